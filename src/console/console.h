@@ -1,0 +1,37 @@
+// Console services: keys folded into KeyCodes, and the tone player with its delay.
+// They sit on the platform's keyboard, speaker and millisecond clock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace vellumin {
+
+// A character code (1..255), or 0x1000 | scan code for a key without one; 0 only
+// from a poll with no key waiting.
+using KeyCode = std::uint16_t;
+
+inline constexpr KeyCode KEY_F1 = 0x103B, KEY_F2 = 0x103C, KEY_F3 = 0x103D, KEY_F4 = 0x103E, KEY_F5 = 0x103F,
+                         KEY_F6 = 0x1040, KEY_F7 = 0x1041, KEY_F8 = 0x1042, KEY_F9 = 0x1043, KEY_F10 = 0x1044;
+inline constexpr KeyCode KEY_HOME = 0x1047, KEY_UP = 0x1048, KEY_PGUP = 0x1049, KEY_LEFT = 0x104B,
+                         KEY_RIGHT = 0x104D, KEY_END = 0x104F, KEY_DOWN = 0x1050, KEY_PGDN = 0x1051,
+                         KEY_INS = 0x1052, KEY_DEL = 0x1053;
+inline constexpr KeyCode KEY_ENTER = 13, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_TAB = 9;
+
+inline constexpr std::int16_t KEY_WAIT_MODE_POLL = 0;   // 0 at once when nothing waits
+inline constexpr std::int16_t KEY_WAIT_MODE_FLUSH = 2;  // drop keys typed ahead, then wait
+
+KeyCode get_key(Platform& platform, std::int16_t mode);
+int key_state(Platform& platform, std::uint16_t mask);
+// The fold of one PC key value into a KeyCode.
+KeyCode fold_key(KeyValue value);
+
+inline constexpr const char* ERROR_BEEP = "1000-00:075";  // 1000 Hz, raised to the 75 ms minimum
+inline constexpr int MIN_TONE_MS = 75;
+
+int play_tones(Platform& platform, const char* text);
+std::int32_t delay(Platform& platform, std::int16_t minutes, std::int16_t seconds, std::int16_t milliseconds);
+inline void error_beep(Platform& platform) { play_tones(platform, ERROR_BEEP); }
+
+}  // namespace vellumin

@@ -1,0 +1,53 @@
+// The modal windows over the main screen: the frame with its shadow and the
+// save/restore of what a window covers, the message box, the file information,
+// the record number entry and the two choice dialogs. Each dialog puts back every
+// cell it covered, so nobody redraws after it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "marc/marc.h"
+#include "platform/platform.h"
+#include "screen/convert.h"
+
+namespace vellumin {
+
+struct Rect {
+    int top, left, bottom, right;  // inclusive, 1-based
+};
+
+// The cells of a saved rectangle, row after row, character then attribute.
+using SavedRect = std::unique_ptr<std::uint8_t[]>;
+
+inline constexpr std::uint8_t SHADOW_ATTRIBUTE = 7;  // light grey on black
+
+void save_rect(TextScreen& screen, Rect rect, SavedRect& saved);
+void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved);  // releases saved
+void draw_frame(TextScreen& screen, Rect rect, int fg, int bg);
+
+// text is at most 66 characters of code page 866 (longer texts are shortened in
+// their middle so the window fits).
+void message_box(Platform& platform, const char* text);
+
+struct FileFacts {
+    std::string in_name;       // as shown: the name the user gave
+    std::int64_t file_size = 0;
+    PackedDate file_date = 0;
+    std::int64_t record_count = 0;
+};
+void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
+
+// A record number from 1 to record_count, or 0 when the user gives up.
+std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
+
+extern const char* const VIEWER_LABELS[3];
+void select_viewer(Platform& platform, ViewerCharset& charset);
+
+inline constexpr std::int16_t ANSWER_OVERWRITE = 0;
+inline constexpr std::int16_t ANSWER_APPEND = 1;
+inline constexpr std::int16_t ANSWER_CANCEL = 2;
+std::int16_t ask_overwrite(Platform& platform, const std::string& out_name);
+
+}  // namespace vellumin

@@ -1,0 +1,69 @@
+// A buffered byte stream over a file descriptor: the only I/O the record library
+// does. Reads take an item whole or not at all; single bytes come from the buffer;
+// find_byte scans the buffer with memchr so that skipping a record costs one pass
+// over memory rather than a call per byte. Offsets are 64-bit.
+// The stream never reports to the user; callers look at the results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vellumin {
+
+class ByteStream {
+public:
+    enum class Mode { Read, WriteTruncate, WriteAppend };
+    enum class Whence { Start, Current };
+
+    ByteStream() = default;
+    ~ByteStream();  // closes without reporting; call close() to learn the outcome
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+
+    // Opens path; returns false with errno left as the open set it.
+    bool open(const std::string& path, Mode mode, std::size_t buffer_size = 8192);
+    // Takes ownership of an open descriptor (tests, pipes).
+    bool adopt(int fd, Mode mode, std::size_t buffer_size = 8192);
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Reads exactly count bytes into dest; on a short file nothing is consumed
+    // that can't be undone: the position is where it was and false comes back.
+    bool read_item(void* dest, std::size_t count);
+    // Next byte (0..255), or -1 at the end of the file or on a read error.
+    int get_byte();
+    // Consumes bytes up to and including the next one equal to value; true when
+    // found, false when the file ended first (everything up to the end consumed).
+    bool find_byte(std::uint8_t value);
+    // Consumes bytes while they equal value; true with the position at the first
+    // other byte, false at the end of the file.
+    bool skip_while(std::uint8_t value);
+
+    bool seek(std::int64_t offset, Whence whence);
+    std::int64_t tell() const;
+
+    // Writes count bytes as one item; false when not all of them could be written.
+    bool write_item(const void* src, std::size_t count);
+    // Pushes buffered output to the file; false when the file refused any of it.
+    bool flush();
+    // Flushes and closes; false when the flush or the close failed.
+    bool close();
+
+    bool error() const { return error_; }
+
+private:
+    bool fill();
+
+    int fd_ = -1;
+    Mode mode_ = Mode::Read;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t begin_ = 0;      // next unread byte in the buffer
+    std::size_t end_ = 0;        // end of valid bytes (read) or of pending bytes (write)
+    std::int64_t buffer_pos_ = 0;  // file offset of buffer_[0]
+    bool error_ = false;
+};
+
+}  // namespace vellumin

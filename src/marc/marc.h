@@ -1,0 +1,115 @@
+// The MARC record library: one ISO 2709 record held twice over, as its raw image
+// and, once parsed, as a leader and a doubly linked list of field nodes in tag
+// order. It reads and writes records on a ByteStream, checks their structure,
+// walks and edits the list and rebuilds the image. It never talks to the user and
+// throws nothing; results are 1/0, small codes or a node pointer (nullptr = none).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "marc/byte_stream.h"
+
+namespace vellumin {
+
+using MarcFormat = std::int16_t;
+inline constexpr MarcFormat FORMAT_UNKNOWN = 0;
+inline constexpr MarcFormat FORMAT_USMARC = 1;   // entry map "4500"
+inline constexpr MarcFormat FORMAT_UNIMARC = 2;  // entry map "45  "
+inline constexpr MarcFormat FORMAT_RUSMARC = 3;  // entry map "450 "
+
+inline constexpr std::uint8_t RECORD_TERMINATOR = 0x1D;   // ISO 2709 IS3, ends every record
+inline constexpr std::uint8_t FIELD_TERMINATOR = 0x1E;    // IS2, ends the directory and each field
+inline constexpr std::uint8_t SUBFIELD_DELIMITER = 0x1F;  // IS1, opens each subfield
+
+inline constexpr int LEADER_LENGTH = 24;
+inline constexpr int DIRECTORY_ENTRY_LENGTH = 12;
+inline constexpr int EMPTY_RECORD_LENGTH = 26;   // leader + directory terminator + record terminator
+inline constexpr int MAX_RECORD_LENGTH = 64000;  // no more bytes of one record are held
+
+struct FieldNode {
+    char tag[4] = {0, 0, 0, 0};  // three tag characters and a zero byte
+    std::uint8_t code = ' ';     // subfield code; blank marks a field head
+    std::string text;            // bytes as stored in the file
+    FieldNode* prev = nullptr;
+    std::unique_ptr<FieldNode> next;  // the list owns its nodes front to back
+};
+
+struct MarcRecord {
+    MarcRecord() = default;
+    ~MarcRecord();  // tears the list down iteratively: long lists must not recurse
+    MarcRecord(const MarcRecord&) = delete;
+    MarcRecord& operator=(const MarcRecord&) = delete;
+
+    MarcFormat format = FORMAT_UNKNOWN;
+    std::uint8_t record_terminator = RECORD_TERMINATOR;
+    std::uint8_t field_terminator = FIELD_TERMINATOR;
+    std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;
+    std::int16_t sort_subfields = 1;
+    std::int16_t field_count = 0;
+    std::uint16_t record_length = EMPTY_RECORD_LENGTH;
+    char leader[LEADER_LENGTH + 1] = {};
+    // The raw image: raw_size bytes followed by a zero byte; nullptr = none.
+    std::unique_ptr<std::uint8_t[]> raw;
+    std::uint32_t raw_size = 0;
+    char find_tag[4] = {0, 0, 0, 0};
+    std::uint8_t find_code = ' ';
+    FieldNode* cursor = nullptr;
+    std::unique_ptr<FieldNode> first;
+};
+
+// Record object and leader templates
+extern const char* const LEADER_TEMPLATES[4];  // index = MarcFormat; [0] is unused
+std::unique_ptr<MarcRecord> record_new(MarcFormat format);
+void record_clear(MarcRecord& record);
+void record_free(std::unique_ptr<MarcRecord>& record);
+MarcFormat record_format(const MarcRecord& record);
+
+// Record stream operations
+MarcFormat detect_format(ByteStream& file);
+int skip_blanks(MarcRecord& record, ByteStream& file);
+int skip_record(MarcRecord& record, ByteStream& file);
+int read_record(MarcRecord& record, ByteStream& file);
+int write_record(const MarcRecord& record, ByteStream& file);
+int all_digits(const std::uint8_t* text, int count);
+std::int32_t decimal_value(const std::uint8_t* text, int count);
+std::uint16_t decimal_value_capped(const std::uint8_t* text, int count);
+
+// Record structure check
+using CheckResult = std::int16_t;
+inline constexpr CheckResult CHECK_OK = 0;
+inline constexpr CheckResult CHECK_NO_RECORD = 1;
+inline constexpr CheckResult CHECK_LENGTH_NOT_NUMERIC = 2;
+inline constexpr CheckResult CHECK_LENGTH_TOO_LARGE = 3;
+inline constexpr CheckResult CHECK_BASE_NOT_NUMERIC = 4;
+inline constexpr CheckResult CHECK_NO_RECORD_TERMINATOR = 5;
+inline constexpr CheckResult CHECK_NO_DIRECTORY_TERMINATOR = 6;
+inline constexpr CheckResult CHECK_BAD_DIRECTORY_LENGTH = 7;
+inline constexpr CheckResult CHECK_DIRECTORY_NOT_NUMERIC = 8;
+inline constexpr CheckResult CHECK_NO_FIELD_TERMINATOR = 9;
+CheckResult check_record(const MarcRecord& record);
+
+// Parsing
+inline constexpr const char* BLANK_INDICATORS = "  ";
+void parse_record(MarcRecord& record);
+FieldNode* add_node(MarcRecord& record, const char* key, const char* text);
+int compare_codes(std::uint8_t a, std::uint8_t b);
+
+// Traversal and lookup
+FieldNode* first_node(MarcRecord& record);
+FieldNode* next_node(MarcRecord& record);
+FieldNode* next_field(MarcRecord& record);
+FieldNode* next_subfield(MarcRecord& record);
+FieldNode* find_node(MarcRecord& record, const char* key);
+FieldNode* find_next(MarcRecord& record);
+
+// Editing, serialisation and text dump
+FieldNode* delete_node(MarcRecord& record);
+std::unique_ptr<char[]> copy_node_text(const MarcRecord& record);
+std::uint16_t replace_node_text(MarcRecord& record, const char* text);
+void build_record(MarcRecord& record);
+void dump_record(MarcRecord& record, std::FILE* file);
+
+}  // namespace vellumin

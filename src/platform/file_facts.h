@@ -1,0 +1,16 @@
+// File facts from the POSIX file system, shared by both platforms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vellumin {
+
+std::string posix_current_directory();  // absolute, ending in '/'; "/" if unknown
+EntryCheck posix_directory_entry(const std::string& name);
+PackedDate posix_file_date(int fd);
+std::int64_t posix_file_length(int fd);
+
+}  // namespace vellumin

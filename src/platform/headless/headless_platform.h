@@ -1,0 +1,90 @@
+// The headless platform: the same cell memory as the terminal, a scripted key
+// queue, a fake millisecond clock that sleeping advances, and a log of tones.
+// Tests drive the whole program through it and read what the user would see
+// and hear.
+//
+// Keys come in two kinds: typed ahead (waiting before the program asks; a read in
+// flush mode drops them) and pressed later (one becomes waiting each time the
+// program waits with nothing waiting). A pressed key may carry keys typed while
+// the program is busy with it; they become waiting right after it is read.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vellumin {
+
+struct ToneRecord {
+    int frequency_hz;
+    std::int32_t duration_ms;
+    bool operator==(const ToneRecord&) const = default;
+};
+
+struct ScriptedKey {
+    KeyValue key;
+    std::vector<KeyValue> typed_while_busy;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    // Key values of the PC keyboard for tests.
+    static constexpr KeyValue ESC = 0x011B, ENTER = 0x1C0D, BACKSPACE = 0x0E08, TAB = 0x0F09;
+    static constexpr KeyValue F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00,
+                              F6 = 0x4000, F7 = 0x4100, F8 = 0x4200, F9 = 0x4300, F10 = 0x4400;
+    // The grey cursor block of an enhanced keyboard: character 0xE0.
+    static constexpr KeyValue HOME = 0x47E0, UP = 0x48E0, PGUP = 0x49E0, LEFT = 0x4BE0, RIGHT = 0x4DE0,
+                              END = 0x4FE0, DOWN = 0x50E0, PGDN = 0x51E0, INS = 0x52E0, DEL = 0x53E0;
+    static KeyValue character(char c);  // a printable key with its PC scan code
+
+    void type_ahead(KeyValue key) { waiting_.push_back(key); }
+    void press(KeyValue key, std::vector<KeyValue> typed_while_busy = {}) {
+        later_.push_back({key, std::move(typed_while_busy)});
+    }
+    void press_text(const std::string& text);  // each character as a pressed key
+    std::size_t keys_left() const { return waiting_.size() + later_.size(); }
+    // How many times the program waited with the script used up (each answered Esc).
+    int exhausted_waits() const { return exhausted_waits_; }
+
+    const std::vector<ToneRecord>& tones() const { return tones_; }
+    void clear_tones() { tones_.clear(); }
+    // Screens as they were each time the program waited for a key.
+    bool keep_snapshots = false;
+    const std::vector<TextScreen>& snapshots() const { return snapshots_; }
+
+    std::optional<std::string> fake_current_directory;
+    std::optional<PackedDate> fake_file_date;
+    std::uint16_t fake_shift_state = 0;
+    std::int32_t now_ms = 0;
+
+    TextScreen& screen() override { return screen_; }
+    bool key_waiting() override { return !waiting_.empty(); }
+    void wait_for_key() override;
+    KeyValue read_key() override;
+    std::uint16_t shift_state() override { return fake_shift_state; }
+    std::int32_t clock_ms() override { return now_ms; }
+    void sleep_until(std::int32_t deadline_ms) override;
+    void tone_on(int frequency_hz) override;
+    void tone_off() override;
+    std::string current_directory() override;
+    EntryCheck directory_entry(const std::string& name) override;
+    PackedDate file_date(int fd) override;
+    std::int64_t file_length(int fd) override;
+
+private:
+    TextScreen screen_;
+    std::deque<KeyValue> waiting_;
+    std::deque<ScriptedKey> later_;
+    std::vector<KeyValue> pending_busy_;
+    int exhausted_waits_ = 0;
+    std::vector<ToneRecord> tones_;
+    std::vector<TextScreen> snapshots_;
+    std::optional<int> tone_frequency_;
+    std::int32_t tone_start_ = 0;
+};
+
+}  // namespace vellumin

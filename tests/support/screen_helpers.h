@@ -1,0 +1,21 @@
+// Reading the cell memory in tests the way a user reads the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace vellumin::test {
+
+// Characters of one row, columns first..last (1-based, inclusive), as bytes.
+std::string row_text(const TextScreen& screen, int row, int first = 1, int last = SCREEN_COLUMNS);
+// One character per attribute of a row span, as hex pairs "30 30 07 ...", handy in diffs.
+std::string row_attrs(const TextScreen& screen, int row, int first = 1, int last = SCREEN_COLUMNS);
+// True when every cell of the span has the attribute.
+bool span_has_attr(const TextScreen& screen, int row, int first, int last, std::uint8_t attr);
+// Fills the screen with a pattern of distinct characters and attributes, so that
+// a restore that misses a cell shows.
+void fill_pattern(TextScreen& screen);
+
+}  // namespace vellumin::test
