@@ -1,0 +1,181 @@
+// The command loop: fetch the record through the index, check it, show it in the
+// view chosen (a damaged record always raw), mark the F4 label and the record
+// counter, and carry out keys until one asks for another record or the end.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "dialogs/dialogs.h"
+#include "screen/main_screen.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr int BAR_ROW = 25;
+constexpr int TITLE_ROW = 1;
+constexpr int COUNTER_BAND_START = 42;  // the title ends in column 41 at the latest
+
+struct F4Label {
+    const char* text;
+    std::uint8_t fg;
+};
+constexpr F4Label LABEL_FIELDS_SHOWN = {"MARC  ", BLACK};  // F4 goes to the raw view
+constexpr F4Label LABEL_RAW_SHOWN = {"Fields", BLACK};
+constexpr F4Label LABEL_DAMAGED = {"Error!", BLUE};
+
+void write_f4_label(Session& session, const F4Label& label) {
+    TextScreen& screen = session.platform.screen();
+    set_text_colour(screen, label.fg);
+    set_background(screen, CYAN);
+    put_string_at(screen, BAR_ROW, F4_LABEL_COLUMN, label.text);
+}
+
+bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == VIEW_RAW; }
+
+void redraw_view(Session& session) {
+    if (raw_on_screen(session)) {
+        show_raw_view(session.platform, *session.record, session.scroll);
+    } else {
+        show_fields_view(session.platform, *session.record, session.charset, session.scroll);
+    }
+}
+
+void write_counter(Session& session) {
+    TextScreen& screen = session.platform.screen();
+    set_text_colour(screen, BLACK);
+    set_background(screen, CYAN);
+    int length = std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
+                               session.record_no, session.record_count);
+    // A counter of seven or more digits is longer than the one it replaces may be
+    // when moving back; blank the band between the title and the counter first.
+    for (int column = COUNTER_BAND_START; column < SCREEN_COLUMNS - length; ++column) {
+        set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
+    }
+    put_string_at(screen, TITLE_ROW, SCREEN_COLUMNS - length, session.line_buf);
+}
+
+// Carries out one key; true when the loop must load a record (or end).
+bool carry_out(Session& session, KeyCode key) {
+    Platform& platform = session.platform;
+    ViewScroll& scroll = session.scroll;
+    switch (key) {
+    case KEY_ESC:
+    case KEY_F10:
+        session.quit = true;
+        return true;
+    case KEY_F1: {
+        FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
+        file_info_dialog(platform, facts, *session.record);
+        return false;
+    }
+    case KEY_F2:
+        save_record(session);
+        return false;
+    case KEY_F4:
+        if (session.damaged) return false;  // a damaged record has only the raw view
+        if (session.current_view == VIEW_FIELDS) {
+            session.current_view = VIEW_RAW;
+            show_raw_view(platform, *session.record, scroll);
+            write_f4_label(session, LABEL_RAW_SHOWN);
+        } else {
+            session.current_view = VIEW_FIELDS;
+            show_fields_view(platform, *session.record, session.charset, scroll);
+            write_f4_label(session, LABEL_FIELDS_SHOWN);
+        }
+        return false;
+    case KEY_F5: {
+        std::int64_t n = ask_record_number(platform, session.record_count);
+        if (n == 0) return false;
+        session.record_no = n;
+        return true;
+    }
+    case KEY_F8:
+        select_viewer(platform, session.charset);
+        if (!raw_on_screen(session)) show_fields_view(platform, *session.record, session.charset, scroll);
+        return false;
+    case KEY_HOME:
+        session.record_no = 1;
+        return true;
+    case KEY_END:
+        session.record_no = session.record_count;
+        return true;
+    case KEY_PGUP:
+        if (session.record_no > 1) {
+            --session.record_no;
+            return true;
+        }
+        error_beep(platform);
+        return false;
+    case KEY_PGDN:
+        if (session.record_no < session.record_count) {
+            ++session.record_no;
+            return true;
+        }
+        error_beep(platform);
+        return false;
+    case KEY_UP:
+        if (raw_on_screen(session)) {
+            if (scroll.raw_scroll > 0) --scroll.raw_scroll;
+        } else if (scroll.fields_scroll > 0) {
+            --scroll.fields_scroll;
+        }
+        redraw_view(session);
+        return false;
+    case KEY_DOWN:
+        if (raw_on_screen(session)) {
+            if (scroll.raw_more == 1) ++scroll.raw_scroll;
+        } else if (scroll.fields_more == 1) {
+            ++scroll.fields_scroll;
+        }
+        redraw_view(session);
+        return false;
+    default:
+        error_beep(platform);
+        return false;
+    }
+}
+
+}  // namespace
+
+void load_record(Session& session) {
+    MarcRecord& record = *session.record;
+    record_clear(record);
+    seek_record(session, session.record_no);
+    read_record(record, session.input_file);
+    session.scroll.raw_scroll = 0;
+    session.scroll.fields_scroll = 0;
+    if (check_record(record) != CHECK_OK) {
+        session.damaged = true;
+        show_raw_view(session.platform, record, session.scroll);
+        write_f4_label(session, LABEL_DAMAGED);
+    } else {
+        session.damaged = false;
+        parse_record(record);
+        if (session.current_view == VIEW_FIELDS) {
+            show_fields_view(session.platform, record, session.charset, session.scroll);
+            write_f4_label(session, LABEL_FIELDS_SHOWN);
+        } else {
+            show_raw_view(session.platform, record, session.scroll);
+            write_f4_label(session, LABEL_RAW_SHOWN);
+        }
+    }
+    write_counter(session);
+}
+
+void command_loop(Session& session) {
+    session.record_no = 1;
+    session.last_saved = 0;
+    session.current_view = VIEW_FIELDS;
+    session.charset = VIEWER_DOS;
+    session.quit = false;
+    while (!session.quit) {
+        load_record(session);
+        while (!carry_out(session, get_key(session.platform, KEY_WAIT_MODE_FLUSH))) {
+        }
+    }
+}
+
+}  // namespace vellumin

@@ -1,0 +1,99 @@
+// The state of one run of the viewer: the input file and the facts about it, the
+// output file's state, the record shown, the record index, and the command loop's
+// position. One Session is made by run_viewer and passed to the functions of the
+// application; nothing of the run lives in globals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "marc/byte_stream.h"
+#include "marc/marc.h"
+#include "platform/platform.h"
+#include "screen/convert.h"
+#include "screen/views.h"
+
+namespace vellumin {
+
+inline constexpr const char* OUTPUT_FILE_NAME = "out.mrc";
+inline constexpr std::size_t INPUT_BUFFER_SIZE = 8192;
+inline constexpr int LINE_BUF_SIZE = 81;
+
+enum OutputState : std::int16_t {
+    OUTPUT_NEW = 0,       // no entry named out.mrc at start-up: saves append
+    OUTPUT_EXISTS = 1,    // it existed: the first save asks Overwrite / Append / Cancel
+    OUTPUT_IS_INPUT = 2,  // it is the input file: saving is refused
+};
+
+inline constexpr int INDEX_SLOTS = 10000;
+
+// Every index_step-th record's offset: slot j holds the start of the record with
+// ordinal j * index_step. The step grows tenfold each time the table fills.
+struct RecordIndex {
+    std::vector<std::int64_t> index_slots;  // INDEX_SLOTS entries once the scan starts
+    std::int64_t index_step = 1;
+    std::int32_t index_used = 0;
+};
+
+enum ViewKind : std::int16_t { VIEW_FIELDS = 0, VIEW_RAW = 1 };
+
+struct Session {
+    explicit Session(Platform& p) : platform(p) {}
+
+    Platform& platform;
+
+    // Start-up facts.
+    std::string in_name;    // the argument as typed
+    std::string file_dir;   // absolute directory in which the file lies, ending in '/'
+    std::string file_base;  // its base name
+    std::string out_name = OUTPUT_FILE_NAME;
+    std::string cur_dir;    // the current directory, ending in '/'
+    std::int64_t file_size = 0;
+    PackedDate file_date = 0;
+    OutputState out_state = OUTPUT_NEW;
+
+    ByteStream input_file;
+    std::unique_ptr<MarcRecord> record;
+
+    // The scan.
+    RecordIndex index;
+    std::int64_t record_count = 0;
+    std::int64_t scan_offset = 0;
+
+    // The command loop.
+    std::int64_t record_no = 1;
+    ViewKind current_view = VIEW_FIELDS;
+    ViewerCharset charset = VIEWER_DOS;
+    bool damaged = false;
+    std::int64_t last_saved = 0;
+    bool quit = false;
+    ViewScroll scroll;
+
+    char line_buf[LINE_BUF_SIZE] = {};
+};
+
+enum class ScanOutcome { Indexed, Escaped, NoRecords };
+
+// Start-up to the end of the run; returns the exit code. open_platform is called
+// once, after the checks that report on standard output (out), when the screen is
+// first needed.
+int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
+               std::FILE* out);
+
+ScanOutcome build_index(Session& session);
+void compact_index(RecordIndex& index);
+// Positions the input at the start of record number n (1-based): one seek and at
+// most index_step - 1 skips.
+void seek_record(Session& session, std::int64_t n);
+
+void command_loop(Session& session);
+void load_record(Session& session);
+
+void save_record(Session& session);
+// Whether out_name names the input file: by name or by file identity.
+bool output_is_input(const Session& session);
+
+}  // namespace vellumin

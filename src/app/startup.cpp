@@ -1,0 +1,136 @@
+// Program start: the argument, the output file's state, the input file and its
+// facts, the main screen, the format check, then the scan and the command loop.
+// Failures before the screen exists go to standard output as plain lines; later
+// ones go to a message box. Every way out after the main screen puts it back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/session.h"
+#include "dialogs/dialogs.h"
+#include "screen/main_screen.h"
+#include "screen/text_fit.h"
+
+namespace vellumin {
+
+namespace {
+
+// "%s doesn't appear to be a MARC file" has 33 characters besides the name; the
+// message box holds 66, so longer names lose their middle.
+constexpr std::size_t NOT_MARC_NAME_WIDTH = 66 - 33;
+
+// The absolute directory the file lies in and its base name.
+void locate_input(const std::string& path, std::string& dir, std::string& base) {
+    std::string::size_type slash = path.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (realpath(parent.c_str(), resolved) != nullptr) {
+        dir = resolved;
+    } else {
+        dir = parent;
+    }
+    if (dir.empty() || dir.back() != '/') dir += '/';
+}
+
+void show_not_marc(Session& session) {
+    std::snprintf(session.line_buf, sizeof session.line_buf, "%s doesn't appear to be a MARC file",
+                  shorten_middle(session.in_name, NOT_MARC_NAME_WIDTH).c_str());
+    message_box(session.platform, session.line_buf);
+}
+
+// Ends the run after the main screen was drawn: the screen goes back to plain.
+int finish(Session& session, int code) {
+    restore_screen(session.platform);
+    return code;
+}
+
+}  // namespace
+
+bool output_is_input(const Session& session) {
+    if (session.in_name == session.out_name) return true;
+    struct stat out_st {};
+    struct stat in_st {};
+    if (stat(session.out_name.c_str(), &out_st) != 0) return false;
+    if (!session.input_file.is_open() || fstat(session.input_file.fd(), &in_st) != 0) return false;
+    return out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino;
+}
+
+int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
+               std::FILE* out) {
+    if (args.size() < 2) {
+        std::fputs("\nUsage: vellumin <filename>\n", out);
+        std::fflush(out);
+        return 1;
+    }
+    const std::string& in_name = args[1];
+
+    // Open the input before anything else touches the terminal, so that the
+    // failures can be told on the console.
+    int fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        // A directory opens for reading on this system but is no file to view.
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd < 0) {
+        std::fprintf(out, errno == ENOENT || errno == ENOTDIR ? "\nCan't find the file %s\n" : "\nCan't open the file %s\n",
+                     in_name.c_str());
+        std::fflush(out);
+        return 1;
+    }
+
+    Platform& platform = open_platform();
+    Session session(platform);
+    session.in_name = in_name;
+    session.input_file.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+    locate_input(in_name, session.file_dir, session.file_base);
+    session.cur_dir = platform.current_directory();
+    if (output_is_input(session)) {
+        session.out_state = OUTPUT_IS_INPUT;
+    } else {
+        session.out_state = platform.directory_entry(session.out_name) == EntryCheck::Exists ? OUTPUT_EXISTS : OUTPUT_NEW;
+    }
+    session.file_size = platform.file_length(fd);
+    if (session.file_size < 0) session.file_size = 0;
+    session.file_date = platform.file_date(fd);
+
+    draw_main_screen(platform, session.file_dir, session.file_base);
+
+    MarcFormat format = detect_format(session.input_file);
+    if (format == FORMAT_UNKNOWN) {
+        show_not_marc(session);
+        return finish(session, 1);
+    }
+    session.record = record_new(format);
+
+    switch (build_index(session)) {
+    case ScanOutcome::Escaped:
+        return finish(session, 0);
+    case ScanOutcome::NoRecords:
+        show_not_marc(session);
+        return finish(session, 1);
+    case ScanOutcome::Indexed:
+        break;
+    }
+
+    command_loop(session);
+
+    record_free(session.record);
+    session.index.index_slots.clear();
+    session.index.index_slots.shrink_to_fit();
+    int code = session.input_file.close() ? 0 : 1;
+    return finish(session, code);
+}
+
+}  // namespace vellumin

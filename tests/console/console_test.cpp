@@ -1,0 +1,126 @@
+// Keys folded into KeyCodes, the three read modes, and tone strings played
+// through the headless speaker and clock.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/console.h"
+#include "platform/headless/headless_platform.h"
+
+namespace vellumin {
+namespace {
+
+using HP = HeadlessPlatform;
+
+TEST(KeyFold, PcKeyValuesBecomeKeyCodes) {
+    struct Row {
+        const char* name;
+        KeyValue value;
+        KeyCode expected;
+    };
+    const Row rows[] = {
+        {"F1 has no character", 0x3B00, KEY_F1},
+        {"F10", 0x4400, KEY_F10},
+        {"Esc is its character", 0x011B, KEY_ESC},
+        {"Enter", 0x1C0D, KEY_ENTER},
+        {"grey Enter keeps its character", 0xE00D, KEY_ENTER},
+        {"Backspace", 0x0E08, KEY_BACKSPACE},
+        {"grey Up", 0x48E0, KEY_UP},
+        {"keypad Up", 0x4800, KEY_UP},
+        {"grey Del", 0x53E0, KEY_DEL},
+        {"Alt+keypad 224 is the letter er", 0x00E0, 0xE0},
+        {"the er key of the Russian layout", 0x23E0, 0xE0},
+        {"another scan code with 0xE0 is a key", 0x24E0, 0x1024},
+        {"digit", 0x0231, '1'},
+        {"Cyrillic a from its key", 0x21A0, 0xA0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fold_key(row.value), row.expected);
+    }
+}
+
+TEST(GetKey, PollWithNothingWaitingReturnsZeroAndTakesNothing) {
+    HP platform;
+    platform.press(HP::F1);  // pressed later: not waiting yet
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), 0);
+    EXPECT_EQ(platform.keys_left(), 1u);
+}
+
+TEST(GetKey, PollTakesTheWaitingKey) {
+    HP platform;
+    platform.type_ahead(HP::ESC);
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), KEY_ESC);
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), 0);
+}
+
+TEST(GetKey, FlushModeDropsKeysTypedAhead) {
+    HP platform;
+    platform.type_ahead(HP::F1);
+    platform.type_ahead(HP::F2);
+    platform.type_ahead(HP::F4);
+    platform.press(HP::F5);
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_F5);
+    EXPECT_EQ(platform.keys_left(), 0u);
+}
+
+TEST(GetKey, WaitModeTakesAKeyTypedAhead) {
+    HP platform;
+    platform.type_ahead(HP::F2);
+    platform.press(HP::F5);
+    EXPECT_EQ(get_key(platform, 1), KEY_F2);
+    EXPECT_EQ(get_key(platform, 1), KEY_F5);
+}
+
+TEST(GetKey, KeysTypedWhileBusyDoNotPileUpInFlushMode) {
+    HP platform;
+    platform.press(HP::PGDN, {HP::PGDN, HP::PGDN});  // held down: repeats arrive while busy
+    platform.press(HP::F10);
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_PGDN);
+    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_F10);
+}
+
+TEST(KeyState, MaskSelectsShiftBits) {
+    HP platform;
+    platform.fake_shift_state = 0x0004;  // Ctrl
+    EXPECT_EQ(key_state(platform, 0x0004), 1);
+    EXPECT_EQ(key_state(platform, 0x0003), 0);
+}
+
+TEST(PlayTones, ToneStrings) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int played;
+        std::vector<ToneRecord> tones;
+        std::int32_t elapsed_ms;
+    };
+    const Row rows[] = {
+        {"error beep: octal 075 raised to the minimum", "1000-00:075", 1, {{1000, 75}}, 75},
+        {"whole seconds skip the minimum", "440-1:0", 1, {{440, 1000}}, 1000},
+        {"tone, pause, tone", "440-0:10 0-0:500 880-0:200", 3, {{440, 75}, {880, 200}}, 775},
+        {"a pause has no minimum", "0-0:10", 1, {}, 10},
+        {"empty", "", 0, {}, 0},
+        {"blanks only", "    ", 0, {}, 0},
+        {"first group malformed", "x 440-0:100", 0, {}, 0},
+        {"stops at a malformed group", "500-0:100 x 600-0:100", 1, {{500, 100}}, 100},
+        {"several blanks separate like one", "  500-0:100    600-0:100", 2, {{500, 100}, {600, 100}}, 200},
+        {"hexadecimal milliseconds", "300-0:0x100", 1, {{300, 256}}, 256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HP platform;
+        EXPECT_EQ(play_tones(platform, row.text), row.played);
+        EXPECT_EQ(platform.tones(), row.tones);
+        EXPECT_EQ(platform.clock_ms(), row.elapsed_ms);
+    }
+}
+
+TEST(Delay, MinutesSecondsAndMillisecondsAddUp) {
+    HP platform;
+    platform.now_ms = 1000;
+    EXPECT_EQ(delay(platform, 1, 2, 3), 1000 + 62003);
+}
+
+}  // namespace
+}  // namespace vellumin
