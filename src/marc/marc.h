@@ -5,6 +5,7 @@
 // throws nothing; results are 1/0, small codes or a node pointer (nullptr = none).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,8 @@ inline constexpr int LEADER_LENGTH = 24;
 inline constexpr int DIRECTORY_ENTRY_LENGTH = 12;
 inline constexpr int EMPTY_RECORD_LENGTH = 26;   // leader + directory terminator + record terminator
 inline constexpr int MAX_RECORD_LENGTH = 64000;  // no more bytes of one record are held
+inline constexpr std::size_t MAX_IMAGE_LENGTH = 65535;  // the largest image record_length can describe
+inline constexpr std::size_t MAX_FIELD_LENGTH = 9999;   // four digits of a directory field length
 
 struct FieldNode {
     char tag[4] = {0, 0, 0, 0};  // three tag characters and a zero byte
@@ -62,6 +65,7 @@ struct MarcRecord {
 
 // Record object and leader templates
 extern const char* const LEADER_TEMPLATES[4];  // index = MarcFormat; [0] is unused
+// None for a format other than 1, 2 or 3, and none when there is no memory for it.
 std::unique_ptr<MarcRecord> record_new(MarcFormat format);
 void record_clear(MarcRecord& record);
 void record_free(std::unique_ptr<MarcRecord>& record);
@@ -71,9 +75,19 @@ MarcFormat record_format(const MarcRecord& record);
 MarcFormat detect_format(ByteStream& file);
 int skip_blanks(MarcRecord& record, ByteStream& file);
 int skip_record(MarcRecord& record, ByteStream& file);
+// On every failure raw is none. A failure after the five length digits were read
+// (a length of 0, a file that ends too soon, no memory for the buffer) leaves the
+// file at the record's first byte; digits that are not digits leave it 5 bytes on.
 int read_record(MarcRecord& record, ByteStream& file);
+// Writes min(record_length, raw_size) bytes of raw: never a byte the image does
+// not hold. After a parse that gave a field blank indicators, or an edit without
+// build_record, record_length can exceed the image; the image as read is what
+// there is to copy. With raw none there is nothing to copy: nothing is written
+// and 0 comes back. Buffered bytes that the file refuses only at flush/close are
+// reported by the stream's flush()/close().
 int write_record(const MarcRecord& record, ByteStream& file);
 int all_digits(const std::uint8_t* text, int count);
+// Bytes that are not digits give a meaningless value but never overflow.
 std::int32_t decimal_value(const std::uint8_t* text, int count);
 std::uint16_t decimal_value_capped(const std::uint8_t* text, int count);
 
@@ -89,11 +103,28 @@ inline constexpr CheckResult CHECK_NO_DIRECTORY_TERMINATOR = 6;
 inline constexpr CheckResult CHECK_BAD_DIRECTORY_LENGTH = 7;
 inline constexpr CheckResult CHECK_DIRECTORY_NOT_NUMERIC = 8;
 inline constexpr CheckResult CHECK_NO_FIELD_TERMINATOR = 9;
+// A position that the record's numbers put outside the image (raw_size bytes)
+// fails the test that looks there: bytes 12-16 of an image under 17 bytes give 4,
+// a base address of 0 or past the image gives 6, a field end past the image
+// (also a start or length that reads as 0xFFFF) gives 9. The same holds for the
+// record terminator's position (5) of an image whose length field says more
+// than it holds, which only a raw buffer not made by read_record can have.
 CheckResult check_record(const MarcRecord& record);
 
 // Parsing
 inline constexpr const char* BLANK_INDICATORS = "  ";
+// Reads only inside the image and never changes it. A subfield delimiter right
+// before a field terminator (or as the image's last byte) opens no subfield: the
+// field ends with the piece in front of the delimiter, and the lone delimiter
+// makes no node. A walk that meets the end of the image before a field
+// terminator (only possible for a record that did not pass check_record) ends
+// the field there. A node that add_node refuses is left out.
 void parse_record(MarcRecord& record);
+// Refuses (returns none, cursor none, list and counts unchanged): a key shorter
+// than three characters or null; a node that would take record_length past
+// MAX_IMAGE_LENGTH, so that record_length always describes the list exactly;
+// and a node there is no memory for. A null text is taken as empty. Fields over
+// MAX_FIELD_LENGTH are accepted here; build_record refuses to serialise them.
 FieldNode* add_node(MarcRecord& record, const char* key, const char* text);
 int compare_codes(std::uint8_t a, std::uint8_t b);
 
@@ -107,8 +138,22 @@ FieldNode* find_next(MarcRecord& record);
 
 // Editing, serialisation and text dump
 FieldNode* delete_node(MarcRecord& record);
+// None when the cursor is none or there is no memory for the copy.
 std::unique_ptr<char[]> copy_node_text(const MarcRecord& record);
+// A text that would take record_length past MAX_IMAGE_LENGTH, or that there is
+// no memory for, is refused: the node keeps its old text and 0 comes back. A
+// null text is taken as empty.
 std::uint16_t replace_node_text(MarcRecord& record, const char* text);
+// Measures the list before writing, and makes no image at all (raw none,
+// raw_size 0, so write_record writes nothing and check_record gives 1) when the
+// list cannot be written as ISO 2709: it starts with a subfield node, a field
+// would be longer than MAX_FIELD_LENGTH, or the image longer than
+// MAX_IMAGE_LENGTH (or there is no memory for it). Subfield nodes whose head was
+// deleted further down belong to the field before them, as the bookkeeping of
+// delete_node counts them. record_length and field_count are set to what the
+// list measures, which for a list made by add_node is what they already were.
+// The image is raw_size = record_length bytes; the zero byte after it lies
+// outside the image, as after read_record. The cursor is none afterwards.
 void build_record(MarcRecord& record);
 void dump_record(MarcRecord& record, std::FILE* file);
 

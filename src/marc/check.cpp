@@ -1,0 +1,77 @@
+// The structure check: decides whether a raw image has the ISO 2709 shape that
+// the parser relies on (length and base address digits, the record, directory
+// and field terminators where the numbers put them, a numeric directory of
+// 12-byte entries) and names the first test that fails. A position that the
+// numbers place outside the image fails the test that wanted to look there.
+#include "marc/marc.h"
+
+namespace vellumin {
+namespace {
+
+inline constexpr int LENGTH_OFFSET = 0;    // leader positions 0-4: record length
+inline constexpr int BASE_OFFSET = 12;     // leader positions 12-16: base address of data
+inline constexpr int NUMBER_DIGITS = 5;
+inline constexpr int ENTRY_LENGTH_OFFSET = 3;  // entry bytes 3-6: field length
+inline constexpr int ENTRY_LENGTH_DIGITS = 4;
+inline constexpr int ENTRY_START_OFFSET = 7;   // entry bytes 7-11: starting position
+inline constexpr std::uint16_t VALUE_ABOVE_LIMIT = 0xFFFF;
+
+// The image as the check sees it: its bytes and how many there are.
+struct Image {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+
+    bool holds(std::int64_t index, std::int64_t count = 1) const {
+        return index >= 0 && count >= 0 && index + count <= size;
+    }
+    bool byte_is(std::int64_t index, std::uint8_t value) const {
+        return holds(index) && bytes[index] == value;
+    }
+    bool digits_at(std::int64_t index, int count) const {
+        return holds(index, count) && all_digits(bytes + index, count) == 1;
+    }
+};
+
+}  // namespace
+
+CheckResult check_record(const MarcRecord& record) {
+    if (!record.raw) return CHECK_NO_RECORD;
+    const Image image{record.raw.get(), record.raw_size};
+
+    if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return CHECK_LENGTH_NOT_NUMERIC;
+    const std::uint16_t length = decimal_value_capped(image.bytes + LENGTH_OFFSET, NUMBER_DIGITS);
+    if (length == VALUE_ABOVE_LIMIT) return CHECK_LENGTH_TOO_LARGE;
+
+    if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return CHECK_BASE_NOT_NUMERIC;
+    const std::uint16_t base = decimal_value_capped(image.bytes + BASE_OFFSET, NUMBER_DIGITS);
+
+    if (!image.byte_is(std::int64_t{length} - 1, record.record_terminator)) {
+        return CHECK_NO_RECORD_TERMINATOR;
+    }
+    if (!image.byte_is(std::int64_t{base} - 1, record.field_terminator)) {
+        return CHECK_NO_DIRECTORY_TERMINATOR;
+    }
+
+    // The directory runs from byte 24 to the byte before the directory terminator.
+    // Its length is a signed 16-bit number: a base address above 32792 wraps
+    // below zero and fails the length test.
+    const auto directory_length = static_cast<std::int16_t>(base - (LEADER_LENGTH + 1));
+    if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
+        return CHECK_BAD_DIRECTORY_LENGTH;
+    }
+    // Lies in the image: the directory terminator at base - 1 does.
+    if (!all_digits(image.bytes + LEADER_LENGTH, directory_length)) return CHECK_DIRECTORY_NOT_NUMERIC;
+
+    const std::int32_t directory_end = LEADER_LENGTH + directory_length;
+    for (std::int32_t entry = LEADER_LENGTH; entry < directory_end; entry += DIRECTORY_ENTRY_LENGTH) {
+        const std::uint16_t field_length =
+            decimal_value_capped(image.bytes + entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
+        const std::uint16_t start =
+            decimal_value_capped(image.bytes + entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
+        const std::int64_t last = std::int64_t{base} + start + field_length - 1;
+        if (!image.byte_is(last, record.field_terminator)) return CHECK_NO_FIELD_TERMINATOR;
+    }
+    return CHECK_OK;
+}
+
+}  // namespace vellumin

@@ -1,0 +1,123 @@
+// Moving records between a MarcRecord and a ByteStream: recognising the format
+// of a file from its first leader, passing blanks and whole records, reading one
+// record into the raw buffer and writing the raw image out again; and the three
+// helpers for the decimal number fields of ISO 2709 that the check and the
+// parser share. Nothing here looks inside a record beyond its length field.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "marc/marc.h"
+
+namespace vellumin {
+namespace {
+
+inline constexpr std::uint8_t BLANK = 0x20;
+inline constexpr int LENGTH_DIGITS = 5;      // leader positions 0-4
+inline constexpr int ENTRY_MAP_OFFSET = 20;  // leader positions 20-23
+inline constexpr int ENTRY_MAP_LENGTH = 4;
+inline constexpr std::uint16_t VALUE_ABOVE_LIMIT = 0xFFFF;
+
+struct EntryMap {
+    const char* map;
+    MarcFormat format;
+};
+
+// Compared in this order, all four positions each.
+inline constexpr EntryMap ENTRY_MAPS[] = {
+    {"4500", FORMAT_USMARC},
+    {"45  ", FORMAT_UNIMARC},
+    {"450 ", FORMAT_RUSMARC},
+};
+
+}  // namespace
+
+int all_digits(const std::uint8_t* text, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+    }
+    return 1;
+}
+
+std::int32_t decimal_value(const std::uint8_t* text, int count) {
+    // Unsigned arithmetic: bytes that are not digits give a meaningless number,
+    // never an overflow.
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value * 10u + (static_cast<std::uint32_t>(text[i]) - 0x30u);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::uint16_t decimal_value_capped(const std::uint8_t* text, int count) {
+    const std::int32_t value = decimal_value(text, count);
+    if (value > MAX_RECORD_LENGTH) return VALUE_ABOVE_LIMIT;
+    return static_cast<std::uint16_t>(value);
+}
+
+MarcFormat detect_format(ByteStream& file) {
+    if (!file.skip_while(BLANK)) return FORMAT_UNKNOWN;
+    const std::int64_t start = file.tell();
+    std::uint8_t leader[LEADER_LENGTH];
+    if (!file.read_item(leader, sizeof leader)) return FORMAT_UNKNOWN;
+    MarcFormat format = FORMAT_UNKNOWN;
+    for (const EntryMap& entry : ENTRY_MAPS) {
+        if (std::memcmp(leader + ENTRY_MAP_OFFSET, entry.map, ENTRY_MAP_LENGTH) == 0) {
+            format = entry.format;
+            break;
+        }
+    }
+    if (format == FORMAT_UNKNOWN) return FORMAT_UNKNOWN;
+    if (!all_digits(leader, LENGTH_DIGITS)) return FORMAT_UNKNOWN;
+    const std::int32_t length = decimal_value(leader, LENGTH_DIGITS);
+    if (!file.seek(start + length - 1, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
+    if (file.get_byte() != RECORD_TERMINATOR) return FORMAT_UNKNOWN;
+    if (!file.seek(0, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
+    return format;
+}
+
+int skip_blanks(MarcRecord& /*record*/, ByteStream& file) {
+    return file.skip_while(BLANK) ? 1 : 0;
+}
+
+int skip_record(MarcRecord& record, ByteStream& file) {
+    return file.find_byte(record.record_terminator) ? 1 : 0;
+}
+
+int read_record(MarcRecord& record, ByteStream& file) {
+    record.raw.reset();
+    record.raw_size = 0;
+    std::uint8_t digits[LENGTH_DIGITS];
+    if (!file.read_item(digits, sizeof digits)) return 0;
+    if (!all_digits(digits, LENGTH_DIGITS)) return 0;
+    const std::int32_t length = std::min<std::int32_t>(decimal_value(digits, LENGTH_DIGITS),
+                                                       MAX_RECORD_LENGTH);
+    record.record_length = static_cast<std::uint16_t>(length);
+    // Back to the record's first byte before anything else can fail, so that a
+    // failed read leaves the file where the record begins.
+    if (!file.seek(-LENGTH_DIGITS, ByteStream::Whence::Current)) return 0;
+    if (length == 0) return 0;
+    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[length + 1]);
+    if (!raw) return 0;
+    if (!file.read_item(raw.get(), static_cast<std::size_t>(length))) return 0;
+    raw[length] = 0;
+    const bool ends_right = raw[length - 1] == record.record_terminator;
+    record.raw = std::move(raw);
+    record.raw_size = static_cast<std::uint32_t>(length);
+    if (!ends_right) {
+        // A record may be cut at 64000 bytes or carry a wrong length: read on to
+        // its terminator so that the next record starts in the right place.
+        file.find_byte(record.record_terminator);
+    }
+    return 1;
+}
+
+int write_record(const MarcRecord& record, ByteStream& file) {
+    if (!record.raw) return 0;
+    // Never more than the image holds: after a parse that added indicators, or
+    // after editing without build_record, record_length can exceed it.
+    const std::size_t count = std::min<std::size_t>(record.record_length, record.raw_size);
+    return file.write_item(record.raw.get(), count) ? 1 : 0;
+}
+
+}  // namespace vellumin
