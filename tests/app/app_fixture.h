@@ -1,0 +1,53 @@
+// Whole-program tests: the viewer runs on the headless platform in a temporary
+// working directory, with scripted keys; the tests read the screens it showed
+// each time it waited for a key, the tones and the files it left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+
+namespace vellumin::test {
+
+struct FieldSpec {
+    std::string tag;
+    std::string data;  // as stored: indicators, then "\x1f" + code + text per subfield
+};
+
+// An ISO 2709 record with the directory in the given order (entry map "4500"
+// unless another is given).
+std::string marc_record(const std::vector<FieldSpec>& fields, const std::string& entry_map = "4500");
+// A small sound record whose 245 $a holds text.
+std::string titled_record(const std::string& text);
+
+class ViewerRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path dir() const { return dir_; }
+    std::filesystem::path write_file(const std::string& name, const std::string& bytes);
+    std::string read_file(const std::string& name) const;
+
+    // Runs the viewer with the arguments; platform keys must be scripted before.
+    int run(const std::vector<std::string>& args);
+    int run_on(const std::string& file) { return run({"vellumin", file}); }
+
+    // The screen when the program waited for its i-th key (0-based).
+    const TextScreen& screen_at(std::size_t i) const;
+    std::size_t waits() const { return platform.snapshots().size(); }
+    std::string printed;  // what went to standard output
+    HeadlessPlatform platform;
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path old_cwd_;
+};
+
+}  // namespace vellumin::test

@@ -1,0 +1,207 @@
+// The command loop driven by keys: the record counter, the F4 label states,
+// moving between records, scrolling, the display conversion, and the beeps for
+// keys without a meaning.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_fixture.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+const ToneRecord BEEP{1000, 75};
+
+std::string numbered_records(int count) {
+    std::string file;
+    for (int i = 1; i <= count; ++i) file += marc_record({{"001", std::to_string(i)}});
+    return file;
+}
+
+// A record whose 245 has enough subfields to need scrolling in the Fields view.
+std::string long_record() {
+    std::string data = "10";
+    for (int i = 0; i < 30; ++i) data += "\x1f" "aLine " + std::to_string(i);
+    return marc_record({{"001", "long"}, {"245", data}});
+}
+
+std::string damaged_record() {
+    std::string r = titled_record("Broken");
+    // The directory entry of 245 claims one byte too few: its last byte is no terminator.
+    std::size_t entry = 24 + 12;
+    r[entry + 6] = static_cast<char>(r[entry + 6] - 1);
+    return r;
+}
+
+using CommandLoop = ViewerRun;
+
+TEST_F(CommandLoop, CounterOfRecordFiveOf1234) {
+    write_file("many.mrc", numbered_records(1234));
+    platform.press(HP::F5);
+    platform.press_text("5");
+    platform.press(HP::ENTER);
+    EXPECT_EQ(run_on("many.mrc"), 0);
+    const TextScreen& shown = screen_at(3);
+    EXPECT_EQ(row_text(shown, 1, 66, 80), "      5 / 1234 ");
+    EXPECT_TRUE(span_has_attr(shown, 1, 67, 80, 0x30));
+    EXPECT_EQ(row_text(shown, 3, 2, 13), "001      5  ");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(CommandLoop, OneRecordPagesBeepAndHomeEndReloadToTheTop) {
+    write_file("one.mrc", long_record());
+    platform.press(HP::PGUP);
+    platform.press(HP::PGDN);
+    platform.press(HP::DOWN);
+    platform.press(HP::DOWN);
+    platform.press(HP::HOME);
+    platform.press(HP::DOWN);
+    platform.press(HP::END);
+    EXPECT_EQ(run_on("one.mrc"), 0);
+    EXPECT_EQ(platform.tones(), (std::vector<ToneRecord>{BEEP, BEEP}));
+    EXPECT_EQ(row_text(screen_at(0), 2, 2, 4), "ldr");
+    EXPECT_EQ(row_text(screen_at(4), 2, 2, 4), "245");  // scrolled by two lines
+    EXPECT_EQ(row_text(screen_at(5), 2, 2, 4), "ldr");  // Home: reloaded at the top
+    EXPECT_EQ(row_text(screen_at(7), 2, 2, 4), "ldr");  // End: the same
+    EXPECT_EQ(row_text(screen_at(7), 1, 67, 79), "        1 / 1");
+}
+
+TEST_F(CommandLoop, F4SwitchesViewsAndItsLabel) {
+    write_file("two.mrc", titled_record("First") + titled_record("Second"));
+    platform.press(HP::F4);
+    platform.press(HP::PGDN);
+    platform.press(HP::F4);
+    run_on("two.mrc");
+    EXPECT_EQ(row_text(screen_at(0), 25, 26, 31), "MARC  ");
+    EXPECT_EQ(row_text(screen_at(0), 2, 2, 4), "ldr");
+    EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Fields");
+    EXPECT_EQ(row_text(screen_at(1), 2, 2, 6), titled_record("First").substr(0, 5));
+    // The next record comes in the view used last.
+    EXPECT_EQ(row_text(screen_at(2), 25, 26, 31), "Fields");
+    EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "MARC  ");
+    EXPECT_TRUE(span_has_attr(screen_at(3), 25, 26, 31, 0x30));
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(CommandLoop, DamagedRecordIsRawMarkedAndDeafToF4) {
+    std::string broken = damaged_record();
+    write_file("mixed.mrc", titled_record("Sound") + broken);
+    platform.press(HP::PGDN);
+    platform.press(HP::F4);
+    run_on("mixed.mrc");
+    const TextScreen& damaged = screen_at(1);
+    EXPECT_EQ(row_text(damaged, 25, 26, 31), "Error!");
+    EXPECT_TRUE(span_has_attr(damaged, 25, 26, 31, 0x31));
+    EXPECT_EQ(row_text(damaged, 2, 2, 79), broken + std::string(78 - broken.size(), ' '));
+    EXPECT_EQ(screen_at(2).cells, damaged.cells);  // F4 changed nothing
+    EXPECT_TRUE(platform.tones().empty());         // and said nothing
+}
+
+TEST_F(CommandLoop, UpAndDownScrollTheRawViewOfADamagedRecord) {
+    std::string data = "10\x1f" "a" + std::string(3000, 'x');
+    std::string big = marc_record({{"245", data}});
+    big[24 + 6] = '0';  // a wrong field length: damaged
+    write_file("big.mrc", big);
+    platform.press(HP::DOWN);
+    platform.press(HP::UP);
+    platform.press(HP::UP);
+    run_on("big.mrc");
+    EXPECT_EQ(row_text(screen_at(1), 2, 2, 79), big.substr(78, 78));
+    EXPECT_EQ(row_text(screen_at(2), 2, 2, 79), big.substr(0, 78));
+    EXPECT_EQ(screen_at(3).cells, screen_at(2).cells);  // Up at the top: unchanged
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
+    // "Книга" in Windows-1251.
+    write_file("win.mrc", titled_record("\xCA\xED\xE8\xE3\xE0"));
+    platform.press(HP::F4);
+    platform.press(HP::F8);
+    platform.press(HP::DOWN);
+    platform.press(HP::ENTER);
+    platform.press(HP::F4);
+    run_on("win.mrc");
+    EXPECT_EQ(screen_at(4).cells, screen_at(1).cells);  // after F8 the raw view stands as it was
+    // Fields view, 245 $a converted to code page 866.
+    EXPECT_EQ(row_text(screen_at(5), 4, 2, 15), "245 10 a \x8A\xAD\xA8\xA3\xA0");
+}
+
+TEST_F(CommandLoop, KeysWithoutAMeaningBeep) {
+    write_file("one.mrc", titled_record("One"));
+    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F6, HP::F7, HP::F9,
+                         HP::character('a'), HP::TAB, HP::BACKSPACE}) {
+        platform.press(key);
+    }
+    run_on("one.mrc");
+    EXPECT_EQ(platform.tones().size(), 12u);
+    EXPECT_EQ(platform.tones().front(), BEEP);
+    EXPECT_EQ(screen_at(12).cells, screen_at(0).cells);
+}
+
+TEST_F(CommandLoop, LineBreakAfterEveryTerminatorDamagesAllButTheFirst) {
+    write_file("lines.mrc", titled_record("A") + "\n" + titled_record("B") + "\n" + titled_record("C") + "\n");
+    platform.press(HP::PGDN);
+    platform.press(HP::PGDN);
+    platform.press(HP::PGDN);  // the trailing line break is no record: beep
+    run_on("lines.mrc");
+    EXPECT_EQ(row_text(screen_at(0), 25, 26, 31), "MARC  ");
+    EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(screen_at(2), 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(screen_at(2), 1, 67, 79), "        3 / 3");
+    EXPECT_EQ(platform.tones().size(), 1u);
+}
+
+TEST_F(CommandLoop, GoToAcceptsTheLastRecordAndBeepsPastIt) {
+    write_file("hundred.mrc", numbered_records(120));
+    platform.press(HP::F5);
+    platform.press_text("121");
+    platform.press(HP::ENTER);  // beeps, the dialog stays
+    platform.press(HP::ESC);
+    platform.press(HP::F5);
+    platform.press_text("120");
+    platform.press(HP::ENTER);
+    run_on("hundred.mrc");
+    EXPECT_EQ(platform.tones(), std::vector<ToneRecord>{BEEP});
+    const TextScreen& last = screen_at(11);
+    EXPECT_EQ(row_text(last, 1, 67, 79), "    120 / 120");
+    EXPECT_EQ(row_text(last, 3, 2, 13), "001      120");
+}
+
+TEST_F(CommandLoop, GoToCancelledKeepsTheScrollAndTheSameNumberReloads) {
+    write_file("one.mrc", long_record());
+    platform.press(HP::DOWN);
+    platform.press(HP::F5);
+    platform.press(HP::ESC);
+    platform.press(HP::F5);
+    platform.press_text("1");
+    platform.press(HP::ENTER);
+    run_on("one.mrc");
+    EXPECT_EQ(screen_at(3).cells, screen_at(1).cells);  // cancelled: as before
+    EXPECT_EQ(row_text(screen_at(6), 2, 2, 4), "ldr");   // reloaded at the top
+}
+
+TEST_F(CommandLoop, FileInfoShowsTheFactsAndPutsTheScreenBack) {
+    write_file("info.mrc", numbered_records(3));
+    platform.fake_file_date = pack_date(2003, 11, 17);
+    platform.press(HP::F1);
+    platform.press(HP::ENTER);
+    run_on("info.mrc");
+    const TextScreen& info = screen_at(1);
+    EXPECT_EQ(row_text(info, 9, 24, 50), "     Name of file: info.mrc");
+    EXPECT_EQ(row_text(info, 10, 24, 49), "     Type of file: USMARC ");
+    EXPECT_EQ(row_text(info, 11, 24, 50), "     Last Updated: 17.11.03");
+    EXPECT_EQ(row_text(info, 14, 24, 44), "Number of Records: 3 ");
+    EXPECT_EQ(screen_at(2).cells, screen_at(0).cells);
+}
+
+TEST_F(CommandLoop, EscAndF10End) {
+    write_file("one.mrc", titled_record("One"));
+    platform.press(HP::F10);
+    EXPECT_EQ(run_on("one.mrc"), 0);
+    EXPECT_EQ(platform.exhausted_waits(), 0);
+}
+
+}  // namespace
+}  // namespace vellumin::test
