@@ -1,0 +1,164 @@
+// The frame of the main screen: the title row with its shortened path, the blue
+// work area, the function-key bar cell by cell, and the plain screen that
+// restore_screen leaves.
+#include "screen/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/headless/headless_platform.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin {
+namespace {
+
+using test::fill_pattern;
+using test::row_text;
+using test::span_has_attr;
+
+std::string padded(const std::string& text, std::size_t width) {
+    std::string out = text;
+    out.resize(width, ' ');
+    return out;
+}
+
+struct TitleCase {
+    const char* name;
+    std::string cur_dir;
+    std::string in_name;
+    std::string expected;
+};
+
+TEST(TitlePath, ShortensTheDirectoryMiddleAndThenTheName) {
+    const TitleCase cases[] = {
+        {"root directory", "/", "books.mrc", "/books.mrc"},
+        {"directory and name fill exactly 29", "/home/user/catalog1/", "books.mrc",
+         "/home/user/catalog1/books.mrc"},
+        {"one over 29 replaces four directory characters by dots", "/home/user/catalog12/", "books.mrc",
+         "/.../user/catalog12/books.mrc"},
+        {"long directory keeps 25 - N characters of its end", "/library/catalogue/records/", "books.mrc",
+         "/...talogue/records/books.mrc"},
+        {"twelve-character name keeps 13 of the directory", "/library/catalogue/records/", "catalog1.mrc",
+         "/...ogue/records/catalog1.mrc"},
+        {"letter case is kept", "/Data/MARC/Incoming/2024/", "Books.MRC", "/...C/Incoming/2024/Books.MRC"},
+        {"24-character name keeps only the closing slash", "/library/catalogue/", "abcdefghijklmnopqrstuvwx",
+         "/.../abcdefghijklmnopqrstuvwx"},
+        {"25-character name is shortened behind /.../", "/library/catalogue/", "abcdefghijklmnopqrstuvwxy",
+         "/.../abcdefghijk...pqrstuvwxy"},
+        {"long name in the root fits whole up to 28", "/", "abcdefghijklmnopqrstuvwxyzAB",
+         "/abcdefghijklmnopqrstuvwxyzAB"},
+        {"long name in the root keeps the root whole", "/", "abcdefghijklmnopqrstuvwxyzABC",
+         "/abcdefghijklm...rstuvwxyzABC"},
+        {"short directory before a long name stays whole", "/ab/", "abcdefghijklmnopqrstuvwxyzA",
+         "/ab/abcdefghijk...qrstuvwxyzA"},
+    };
+    for (const TitleCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string title = title_path(row.cur_dir, row.in_name);
+        EXPECT_EQ(title, row.expected);
+        EXPECT_LE(title.size(), 29u);
+        if (row.cur_dir.size() + row.in_name.size() > 29) {
+            EXPECT_EQ(title.size(), 29u);
+        }
+    }
+}
+
+// Number and label columns of row 25, as the bar is laid out.
+struct KeyColumns {
+    int key;
+    int number_first, number_last;
+    int label_first, label_last;
+};
+constexpr KeyColumns BAR_COLUMNS[] = {
+    {1, 1, 1, 2, 7},     {2, 8, 9, 10, 15},   {3, 16, 17, 18, 23}, {4, 24, 25, 26, 31}, {5, 32, 33, 34, 39},
+    {6, 40, 41, 42, 47}, {7, 48, 49, 50, 55}, {8, 56, 57, 58, 63}, {9, 64, 65, 66, 71}, {10, 72, 74, 75, 79},
+};
+
+TEST(MainScreen, FunctionKeyBarColumnsAndColours) {
+    HeadlessPlatform platform;
+    fill_pattern(platform.screen());
+    draw_main_screen(platform, "/data/", "books.mrc");
+    const TextScreen& screen = platform.screen();
+
+    EXPECT_EQ(row_text(screen, 25),
+              "1Info   2Save   3       4MARC   5Go to  6       7       8Viewer 9       10Quit  ");
+    for (const KeyColumns& key : BAR_COLUMNS) {
+        SCOPED_TRACE("F" + std::to_string(key.key));
+        EXPECT_TRUE(span_has_attr(screen, 25, key.number_first, key.number_last, 0x07));
+        EXPECT_TRUE(span_has_attr(screen, 25, key.label_first, key.label_last, 0x30));
+    }
+    EXPECT_EQ(row_text(screen, 25, 72, 74), " 10");
+    EXPECT_EQ(row_text(screen, 25, 26, 31), "MARC  ");
+}
+
+TEST(MainScreen, LastCellIsStoredDirectlyAndNothingScrolls) {
+    HeadlessPlatform platform;
+    fill_pattern(platform.screen());
+    draw_main_screen(platform, "/data/", "books.mrc");
+    const TextScreen& screen = platform.screen();
+
+    EXPECT_EQ(char_at(screen, 25, 80), ' ');
+    EXPECT_EQ(attr_at(screen, 25, 80), 0x30);
+    // The bar's text output stopped right after column 79, so the position never
+    // wrapped past the end of the screen.
+    EXPECT_EQ(screen.row, 25);
+    EXPECT_EQ(screen.column, 80);
+    EXPECT_EQ(row_text(screen, 1, 1, 28), " Vellumine: /data/books.mrc ");
+    EXPECT_EQ(row_text(screen, 2), std::string(80, ' '));
+}
+
+struct ScreenCase {
+    const char* name;
+    std::string cur_dir;
+    std::string in_name;
+    std::string title;  // from column 2
+};
+
+TEST(MainScreen, TitleRowAndWorkArea) {
+    const ScreenCase cases[] = {
+        {"short directory", "/data/", "books.mrc", "Vellumine: /data/books.mrc"},
+        {"29 columns exactly", "/home/user/catalog1/", "books.mrc", "Vellumine: /home/user/catalog1/books.mrc"},
+        {"30 columns shortened", "/home/user/catalog12/", "books.mrc",
+         "Vellumine: /.../user/catalog12/books.mrc"},
+        {"long directory", "/library/catalogue/records/", "books.mrc",
+         "Vellumine: /...talogue/records/books.mrc"},
+    };
+    for (const ScreenCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        HeadlessPlatform platform;
+        fill_pattern(platform.screen());
+        draw_main_screen(platform, row.cur_dir, row.in_name);
+        const TextScreen& screen = platform.screen();
+
+        EXPECT_EQ(row_text(screen, 1), padded(" " + row.title, 80));
+        EXPECT_TRUE(span_has_attr(screen, 1, 1, 80, 0x30));
+        EXPECT_LE(row.title.size(), 40u);
+        for (int r = 2; r <= 24; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(row_text(screen, r), std::string(80, ' '));
+            for (int c = 1; c <= 80; ++c) ASSERT_EQ(attr_at(screen, r, c) & 0xF0, 0x10) << "column " << c;
+        }
+        EXPECT_FALSE(screen.cursor_visible);
+        EXPECT_EQ(screen.text_colour, BLACK);
+        EXPECT_EQ(screen.background, CYAN);
+    }
+}
+
+TEST(MainScreen, RestoreLeavesAPlainScreenWithTheCursorOn) {
+    HeadlessPlatform platform;
+    draw_main_screen(platform, "/data/", "books.mrc");
+    fill_pattern(platform.screen());
+    restore_screen(platform);
+    const TextScreen& screen = platform.screen();
+
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(row_text(screen, r), std::string(80, ' '));
+        EXPECT_TRUE(span_has_attr(screen, r, 1, 80, 0x07));
+    }
+    EXPECT_TRUE(screen.cursor_visible);
+}
+
+}  // namespace
+}  // namespace vellumin
