@@ -1,0 +1,291 @@
+// The Fields view: the leader line, field and subfield lines, wrapping at 69
+// text columns, scrolling by display lines, the "more below" flag, malformed
+// heads, and conversion of texts (and of nothing else).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "screen/views.h"
+#include "support/screen_helpers.h"
+#include "view_fixtures.h"
+
+namespace vellumin {
+namespace {
+
+using test::expect_outside_work_area_unchanged;
+using test::expect_view_rows;
+using test::record_with_leader;
+
+constexpr const char* LEADER = "01234nam a2200289 a 4500";
+const std::string LEADER_LINE = std::string("ldr      ") + LEADER;
+
+struct Drawn {
+    TextScreen before;
+    TextScreen screen;
+    ViewScroll scroll;
+};
+
+// Draws on a patterned screen, so cells the view leaves alone show.
+Drawn draw_fields(MarcRecord& record, std::int16_t fields_scroll, ViewerCharset charset = VIEWER_DOS) {
+    HeadlessPlatform platform;
+    test::fill_pattern(platform.screen());
+    Drawn drawn{platform.screen(), {}, {}};
+    drawn.scroll.fields_scroll = fields_scroll;
+    drawn.scroll.fields_more = 7;  // must be overwritten
+    show_fields_view(platform, record, charset, drawn.scroll);
+    drawn.screen = platform.screen();
+    return drawn;
+}
+
+// A text of distinct-looking characters, so an offset slip shows.
+std::string sample_text(std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('!' + i % 90);
+    return text;
+}
+
+std::string continuation(const std::string& text) { return std::string(9, ' ') + text; }
+
+TEST(FieldsView, LeaderThenFieldsAndSubfieldsEachOnTheirLine) {
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "001", "ocm12345");
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", "Title");
+    add_node(*record, "245c", "Author");
+    add_node(*record, "650", " 0");
+    add_node(*record, "650a", "Subject");
+
+    Drawn drawn = draw_fields(*record, 0);
+    expect_view_rows(drawn.screen, {
+                                       LEADER_LINE,
+                                       "001      ocm12345",
+                                       "245 10 a Title",
+                                       "       c Author",
+                                       "650  0 a Subject",
+                                   });
+    EXPECT_EQ(drawn.scroll.fields_more, 0);
+    expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+}
+
+struct WrapCase {
+    const char* name;
+    std::size_t length;
+    int lines;
+};
+
+TEST(FieldsView, WrapsTextsEvery69Characters) {
+    const WrapCase cases[] = {
+        {"one character", 1, 1}, {"69 fill one line", 69, 1},    {"70 spill one character", 70, 2},
+        {"138 fill two", 138, 2}, {"139 spill into a third", 139, 3},
+    };
+    for (const WrapCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string text = sample_text(row.length);
+        for (bool control : {false, true}) {
+            SCOPED_TRACE(control ? "control field" : "subfield");
+            auto record = record_with_leader(LEADER);
+            if (control) {
+                add_node(*record, "008", text.c_str());
+            } else {
+                add_node(*record, "245", "10");
+                add_node(*record, "245a", text.c_str());
+            }
+            add_node(*record, "999", "end");
+
+            std::vector<std::string> lines = {LEADER_LINE, (control ? "008      " : "245 10 a ") + text.substr(0, 69)};
+            for (std::size_t at = 69; at < text.size(); at += 69) lines.push_back(continuation(text.substr(at, 69)));
+            lines.push_back("999      end");
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(row.lines) + 2);
+
+            Drawn drawn = draw_fields(*record, 0);
+            expect_view_rows(drawn.screen, lines);
+            EXPECT_EQ(drawn.scroll.fields_more, 0);
+        }
+    }
+}
+
+TEST(FieldsView, EmptyTextsStillTakeTheirLine) {
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "005", "");
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", "");
+    add_node(*record, "245b", "x");
+    add_node(*record, "245c", "");
+
+    Drawn drawn = draw_fields(*record, 0);
+    expect_view_rows(drawn.screen, {LEADER_LINE, "005", "245 10 a", "       b x", "       c"});
+}
+
+TEST(FieldsView, FieldWithoutSubfieldsShowsItsWholeText) {
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "008", "850101s1985    ru            000 0 rus d");
+    add_node(*record, "500", "10 no subfields follow");  // a data field head directly before another head
+    add_node(*record, "650", " 0");
+    add_node(*record, "650a", "Subject");
+    add_node(*record, "999", "ab");  // the last node of the list
+
+    Drawn drawn = draw_fields(*record, 0);
+    expect_view_rows(drawn.screen, {
+                                       LEADER_LINE,
+                                       "008      850101s1985    ru            000 0 rus d",
+                                       "500      10 no subfields follow",
+                                       "650  0 a Subject",
+                                       "999      ab",
+                                   });
+}
+
+TEST(FieldsView, RecordWithoutFieldsShowsTheLeaderAndBlankRows) {
+    auto record = record_with_leader(LEADER);
+    Drawn drawn = draw_fields(*record, 0);
+    expect_view_rows(drawn.screen, {LEADER_LINE});
+    EXPECT_EQ(drawn.scroll.fields_more, 0);
+    expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+}
+
+struct HeadCase {
+    const char* name;
+    const char* head;
+    const char* line;
+};
+
+TEST(FieldsView, IndicatorsAreTheFirstTwoHeadCharactersOrBlanks) {
+    const HeadCase cases[] = {
+        {"empty head", "", "245    a x"},
+        {"one character", "1", "245 1  a x"},
+        {"two characters", "10", "245 10 a x"},
+        {"more than two shows two", "10xyz", "245 10 a x"},
+    };
+    for (const HeadCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto record = record_with_leader(LEADER);
+        add_node(*record, "245", row.head);
+        add_node(*record, "245a", "x");
+        Drawn drawn = draw_fields(*record, 0);
+        expect_view_rows(drawn.screen, {LEADER_LINE, row.line});
+    }
+}
+
+// A record of a leader and `count` control fields, one display line each.
+std::unique_ptr<MarcRecord> one_line_fields(int count) {
+    auto record = record_with_leader(LEADER);
+    for (int i = 1; i <= count; ++i) add_node(*record, "500", ("line " + std::to_string(i)).c_str());
+    return record;
+}
+
+std::vector<std::string> one_line_display(int count) {
+    std::vector<std::string> lines = {LEADER_LINE};
+    for (int i = 1; i <= count; ++i) lines.push_back("500      line " + std::to_string(i));
+    return lines;
+}
+
+TEST(FieldsView, MoreFlagTellsWhetherALineLiesBelowRow24) {
+    // Leader and 22 fields: the last line lands on row 24.
+    auto exact = one_line_fields(22);
+    Drawn full = draw_fields(*exact, 0);
+    expect_view_rows(full.screen, one_line_display(22));
+    EXPECT_EQ(full.scroll.fields_more, 0);
+
+    // One field more: it does not fit, and the flag says so.
+    auto longer = one_line_fields(23);
+    std::vector<std::string> lines = one_line_display(23);
+    Drawn first = draw_fields(*longer, 0);
+    expect_view_rows(first.screen, std::vector<std::string>(lines.begin(), lines.begin() + 23));
+    EXPECT_EQ(first.scroll.fields_more, 1);
+    expect_outside_work_area_unchanged(first.before, first.screen);
+
+    // One Down: every line one row up, the last field on row 24.
+    Drawn down = draw_fields(*longer, 1);
+    expect_view_rows(down.screen, std::vector<std::string>(lines.begin() + 1, lines.end()));
+    EXPECT_EQ(down.scroll.fields_more, 0);
+}
+
+TEST(FieldsView, ScrollingSkipsLinesFromTheLeaderOnIncludingContinuations) {
+    const std::string text = sample_text(150);  // three lines
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", text.c_str());
+    add_node(*record, "245b", "rest");
+
+    Drawn one = draw_fields(*record, 1);
+    expect_view_rows(one.screen, {"245 10 a " + text.substr(0, 69), continuation(text.substr(69, 69)),
+                                  continuation(text.substr(138)), "       b rest"});
+    Drawn two = draw_fields(*record, 2);
+    expect_view_rows(two.screen,
+                     {continuation(text.substr(69, 69)), continuation(text.substr(138)), "       b rest"});
+    EXPECT_EQ(two.scroll.fields_more, 0);
+    expect_outside_work_area_unchanged(two.before, two.screen);
+}
+
+TEST(FieldsView, ScrollAtOrPastTheEndLeavesBlankRows) {
+    auto record = one_line_fields(2);  // three display lines
+    for (std::int16_t scroll : {3, 4, 40}) {
+        SCOPED_TRACE(scroll);
+        Drawn drawn = draw_fields(*record, scroll);
+        expect_view_rows(drawn.screen, {});
+        EXPECT_EQ(drawn.scroll.fields_more, 0);
+    }
+}
+
+struct CharsetCase {
+    const char* name;
+    ViewerCharset charset;
+    std::string leader;
+    std::string indicators;
+    std::string subfield_key;  // tag and a code byte that the conversion would change
+    std::string text;
+    std::string shown;  // the text as converted
+};
+
+TEST(FieldsView, ConvertsTextsButNotLeaderTagsIndicatorsOrCodes) {
+    const CharsetCase cases[] = {
+        {"Win", VIEWER_WIN, "01234nam\xC0\xE0" "2200289 a 4500", "\xC0\xE0", "245\xE0", "\xCA\xED\xE8\xE3\xE0",
+         "\x8A\xAD\xA8\xA3\xA0"},
+        {"UTF-8", VIEWER_UTF8, "01234nam\xD0\x90" "2200289 a 4500", "\xD0\x90", "245\xD0",
+         "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0", "\x8A\xAD\xA8\xA3\xA0"},
+    };
+    for (const CharsetCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.leader.size(), 24u);
+        auto record = record_with_leader(row.leader.c_str());
+        add_node(*record, "001", row.text.c_str());
+        add_node(*record, "245", row.indicators.c_str());
+        add_node(*record, row.subfield_key.c_str(), row.text.c_str());
+
+        Drawn drawn = draw_fields(*record, 0, row.charset);
+        expect_view_rows(drawn.screen, {"ldr      " + row.leader, "001      " + row.shown,
+                                        "245 " + row.indicators + " " + row.subfield_key.substr(3) + " " + row.shown});
+
+        // The same record without conversion shows every text as stored.
+        Drawn plain = draw_fields(*record, 0, VIEWER_DOS);
+        expect_view_rows(plain.screen, {"ldr      " + row.leader, "001      " + row.text,
+                                        "245 " + row.indicators + " " + row.subfield_key.substr(3) + " " + row.text});
+    }
+}
+
+TEST(FieldsView, WrapsTheConvertedText) {
+    std::string utf8;
+    for (int i = 0; i < 70; ++i) utf8 += "\xD0\x90";  // 140 bytes, 70 letters
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", utf8.c_str());
+
+    Drawn drawn = draw_fields(*record, 0, VIEWER_UTF8);
+    expect_view_rows(drawn.screen, {LEADER_LINE, "245 10 a " + std::string(69, '\x80'), continuation("\x80")});
+}
+
+TEST(FieldsView, ControlBytesInTextsStayInsideTheirLine) {
+    // The last line lands on row 24; a line feed there must not reach the key bar.
+    auto record = one_line_fields(21);
+    add_node(*record, "900", "ab\rcd\nef");
+    std::vector<std::string> lines = one_line_display(21);
+    lines.push_back("900      ab\rcd\nef");
+
+    Drawn drawn = draw_fields(*record, 0);
+    expect_view_rows(drawn.screen, lines);
+    expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+}
+
+}  // namespace
+}  // namespace vellumin
