@@ -1,0 +1,152 @@
+// The two choice dialogs: select_viewer picks the display conversion with Up and
+// Down, ask_overwrite asks with Left and Right whether a saved record replaces
+// the existing output file, is appended to it, or is not saved. The current
+// choice is drawn in other colours; Enter takes it, Esc gives up.
+#include <string>
+
+#include "console/console.h"
+#include "dialogs/dialog_parts.h"
+#include "dialogs/dialogs.h"
+#include "screen/text_fit.h"
+
+namespace vellumin {
+
+const char* const VIEWER_LABELS[3] = {
+    "  DOS          ",
+    "  Win          ",
+    "  UTF-8        ",
+};
+
+const char* const OVERWRITE_BUTTONS[3] = {" Overwrite ", " Append ", " Cancel "};
+const int OVERWRITE_BUTTON_COLUMNS[3] = {0, 12, 21};
+
+namespace {
+
+constexpr int CHOICES = 3;
+
+// select_viewer
+constexpr Rect VIEWER_WINDOW = {10, 28, 16, 52};
+constexpr int VIEWER_TITLE_ROW = 11;
+constexpr const char* VIEWER_TITLE = " Select Viewer ";
+constexpr int VIEWER_LABEL_COLUMN = 33;
+constexpr int VIEWER_FIRST_LABEL_ROW = 12;
+
+// ask_overwrite
+constexpr int OVERWRITE_TOP = 10;
+constexpr int OVERWRITE_BOTTOM = 15;
+constexpr int OVERWRITE_MESSAGE_ROW = 12;
+constexpr int OVERWRITE_BUTTON_ROW = 13;
+constexpr int BUTTON_ROW_WIDTH = 29;
+// Up to this length the message is centred over the buttons in a window of
+// fixed width; longer ones get a window of n + 12 like the message box.
+constexpr int FIXED_WINDOW_LEFT = 19;
+constexpr int FIXED_WINDOW_WIDTH_TERM = 40;  // window columns 19..59
+constexpr int BUTTONS_COLUMN = 25;
+constexpr int CENTRING_BASE = 68;  // (80 - (n + 14)) / 2 + 1, as in the message box
+constexpr int TEXT_OFFSET = 6;
+constexpr int WIDE_WINDOW_EXTRA = 11;
+// The message and its window fit the screen up to 66 characters.
+constexpr std::size_t MAX_MESSAGE_LENGTH = 66;
+constexpr const char* MESSAGE_HEAD = "File ";
+constexpr const char* MESSAGE_TAIL = " already exists.";
+
+int wrap(int index) { return (index + CHOICES) % CHOICES; }
+
+void put_viewer_label(TextScreen& screen, int index, int bg) {
+    dialog_parts::put_text(screen, VIEWER_FIRST_LABEL_ROW + index, VIEWER_LABEL_COLUMN, VIEWER_LABELS[index], BLACK,
+                           bg);
+}
+
+struct OverwriteLayout {
+    int left;           // L: window's left column
+    int message_column; // T
+    int buttons_column; // B: start of the button row
+    int width_term;     // W: the window ends in column L + W
+};
+
+OverwriteLayout overwrite_layout(int n) {
+    if (n > BUTTON_ROW_WIDTH) {
+        int left = (CENTRING_BASE - n) / 2;
+        return {left, left + TEXT_OFFSET, left + TEXT_OFFSET + (n - BUTTON_ROW_WIDTH) / 2, n + WIDE_WINDOW_EXTRA};
+    }
+    return {FIXED_WINDOW_LEFT, BUTTONS_COLUMN + (BUTTON_ROW_WIDTH - n) / 2, BUTTONS_COLUMN, FIXED_WINDOW_WIDTH_TERM};
+}
+
+void put_button(TextScreen& screen, const OverwriteLayout& layout, int index, int fg, int bg) {
+    dialog_parts::put_text(screen, OVERWRITE_BUTTON_ROW, layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index],
+                           OVERWRITE_BUTTONS[index], fg, bg);
+}
+
+}  // namespace
+
+void select_viewer(Platform& platform, ViewerCharset& charset) {
+    TextScreen& screen = platform.screen();
+    Rect covered = dialog_parts::with_shadow(VIEWER_WINDOW);
+    SavedRect saved;
+    save_rect(screen, covered, saved);
+    draw_frame(screen, VIEWER_WINDOW, BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, VIEWER_TITLE_ROW, VIEWER_LABEL_COLUMN, VIEWER_TITLE, BLACK, LIGHT_GREY);
+    for (int i = 0; i < CHOICES; ++i) put_viewer_label(screen, i, LIGHT_GREY);
+
+    // A value that names no conversion starts the highlight on DOS.
+    int highlighted = charset >= 0 && charset < CHOICES ? charset : VIEWER_DOS;
+    for (;;) {
+        put_viewer_label(screen, highlighted, CYAN);
+        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
+        put_viewer_label(screen, highlighted, LIGHT_GREY);
+        if (key == KEY_ENTER) {
+            charset = static_cast<ViewerCharset>(highlighted);
+            break;
+        }
+        if (key == KEY_ESC) break;
+        if (key == KEY_UP) {
+            highlighted = wrap(highlighted - 1);
+        } else if (key == KEY_DOWN) {
+            highlighted = wrap(highlighted + 1);
+        } else {
+            error_beep(platform);
+        }
+    }
+    restore_rect(screen, covered, saved);
+}
+
+std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
+    TextScreen& screen = platform.screen();
+    // A name too long for the window loses its middle, so the message stays at
+    // 66 characters and keeps its words around the name.
+    std::size_t fixed_length = std::char_traits<char>::length(MESSAGE_HEAD) + std::char_traits<char>::length(MESSAGE_TAIL);
+    std::string message = MESSAGE_HEAD + shorten_middle(out_name, MAX_MESSAGE_LENGTH - fixed_length) + MESSAGE_TAIL;
+    OverwriteLayout layout = overwrite_layout(static_cast<int>(message.size()));
+    Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
+    Rect covered = dialog_parts::with_shadow(window);
+
+    SavedRect saved;
+    save_rect(screen, covered, saved);
+    draw_frame(screen, window, BRIGHT_WHITE, RED);
+    dialog_parts::put_text(screen, OVERWRITE_MESSAGE_ROW, layout.message_column, message.c_str(), BRIGHT_WHITE, RED);
+    for (int i = 0; i < CHOICES; ++i) put_button(screen, layout, i, BRIGHT_WHITE, RED);
+
+    int selected = ANSWER_OVERWRITE;
+    std::int16_t answer = ANSWER_CANCEL;
+    for (;;) {
+        put_button(screen, layout, selected, BLACK, LIGHT_GREY);
+        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
+        put_button(screen, layout, selected, BRIGHT_WHITE, RED);
+        if (key == KEY_ENTER) {
+            answer = static_cast<std::int16_t>(selected);
+            break;
+        }
+        if (key == KEY_ESC) break;  // Cancel, whichever button is selected
+        if (key == KEY_LEFT) {
+            selected = wrap(selected - 1);
+        } else if (key == KEY_RIGHT) {
+            selected = wrap(selected + 1);
+        } else {
+            error_beep(platform);
+        }
+    }
+    restore_rect(screen, covered, saved);
+    return answer;
+}
+
+}  // namespace vellumin
