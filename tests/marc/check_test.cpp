@@ -1,0 +1,119 @@
+// The structure check: one damaged record per row, each with one oddity, and the
+// code of the first test that fails. Positions that the damaged numbers put
+// outside the image fail the test that looks there.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "marc/marc.h"
+#include "support/record_builder.h"
+
+namespace vellumin {
+namespace {
+
+using namespace test;
+
+// 001 "abc" and 245 "10 $a Title": base address 49, record length 64.
+std::string good_record() {
+    return iso2709(test_leader(), {control_field("001", "abc"), data_field("245", "10", {{'a', "Title"}})});
+}
+
+std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count) {
+    set_digits(bytes, pos, value, count);
+    return bytes;
+}
+
+std::string with_byte(std::string bytes, std::size_t pos, char value) {
+    bytes[pos] = value;
+    return bytes;
+}
+
+CheckResult check_bytes(const std::string& bytes) {
+    MarcRecord record;
+    load_raw(record, bytes);
+    return check_record(record);
+}
+
+TEST(RecordCheck, FirstFailingTestGivesTheCode) {
+    const std::string good = good_record();
+    ASSERT_EQ(good.size(), 64u);
+    std::string huge_field = iso2709(test_leader(), {control_field("001", std::string(45000, 'x'))});
+    huge_field[40008] = FT;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        CheckResult expected;
+    };
+    const Case cases[] = {
+        {"well formed", good, CHECK_OK},
+        {"length field of four digits and a blank", with_byte(good, 4, ' '), CHECK_LENGTH_NOT_NUMERIC},
+        {"record shorter than five bytes", "12", CHECK_LENGTH_NOT_NUMERIC},
+        {"empty image", "", CHECK_LENGTH_NOT_NUMERIC},
+        {"length field above 64000", with_digits(good, 0, 64001, 5), CHECK_LENGTH_TOO_LARGE},
+        {"base address not numeric", with_byte(good, 14, 'a'), CHECK_BASE_NOT_NUMERIC},
+        {"record shorter than 17 bytes", "00016nam a220000", CHECK_BASE_NOT_NUMERIC},
+        {"record of 16 bytes with 12-15 digits", "000160000000000", CHECK_BASE_NOT_NUMERIC},
+        {"length one short of the terminator", with_digits(good, 0, 63, 5), CHECK_NO_RECORD_TERMINATOR},
+        {"length past the image", with_digits(good, 0, 65, 5), CHECK_NO_RECORD_TERMINATOR},
+        {"length 00000", with_digits(good, 0, 0, 5), CHECK_NO_RECORD_TERMINATOR},
+        {"base address one too far", with_digits(good, 12, 50, 5), CHECK_NO_DIRECTORY_TERMINATOR},
+        {"base address 0", with_digits(good, 12, 0, 5), CHECK_NO_DIRECTORY_TERMINATOR},
+        {"base address past the record", with_digits(good, 12, 5000, 5), CHECK_NO_DIRECTORY_TERMINATOR},
+        {"base address above 64000", with_digits(good, 12, 99999, 5), CHECK_NO_DIRECTORY_TERMINATOR},
+        {"no field at all", iso2709(test_leader(), {}), CHECK_BAD_DIRECTORY_LENGTH},
+        {"base 38 of a one-field record, byte 37 a terminator",
+         with_digits(iso2709(test_leader(), {control_field("001", "\x1E" "abc")}), 12, 38, 5),
+         CHECK_BAD_DIRECTORY_LENGTH},
+        {"base above 32792 wraps the directory length below zero", with_digits(huge_field, 12, 40009, 5),
+         CHECK_BAD_DIRECTORY_LENGTH},
+        {"alphabetic tag", with_byte(good, 24 + 12, 'A'), CHECK_DIRECTORY_NOT_NUMERIC},
+        {"blank in a field length", with_byte(good, 24 + 3, ' '), CHECK_DIRECTORY_NOT_NUMERIC},
+        {"field length one byte short", with_digits(good, 24 + 12 + 3, 9, 4), CHECK_NO_FIELD_TERMINATOR},
+        {"field start past the record end", with_digits(good, 24 + 12 + 7, 900, 5), CHECK_NO_FIELD_TERMINATOR},
+        {"field start above 64000", with_digits(good, 24 + 7, 99999, 5), CHECK_NO_FIELD_TERMINATOR},
+        {"field length 9999", with_digits(good, 24 + 3, 9999, 4), CHECK_NO_FIELD_TERMINATOR},
+        {"field of length 0 pointing at the directory terminator", with_digits(good, 24 + 3, 0, 4), CHECK_OK},
+        {"second field terminator inside a field",
+         iso2709(test_leader(), {data_field("245", "10", {{'a', "Ti\x1Etle"}})}), CHECK_OK},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(check_bytes(row.bytes), row.expected);
+    }
+}
+
+TEST(RecordCheck, NoImageGivesNoRecord) {
+    MarcRecord record;
+    EXPECT_EQ(check_record(record), CHECK_NO_RECORD);
+}
+
+TEST(RecordCheck, AlphabeticTagFailsDirectoryDigits) {
+    const std::string bytes =
+        iso2709(test_leader(), {control_field("001", "abc"), data_field("CAT", "  ", {{'a', "x"}})});
+    EXPECT_EQ(check_bytes(bytes), CHECK_DIRECTORY_NOT_NUMERIC);
+}
+
+TEST(RecordCheck, UsesTheRecordsOwnSeparators) {
+    std::string bytes = good_record();
+    for (char& c : bytes) {
+        if (c == FT) c = '#';
+    }
+    MarcRecord record;
+    load_raw(record, bytes);
+    EXPECT_EQ(check_record(record), CHECK_NO_DIRECTORY_TERMINATOR);
+    record.field_terminator = '#';
+    EXPECT_EQ(check_record(record), CHECK_OK);
+}
+
+TEST(RecordCheck, ChangesNothing) {
+    const std::string bytes = with_digits(good_record(), 24 + 12 + 3, 12, 4);
+    MarcRecord record;
+    load_raw(record, bytes);
+    check_record(record);
+    EXPECT_EQ(raw_bytes(record), bytes);
+    EXPECT_EQ(record.record_length, bytes.size());
+    EXPECT_EQ(record.first, nullptr);
+}
+
+}  // namespace
+}  // namespace vellumin

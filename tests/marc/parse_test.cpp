@@ -1,0 +1,302 @@
+// Parsing checked images into the node list and add_node's ordering: fields in
+// tag order with repeated tags kept in arrival order, subfields ordered by
+// compare_codes, the UNIMARC/RUSMARC embedded-field subfield, blank and zero
+// subfield codes, and the length bookkeeping that follows the list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "marc/marc.h"
+#include "support/record_builder.h"
+
+namespace vellumin {
+namespace {
+
+using namespace test;
+
+struct Parsed {
+    std::unique_ptr<MarcRecord> record;
+    std::string bytes;
+};
+
+Parsed parse_bytes(const std::string& bytes, MarcFormat format = FORMAT_USMARC, bool expect_ok = true) {
+    Parsed parsed{record_new(format), bytes};
+    load_raw(*parsed.record, bytes);
+    if (expect_ok) {
+        EXPECT_EQ(check_record(*parsed.record), CHECK_OK);
+    }
+    parse_record(*parsed.record);
+    return parsed;
+}
+
+std::string leader_for(MarcFormat format) {
+    switch (format) {
+        case FORMAT_UNIMARC: return test_leader("45  ");
+        case FORMAT_RUSMARC: return test_leader("450 ");
+        default: return test_leader("4500");
+    }
+}
+
+TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
+    struct Case {
+        const char* name;
+        MarcFormat format;
+        std::vector<Field> fields;
+        std::string list;
+        std::int16_t field_count;
+        int length_over_image;  // record_length minus the image's length: a blank or
+                                // zero code costs a directory entry (11 more than its 2 bytes)
+    };
+    const std::string sub_blank = std::string(1, SD) + " ";
+    const std::string sub_zero = std::string(1, SD) + '\0';
+    const Case cases[] = {
+        {"control field", FORMAT_USMARC, {control_field("001", "12345")}, "001 12345", 1, 0},
+        {"subfields c a b stand a b c", FORMAT_USMARC,
+         {data_field("245", "10", {{'c', "C"}, {'a', "A"}, {'b', "B"}})},
+         "245 10 | 245$a A | 245$b B | 245$c C", 1, 0},
+        {"repeated fields keep their order", FORMAT_USMARC,
+         {data_field("650", " 0", {{'a', "One"}, {'x', "X"}}), data_field("650", " 0", {{'a', "Two"}, {'v', "V"}})},
+         "650  0 | 650$a One | 650$x X | 650  0 | 650$a Two | 650$v V", 2, 0},
+        {"directory out of tag order", FORMAT_USMARC,
+         {data_field("245", "10", {{'a', "T"}}), data_field("100", "1 ", {{'a', "N"}})},
+         "100 1  | 100$a N | 245 10 | 245$a T", 2, 0},
+        {"letters before digits, upper before lower", FORMAT_USMARC,
+         {data_field("700", "1 ", {{'4', "d"}, {'0', "c"}, {'d', "b"}, {'a', "a"}, {'A', "u"}})},
+         "700 1  | 700$A u | 700$a a | 700$d b | 700$0 c | 700$4 d", 1, 0},
+        {"equal codes keep arrival order", FORMAT_USMARC,
+         {data_field("020", "  ", {{'a', "1"}, {'b', "2"}, {'a', "3"}})},
+         "020    | 020$a 1 | 020$a 3 | 020$b 2", 1, 0},
+        {"field starting with a delimiter gets blank indicators", FORMAT_USMARC,
+         {data_field("245", "", {{'a', "T"}})}, "245    | 245$a T", 1, 2},
+        {"empty last subfield", FORMAT_USMARC, {data_field("245", "10", {{'a', "T"}, {'b', ""}})},
+         "245 10 | 245$a T | 245$b ", 1, 0},
+        {"empty control field", FORMAT_USMARC, {control_field("005", "")}, "005 ", 1, 0},
+        {"UNIMARC subfield 1 runs to the field end", FORMAT_UNIMARC,
+         {data_field("461", " 0", {{'a', "A"}, {'1', "001xyz"}, {'a', "B"}})},
+         "461  0 | 461$a A | 461$1 001xyz\x1F" "aB", 1, 0},
+        {"RUSMARC subfield 1 runs to the field end", FORMAT_RUSMARC,
+         {data_field("461", " 0", {{'1', "2001 "}, {'a', "T"}})}, "461  0 | 461$1 2001 \x1F" "aT", 1, 0},
+        {"USMARC splits subfield 1 like any other", FORMAT_USMARC,
+         {data_field("461", " 0", {{'a', "A"}, {'1', "001xyz"}, {'a', "B"}})},
+         "461  0 | 461$a A | 461$a B | 461$1 001xyz", 1, 0},
+        {"blank subfield code becomes a field head at the group's end", FORMAT_USMARC,
+         {data_field("245", "10", {{'a', "X"}}), {"245", "20" + sub_blank + "Y" + std::string(1, SD) + "bZ"}},
+         "245 10 | 245$a X | 245 20 | 245 Y | 245$b Z", 3, 11},
+        {"zero subfield code becomes a field head", FORMAT_USMARC,
+         {{"245", "10" + sub_zero + "Y" + std::string(1, SD) + "bZ"}}, "245 10 | 245 Y | 245$b Z", 2, 11},
+        {"zero code before an empty piece gives blank indicators", FORMAT_USMARC,
+         {{"245", "10" + sub_zero + std::string(1, SD) + "bZ"}}, "245 10 | 245    | 245$b Z", 2, 13},
+        {"low code lands in an earlier field of the tag", FORMAT_USMARC,
+         {{"650", "  " + std::string(1, SD) + "\x01" "A"}, {"650", "  " + std::string(1, SD) + "\x02" "B"}},
+         "650    | 650$\x01 A | 650$\x02 B | 650   ", 2, 0},
+        {"zero byte in data ends the text", FORMAT_USMARC,
+         {data_field("245", "10", {{'a', std::string("Ti\0tle", 6)}})}, "245 10 | 245$a Ti", 1, -4},
+        {"second field terminator ends the field early", FORMAT_USMARC,
+         {data_field("245", "10", {{'a', "Ti\x1Etle"}}), control_field("300", "p")},
+         "245 10 | 245$a Ti | 300 p", 2, -4},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Parsed parsed = parse_bytes(iso2709(leader_for(row.format), row.fields), row.format);
+        const MarcRecord& record = *parsed.record;
+        EXPECT_EQ(describe_list(record), row.list);
+        EXPECT_EQ(record.field_count, row.field_count);
+        EXPECT_EQ(static_cast<int>(record.record_length) - static_cast<int>(parsed.bytes.size()),
+                  row.length_over_image);
+        EXPECT_TRUE(links_consistent(record));
+        EXPECT_EQ(raw_bytes(record), parsed.bytes);  // the image is never changed
+    }
+}
+
+TEST(ParseRecord, ControlFieldGrowsLengthByTextAndThirteen) {
+    Parsed parsed = parse_bytes(iso2709(test_leader(), {control_field("001", "12345")}));
+    EXPECT_EQ(parsed.record->record_length, 26 + 5 + 13);
+}
+
+TEST(ParseRecord, SetsLeaderAndLeavesCursorOnLastNodeAdded) {
+    const std::string leader = "00000cam a2200000 i 4500";
+    Parsed parsed = parse_bytes(iso2709(leader, {data_field("245", "10", {{'b', "B"}, {'a', "A"}})}));
+    std::string expected = leader;
+    set_digits(expected, 0, static_cast<unsigned>(parsed.bytes.size()), 5);
+    set_digits(expected, 12, 37, 5);
+    EXPECT_EQ(std::string(parsed.record->leader), expected);
+    ASSERT_NE(parsed.record->cursor, nullptr);
+    EXPECT_EQ(parsed.record->cursor->code, 'a');
+}
+
+TEST(ParseRecord, ZeroByteInLeaderShortensItToBlanks) {
+    std::string bytes = iso2709(test_leader(), {control_field("001", "x")});
+    bytes[20] = '\0';
+    Parsed parsed = parse_bytes(bytes);
+    std::string expected = bytes.substr(0, 20) + "    ";
+    EXPECT_EQ(std::string(parsed.record->leader), expected);
+}
+
+TEST(ParseRecord, SecondParseWithoutClearAddsEverythingAgain) {
+    Parsed parsed = parse_bytes(iso2709(test_leader(), {control_field("001", "a"), control_field("003", "b")}));
+    parse_record(*parsed.record);
+    EXPECT_EQ(describe_list(*parsed.record), "001 a | 001 a | 003 b | 003 b");
+    EXPECT_EQ(parsed.record->field_count, 4);
+}
+
+// A delimiter straight before the field terminator opens no subfield, and the
+// walk does not run on into the next field or past the image.
+TEST(ParseRecord, DelimiterBeforeFieldTerminatorEndsTheField) {
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        std::string list;
+    };
+    const std::string lone = std::string(1, SD);
+    const Case cases[] = {
+        {"in the middle of the record",
+         {{"245", "10" + lone + "aT" + lone}, control_field("300", "p")}, "245 10 | 245$a T | 300 p"},
+        {"in the last field", {control_field("001", "x"), {"245", "10" + lone + "aT" + lone}},
+         "001 x | 245 10 | 245$a T"},
+        {"as the whole field", {{"245", lone}, control_field("300", "p")}, "245    | 300 p"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Parsed parsed = parse_bytes(iso2709(test_leader(), row.fields));
+        EXPECT_EQ(describe_list(*parsed.record), row.list);
+        EXPECT_TRUE(links_consistent(*parsed.record));
+    }
+}
+
+// parse_record is only called after a passing check, but a record that did not
+// pass must not make it read outside the image either.
+TEST(ParseRecord, DamagedRecordStaysInsideImage) {
+    std::string bytes = iso2709(test_leader(), {control_field("001", "x"), data_field("245", "10", {{'a', "T"}})});
+    bytes[bytes.size() - 2] = 'z';  // the last field loses its terminator
+    Parsed parsed = parse_bytes(bytes, FORMAT_USMARC, false);
+    EXPECT_EQ(describe_list(*parsed.record), "001 x | 245 10 | 245$a Tz\x1D");
+    // A start that points past the image gives an empty field.
+    std::string far = iso2709(test_leader(), {control_field("001", "x")});
+    set_digits(far, 24 + 7, 999, 5);
+    Parsed parsed_far = parse_bytes(far, FORMAT_USMARC, false);
+    EXPECT_EQ(describe_list(*parsed_far.record), "001 ");
+    MarcRecord no_image;
+    parse_record(no_image);
+    EXPECT_EQ(no_image.first, nullptr);
+}
+
+TEST(AddNode, LeaderKeySetsLeaderAndMakesNoNode) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* text;
+        const char* leader;
+    };
+    const Case cases[] = {
+        {"ten characters and fourteen blanks", "ldr", "0123456789", "0123456789              "},
+        {"first 24 of a longer text", "ldr", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
+        {"fourth key character ignored", "ldrq", "short", "short                   "},
+        {"empty text", "ldr", "", "                        "},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto record = record_new(FORMAT_USMARC);
+        add_node(*record, "001", "x");
+        EXPECT_EQ(add_node(*record, row.key, row.text), nullptr);
+        EXPECT_STREQ(record->leader, row.leader);
+        EXPECT_EQ(record->cursor, nullptr);
+        EXPECT_EQ(record->record_length, 26 + 1 + 13);
+        EXPECT_EQ(describe_list(*record), "001 x");
+    }
+}
+
+TEST(AddNode, KeyFormsAndBookkeeping) {
+    auto record = record_new(FORMAT_USMARC);
+    FieldNode* head = add_node(*record, "245", "10");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(record->cursor, head);
+    EXPECT_EQ(head->code, ' ');
+    EXPECT_EQ(add_node(*record, "245 ", "20")->code, ' ');  // blank fourth character: a head
+    FieldNode* sub = add_node(*record, "245a", "Title");
+    EXPECT_EQ(sub->code, 'a');
+    EXPECT_EQ(record->field_count, 2);
+    EXPECT_EQ(record->record_length, 26 + 15 + 15 + 7);
+    EXPECT_EQ(describe_list(*record), "245 10 | 245 20 | 245$a Title");
+    // The text is copied.
+    std::string text = "mutable";
+    add_node(*record, "500a", text.c_str());
+    text[0] = 'X';
+    EXPECT_EQ(record->cursor->text, "mutable");
+}
+
+TEST(AddNode, RefusesWhatItCannotRecord) {
+    auto record = record_new(FORMAT_USMARC);
+    add_node(*record, "001", "x");
+    const std::uint16_t length = record->record_length;
+    EXPECT_EQ(add_node(*record, "24", "short key"), nullptr);
+    EXPECT_EQ(add_node(*record, "", "empty key"), nullptr);
+    EXPECT_EQ(add_node(*record, nullptr, "no key"), nullptr);
+    EXPECT_EQ(record->cursor, nullptr);
+    // One node may take the image to exactly 65535 bytes, not one byte beyond.
+    const std::string fits(MAX_IMAGE_LENGTH - length - 13, 'x');
+    const std::string too_long(MAX_IMAGE_LENGTH - length - 12, 'x');
+    EXPECT_EQ(add_node(*record, "500", too_long.c_str()), nullptr);
+    EXPECT_EQ(record->record_length, length);
+    EXPECT_EQ(record->field_count, 1);
+    EXPECT_NE(add_node(*record, "500", fits.c_str()), nullptr);
+    EXPECT_EQ(record->record_length, MAX_IMAGE_LENGTH);
+    EXPECT_EQ(add_node(*record, "999a", ""), nullptr);
+    EXPECT_EQ(record->record_length, MAX_IMAGE_LENGTH);
+    EXPECT_EQ(describe_list(*record).substr(0, 9), "001 x | 5");
+    // A null text is an empty one.
+    auto other = record_new(FORMAT_USMARC);
+    ASSERT_NE(add_node(*other, "500", nullptr), nullptr);
+    EXPECT_EQ(other->record_length, 26 + 13);
+}
+
+TEST(AddNode, UnsortedSubfieldsKeepArrivalOrder) {
+    auto record = record_new(FORMAT_USMARC);
+    record->sort_subfields = 0;
+    add_node(*record, "245", "10");
+    add_node(*record, "245c", "C");
+    add_node(*record, "245a", "A");
+    add_node(*record, "100", "1 ");
+    add_node(*record, "100a", "N");
+    EXPECT_EQ(describe_list(*record), "100 1  | 100$a N | 245 10 | 245$c C | 245$a A");
+}
+
+// Nodes added in any order, with the cursor anywhere, land where a walk from the
+// front of the list would put them.
+TEST(AddNode, PlaceDoesNotDependOnTheCursor) {
+    auto record = record_new(FORMAT_USMARC);
+    add_node(*record, "500", "");
+    add_node(*record, "100", "");
+    add_node(*record, "300", "");
+    first_node(*record);
+    add_node(*record, "300b", "b");
+    add_node(*record, "100a", "a");
+    add_node(*record, "900", "");
+    add_node(*record, "300a", "a");
+    record->cursor = record->first.get();
+    add_node(*record, "600", "");
+    add_node(*record, "050", "");
+    EXPECT_EQ(describe_list(*record), "050  | 100  | 100$a a | 300  | 300$a a | 300$b b | 500  | 600  | 900 ");
+    EXPECT_TRUE(links_consistent(*record));
+}
+
+TEST(CompareCodes, LettersBeforeDigitsThenSignedBytes) {
+    struct Case {
+        std::uint8_t a;
+        std::uint8_t b;
+        int expected;
+    };
+    const Case cases[] = {
+        {'0', 'a', 1},  {'a', '0', -1}, {'9', 'Z', 1},  {'Z', '9', -1}, {'a', 'd', -1},
+        {'d', 'a', 1},  {'a', 'a', 0},  {'A', 'a', -1}, {'0', '4', -1}, {'$', 'a', -1},
+        {'a', '$', 1},  {0x80, 'a', -1}, {'a', 0xFF, 1}, {0x80, 0xFF, -1}, {0xE9, '1', -1},
+        {' ', 'a', -1}, {0x01, ' ', -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.a) + " vs " + std::to_string(row.b));
+        EXPECT_EQ(compare_codes(row.a, row.b), row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vellumin

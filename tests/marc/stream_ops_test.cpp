@@ -1,0 +1,312 @@
+// Moving records between files and a MarcRecord: format detection from the
+// first leader, passing blanks and records, reading one record (including cut,
+// mislabelled and short ones) and writing the raw image back; and the decimal
+// number helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "marc/marc.h"
+#include "support/record_builder.h"
+
+namespace vellumin {
+namespace {
+
+using namespace test;
+
+// A well-formed record of exactly size bytes (size >= 39) with the entry map given.
+std::string record_of_size(std::size_t size, const std::string& entry_map = "4500") {
+    const std::size_t overhead = 24 + 12 + 1 + 1 + 1;
+    return iso2709(test_leader(entry_map), {control_field("001", std::string(size - overhead, 'x'))});
+}
+
+MarcFormat detect_bytes(const std::string& bytes, std::int64_t* position = nullptr) {
+    TempFile file(bytes);
+    ByteStream in;
+    if (!in.open(file.path(), ByteStream::Mode::Read)) return -1;
+    const MarcFormat format = detect_format(in);
+    if (position != nullptr) *position = in.tell();
+    return format;
+}
+
+TEST(DetectFormat, RecognisesEntryMapsAndRefusesOthers) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        MarcFormat expected;
+    };
+    std::string wrong_length = "   " + record_of_size(500);
+    set_digits(wrong_length, 3, 499, 5);
+    std::string letters_in_length = record_of_size(60);
+    letters_in_length[2] = 'x';
+    std::string zero_length = record_of_size(60);
+    set_digits(zero_length, 0, 0, 5);
+    std::string past_end = record_of_size(60);
+    set_digits(past_end, 0, 61, 5);
+    const Case cases[] = {
+        {"empty file", "", FORMAT_UNKNOWN},
+        {"blanks only", std::string(40, ' '), FORMAT_UNKNOWN},
+        {"three blanks and a USMARC record of 500 bytes", "   " + record_of_size(500), FORMAT_USMARC},
+        {"length one short of the terminator", wrong_length, FORMAT_UNKNOWN},
+        {"UNIMARC entry map", record_of_size(60, "45  "), FORMAT_UNIMARC},
+        {"RUSMARC entry map", record_of_size(60, "450 "), FORMAT_RUSMARC},
+        {"4501 is none of them", record_of_size(60, "4501"), FORMAT_UNKNOWN},
+        {"450a is none of them", record_of_size(60, "450a"), FORMAT_UNKNOWN},
+        {"45ab is none of them", record_of_size(60, "45ab"), FORMAT_UNKNOWN},
+        {"fewer than 24 bytes after blanks", std::string("  00050nam  22000000004500").substr(0, 25), FORMAT_UNKNOWN},
+        {"length not five digits", letters_in_length, FORMAT_UNKNOWN},
+        {"length 00000 at the start of the file", zero_length, FORMAT_UNKNOWN},
+        {"length past the end of the file", past_end, FORMAT_UNKNOWN},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::int64_t position = -1;
+        EXPECT_EQ(detect_bytes(row.bytes, &position), row.expected);
+        if (row.expected != FORMAT_UNKNOWN) {
+            EXPECT_EQ(position, 0);
+        }
+    }
+}
+
+TEST(DetectFormat, LooksForTerminatorAtRecordsLastByte) {
+    // The record's own terminator moved one byte on: 502 is no longer 0x1D.
+    std::string bytes = "   " + record_of_size(500) + "\x1D";
+    ASSERT_EQ(bytes[502], RT);
+    EXPECT_EQ(detect_bytes(bytes), FORMAT_USMARC);
+    bytes[502] = 'x';
+    EXPECT_EQ(detect_bytes(bytes), FORMAT_UNKNOWN);
+}
+
+struct Reader {
+    TempFile file;
+    ByteStream in;
+    std::unique_ptr<MarcRecord> record = record_new(FORMAT_USMARC);
+
+    explicit Reader(const std::string& bytes, std::size_t buffer = 8192) : file(bytes) {
+        in.open(file.path(), ByteStream::Mode::Read, buffer);
+    }
+};
+
+TEST(ReadRecord, ReadsRecordsOfAFileInTurn) {
+    const std::string first = iso2709(test_leader(), {control_field("001", "one")});
+    const std::string second = iso2709(test_leader(), {data_field("245", "10", {{'a', "Two"}})});
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{5}, std::size_t{8192}}) {
+        SCOPED_TRACE(buffer);
+        Reader reader(first + second, buffer);
+        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        EXPECT_EQ(raw_bytes(*reader.record), first);
+        EXPECT_EQ(reader.record->raw[reader.record->raw_size], 0);
+        EXPECT_EQ(reader.record->record_length, first.size());
+        EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(first.size()));
+        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        EXPECT_EQ(raw_bytes(*reader.record), second);
+        EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+        EXPECT_EQ(reader.record->raw, nullptr);
+    }
+}
+
+TEST(ReadRecord, EdgeCasesOfTheLengthField) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        std::uint16_t record_length;  // after the call; starts at 26
+        std::size_t raw_size;
+        std::int64_t position;
+    };
+    // Stated length 100, terminator at the 120th byte, then a next record.
+    std::string long_record = record_of_size(120);
+    set_digits(long_record, 0, 100, 5);
+    std::string zero = record_of_size(60);
+    set_digits(zero, 0, 0, 5);
+    std::string letters = record_of_size(60);
+    letters.replace(0, 5, "12a45");
+    const std::string whole = record_of_size(60);
+    // A record of 70000 bytes whose length field says 99999: cut at 64000.
+    std::string oversized = iso2709(test_leader(), {control_field("001", std::string(70000 - 39, 'y'))});
+    set_digits(oversized, 0, 99999, 5);
+    std::string no_terminator_anywhere = record_of_size(60);
+    no_terminator_anywhere.back() = 'z';
+    const Case cases[] = {
+        {"length 100, terminator at byte 120", long_record + whole, 1, 100, 100, 120},
+        {"length 00000", zero, 0, 0, 0, 0},
+        {"length 12a45", letters, 0, 26, 0, 5},
+        {"last record lacks its final bytes", whole.substr(0, 50), 0, 60, 0, 0},
+        {"fewer than five bytes", "001", 0, 26, 0, 0},
+        {"empty file", "", 0, 26, 0, 0},
+        {"length above 64000 is cut", oversized + whole, 1, 64000, 64000, 70000},
+        {"no terminator after a wrong length", no_terminator_anywhere + "tail", 1, 60, 60, 64},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Reader reader(row.bytes, 4096);
+        EXPECT_EQ(read_record(*reader.record, reader.in), row.result);
+        EXPECT_EQ(reader.record->record_length, row.record_length);
+        EXPECT_EQ(reader.record->raw_size, row.raw_size);
+        EXPECT_EQ(reader.record->raw == nullptr, row.result == 0);
+        if (reader.record->raw) {
+            EXPECT_EQ(raw_bytes(*reader.record), row.bytes.substr(0, row.raw_size));
+            EXPECT_EQ(reader.record->raw[row.raw_size], 0);
+        }
+        EXPECT_EQ(reader.in.tell(), row.position);
+    }
+}
+
+TEST(ReadRecord, FailureAtSecondRecordLeavesFileAtItsStart) {
+    const std::string first = record_of_size(60);
+    std::string second = record_of_size(60);
+    set_digits(second, 0, 0, 5);
+    Reader reader(first + second);
+    ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+    EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+    EXPECT_EQ(reader.in.tell(), 60);
+}
+
+TEST(ReadRecord, CutRecordFailsCheckWithLengthTooLarge) {
+    std::string oversized = iso2709(test_leader(), {control_field("001", std::string(64100, 'y'))});
+    set_digits(oversized, 0, 64101, 5);
+    Reader reader(oversized);
+    ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+    EXPECT_EQ(reader.record->raw_size, 64000u);
+    EXPECT_EQ(check_record(*reader.record), CHECK_LENGTH_TOO_LARGE);
+    EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(oversized.size()));
+}
+
+TEST(ReadRecord, RecordWithoutImageChecksAsNoRecord) {
+    Reader reader("xxxxx");
+    EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+    EXPECT_EQ(check_record(*reader.record), CHECK_NO_RECORD);
+}
+
+TEST(SkipRecord, StopsAfterTerminatorOrConsumesRestOfFile) {
+    const std::string record = record_of_size(40);
+    Reader reader(record + "\n" + record + "unterminated");
+    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_EQ(reader.in.tell(), 40);
+    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_EQ(reader.in.tell(), 81);  // the line break belongs to the second record
+    EXPECT_EQ(skip_record(*reader.record, reader.in), 0);
+    EXPECT_EQ(reader.in.tell(), 93);
+    EXPECT_EQ(skip_record(*reader.record, reader.in), 0);
+}
+
+TEST(SkipRecord, UsesTheRecordsOwnTerminator) {
+    Reader reader("ab#cd\x1D");
+    reader.record->record_terminator = '#';
+    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_EQ(reader.in.tell(), 3);
+}
+
+TEST(SkipBlanks, StopsAtFirstOtherByteOrReportsEnd) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        std::int64_t position;
+    };
+    const Case cases[] = {
+        {"blanks then a record", "   00040", 1, 3},
+        {"no blanks", "00040", 1, 0},
+        {"a file of blanks", "     ", 0, 5},
+        {"empty file", "", 0, 0},
+        {"line break is not a blank", "  \n ", 1, 2},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Reader reader(row.bytes, 2);
+        EXPECT_EQ(skip_blanks(*reader.record, reader.in), row.result);
+        EXPECT_EQ(reader.in.tell(), row.position);
+    }
+}
+
+TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
+    const std::string plain = iso2709(test_leader(), {data_field("245", "10", {{'a', "Title"}})});
+    // A field that starts with a delimiter: parsing counts two indicator bytes
+    // that the image does not hold.
+    const std::string no_indicators = iso2709(test_leader(), {data_field("245", "", {{'a', "Title"}})});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool parse;
+        bool delete_last;  // delete the last node afterwards, without build_record
+        std::uint16_t record_length;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"as read", plain, false, false, 48, plain},
+        {"parsed, well formed", plain, true, false, 48, plain},
+        {"parsed, blank indicators added", no_indicators, true, false, 48, no_indicators},
+        {"edited without build", plain, true, true, 41, plain.substr(0, 41)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto record = record_new(FORMAT_USMARC);
+        load_raw(*record, row.bytes);
+        if (row.parse) parse_record(*record);
+        if (row.delete_last) {
+            find_node(*record, "245a");
+            delete_node(*record);
+        }
+        EXPECT_EQ(record->record_length, row.record_length);
+        TempFile out;
+        ByteStream stream;
+        ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
+        EXPECT_EQ(write_record(*record, stream), 1);
+        ASSERT_TRUE(stream.close());
+        EXPECT_EQ(out.contents(), row.written);
+    }
+}
+
+TEST(WriteRecord, WritesNothingAndFailsWithoutImage) {
+    auto record = record_new(FORMAT_USMARC);
+    TempFile out;
+    ByteStream stream;
+    ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
+    EXPECT_EQ(write_record(*record, stream), 0);
+    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(out.contents(), "");
+}
+
+TEST(WriteRecord, ReportsFullDisk) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
+    auto record = record_new(FORMAT_USMARC);
+    load_raw(*record, record_of_size(500));
+    ByteStream stream;
+    ASSERT_TRUE(stream.open("/dev/full", ByteStream::Mode::WriteAppend, 64));
+    EXPECT_EQ(write_record(*record, stream), 0);
+    stream.close();
+}
+
+TEST(DecimalFields, DigitTestAndValues) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>("12a45");
+    EXPECT_EQ(all_digits(text, 5), 0);
+    EXPECT_EQ(all_digits(text, 2), 1);
+    EXPECT_EQ(all_digits(text, 0), 1);
+    EXPECT_EQ(all_digits(text, -3), 1);
+    const std::uint8_t high[] = {'1', 0xB9, '3'};  // 0xB9 is no digit in any code page sense here
+    EXPECT_EQ(all_digits(high, 3), 0);
+    const std::uint8_t slash_colon[] = {'/', ':'};
+    EXPECT_EQ(all_digits(slash_colon, 1), 0);
+    EXPECT_EQ(all_digits(slash_colon + 1, 1), 0);
+
+    struct Case {
+        const char* text;
+        std::int32_t value;
+        std::uint16_t capped;
+    };
+    const Case cases[] = {
+        {"00512", 512, 512},     {"00000", 0, 0},          {"64000", 64000, 64000},
+        {"64001", 64001, 0xFFFF}, {"99999", 99999, 0xFFFF}, {"65535", 65535, 0xFFFF},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        const auto* digits = reinterpret_cast<const std::uint8_t*>(row.text);
+        EXPECT_EQ(decimal_value(digits, 5), row.value);
+        EXPECT_EQ(decimal_value_capped(digits, 5), row.capped);
+    }
+    EXPECT_EQ(decimal_value(reinterpret_cast<const std::uint8_t*>("0042"), 4), 42);
+}
+
+}  // namespace
+}  // namespace vellumin
