@@ -39,7 +39,8 @@ TEST(TextScreen, StringOutputUsesCurrentColoursAndAdvances) {
 TEST(TextScreen, CarriageReturnAndLineFeedMoveThePosition) {
     TextScreen screen = blank_screen();
     put_string_at(screen, 5, 10, "ab\rX\nY");
-    EXPECT_EQ(row_text(screen, 5, 1, 2), "Xb");  // CR went to column 1 of row 5
+    EXPECT_EQ(char_at(screen, 5, 1), 'X');  // CR went to column 1 of row 5
+    EXPECT_EQ(row_text(screen, 5, 10, 11), "ab");
     EXPECT_EQ(char_at(screen, 6, 1), 'Y');      // LF went to column 1 of row 6
 }
 
