@@ -90,6 +90,9 @@ TEST(BuildRecord, OutOfOrderRecordsComeOutSorted) {
         {"subfields out of order",
          {data_field("245", "10", {{'c', "C"}, {'0', "Z"}, {'a', "A"}})},
          {data_field("245", "10", {{'a', "A"}, {'c', "C"}, {'0', "Z"}})}},
+        {"head left empty by a blank code is written without indicators",
+         {{"899", " " + std::string(1, SD) + " " + std::string(1, SD) + "Rx"}},
+         {control_field("899", " "), data_field("899", "", {{'R', "x"}})}},
         {"field without indicators gets two blanks",
          {data_field("245", "", {{'a', "T"}})}, {data_field("245", "  ", {{'a', "T"}})}},
     };

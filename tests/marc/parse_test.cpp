@@ -83,6 +83,8 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
         {"blank subfield code becomes a field head at the group's end", FORMAT_USMARC,
          {data_field("245", "10", {{'a', "X"}}), {"245", "20" + sub_blank + "Y" + std::string(1, SD) + "bZ"}},
          "245 10 | 245$a X | 245 20 | 245 Y | 245$b Z", 3, 11},
+        {"blank code before an empty piece gives an empty head", FORMAT_USMARC,
+         {{"899", " " + sub_blank + std::string(1, SD) + "Rx"}}, "899   | 899  | 899$R x", 2, 11},
         {"zero subfield code becomes a field head", FORMAT_USMARC,
          {{"245", "10" + sub_zero + "Y" + std::string(1, SD) + "bZ"}}, "245 10 | 245 Y | 245$b Z", 2, 11},
         {"zero code before an empty piece gives blank indicators", FORMAT_USMARC,
