@@ -1,0 +1,526 @@
+// The viewer's performance questions, answered with its own code: how long
+// opening a large file takes next to `cat FILE > /dev/null`, how much memory the
+// open needs, and how long moving to the last, the first and the middle record
+// of a file of millions of records takes. It also makes the files it measures
+// on. bench/run.sh runs it; each subcommand prints plain lines.
+//
+//   open_bench make-large FILE BYTES   valid USMARC records of 1 to 3 KiB, up to BYTES
+//   open_bench make-small FILE COUNT   COUNT small USMARC records
+//   open_bench open FILE               one open in this process (start-up, the scan,
+//                                      record 1 shown, F10), the record count it shows
+//   open_bench compare FILE LABEL ROUNDS [info]
+//                                      cat and `open` as child processes, alternating,
+//                                      warm-up first; medians, ratio and peak RSS, judged
+//                                      against the targets unless "info" is given
+//   open_bench jumps FILE LABEL REPEATS
+//                                      the scan in this process, then End, Home and the
+//                                      middle record through load_record, timed
+//
+// Every record written carries its number (1-based) in 001 as ten digits, so a
+// load can be checked for having fetched the right record. make-* also writes
+// FILE.count with the number of records.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "marc/marc.h"
+#include "platform/headless/headless_platform.h"
+
+extern char** environ;
+
+namespace vellumin::bench {
+namespace {
+
+constexpr double OPEN_RATIO_TARGET = 1.3;     // open <= 1.3 x cat on a warm cache
+constexpr double PEAK_RSS_TARGET_MIB = 16.0;  // peak RSS of the open must stay below
+constexpr int LARGE_TEMPLATES = 400;          // distinct records repeated in the 1 GiB file
+constexpr int SMALL_TEMPLATES = 300;
+constexpr std::size_t LARGE_MIN_LENGTH = 1024;
+constexpr std::size_t LARGE_MAX_LENGTH = 3072;
+constexpr std::size_t SMALL_MIN_TITLE = 8;
+constexpr std::size_t SMALL_MAX_TITLE = 64;
+constexpr int NUMBER_DIGITS = 10;             // 001 holds the record number
+constexpr std::size_t WRITE_CHUNK = 1 << 20;  // generator output buffer
+constexpr const char* CAT_PROGRAM = "/bin/cat";
+constexpr int COUNTER_ROW = 1;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0.0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// ---------------------------------------------------------------- records
+
+// A small deterministic generator (64-bit LCG): the files are the same on every run.
+struct Lcg {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    std::size_t between(std::size_t low, std::size_t high) { return low + next() % (high - low + 1); }
+};
+
+constexpr const char* WORDS[] = {
+    "river",   "harbour", "archive", "winter",  "lantern", "meadow", "survey",  "chronicle",
+    "parish",  "valley",  "northern", "coastal", "letters", "journal", "field",  "notes",
+    "history", "garden",  "salt",    "stone",   "bridge",  "mill",   "records", "voyage",
+};
+
+std::string words(Lcg& rng, std::size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        if (!text.empty()) text += ' ';
+        text += WORDS[rng.next() % (sizeof WORDS / sizeof WORDS[0])];
+    }
+    text.resize(length);
+    return text;
+}
+
+struct FieldPart {
+    std::string tag;
+    std::string content;  // without the field terminator
+};
+
+std::string data_field(const std::string& indicators, const std::vector<std::pair<char, std::string>>& subfields) {
+    std::string content = indicators;
+    for (const auto& [code, text] : subfields) {
+        content += static_cast<char>(SUBFIELD_DELIMITER);
+        content += code;
+        content += text;
+    }
+    return content;
+}
+
+// The ISO 2709 image of a USMARC book record with fields in the given (tag) order.
+std::string iso2709(const std::vector<FieldPart>& fields) {
+    std::string directory;
+    std::string data;
+    char entry[DIRECTORY_ENTRY_LENGTH + 1];
+    for (const FieldPart& field : fields) {
+        std::snprintf(entry, sizeof entry, "%3s%04zu%05zu", field.tag.c_str(), field.content.size() + 1, data.size());
+        directory += entry;
+        data += field.content;
+        data += static_cast<char>(FIELD_TERMINATOR);
+    }
+    const std::size_t base = LEADER_LENGTH + directory.size() + 1;
+    const std::size_t length = base + data.size() + 1;
+    char leader[LEADER_LENGTH + 1];
+    std::snprintf(leader, sizeof leader, "%05zunam  22%05zu i 4500", length, base);
+    std::string image = leader;
+    image += directory;
+    image += static_cast<char>(FIELD_TERMINATOR);
+    image += data;
+    image += static_cast<char>(RECORD_TERMINATOR);
+    return image;
+}
+
+// Bytes one more field of this content length adds: its directory entry and terminator.
+constexpr std::size_t FIELD_OVERHEAD = DIRECTORY_ENTRY_LENGTH + 1;
+constexpr std::size_t NOTE_PREFIX = 4;  // two indicators, delimiter, code
+constexpr std::size_t MIN_NOTE_TEXT = 16;
+
+// A record of exactly `length` bytes (1 to 3 KiB): the usual fields of a book,
+// then a 520 note whose text makes up the length.
+std::string large_record(Lcg& rng, std::size_t length) {
+    std::vector<FieldPart> fields = {
+        {"001", std::string(NUMBER_DIGITS, '0')},
+        {"005", "20240101120000.0"},
+        {"008", "240101s2019    enka          000 0 eng d"},
+        {"100", data_field("1 ", {{'a', words(rng, rng.between(12, 30))}})},
+        {"245", data_field("10", {{'a', words(rng, rng.between(20, 120))}, {'c', words(rng, rng.between(10, 40))}})},
+        {"260", data_field("  ", {{'a', "London :"}, {'b', words(rng, rng.between(8, 30))}, {'c', "2019."}})},
+        {"300", data_field("  ", {{'a', "312 p. ;"}, {'c', "22 cm."}})},
+        {"500", data_field("  ", {{'a', words(rng, rng.between(40, 300))}})},
+    };
+    const std::size_t subjects = rng.between(1, 6);
+    std::vector<FieldPart> tail;
+    for (std::size_t i = 0; i < subjects; ++i) {
+        tail.push_back({"650", data_field(" 0", {{'a', words(rng, rng.between(8, 40))}, {'x', words(rng, 12)}})});
+    }
+    fields.push_back({"520", ""});
+    const std::size_t note_index = fields.size() - 1;
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    const std::size_t without_note = iso2709(fields).size() - FIELD_OVERHEAD;  // the empty 520 still counted
+    // A template whose other fields came out long gets a short note instead.
+    const std::size_t shortest = without_note + FIELD_OVERHEAD + NOTE_PREFIX + MIN_NOTE_TEXT;
+    const std::size_t note_text = std::max(length, shortest) - without_note - FIELD_OVERHEAD - NOTE_PREFIX;
+    fields[note_index].content = data_field("  ", {{'a', words(rng, note_text)}});
+    return iso2709(fields);
+}
+
+// A record of 74 to 130 bytes: 001 and a 245 with a short title.
+std::string small_record(Lcg& rng) {
+    return iso2709({
+        {"001", std::string(NUMBER_DIGITS, '0')},
+        {"245", data_field("00", {{'a', words(rng, rng.between(SMALL_MIN_TITLE, SMALL_MAX_TITLE))}})},
+    });
+}
+
+// Offset of the 001 text in an image made by iso2709: 001 is the first field.
+std::size_t number_offset(const std::string& image) {
+    return static_cast<std::size_t>(std::atoi(image.substr(12, 5).c_str()));
+}
+
+void put_number(char* at, std::uint64_t number) {
+    for (int i = NUMBER_DIGITS - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+}
+
+// Writes copies of the templates, each with the next record number, until
+// `stop(records, bytes, next_length)` says no more; then FILE.count.
+template <typename Stop>
+int write_records(const std::string& path, const std::vector<std::string>& templates, Stop stop) {
+    const std::string partial = path + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "open_bench: can't write %s: %s\n", partial.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::vector<std::size_t> offsets;
+    for (const std::string& t : templates) offsets.push_back(number_offset(t));
+    std::string chunk;
+    chunk.reserve(WRITE_CHUNK + LARGE_MAX_LENGTH);
+    std::uint64_t records = 0;
+    std::uint64_t bytes = 0;
+    Lcg order{12345};
+    bool ok = true;
+    for (;;) {
+        const std::size_t pick = order.next() % templates.size();
+        const std::string& image = templates[pick];
+        if (stop(records, bytes, image.size())) break;
+        const std::size_t at = chunk.size();
+        chunk += image;
+        put_number(chunk.data() + at + offsets[pick], ++records);
+        bytes += image.size();
+        if (chunk.size() >= WRITE_CHUNK) {
+            ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+            chunk.clear();
+        }
+    }
+    ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "open_bench: writing %s failed\n", path.c_str());
+        return 1;
+    }
+    std::FILE* count = std::fopen((path + ".count").c_str(), "w");
+    if (count == nullptr) return 1;
+    std::fprintf(count, "%" PRIu64 "\n", records);
+    std::fclose(count);
+    std::printf("wrote %s: %" PRIu64 " records, %" PRIu64 " bytes\n", path.c_str(), records, bytes);
+    return 0;
+}
+
+int make_large(const std::string& path, std::uint64_t target_bytes) {
+    Lcg rng{2709};
+    std::vector<std::string> templates;
+    for (int i = 0; i < LARGE_TEMPLATES; ++i) {
+        templates.push_back(large_record(rng, rng.between(LARGE_MIN_LENGTH, LARGE_MAX_LENGTH)));
+    }
+    return write_records(path, templates, [target_bytes](std::uint64_t, std::uint64_t bytes, std::size_t next) {
+        return bytes + next > target_bytes;
+    });
+}
+
+int make_small(const std::string& path, std::uint64_t target_records) {
+    Lcg rng{1970};
+    std::vector<std::string> templates;
+    for (int i = 0; i < SMALL_TEMPLATES; ++i) templates.push_back(small_record(rng));
+    return write_records(path, templates, [target_records](std::uint64_t records, std::uint64_t, std::size_t) {
+        return records >= target_records;
+    });
+}
+
+std::int64_t expected_count(const std::string& path) {
+    std::FILE* in = std::fopen((path + ".count").c_str(), "r");
+    if (in == nullptr) return -1;
+    long long count = -1;
+    if (std::fscanf(in, "%lld", &count) != 1) count = -1;
+    std::fclose(in);
+    return count;
+}
+
+// ---------------------------------------------------------------- one open
+
+// The record count as the counter in row 1 shows it ("%6li / %li"), or -1.
+std::int64_t shown_count(const TextScreen& screen) {
+    std::string row;
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) row += static_cast<char>(char_at(screen, COUNTER_ROW, column));
+    const std::size_t slash = row.rfind(" / ");
+    if (slash == std::string::npos) return -1;
+    return std::atoll(row.c_str() + slash + 3);
+}
+
+// The high-water mark of this process's resident set since its exec, in MiB
+// (VmHWM), or -1. Unlike ru_maxrss it leaves out the spawning parent, whose
+// memory the child shares until its exec.
+double peak_rss_mib() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1.0;
+    char line[256];
+    double kib = -1.0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atof(line + 6);
+    }
+    std::fclose(status);
+    return kib < 0.0 ? -1.0 : kib / 1024.0;
+}
+
+// The viewer as a user starts it: start-up, the scan, record 1 shown; F10 is
+// pressed when the program first waits for a key, so nothing interrupts the scan.
+int open_once(const std::string& path) {
+    HeadlessPlatform platform;
+    platform.keep_snapshots = true;
+    platform.press(HeadlessPlatform::F10);
+    const Clock::time_point start = Clock::now();
+    const int code = run_viewer({"vellumin", path}, [&platform]() -> Platform& { return platform; }, stderr);
+    const double elapsed = seconds_since(start);
+    if (platform.snapshots().empty()) {
+        std::printf("exit %d, never waited for a key\n", code);
+        return 1;
+    }
+    std::printf("exit %d records %" PRId64 " seconds %.6f peak_rss_mib %.2f\n", code,
+                shown_count(platform.snapshots().front()), elapsed, peak_rss_mib());
+    return code;
+}
+
+// ---------------------------------------------------------------- child processes
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0.0;
+    double max_rss_mib = 0.0;
+    std::string output;
+};
+
+// Runs argv as a child with stdout to a pipe (or /dev/null) and stdin from
+// /dev/null; wall time from spawn to exit and the child's peak RSS.
+ChildRun run_child(const std::vector<std::string>& args, bool capture) {
+    ChildRun run;
+    int pipe_fds[2] = {-1, -1};
+    if (capture && pipe(pipe_fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const Clock::time_point start = Clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (capture) {
+        close(pipe_fds[1]);
+        if (spawned == 0) {
+            char buf[512];
+            ssize_t got;
+            while ((got = read(pipe_fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<std::size_t>(got));
+        }
+        close(pipe_fds[0]);
+    }
+    if (spawned != 0) return run;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = seconds_since(start);
+    run.max_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::string self_path() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "open_bench";
+    buf[n] = '\0';
+    return buf;
+}
+
+// "target ...: met" for a judged figure; a figure measured for information says so.
+std::string verdict(bool judged, const char* target, bool met) {
+    if (!judged) return "for information";
+    return std::string("target ") + target + ": " + (met ? "met" : "NOT met");
+}
+
+int compare(const std::string& path, const std::string& label, int rounds, bool judged) {
+    const std::int64_t expected = expected_count(path);
+    const std::vector<std::string> cat_args = {CAT_PROGRAM, path};
+    const std::vector<std::string> open_args = {self_path(), "open", path};
+    std::vector<double> cat_times;
+    std::vector<double> open_times;
+    double peak_rss = 0.0;  // the viewer's own VmHWM
+    double max_rss = 0.0;   // ru_maxrss of the viewer child, the spawning parent included
+    double cat_rss = 0.0;
+    // Round 0 warms the page cache and is not counted.
+    for (int round = 0; round <= rounds; ++round) {
+        const bool open_first = round % 2 == 1;  // alternate which one goes first
+        ChildRun cat_run;
+        ChildRun open_run;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == open_first) {
+                open_run = run_child(open_args, true);
+            } else {
+                cat_run = run_child(cat_args, false);
+            }
+        }
+        long long shown = -1;
+        double inside = 0.0;
+        double own_rss = -1.0;
+        int exit_code = -1;
+        std::sscanf(open_run.output.c_str(), "exit %d records %lld seconds %lf peak_rss_mib %lf", &exit_code, &shown,
+                    &inside, &own_rss);
+        if (!cat_run.ok || !open_run.ok || shown != expected) {
+            std::printf("open %s: round %d failed (cat %s, viewer %s, records shown %lld, expected %" PRId64 ")\n",
+                        label.c_str(), round, cat_run.ok ? "ok" : "failed", open_run.ok ? "ok" : "failed", shown,
+                        expected);
+            return 1;
+        }
+        if (round == 0) continue;
+        cat_times.push_back(cat_run.seconds);
+        open_times.push_back(open_run.seconds);
+        peak_rss = std::max(peak_rss, own_rss);
+        max_rss = std::max(max_rss, open_run.max_rss_mib);
+        cat_rss = std::max(cat_rss, cat_run.max_rss_mib);
+        std::printf("  round %d: viewer %.3f s (%.3f s inside run_viewer), cat %.3f s\n", round, open_run.seconds,
+                    inside, cat_run.seconds);
+    }
+    const double viewer = median(open_times);
+    const double cat = median(cat_times);
+    const double ratio = cat > 0.0 ? viewer / cat : 0.0;
+    char target[32];
+    std::snprintf(target, sizeof target, "<= %.1f", OPEN_RATIO_TARGET);
+    std::printf("open %s: viewer %.3f s, cat %.3f s, ratio %.2f (medians of %d rounds; %s)\n", label.c_str(), viewer,
+                cat, ratio, rounds, verdict(judged, target, ratio <= OPEN_RATIO_TARGET).c_str());
+    const double worst = std::max(peak_rss, max_rss);  // judge by the larger reading
+    std::snprintf(target, sizeof target, "< %.0f MiB", PEAK_RSS_TARGET_MIB);
+    std::printf("peak RSS open %s: %.1f MiB VmHWM, %.1f MiB ru_maxrss (cat %.1f MiB ru_maxrss; %s)\n", label.c_str(),
+                peak_rss, max_rss, cat_rss,
+                verdict(judged, target, peak_rss >= 0.0 && worst < PEAK_RSS_TARGET_MIB).c_str());
+    return 0;
+}
+
+// ---------------------------------------------------------------- jumps
+
+// The record number in the loaded record's 001, or -1.
+std::int64_t loaded_number(const MarcRecord& record) {
+    const FieldNode* node = record.first.get();
+    if (node == nullptr || std::strcmp(node->tag, "001") != 0) return -1;
+    return std::atoll(node->text.c_str());
+}
+
+struct Jump {
+    const char* name;
+    std::int64_t record_no;
+    std::vector<double> times;
+};
+
+int jumps(const std::string& path, const std::string& label, int repeats) {
+    HeadlessPlatform platform;
+    Session session(platform);
+    session.in_name = path;
+    if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
+        std::fprintf(stderr, "open_bench: can't open %s\n", path.c_str());
+        return 1;
+    }
+    session.file_size = platform.file_length(session.input_file.fd());
+    const MarcFormat format = detect_format(session.input_file);
+    session.record = record_new(format);
+    if (!session.record) {
+        std::fprintf(stderr, "open_bench: %s is not a MARC file\n", path.c_str());
+        return 1;
+    }
+    const Clock::time_point scan_start = Clock::now();
+    if (build_index(session) != ScanOutcome::Indexed) return 1;
+    const double scan = seconds_since(scan_start);
+    const std::int64_t count = session.record_count;
+    if (count != expected_count(path)) {
+        std::printf("jumps %s: the scan counted %" PRId64 " records, the file has %" PRId64 "\n", label.c_str(), count,
+                    expected_count(path));
+        return 1;
+    }
+    std::printf("%s: %" PRId64 " records, scan %.3f s in process, index_step %" PRId64 ", index_used %d\n", label.c_str(),
+                count, scan, session.index.index_step, session.index.index_used);
+
+    std::vector<Jump> plan = {{"End", count, {}}, {"Home", 1, {}}, {"middle", count / 2, {}}};
+    for (int r = 0; r < repeats; ++r) {
+        for (Jump& jump : plan) {
+            session.record_no = jump.record_no;
+            const Clock::time_point start = Clock::now();
+            load_record(session);
+            jump.times.push_back(seconds_since(start));
+            if (session.damaged || loaded_number(*session.record) != jump.record_no) {
+                std::printf("jump %s: record %" PRId64 " loaded as %" PRId64 "%s\n", jump.name, jump.record_no,
+                            loaded_number(*session.record), session.damaged ? " (damaged)" : "");
+                return 1;
+            }
+        }
+    }
+    for (const Jump& jump : plan) {
+        const std::int64_t skips = (jump.record_no - 1) % session.index.index_step;
+        std::printf("jump %-6s to record %" PRId64 " (1 seek + %" PRId64 " skips): first %.3f ms, median %.3f ms, max %.3f ms"
+                    " over %d loads\n",
+                    jump.name, jump.record_no, skips, jump.times.front() * 1e3, median(jump.times) * 1e3,
+                    *std::max_element(jump.times.begin(), jump.times.end()) * 1e3, repeats);
+    }
+    return 0;
+}
+
+int usage() {
+    std::fputs("usage: open_bench make-large FILE BYTES | make-small FILE COUNT | open FILE |\n"
+               "       compare FILE LABEL ROUNDS [info] | jumps FILE LABEL REPEATS\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+}  // namespace vellumin::bench
+
+int main(int argc, char** argv) {
+    using namespace vellumin::bench;
+    if (argc < 3) return usage();
+    const std::string command = argv[1];
+    const std::string path = argv[2];
+    if (command == "open") return open_once(path);
+    if (argc < 4) return usage();
+    if (command == "make-large") return make_large(path, std::strtoull(argv[3], nullptr, 10));
+    if (command == "make-small") return make_small(path, std::strtoull(argv[3], nullptr, 10));
+    if (argc < 5) return usage();
+    const int n = std::atoi(argv[4]);
+    if (command == "compare") return compare(path, argv[3], n, !(argc > 5 && std::strcmp(argv[5], "info") == 0));
+    if (command == "jumps") return jumps(path, argv[3], n);
+    return usage();
+}

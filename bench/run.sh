@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The viewer's benchmarks, from one command. Builds open_bench in a Release build
+# (build-bench), makes the two files it measures on once and keeps them in
+# $BENCH_DIR (default /tmp/vellumin-bench, outside the repository), warms the
+# page cache, and prints:
+#   - the open of a 1 GiB file of 1-3 KiB records next to `cat FILE > /dev/null`,
+#     alternating over $ROUNDS rounds (default 7), with the ratio of the medians;
+#   - the peak RSS of that open;
+#   - the same pair for a file of 5 million small records, for information: it
+#     shows what each record costs the scan beyond reading its bytes;
+#   - on that file, the time of End, Home and a jump to the middle record, with
+#     the index_step of the scan ($REPEATS loads each, default 50).
+# Needs about 1.6 GB of disk in $BENCH_DIR and as much free memory for the page cache.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$repo/build-bench}"
+bench_dir="${BENCH_DIR:-/tmp/vellumin-bench}"
+rounds="${ROUNDS:-7}"
+repeats="${REPEATS:-50}"
+large_bytes=$((1024 * 1024 * 1024))
+small_records=5000000
+# The names carry a version: change it when the generator changes.
+large="$bench_dir/large-1GiB-v1.mrc"
+small="$bench_dir/small-5M-v1.mrc"
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+build_step() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "bench/run.sh: '$*' failed" >&2
+        exit 1
+    fi
+}
+build_step "$repo/tools/install-deps"
+build_step cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMIN_BENCH=ON -DVELLUMIN_TESTS=OFF
+build_step cmake --build "$build" -j4 --target open_bench
+bin="$build/open_bench"
+
+mkdir -p "$bench_dir"
+if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large" "$large_bytes"; fi
+if [ ! -s "$small" ] || [ ! -s "$small.count" ]; then "$bin" make-small "$small" "$small_records"; fi
+
+echo "files: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records;" \
+     "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
+echo "machine: $(nproc) CPUs, $(uname -r), $(/bin/cat --version | head -n 1)"
+cat "$large" "$small" >/dev/null  # warm the page cache
+
+"$bin" compare "$large" 1GiB "$rounds"
+"$bin" compare "$small" "5M records" "$rounds" info  # the targets are set for the 1 GiB file
+"$bin" jumps "$small" "5M records" "$repeats"
