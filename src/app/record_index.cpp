@@ -43,6 +43,7 @@ ScanOutcome build_index(Session& session) {
     index.index_used = 0;
     index.index_step = 1;
     session.record_count = 0;
+    std::int64_t until_next_slot = 0;
 
     MarcRecord& record = *session.record;
     ByteStream& file = session.input_file;
@@ -55,11 +56,16 @@ ScanOutcome build_index(Session& session) {
             file.close();
             return ScanOutcome::Escaped;
         }
-        std::int64_t n = session.record_count++;
-        if (n % index.index_step == 0) {
+        // Every index_step-th record gets a slot; a countdown spares a division
+        // per record. It restarts with the step in force when the slot was taken,
+        // so the record after a compaction's last slot lands on the new step.
+        ++session.record_count;
+        if (until_next_slot == 0) {
+            until_next_slot = index.index_step;
             index.index_slots[index.index_used++] = session.scan_offset;
             if (index.index_used == INDEX_SLOTS) compact_index(index);
         }
+        --until_next_slot;
         session.scan_offset = file.tell();
         while (session.scan_offset >= progress_next && cells_filled != PROGRESS_CELLS) {
             set_position(screen, PROGRESS_ROW, PROGRESS_COLUMN + cells_filled);

@@ -19,7 +19,9 @@
 namespace vellumin {
 
 inline constexpr const char* OUTPUT_FILE_NAME = "out.mrc";
-inline constexpr std::size_t INPUT_BUFFER_SIZE = 8192;
+// The input is read in 128 KiB pieces: with 8 KiB ones the scan of a large file
+// spends more time entering and leaving read() than looking at the bytes.
+inline constexpr std::size_t INPUT_BUFFER_SIZE = 128 * 1024;
 inline constexpr int LINE_BUF_SIZE = 81;
 
 enum OutputState : std::int16_t {

@@ -52,6 +52,10 @@ int open_flags(ByteStream::Mode mode) {
 
 }  // namespace
 
+void ByteStream::AlignedDelete::operator()(std::uint8_t* p) const {
+    ::operator delete[](p, std::align_val_t(BUFFER_ALIGNMENT));
+}
+
 ByteStream::~ByteStream() {
     if (fd_ >= 0) close();
 }
@@ -74,7 +78,8 @@ bool ByteStream::adopt(int fd, Mode mode, std::size_t buffer_size) {
     if (fd_ >= 0) close();
     // A buffer of no bytes could hold nothing; one byte is the smallest that works.
     const std::size_t capacity = buffer_size == 0 ? 1 : buffer_size;
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity]);
+    std::unique_ptr<std::uint8_t[], AlignedDelete> buffer(
+        new (std::align_val_t(BUFFER_ALIGNMENT), std::nothrow) std::uint8_t[capacity]);
     if (!buffer) {
         errno = ENOMEM;
         return false;

@@ -22,7 +22,9 @@ public:
     ByteStream(const ByteStream&) = delete;
     ByteStream& operator=(const ByteStream&) = delete;
 
-    // Opens path; returns false with errno left as the open set it.
+    // Opens path; returns false with errno left as the open set it (ENOMEM when
+    // the buffer could not be had). A buffer_size of 0 is taken as 1.
+    // WriteTruncate creates or empties the file, WriteAppend creates or adds to it.
     bool open(const std::string& path, Mode mode, std::size_t buffer_size = 8192);
     // Takes ownership of an open descriptor (tests, pipes).
     bool adopt(int fd, Mode mode, std::size_t buffer_size = 8192);
@@ -31,6 +33,8 @@ public:
 
     // Reads exactly count bytes into dest; on a short file nothing is consumed
     // that can't be undone: the position is where it was and false comes back.
+    // (Putting it back takes a seek when the item was larger than what the
+    // buffer held, so on a pipe a failed large read leaves the position at the end.)
     bool read_item(void* dest, std::size_t count);
     // Next byte (0..255), or -1 at the end of the file or on a read error.
     int get_byte();
@@ -41,24 +45,38 @@ public:
     // other byte, false at the end of the file.
     bool skip_while(std::uint8_t value);
 
+    // A target inside the bytes buffered for reading moves within the buffer and
+    // keeps it; any other target empties it (a write stream flushes first).
+    // Negative targets fail; a target past the end succeeds and reads nothing.
     bool seek(std::int64_t offset, Whence whence);
     std::int64_t tell() const;
 
     // Writes count bytes as one item; false when not all of them could be written.
+    // An item that fits the buffer is only buffered: a file that refuses it is
+    // reported by the next write that reaches the file, by flush() or by close().
     bool write_item(const void* src, std::size_t count);
-    // Pushes buffered output to the file; false when the file refused any of it.
+    // Pushes buffered output to the file; false when the file refused any of it,
+    // now or earlier (the failure is remembered).
     bool flush();
-    // Flushes and closes; false when the flush or the close failed.
+    // Flushes and closes; false when the flush or the close failed, or when an
+    // earlier write failed. Closing a stream that is not open gives false.
     bool close();
 
     bool error() const { return error_; }
 
 private:
+    // The buffer starts on a page boundary: copies from the kernel into a buffer
+    // at an odd offset cost several times more on some machines.
+    static constexpr std::size_t BUFFER_ALIGNMENT = 4096;
+    struct AlignedDelete {
+        void operator()(std::uint8_t* p) const;
+    };
+
     bool fill();
 
     int fd_ = -1;
     Mode mode_ = Mode::Read;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[], AlignedDelete> buffer_;
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;      // next unread byte in the buffer
     std::size_t end_ = 0;        // end of valid bytes (read) or of pending bytes (write)
