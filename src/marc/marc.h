@@ -35,7 +35,7 @@ inline constexpr std::size_t MAX_FIELD_LENGTH = 9999;   // four digits of a dire
 struct FieldNode {
     char tag[4] = {0, 0, 0, 0};  // three tag characters and a zero byte
     std::uint8_t code = ' ';     // subfield code; blank marks a field head
-    std::string text;            // bytes as stored in the file
+    std::string text;            // bytes as stored in the file, up to a zero byte (texts are zero-terminated)
     FieldNode* prev = nullptr;
     std::unique_ptr<FieldNode> next;  // the list owns its nodes front to back
 };
@@ -68,6 +68,7 @@ extern const char* const LEADER_TEMPLATES[4];  // index = MarcFormat; [0] is unu
 // None for a format other than 1, 2 or 3, and none when there is no memory for it.
 std::unique_ptr<MarcRecord> record_new(MarcFormat format);
 void record_clear(MarcRecord& record);
+// record_clear, then releases the object; the pointer is none afterwards.
 void record_free(std::unique_ptr<MarcRecord>& record);
 MarcFormat record_format(const MarcRecord& record);
 

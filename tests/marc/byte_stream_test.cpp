@@ -180,6 +180,29 @@ TEST(ByteStream, OpenFailsForMissingFileAndReadsNothingWhenClosed) {
     EXPECT_FALSE(in.close());
 }
 
+// A pipe cannot seek: these seeks succeed only because they stay inside the
+// buffer, which they must not throw away.
+TEST(ByteStream, SeeksInsideBufferKeepIt) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string bytes = pattern(40);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), 40);
+    ::close(fds[1]);
+    ByteStream in;
+    ASSERT_TRUE(in.adopt(fds[0], ByteStream::Mode::Read, 64));
+    char item[10];
+    ASSERT_TRUE(in.read_item(item, 10));
+    EXPECT_TRUE(in.seek(-5, ByteStream::Whence::Current));
+    EXPECT_EQ(in.get_byte(), bytes[5]);
+    EXPECT_TRUE(in.seek(-1, ByteStream::Whence::Current));
+    EXPECT_EQ(in.get_byte(), bytes[5]);
+    EXPECT_TRUE(in.seek(0, ByteStream::Whence::Start));
+    EXPECT_EQ(in.get_byte(), bytes[0]);
+    EXPECT_TRUE(in.seek(40, ByteStream::Whence::Start));
+    EXPECT_EQ(in.get_byte(), -1);
+    EXPECT_FALSE(in.seek(41, ByteStream::Whence::Start));  // outside: the pipe refuses
+}
+
 TEST(ByteStream, AdoptedPipeReadsLikeAFile) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
