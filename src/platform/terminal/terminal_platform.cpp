@@ -1,0 +1,591 @@
+// The terminal platform on ncurses (wide-character build): the one place that
+// talks to curses. Output: the cell memory is compared with the last frame sent
+// and the changed runs of each row go out as code page 866 glyphs in the PC
+// colours; ncurses turns that into the terminal's own sequences. Input: ncurses
+// decodes the terminal's key sequences through terminfo; the key tables turn
+// what it gives into PC key values. Polling is cheap: key_waiting() answers from
+// its last look for a few milliseconds, so a loop that polls once per record
+// makes a system call only every few milliseconds.
+//
+// The terminal runs in cbreak mode, not raw: Ctrl-C stays the interrupt key, and
+// the SIGINT handler gives the terminal back before the program dies of the
+// signal, as it does for SIGTERM, SIGHUP and SIGQUIT. Ctrl-Z suspends through
+// ncurses' own handler, which restores and repaints around the stop.
+#include "platform/terminal/terminal_platform.h"
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "platform/file_facts.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::int64_t POLL_INTERVAL_MS = 5;    // key_waiting() looks at the terminal this often
+constexpr std::int64_t FRAME_INTERVAL_MS = 33;  // at most about thirty frames a second while polling
+constexpr int ESC_DELAY_MS = 50;                // a lone Esc is told from a key sequence this fast
+constexpr long PIT_CLOCK_HZ = 1193180;          // the console tone ioctl counts in PC timer ticks
+constexpr int LOST_INPUT_ERRORS = 100;          // blocking reads failing in a row: the input is gone
+constexpr wchar_t UNSHOWABLE = L'?';
+constexpr std::uint32_t ESC_CHARACTER = 0x1B;
+constexpr std::int64_t NS_PER_MS = 1000000;
+constexpr std::int64_t NS_PER_S = 1000000000;
+
+// Key sequences that terminals send and a mismatched terminfo entry may lack
+// (a TERM of xterm inside tmux, rxvt's Home and End, the Linux console's F1-F5).
+// Each is added only when ncurses does not know the sequence already.
+struct ExtraSequence {
+    const char* sequence;
+    int code;
+};
+const ExtraSequence EXTRA_SEQUENCES[] = {
+    {"\033[1~", KEY_HOME},      {"\033[7~", KEY_HOME},      {"\033[H", KEY_HOME},       {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},       {"\033[8~", KEY_END},       {"\033[F", KEY_END},        {"\033OF", KEY_END},
+    {"\033[A", KEY_UP},         {"\033OA", KEY_UP},         {"\033[B", KEY_DOWN},       {"\033OB", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},      {"\033OC", KEY_RIGHT},      {"\033[D", KEY_LEFT},       {"\033OD", KEY_LEFT},
+    {"\033[2~", KEY_IC},        {"\033[3~", KEY_DC},        {"\033[5~", KEY_PPAGE},     {"\033[6~", KEY_NPAGE},
+    {"\033OP", KEY_F(1)},       {"\033OQ", KEY_F(2)},       {"\033OR", KEY_F(3)},       {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)},     {"\033[12~", KEY_F(2)},     {"\033[13~", KEY_F(3)},     {"\033[14~", KEY_F(4)},
+    {"\033[15~", KEY_F(5)},     {"\033[17~", KEY_F(6)},     {"\033[18~", KEY_F(7)},     {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)},     {"\033[21~", KEY_F(10)},    {"\033[[A", KEY_F(1)},      {"\033[[B", KEY_F(2)},
+    {"\033[[C", KEY_F(3)},      {"\033[[D", KEY_F(4)},      {"\033[[E", KEY_F(5)},       {"\033OM", KEY_ENTER},
+};
+
+// The line-drawing pieces by their letter in the terminal's alternate character
+// set (terminfo's acsc), which ncurses keeps as the WACS_ characters.
+struct LineArtLetter {
+    LineArt piece;
+    char letter;
+};
+constexpr LineArtLetter LINE_ART_LETTERS[] = {
+    {LineArt::UpperLeft, 'l'},  {LineArt::UpperRight, 'k'}, {LineArt::LowerLeft, 'm'},  {LineArt::LowerRight, 'j'},
+    {LineArt::TeeRight, 't'},   {LineArt::TeeLeft, 'u'},    {LineArt::TeeDown, 'w'},    {LineArt::TeeUp, 'v'},
+    {LineArt::Cross, 'n'},      {LineArt::Horizontal, 'q'}, {LineArt::Vertical, 'x'},   {LineArt::Block, '0'},
+    {LineArt::Shade, 'a'},      {LineArt::Bullet, '~'},     {LineArt::Degree, 'f'},     {LineArt::ArrowUp, '-'},
+    {LineArt::ArrowDown, '.'},  {LineArt::ArrowLeft, ','},  {LineArt::ArrowRight, '+'}, {LineArt::Diamond, '`'},
+};
+
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t SIGNAL_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
+
+std::int64_t monotonic_ns(clockid_t clock) {
+    timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_S + now.tv_nsec;
+}
+
+// The cheap clock of the poll throttle: read from the vDSO, no system call.
+std::int64_t coarse_ms() { return monotonic_ns(CLOCK_MONOTONIC_COARSE) / NS_PER_MS; }
+
+// How one byte is drawn: a character and the attributes it needs (the
+// alternate character set for a line-drawing piece).
+struct GlyphForm {
+    wchar_t character = L' ';
+    attr_t attributes = A_NORMAL;
+};
+
+// How one attribute byte is drawn: a colour pair and video attributes.
+struct CellLook {
+    bool ready = false;
+    std::int16_t pair = 0;
+    attr_t attributes = A_NORMAL;
+};
+
+}  // namespace
+
+struct TerminalPlatform::Session {
+    SCREEN* terminal = nullptr;
+    int input_fd = STDIN_FILENO;
+    int console_fd = -1;        // a Linux virtual console, which can sound real tones
+    bool console_tone = false;  // a console tone is sounding
+    bool clear_on_exit = false;  // no alternate screen: leave a blank screen behind
+    bool restored = false;
+    int colours = 0;  // 0 on a terminal without colours
+    ColourPairs pairs{0};
+    std::array<GlyphForm, 256> glyphs{};
+    std::array<CellLook, 256> looks{};
+    // The last frame sent, to send only what changed.
+    std::array<std::uint8_t, SCREEN_CELLS * 2> sent{};
+    bool frame_valid = false;
+    std::uint64_t sent_generation = 0;
+    int sent_row = 0, sent_column = 0;
+    int cursor_shown = -1;  // what curs_set was last told; -1 not yet
+    // The notice of a terminal too small for the screen.
+    bool notice_shown = false;
+    int notice_width = 0, notice_height = 0;
+    int input_errors = 0;
+    std::array<struct sigaction, SIGNAL_COUNT> old_actions{};
+    std::array<bool, SIGNAL_COUNT> handled{};
+};
+
+namespace {
+
+// The session that exit() and the signal handlers give back.
+TerminalPlatform::Session* active_session = nullptr;
+
+void set_cursor(TerminalPlatform::Session& session, bool shown) {
+    int wanted = shown ? 1 : 0;
+    if (session.cursor_shown == wanted) return;
+    curs_set(wanted);
+    session.cursor_shown = wanted;
+}
+
+// Puts the terminal back as the user had it: no tone, the cursor, the colours
+// and, through the alternate screen, the former contents.
+void restore_terminal(TerminalPlatform::Session& session) {
+    if (session.restored) return;
+    session.restored = true;
+    if (session.console_tone) ioctl(session.console_fd, KIOCSOUND, 0);
+    session.console_tone = false;
+    if (session.clear_on_exit) {
+        wattrset(stdscr, A_NORMAL);
+        wbkgdset(stdscr, ' ');
+        werase(stdscr);
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    curs_set(1);
+    endwin();
+}
+
+void restore_at_exit() {
+    if (active_session != nullptr) restore_terminal(*active_session);
+}
+
+extern "C" void restore_on_signal(int signal_number) {
+    if (active_session != nullptr) restore_terminal(*active_session);
+    // Die of the signal, as the program would have without the handler.
+    std::signal(signal_number, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+}
+
+void install_signal_handlers(TerminalPlatform::Session& session) {
+    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
+        struct sigaction old {};
+        sigaction(HANDLED_SIGNALS[i], nullptr, &old);
+        // A signal the program was started with ignored stays ignored.
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_on_signal;
+        sigemptyset(&action.sa_mask);
+        for (int other : HANDLED_SIGNALS) sigaddset(&action.sa_mask, other);
+        sigaction(HANDLED_SIGNALS[i], &action, &session.old_actions[i]);
+        session.handled[i] = true;
+    }
+}
+
+void remove_signal_handlers(TerminalPlatform::Session& session) {
+    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
+        if (session.handled[i]) sigaction(HANDLED_SIGNALS[i], &session.old_actions[i], nullptr);
+        session.handled[i] = false;
+    }
+}
+
+// Terminals today are UTF-8; a plain C locale (or an unusable one) most often
+// only means nobody set one, so the terminal is taken for UTF-8 then. Only the
+// character type is set: the rest of the program keeps the C locale.
+bool choose_locale() {
+    const char* name = std::setlocale(LC_CTYPE, "");
+    if (is_plain_c_locale(name)) {
+        if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
+    }
+    return is_utf8_codeset(nl_langinfo(CODESET));
+}
+
+bool locale_can_show(wchar_t c) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state {};
+    return std::wcrtomb(bytes, c, &state) != static_cast<std::size_t>(-1);
+}
+
+GlyphForm line_art_form(LineArt piece) {
+    for (const LineArtLetter& row : LINE_ART_LETTERS) {
+        if (row.piece != piece) continue;
+        wchar_t characters[CCHARW_MAX + 1] = {};
+        attr_t attributes = A_NORMAL;
+        short pair = 0;
+        if (getcchar(NCURSES_WACS(row.letter), characters, &attributes, &pair, nullptr) == ERR) break;
+        return {characters[0], attributes & A_ALTCHARSET};
+    }
+    return {UNSHOWABLE, A_NORMAL};
+}
+
+// The form of every byte in the terminal's encoding. In UTF-8 every glyph is
+// itself; otherwise frames come from the line-drawing set, other glyphs the
+// encoding has are themselves, and the rest shows as "?".
+std::array<GlyphForm, 256> glyph_forms(bool utf8) {
+    std::array<GlyphForm, 256> forms{};
+    for (int byte = 0; byte < 256; ++byte) {
+        char32_t glyph = cp866_glyph(static_cast<std::uint8_t>(byte));
+        GlyphForm& form = forms[static_cast<std::size_t>(byte)];
+        wchar_t character = static_cast<wchar_t>(glyph);
+        if (utf8 || (!is_frame_glyph(glyph) && locale_can_show(character))) {
+            form = {character, A_NORMAL};
+        } else if (LineArt piece = line_art_for(glyph); piece != LineArt::None) {
+            form = line_art_form(piece);
+        } else {
+            form = {UNSHOWABLE, A_NORMAL};
+        }
+    }
+    return forms;
+}
+
+void define_missing_keys() {
+    for (const ExtraSequence& extra : EXTRA_SEQUENCES) {
+        if (key_defined(extra.sequence) == 0) define_key(extra.sequence, extra.code);
+    }
+}
+
+int linux_console_fd() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        char keyboard_type = 0;
+        if (ioctl(fd, KDGKBTYPE, &keyboard_type) == 0) return fd;
+    }
+    return -1;
+}
+
+bool has_alternate_screen() {
+    const char* leave = tigetstr("rmcup");
+    return leave != nullptr && leave != reinterpret_cast<char*>(-1) && *leave != '\0';
+}
+
+const CellLook& look_for(TerminalPlatform::Session& session, std::uint8_t attribute) {
+    CellLook& look = session.looks[attribute];
+    if (look.ready) return look;
+    look.ready = true;
+    if (session.colours > 0) {
+        CellColours colours = colours_for_attribute(attribute, session.colours);
+        ColourPairs::Pair pair = session.pairs.pair_for(colours.foreground, colours.background);
+        if (pair.is_new) init_pair(pair.number, colours.foreground, colours.background);
+        look.pair = pair.number;
+        look.attributes = colours.bold ? A_BOLD : A_NORMAL;
+    } else {
+        // No colours: backgrounds other than black and blue in reverse video,
+        // bright text in bold.
+        bool light_background = ((attribute >> 4) & 0x07) != BLACK && ((attribute >> 4) & 0x07) != BLUE;
+        look.attributes = (light_background ? A_REVERSE : A_NORMAL) | ((attribute & 0x08) != 0 ? A_BOLD : A_NORMAL);
+    }
+    return look;
+}
+
+void show_size_notice(TerminalPlatform::Session& session, int width, int height) {
+    if (session.notice_shown && session.notice_width == width && session.notice_height == height) return;
+    char notice[128];
+    std::snprintf(notice, sizeof notice, "vellumin needs a terminal of at least %d x %d; this one is %d x %d",
+                  SCREEN_COLUMNS, SCREEN_ROWS, width, height);
+    wattrset(stdscr, A_NORMAL);
+    werase(stdscr);
+    mvwaddstr(stdscr, 0, 0, notice);  // wraps at the terminal's width
+    set_cursor(session, false);
+    wnoutrefresh(stdscr);
+    doupdate();
+    session.notice_shown = true;
+    session.notice_width = width;
+    session.notice_height = height;
+    session.frame_valid = false;
+}
+
+}  // namespace
+
+TerminalPlatform::TerminalPlatform()
+    : start_ns_(monotonic_ns(CLOCK_MONOTONIC)), last_poll_ms_(INT64_MIN / 2), last_frame_ms_(INT64_MIN / 2) {}
+
+TerminalPlatform::~TerminalPlatform() { end(); }
+
+void TerminalPlatform::begin() {
+    if (session_) return;
+    // Whatever the program wrote before the screen goes out first, as plain text.
+    std::fflush(stdout);
+    bool utf8 = choose_locale();
+    auto session = std::make_unique<Session>();
+    session->terminal = newterm(nullptr, stdout, stdin);
+    if (session->terminal == nullptr) {
+        const char* type = std::getenv("TERM");
+        std::fprintf(stderr, "vellumin: cannot use the terminal type \"%s\"\n", type != nullptr ? type : "");
+        std::exit(1);
+    }
+    set_term(session->terminal);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(ESC_DELAY_MS);
+    define_missing_keys();
+    mouseinterval(0);
+    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    if (has_colors() && start_color() == OK) {
+        // Pair 0 stays the terminal's own colours, for the notice and for what
+        // lies right of and below the 80 x 25 screen.
+        use_default_colors();
+        session->colours = COLORS;
+        session->pairs = ColourPairs(COLOR_PAIRS);
+    }
+    session->glyphs = glyph_forms(utf8);
+    session->console_fd = linux_console_fd();
+    session->clear_on_exit = !has_alternate_screen();
+    set_cursor(*session, false);
+
+    session_ = std::move(session);
+    active_session = session_.get();
+    install_signal_handlers(*session_);
+    static bool exit_handler_registered = false;
+    if (!exit_handler_registered) {
+        std::atexit(restore_at_exit);
+        exit_handler_registered = true;
+    }
+}
+
+void TerminalPlatform::end() {
+    if (!session_) return;
+    // A signal in the middle would find the terminal half given back: hold the
+    // signals until the handlers are gone, then let them act as they would.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int number : HANDLED_SIGNALS) sigaddset(&held, number);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    restore_terminal(*session_);
+    remove_signal_handlers(*session_);
+    active_session = nullptr;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    delscreen(session_->terminal);
+    session_.reset();
+    keys_.clear();
+}
+
+void TerminalPlatform::present() {
+    Session& session = *session_;
+    int height = 0, width = 0;
+    getmaxyx(stdscr, height, width);
+    if (height < SCREEN_ROWS || width < SCREEN_COLUMNS) {
+        show_size_notice(session, width, height);
+        return;
+    }
+    if (session.notice_shown) {
+        werase(stdscr);
+        session.notice_shown = false;
+        session.frame_valid = false;
+    }
+    bool cursor_moved = screen_.row != session.sent_row || screen_.column != session.sent_column;
+    if (session.frame_valid && session.sent_generation == screen_.generation && !cursor_moved) return;
+
+    const std::uint8_t* cells = screen_.cells.data();
+    std::array<cchar_t, SCREEN_COLUMNS> run{};
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        std::size_t row_start = static_cast<std::size_t>(row) * SCREEN_COLUMNS * 2;
+        int first = 0, last = SCREEN_COLUMNS - 1;
+        if (session.frame_valid) {
+            auto same = [&](int column) {
+                std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
+                return cells[at] == session.sent[at] && cells[at + 1] == session.sent[at + 1];
+            };
+            while (first < SCREEN_COLUMNS && same(first)) ++first;
+            if (first == SCREEN_COLUMNS) continue;
+            while (same(last)) --last;
+        }
+        for (int column = first; column <= last; ++column) {
+            std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
+            const GlyphForm& glyph = session.glyphs[cells[at]];
+            const CellLook& look = look_for(session, cells[at + 1]);
+            wchar_t text[2] = {glyph.character, L'\0'};
+            setcchar(&run[static_cast<std::size_t>(column - first)], text, glyph.attributes | look.attributes,
+                     look.pair, nullptr);
+        }
+        mvwadd_wchnstr(stdscr, row, first, run.data(), last - first + 1);
+    }
+    set_cursor(session, screen_.cursor_visible);
+    if (screen_.cursor_visible) wmove(stdscr, screen_.row - 1, screen_.column - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+
+    session.sent = screen_.cells;
+    session.sent_generation = screen_.generation;
+    session.sent_row = screen_.row;
+    session.sent_column = screen_.column;
+    session.frame_valid = true;
+    last_frame_ms_ = coarse_ms();
+}
+
+void TerminalPlatform::read_input(bool wait) {
+    Session& session = *session_;
+    for (;;) {
+        wtimeout(stdscr, wait ? -1 : 0);
+        wint_t received = 0;
+        int kind = wget_wch(stdscr, &received);
+        if (kind == ERR) {
+            if (!wait) break;
+            // A blocking read fails only when interrupted, or for good when the
+            // terminal has gone away: then it is a hang-up.
+            pollfd input{session.input_fd, POLLIN, 0};
+            int ready = poll(&input, 1, POLL_INTERVAL_MS);
+            bool gone = ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if (gone || ++session.input_errors >= LOST_INPUT_ERRORS) restore_on_signal(SIGHUP);
+            break;
+        }
+        session.input_errors = 0;
+        take(kind, static_cast<std::uint32_t>(received));
+        // Once a key is in, take what else has arrived but wait no more.
+        if (!keys_.empty()) wait = false;
+    }
+}
+
+void TerminalPlatform::push(KeyValue key) {
+    if (key != NO_KEY) keys_.push_back(key);
+}
+
+void TerminalPlatform::take(int kind, std::uint32_t received) {
+    Session& session = *session_;
+    if (kind != KEY_CODE_YES) {
+        if (received == ESC_CHARACTER) {
+            take_after_escape();
+        } else {
+            push(key_for_character(static_cast<char32_t>(received)));
+        }
+        return;
+    }
+    if (received == KEY_RESIZE) {
+        // The new size is in place: start from a clean terminal and repaint.
+        clearok(curscr, TRUE);
+        werase(stdscr);
+        session.frame_valid = false;
+        session.notice_shown = false;
+        present();
+        return;
+    }
+    if (received == KEY_MOUSE) {
+        MEVENT event {};
+        if (getmouse(&event) != OK || session.notice_shown) return;
+        int row = event.y + 1, column = event.x + 1;
+        if ((event.bstate & BUTTON4_PRESSED) != 0) {
+            push(key_for_mouse(MouseAction::WheelUp, row, column));
+        } else if ((event.bstate & BUTTON5_PRESSED) != 0) {
+            push(key_for_mouse(MouseAction::WheelDown, row, column));
+        } else if ((event.bstate & BUTTON1_PRESSED) != 0) {
+            push(key_for_mouse(MouseAction::Press, row, column));
+        }
+        return;
+    }
+    const char* name = keyname(static_cast<int>(received));
+    push(key_for_key_name(name != nullptr ? name : ""));
+}
+
+// ncurses hands over an Esc alone when what followed it within the Esc delay
+// matched no key it knows. Whatever came with it at once tells what it was: an
+// unknown key sequence (dropped whole, so it cannot end the program as an Esc),
+// Alt with a key, or nothing: the Esc key itself.
+void TerminalPlatform::take_after_escape() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    int kind = wget_wch(stdscr, &next);
+    if (kind == ERR) {
+        push(key_for_character(ESC_CHARACTER));
+    } else if (kind == KEY_CODE_YES) {
+        take(kind, static_cast<std::uint32_t>(next));  // Alt with a decoded key: the key
+    } else if (next == ESC_CHARACTER) {
+        push(key_for_character(ESC_CHARACTER));
+        take_after_escape();
+    } else if (is_key_sequence_introducer(static_cast<char32_t>(next))) {
+        char32_t introducer = static_cast<char32_t>(next);
+        for (int length = 1;; ++length) {
+            kind = wget_wch(stdscr, &next);
+            if (kind == ERR) break;
+            if (kind == KEY_CODE_YES) {
+                take(kind, static_cast<std::uint32_t>(next));
+                break;
+            }
+            if (ends_key_sequence(introducer, static_cast<char32_t>(next), length)) break;
+        }
+    } else {
+        push(key_for_alt_character(static_cast<char32_t>(next)));
+    }
+}
+
+bool TerminalPlatform::key_waiting() {
+    if (!keys_.empty()) return true;
+    std::int64_t now = coarse_ms();
+    if (now - last_poll_ms_ < POLL_INTERVAL_MS) return false;
+    last_poll_ms_ = now;
+    begin();
+    if (now - last_frame_ms_ >= FRAME_INTERVAL_MS) present();
+    read_input(false);
+    return !keys_.empty();
+}
+
+void TerminalPlatform::wait_for_key() {
+    begin();
+    present();
+    while (keys_.empty()) read_input(true);
+}
+
+KeyValue TerminalPlatform::read_key() {
+    if (keys_.empty()) wait_for_key();
+    KeyValue key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+std::int32_t TerminalPlatform::clock_ms() {
+    return static_cast<std::int32_t>((monotonic_ns(CLOCK_MONOTONIC) - start_ns_) / NS_PER_MS);
+}
+
+void TerminalPlatform::sleep_until(std::int32_t deadline_ms) {
+    std::int64_t wake_ns = start_ns_ + static_cast<std::int64_t>(deadline_ms) * NS_PER_MS;
+    timespec wake {static_cast<time_t>(wake_ns / NS_PER_S), static_cast<long>(wake_ns % NS_PER_S)};
+    while (clock_ms() < deadline_ms) {
+        // Interrupted sleeps go on to the same absolute time.
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+    }
+}
+
+void TerminalPlatform::tone_on(int frequency_hz) {
+    if (frequency_hz <= 0) return;
+    begin();
+    Session& session = *session_;
+    if (session.console_fd >= 0 && ioctl(session.console_fd, KIOCSOUND, PIT_CLOCK_HZ / frequency_hz) == 0) {
+        session.console_tone = true;
+        return;
+    }
+    beep();
+}
+
+void TerminalPlatform::tone_off() {
+    if (!session_ || !session_->console_tone) return;
+    ioctl(session_->console_fd, KIOCSOUND, 0);
+    session_->console_tone = false;
+}
+
+std::string TerminalPlatform::current_directory() { return posix_current_directory(); }
+
+EntryCheck TerminalPlatform::directory_entry(const std::string& name) { return posix_directory_entry(name); }
+
+PackedDate TerminalPlatform::file_date(int fd) { return posix_file_date(fd); }
+
+std::int64_t TerminalPlatform::file_length(int fd) { return posix_file_length(fd); }
+
+}  // namespace vellumin

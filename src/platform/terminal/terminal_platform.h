@@ -1,0 +1,74 @@
+// The terminal platform: the viewer on a real terminal through ncurses. The cell
+// memory stays the truth; this copies it to the terminal (changed cells only)
+// when the program waits for a key, and at most about thirty times a second
+// while it polls during long work. Keys arrive as PC key values, the speaker is
+// the terminal bell (a real tone on a Linux virtual console), and the terminal is
+// given back as it was on every way out: the end of the object, exit(), and
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT.
+//
+// Nothing touches the terminal before begin(): constructing the object is free,
+// so text written to standard output before the screen is set up stays plain
+// text on the user's console. Every operation that needs the terminal (waiting
+// for or polling keys, a tone) calls begin() itself; calling it earlier only
+// shows the screen sooner.
+//
+// There is one terminal, so at most one TerminalPlatform may have begun at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vellumin {
+
+class TerminalPlatform : public Platform {
+public:
+    TerminalPlatform();
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    // Takes over the terminal (alternate screen, keys, colours, mouse). Ends the
+    // program with a message on standard error and exit code 1 when the terminal
+    // cannot be driven (an unknown TERM). Does nothing the second time.
+    void begin();
+    // Gives the terminal back. Safe to call more than once, and before begin().
+    void end();
+
+    TextScreen& screen() override { return screen_; }
+    bool key_waiting() override;
+    void wait_for_key() override;
+    KeyValue read_key() override;
+    std::uint16_t shift_state() override { return 0; }  // a terminal does not tell
+
+    std::int32_t clock_ms() override;
+    void sleep_until(std::int32_t deadline_ms) override;
+    void tone_on(int frequency_hz) override;
+    void tone_off() override;
+
+    std::string current_directory() override;
+    EntryCheck directory_entry(const std::string& name) override;
+    PackedDate file_date(int fd) override;
+    std::int64_t file_length(int fd) override;
+
+    struct Session;  // the curses side, from begin() to end()
+
+private:
+    void present();
+    void read_input(bool wait);
+    void take(int kind, std::uint32_t received);
+    void take_after_escape();
+    void push(KeyValue key);
+
+    TextScreen screen_;
+    std::unique_ptr<Session> session_;
+    std::deque<KeyValue> keys_;
+    std::int64_t start_ns_ = 0;
+    std::int64_t last_poll_ms_;
+    std::int64_t last_frame_ms_;
+};
+
+}  // namespace vellumin
