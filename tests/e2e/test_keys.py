@@ -1,0 +1,228 @@
+"""Keys in a real terminal: every key the viewer tests, sent by name with tmux
+send-keys, does what it does in the viewer, under both tmux's own terminal type
+and xterm's. The viewer runs on data/usmarc.mrc (8 records) in a scratch
+directory, so that F2 saves there.
+
+- PgDn/NPage, PgUp/PPage, Home, End: the record counter on row 1.
+- Up, Down: the Fields view scrolls by one line.
+- F4: the view label on row 25; F1, F5, F8: their dialogs open and close.
+- In the record number entry (F5): digits, Left, Right, IC, DC, BSpace, Enter
+  and Escape edit the six-cell field as it shows on row 13.
+- F2: out.mrc appears. Tab, F3 and a Cyrillic letter mean nothing: the bell.
+- F10 and Escape end the program with exit code 0; a lone Escape is told from
+  a key sequence at once.
+- The mouse: a click on a label of the bar is that function key, the wheel
+  scrolls.
+"""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
+RECORDS = 8
+LABEL = slice(25, 31)  # columns 26 to 31 of row 25: the F4 label
+FIELD = slice(52, 58)  # columns 53 to 58 of row 13: the record number field
+
+
+def counter(lines):
+    match = re.search(r"(\d+) / (\d+)$", lines[0])
+    return int(match.group(1)) if match else None
+
+
+def row(lines, number):
+    return lines[number - 1] if len(lines) >= number else ""
+
+
+def padded(lines, number):
+    return row(lines, number).ljust(80)
+
+
+def start(terminal, binary, workdir, term):
+    terminal.start([binary, os.path.abspath(SAMPLE)], workdir, term=term)
+    terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of %d" % RECORDS)
+
+
+def expect_counter(checks, terminal, key, wanted):
+    terminal.send_keys(key)
+    try:
+        terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key), timeout=5)
+    except AssertionError as error:
+        checks.expect(False, str(error))
+
+
+def settle():
+    # The viewer drops keys typed while it is busy (a key loop first discards
+    # keys waiting), so keys whose effect does not show go one at a time.
+    time.sleep(0.3)
+
+
+def expect_bell(checks, terminal, what, send):
+    before = terminal.bells()
+    send()
+    deadline = time.monotonic() + 5
+    while terminal.bells() == before and time.monotonic() < deadline:
+        time.sleep(0.05)
+    checks.expect(terminal.bells() > before, "%s rings the bell" % what)
+    settle()  # the tone lasts 75 ms; tmux also merges bells that come close together
+
+
+def navigation_and_dialogs(checks, binary, workdir, term):
+    with TmuxTerminal() as terminal:
+        start(terminal, binary, workdir, term)
+
+        for key, wanted in [
+            ("PgDn", 2),
+            ("NPage", 3),
+            ("PgUp", 2),
+            ("PPage", 1),
+            ("End", RECORDS),
+            ("Home", 1),
+        ]:
+            expect_counter(checks, terminal, key, wanted)
+
+        lines = terminal.text()
+        first, second = row(lines, 2), row(lines, 3)
+        terminal.send_keys("Down")
+        terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after Down")
+        terminal.send_keys("Up")
+        terminal.wait_until(lambda lines: row(lines, 2) == first, "the view back at its top after Up")
+
+        terminal.send_keys("F4")
+        terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "Fields", "the label Fields after F4")
+        terminal.send_keys("F4")
+        terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "MARC  ", "the label MARC after F4 again")
+
+        terminal.send_keys("F1")
+        terminal.wait_for_text(" File Info ")
+        terminal.send_keys("Escape")
+        terminal.wait_until(lambda lines: " File Info " not in "\n".join(lines), "the information window closed")
+
+        terminal.send_keys("F8")
+        terminal.wait_for_text(" Select Viewer ")
+        for key in ["Down", "Up"]:
+            terminal.send_keys(key)
+            settle()
+        terminal.send_keys("Enter")
+        terminal.wait_until(lambda lines: " Select Viewer " not in "\n".join(lines), "the viewer selection closed")
+        checks.expect_equal(terminal.bells(), 0, "bells so far (every key had its meaning)")
+
+        record_number_entry(checks, terminal)
+
+        expect_bell(checks, terminal, "Tab", lambda: terminal.send_keys("Tab"))
+        expect_bell(checks, terminal, "F3", lambda: terminal.send_keys("F3"))
+        expect_bell(checks, terminal, "the Cyrillic letter er", lambda: terminal.send_literal("р"))
+        checks.expect_equal(counter(terminal.text()), 5, "the record shown after the keys without meaning")
+
+        terminal.send_keys("F2")
+        out = os.path.join(workdir, "out.mrc")
+        deadline = time.monotonic() + 5
+        while not (os.path.exists(out) and os.path.getsize(out) > 0) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        checks.expect(os.path.exists(out) and os.path.getsize(out) > 0, "F2 saved the record into out.mrc")
+
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+        expect_terminal_restored(checks, terminal)
+    if os.path.exists(os.path.join(workdir, "out.mrc")):
+        os.remove(os.path.join(workdir, "out.mrc"))
+
+
+def record_number_entry(checks, terminal):
+    terminal.send_keys("F5")
+    terminal.wait_for_text("Enter record number to go to:")
+    checks.expect_equal(terminal.mode("cursor_flag"), "1", "the cursor shows in the number field")
+    # Each key, then the field and the cursor's column (the edit position).
+    steps = [
+        ("1", "1     ", 54),
+        ("2", "12    ", 55),
+        ("3", "123   ", 56),
+        ("Left", "123   ", 55),
+        ("Left", "123   ", 54),
+        ("DC", "13    ", 54),
+        ("Right", "13    ", 55),
+        ("BSpace", "1     ", 54),
+        ("IC", "1     ", 54),
+        ("Left", "1     ", 53),
+        ("7", "71    ", 54),  # inserted
+        ("BSpace", "1     ", 53),
+        ("DC", "      ", 53),
+        ("5", "5     ", 54),
+    ]
+    for key, field, column in steps:
+        terminal.send_keys(key)
+        try:
+            terminal.wait_until(
+                lambda lines: padded(lines, 13)[FIELD] == field and terminal.cursor() == (column, 13),
+                "the field %r, cursor in column %d, after %s" % (field, column, key),
+                5,
+            )
+        except AssertionError as error:
+            checks.expect(False, "%s (cursor at %s)" % (error, terminal.cursor()))
+    terminal.send_keys("Enter")
+    terminal.wait_until(lambda lines: counter(lines) == 5, "record 5 after Enter in the number field")
+    checks.expect_equal(terminal.mode("cursor_flag"), "0", "the cursor hidden again")
+
+    terminal.send_keys("F5")
+    terminal.wait_for_text("Enter record number to go to:")
+    terminal.send_keys("Escape")
+    terminal.wait_until(
+        lambda lines: "Enter record number" not in "\n".join(lines), "the number entry closed by Escape"
+    )
+    checks.expect_equal(counter(terminal.text()), 5, "the record shown after Escape in the number entry")
+
+
+def escape_ends_at_once(checks, binary, workdir, term):
+    with TmuxTerminal() as terminal:
+        start(terminal, binary, workdir, term)
+        sent = time.monotonic()
+        terminal.send_keys("Escape")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after Escape")
+        elapsed = time.monotonic() - sent
+        checks.expect(elapsed < 1.5, "a lone Escape is a key at once (took %.2f s)" % elapsed)
+        expect_terminal_restored(checks, terminal)
+
+
+def mouse(checks, binary, workdir, term):
+    with TmuxTerminal() as terminal:
+        start(terminal, binary, workdir, term)
+        terminal.mouse(28, 25)  # on the F4 label
+        terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "Fields", "the label Fields after a click on F4")
+        terminal.mouse(24, 25)  # on the F4 number
+        terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "MARC  ", "the label MARC after a click on 4")
+        lines = terminal.text()
+        first, second = row(lines, 2), row(lines, 3)
+        terminal.mouse(40, 12, 65)  # wheel down
+        terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after the wheel")
+        terminal.mouse(40, 12, 64)  # wheel up
+        terminal.wait_until(lambda lines: row(lines, 2) == first, "the view back at its top after the wheel")
+        terminal.mouse(10, 12)  # a click in the work area means nothing
+        settle()
+        terminal.mouse(80, 25)  # nor one on the last cell
+        settle()
+        checks.expect_equal(terminal.bells(), 0, "clicks off the labels are no keys")
+        terminal.mouse(76, 25, release=False)  # on the F10 label
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after a click on F10")
+        expect_terminal_restored(checks, terminal)
+
+
+def main():
+    binary = binary_from_argv()
+    checks = Checks()
+    workdir = tempfile.mkdtemp(prefix="vellumin-keys-")
+    for term in ["tmux-256color", "xterm-256color"]:
+        checks.run("navigation, views and dialogs, %s" % term, navigation_and_dialogs, binary, workdir, term)
+        checks.run("Escape ends the program, %s" % term, escape_ends_at_once, binary, workdir, term)
+        checks.run("the mouse, %s" % term, mouse, binary, workdir, term)
+    shutil.rmtree(workdir, ignore_errors=True)
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
