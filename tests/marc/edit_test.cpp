@@ -138,6 +138,22 @@ TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
     EXPECT_EQ(describe_list(*record).size(), 4u + 9998u + 3u + 6u);  // the list is kept
 }
 
+// add_node keeps a list under 65535 bytes; texts changed directly can pass it.
+TEST(BuildRecord, ImageOverSixtyFiveThousandFiveHundredThirtyFiveBytesIsNotMade) {
+    auto record = record_new(FORMAT_USMARC);
+    const std::string field(9000, 'x');
+    for (int i = 0; i < 7; ++i) ASSERT_NE(add_node(*record, "500", field.c_str()), nullptr);
+    FieldNode* last = add_node(*record, "600", "x");
+    ASSERT_NE(last, nullptr);
+    build_record(*record);
+    ASSERT_NE(record->raw, nullptr);
+    EXPECT_EQ(record->raw_size, 26u + 7u * 9013u + 14u);
+    last->text.assign(5000, 'y');
+    build_record(*record);
+    EXPECT_EQ(record->raw, nullptr);
+    EXPECT_EQ(record->raw_size, 0u);
+}
+
 TEST(BuildRecord, ListStartingWithSubfieldMakesNoImage) {
     auto record = parsed(iso2709(test_leader(), {data_field("245", "10", {{'a', "T"}, {'b', "S"}})}));
     first_node(*record);
