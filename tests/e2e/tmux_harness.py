@@ -174,8 +174,12 @@ class TmuxTerminal:
 
     def close(self):
         if self.started:
+            socket_path = self.tmux("display-message", "-p", "#{socket_path}", check=False).strip()
             self.tmux("kill-server", check=False)
             self.started = False
+            # The server leaves its socket behind when it is killed.
+            if socket_path.endswith(self.socket) and os.path.exists(socket_path):
+                os.remove(socket_path)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     # Reading the screen.
