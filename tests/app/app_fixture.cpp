@@ -29,6 +29,12 @@ std::string marc_record(const std::vector<FieldSpec>& fields, const std::string&
     return std::string(leader) + directory + "\x1e" + data + "\x1d";
 }
 
+std::string numbered_records(int count) {
+    std::string file;
+    for (int i = 1; i <= count; ++i) file += marc_record({{"001", std::to_string(i)}});
+    return file;
+}
+
 std::string titled_record(const std::string& text) {
     return marc_record({{"001", "id"}, {"245", "10\x1f" "a" + text}});
 }

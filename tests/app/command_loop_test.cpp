@@ -14,12 +14,6 @@ namespace {
 using HP = HeadlessPlatform;
 const ToneRecord BEEP{1000, 75};
 
-std::string numbered_records(int count) {
-    std::string file;
-    for (int i = 1; i <= count; ++i) file += marc_record({{"001", std::to_string(i)}});
-    return file;
-}
-
 // A record whose 245 has enough subfields to need scrolling in the Fields view.
 std::string long_record() {
     std::string data = "10";

@@ -16,12 +16,6 @@ namespace {
 
 using HP = HeadlessPlatform;
 
-std::string numbered_records(int count) {
-    std::string file;
-    for (int i = 1; i <= count; ++i) file += marc_record({{"001", std::to_string(i)}});
-    return file;
-}
-
 // The Fields view line of the 001 field names the record shown.
 std::string shown_number(const TextScreen& screen) {
     std::string line = row_text(screen, 3, 11, 20);
