@@ -774,38 +774,38 @@ SAMPLE_FILES = [
 ]
 
 
-def make_file(spec):
+def make_file(sample):
     """The bytes of one sample file, its record images and the Fields-view lines
     of its long record."""
     images = []
     long_lines = 0
-    for position, (label, leader, fields) in enumerate(spec["records"]()):
-        image = build_record(spec["flavour"], spec["encoding"], leader, fields)
-        assert check_record(image) == 0, (spec["name"], label)
-        if position == spec["damaged"]:
-            image = spec["damage"](image)
+    for position, (label, leader, fields) in enumerate(sample["records"]()):
+        image = build_record(sample["flavour"], sample["encoding"], leader, fields)
+        assert check_record(image) == 0, (sample["name"], label)
+        if position == sample["damaged"]:
+            image = sample["damage"](image)
             got = check_record(image)
-            assert got == spec["code"], (spec["name"], label, got)
-        if position == spec["long"]:
-            lines = fields_view_lines(sorted(fields, key=lambda f: f.tag), spec["encoding"],
-                                      spec["flavour"])
-            assert lines > VIEW_ROWS, (spec["name"], label, lines)
+            assert got == sample["code"], (sample["name"], label, got)
+        if position == sample["long"]:
+            lines = fields_view_lines(sorted(fields, key=lambda f: f.tag), sample["encoding"],
+                                      sample["flavour"])
+            assert lines > VIEW_ROWS, (sample["name"], label, lines)
             long_lines = lines
-            assert len(image) > VIEW_ROWS * RAW_LINE_WIDTH, (spec["name"], label, len(image))
+            assert len(image) > VIEW_ROWS * RAW_LINE_WIDTH, (sample["name"], label, len(image))
         images.append(image)
     return b"".join(images), images, long_lines
 
 
 def main(argv):
     out_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    for spec in SAMPLE_FILES:
-        data, images, long_lines = make_file(spec)
-        with open(os.path.join(out_dir, spec["name"]), "wb") as out:
+    for sample in SAMPLE_FILES:
+        data, images, long_lines = make_file(sample)
+        with open(os.path.join(out_dir, sample["name"]), "wb") as out:
             out.write(data)
         sizes = ", ".join(str(len(image)) for image in images)
-        print(f"{spec['name']}: {len(images)} records ({sizes} bytes), record "
-              f"{spec['damaged'] + 1} damaged (check code {spec['code']}), record "
-              f"{spec['long'] + 1} long ({long_lines} lines in the Fields view)")
+        print(f"{sample['name']}: {len(images)} records ({sizes} bytes), record "
+              f"{sample['damaged'] + 1} damaged (check code {sample['code']}), record "
+              f"{sample['long'] + 1} long ({long_lines} lines in the Fields view)")
     return 0
 
 
