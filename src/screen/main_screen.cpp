@@ -65,8 +65,11 @@ void draw_main_screen(Platform& platform, const std::string& cur_dir, const std:
     std::memset(line, ' ', SCREEN_COLUMNS);
     line[SCREEN_COLUMNS] = '\0';
     put_string_at(screen, 1, 1, line);
-    std::snprintf(line, sizeof line, "%s%s", TITLE_PREFIX, title_path(cur_dir, in_name).c_str());
-    put_string_at(screen, 1, TITLE_COLUMN, line);
+    // Counted output: a line break or carriage return in a file name is a glyph,
+    // not a move off the title row.
+    const std::string title = TITLE_PREFIX + title_path(cur_dir, in_name);
+    set_position(screen, 1, TITLE_COLUMN);
+    put_counted(screen, title.data(), title.size());
 
     // Numbers and labels run on from one write to the next; the labels add up to
     // column 79, so text output never reaches the last cell.

@@ -123,6 +123,7 @@ TEST(MainScreen, TitleRowAndWorkArea) {
          "Vellumine: /.../user/catalog12/books.mrc"},
         {"long directory", "/library/catalogue/records/", "books.mrc",
          "Vellumine: /...talogue/records/books.mrc"},
+        {"control bytes in the name stay on the title row", "/data/", "a\r\nb.mrc", "Vellumine: /data/a\r\nb.mrc"},
     };
     for (const ScreenCase& row : cases) {
         SCOPED_TRACE(row.name);
