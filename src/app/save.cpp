@@ -20,12 +20,6 @@ namespace {
 
 constexpr std::size_t MESSAGE_WIDTH = 66;  // what the message box holds
 
-void tell(Session& session, const char* format, const std::string& name) {
-    std::size_t room = MESSAGE_WIDTH - (std::strlen(format) - 2);  // the format holds one "%s"
-    std::snprintf(session.line_buf, sizeof session.line_buf, format, shorten_middle(name, room).c_str());
-    message_box(session.platform, session.line_buf);
-}
-
 bool same_file(int fd_a, int fd_b) {
     struct stat a {};
     struct stat b {};
@@ -34,9 +28,15 @@ bool same_file(int fd_a, int fd_b) {
 
 }  // namespace
 
+void tell_user(Session& session, const char* format, const std::string& name) {
+    std::size_t room = MESSAGE_WIDTH - (std::strlen(format) - 2);  // the format holds one "%s"
+    std::snprintf(session.line_buf, sizeof session.line_buf, format, shorten_middle(name, room).c_str());
+    message_box(session.platform, session.line_buf);
+}
+
 void save_record(Session& session) {
     if (session.out_state == OUTPUT_IS_INPUT) {
-        tell(session, "Can't write to %s", session.in_name);
+        tell_user(session, "Can't write to %s", session.in_name);
         return;
     }
     if (session.record_no == session.last_saved) return;
@@ -66,7 +66,7 @@ void save_record(Session& session) {
     int fd = ::open(session.out_name.c_str(), flags, 0666);
     if (fd >= 0 && same_file(fd, session.input_file.fd())) {
         ::close(fd);
-        tell(session, "Can't write to %s", session.in_name);
+        tell_user(session, "Can't write to %s", session.in_name);
         return;
     }
     if (fd >= 0 && overwrite && ftruncate(fd, 0) != 0) {
@@ -74,7 +74,7 @@ void save_record(Session& session) {
         fd = -1;
     }
     if (fd < 0) {
-        tell(session, "Error writing to %s", session.out_name);
+        tell_user(session, "Error writing to %s", session.out_name);
         return;
     }
 
@@ -88,7 +88,7 @@ void save_record(Session& session) {
         session.last_saved = session.record_no;
         return;
     }
-    tell(session, "Error writing to %s", session.out_name);
+    tell_user(session, "Error writing to %s", session.out_name);
 }
 
 }  // namespace vellumin

@@ -94,6 +94,10 @@ void seek_record(Session& session, std::int64_t n);
 void command_loop(Session& session);
 void load_record(Session& session);
 
+// Formats a message with one "%s" for name into line_buf, the name losing its
+// middle where the whole would not fit the message box, and shows it.
+void tell_user(Session& session, const char* format, const std::string& name);
+
 void save_record(Session& session);
 // Whether out_name names the input file: by name or by file identity.
 bool output_is_input(const Session& session);

@@ -15,15 +15,10 @@
 #include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
-#include "screen/text_fit.h"
 
 namespace vellumin {
 
 namespace {
-
-// "%s doesn't appear to be a MARC file" has 33 characters besides the name; the
-// message box holds 66, so longer names lose their middle.
-constexpr std::size_t NOT_MARC_NAME_WIDTH = 66 - 33;
 
 // The absolute directory the file lies in and its base name.
 void locate_input(const std::string& path, std::string& dir, std::string& base) {
@@ -39,11 +34,7 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
     if (dir.empty() || dir.back() != '/') dir += '/';
 }
 
-void show_not_marc(Session& session) {
-    std::snprintf(session.line_buf, sizeof session.line_buf, "%s doesn't appear to be a MARC file",
-                  shorten_middle(session.in_name, NOT_MARC_NAME_WIDTH).c_str());
-    message_box(session.platform, session.line_buf);
-}
+void show_not_marc(Session& session) { tell_user(session, "%s doesn't appear to be a MARC file", session.in_name); }
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
 int finish(Session& session, int code) {

@@ -3,28 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/file_facts.h"
+#include "platform/pc_keyboard.h"
 
 namespace vellumin {
 
 namespace {
-
-// PC scan codes of the printable keys of the US layout, by character.
-struct ScanRow {
-    const char* chars;  // unshifted then shifted forms share the scan code
-    std::uint8_t scan;
-};
-constexpr ScanRow SCAN_ROWS[] = {
-    {"1!", 0x02}, {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05}, {"5%", 0x06}, {"6^", 0x07}, {"7&", 0x08},
-    {"8*", 0x09}, {"9(", 0x0A}, {"0)", 0x0B}, {"-_", 0x0C}, {"=+", 0x0D}, {"qQ", 0x10}, {"wW", 0x11},
-    {"eE", 0x12}, {"rR", 0x13}, {"tT", 0x14}, {"yY", 0x15}, {"uU", 0x16}, {"iI", 0x17}, {"oO", 0x18},
-    {"pP", 0x19}, {"[{", 0x1A}, {"]}", 0x1B}, {"aA", 0x1E}, {"sS", 0x1F}, {"dD", 0x20}, {"fF", 0x21},
-    {"gG", 0x22}, {"hH", 0x23}, {"jJ", 0x24}, {"kK", 0x25}, {"lL", 0x26}, {";:", 0x27}, {"'\"", 0x28},
-    {"`~", 0x29}, {"\\|", 0x2B}, {"zZ", 0x2C}, {"xX", 0x2D}, {"cC", 0x2E}, {"vV", 0x2F}, {"bB", 0x30},
-    {"nN", 0x31}, {"mM", 0x32}, {",<", 0x33}, {".>", 0x34}, {"/?", 0x35}, {"  ", 0x39},
-};
 
 constexpr KeyValue EXHAUSTED_KEY = HeadlessPlatform::ESC;
 constexpr int MAX_EXHAUSTED_WAITS = 1000;
@@ -32,12 +17,8 @@ constexpr int MAX_EXHAUSTED_WAITS = 1000;
 }  // namespace
 
 KeyValue HeadlessPlatform::character(char c) {
-    for (const ScanRow& row : SCAN_ROWS) {
-        if (std::strchr(row.chars, c) != nullptr && c != '\0') {
-            return static_cast<KeyValue>(row.scan << 8 | static_cast<std::uint8_t>(c));
-        }
-    }
-    return static_cast<std::uint8_t>(c);
+    auto ch = static_cast<std::uint8_t>(c);
+    return static_cast<KeyValue>(us_layout_scan_code(ch) << 8 | ch);
 }
 
 void HeadlessPlatform::press_text(const std::string& text) {
