@@ -1,61 +1,58 @@
 // The record index: one pass over the input counts the records and keeps the
 // offset of every index_step-th one, so any record is one seek and a few skips
-// away. A record is counted by its terminator alone. The pass shows a 20-cell
-// progress bar and gives way to Esc after each record.
+// away. A record is counted by its terminator alone. The pass runs on the
+// scanning engine: the workers list the terminators of their pieces, and the
+// pieces are taken back in file order and fed to the same countdown the slots
+// have always been filled by, so the index does not depend on how the file was
+// cut. A 20-cell progress bar fills as the pieces are taken; Esc is noticed
+// between waits.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "app/piece_scan.h"
+#include "app/scan_progress.h"
 #include "app/session.h"
-#include "console/console.h"
-#include "dialogs/dialogs.h"
 
 namespace vellumin {
 
 namespace {
 
-constexpr int PROGRESS_CELLS = 20;
-constexpr Rect PROGRESS_WINDOW = {11, 24, 15, 55};
-constexpr int PROGRESS_ROW = 13;
-constexpr int PROGRESS_COLUMN = 30;
-constexpr std::uint8_t EMPTY_CELL = 0xB0;  // light shade
-constexpr std::uint8_t FULL_CELL = 0xDB;   // full block
+// A piece lists at most this many terminators (64 KiB of offsets); a piece of
+// more, which only a file of records shorter than 32 bytes gives, is read again
+// by the taker for the rest.
+constexpr std::size_t MAX_MARKS = 16384;
+constexpr std::size_t REREAD_BUFFER = 64 * 1024;
 
-}  // namespace
-
-void compact_index(RecordIndex& index) {
-    index.index_step *= 10;
-    index.index_used = 1;
-    for (int k = 10; k < INDEX_SLOTS; k += 10) index.index_slots[index.index_used++] = index.index_slots[k];
+PieceWork terminator_lister(std::uint8_t terminator) {
+    return [terminator](const PieceView& piece, PieceOutcome& outcome) {
+        const std::uint8_t* p = piece.at(piece.begin);
+        const std::uint8_t* const end = piece.at(piece.end);
+        outcome.marks.reserve(std::min<std::size_t>(MAX_MARKS, 1024));
+        while (p < end) {
+            const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
+            if (hit == nullptr) break;
+            const auto* at = static_cast<const std::uint8_t*>(hit);
+            ++outcome.count;
+            if (outcome.marks.size() < MAX_MARKS) {
+                outcome.marks.push_back(static_cast<std::uint32_t>(at - piece.at(piece.begin)));
+            } else {
+                outcome.overflow = true;
+            }
+            p = at + 1;
+        }
+    };
 }
 
-ScanOutcome build_index(Session& session) {
-    TextScreen& screen = session.platform.screen();
-    const std::int64_t progress_step = session.file_size / PROGRESS_CELLS;
-    std::int64_t progress_next = progress_step;
-    int cells_filled = 0;
-
-    draw_frame(screen, PROGRESS_WINDOW, BLACK, LIGHT_GREY);
-    std::memset(session.line_buf, EMPTY_CELL, PROGRESS_CELLS);
-    session.line_buf[PROGRESS_CELLS] = '\0';
-    put_string_at(screen, PROGRESS_ROW, PROGRESS_COLUMN, session.line_buf);
-
-    RecordIndex& index = session.index;
-    index.index_slots.assign(INDEX_SLOTS, 0);
-    index.index_used = 0;
-    index.index_step = 1;
-    session.record_count = 0;
+// The sequential slot countdown, fed one terminator at a time.
+struct SlotFiller {
+    Session& session;
     std::int64_t until_next_slot = 0;
 
-    MarcRecord& record = *session.record;
-    ByteStream& file = session.input_file;
-    skip_blanks(record, file);
-    session.scan_offset = file.tell();
-
-    while (skip_record(record, file) != 0) {
-        if (get_key(session.platform, KEY_WAIT_MODE_POLL) == KEY_ESC) {
-            index.index_slots.clear();
-            file.close();
-            return ScanOutcome::Escaped;
-        }
+    void record_ends_at(std::int64_t terminator_offset) {
+        RecordIndex& index = session.index;
         // Every index_step-th record gets a slot; a countdown spares a division
         // per record. It restarts with the step in force when the slot was taken,
         // so the record after a compaction's last slot lands on the new step.
@@ -66,16 +63,91 @@ ScanOutcome build_index(Session& session) {
             if (index.index_used == INDEX_SLOTS) compact_index(index);
         }
         --until_next_slot;
-        session.scan_offset = file.tell();
-        while (session.scan_offset >= progress_next && cells_filled != PROGRESS_CELLS) {
-            set_position(screen, PROGRESS_ROW, PROGRESS_COLUMN + cells_filled);
-            const char full[2] = {static_cast<char>(FULL_CELL), '\0'};
-            put_string(screen, full);
-            ++cells_filled;
-            progress_next += progress_step;
+        session.scan_offset = terminator_offset + 1;
+    }
+};
+
+// The terminators of [from, to) that a piece could not list: read here.
+bool list_the_rest(int fd, std::int64_t from, std::int64_t to, std::uint8_t terminator, SlotFiller& filler) {
+    std::vector<std::uint8_t> buffer(REREAD_BUFFER);
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
+        ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        const std::uint8_t* p = buffer.data();
+        const std::uint8_t* const end = p + got;
+        while (p < end) {
+            const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
+            if (hit == nullptr) break;
+            const auto* at = static_cast<const std::uint8_t*>(hit);
+            filler.record_ends_at(from + (at - buffer.data()));
+            p = at + 1;
         }
+        from += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+void compact_index(RecordIndex& index) {
+    index.index_step *= 10;
+    index.index_used = 1;
+    for (int k = 10; k < INDEX_SLOTS; k += 10) index.index_slots[index.index_used++] = index.index_slots[k];
+}
+
+ScanOutcome build_index(Session& session) {
+    ProgressBar bar(session.platform.screen());
+    bar.draw();
+    const std::int64_t progress_step = session.file_size / PROGRESS_CELLS;
+    std::int64_t progress_next = progress_step;
+    int cells = 0;
+
+    RecordIndex& index = session.index;
+    index.index_slots.assign(INDEX_SLOTS, 0);
+    index.index_used = 0;
+    index.index_step = 1;
+    session.record_count = 0;
+
+    MarcRecord& record = *session.record;
+    ByteStream& file = session.input_file;
+    skip_blanks(record, file);
+    session.scan_offset = file.tell();
+
+    const int fd = file.fd();
+    const std::uint8_t terminator = record.record_terminator;
+    PieceRange range;
+    range.begin = session.scan_offset;
+    range.end = std::max(session.file_size, range.begin);
+    range.file_end = range.end;
+    SlotFiller filler{session};
+    DriveOutcome outcome;
+    {
+        PieceScan scan(fd, range, session.scan_settings, [terminator] { return terminator_lister(terminator); });
+        outcome = drive_scan(
+            session.platform, scan,
+            [&](PieceOutcome& piece_outcome, const PieceView& piece) {
+                for (std::uint32_t mark : piece_outcome.marks) filler.record_ends_at(piece.begin + mark);
+                // A piece that cannot be read again ends the index at the last
+                // terminator read, as a read error does anywhere.
+                return !piece_outcome.overflow || list_the_rest(fd, session.scan_offset, piece.end, terminator, filler);
+            },
+            [&] {
+                if (session.record_count == 0) return;  // the bar moves from the first record on
+                while (session.scan_offset >= progress_next && cells != PROGRESS_CELLS) {
+                    ++cells;
+                    progress_next += progress_step;
+                }
+                bar.fill_to(cells);
+            });
     }
 
+    if (outcome == DriveOutcome::Escaped) {
+        index.index_slots.clear();
+        file.close();
+        return ScanOutcome::Escaped;
+    }
     if (session.record_count == 0) {
         index.index_slots.clear();
         file.close();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/piece_scan.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/platform.h"
@@ -64,6 +65,7 @@ struct Session {
     RecordIndex index;
     std::int64_t record_count = 0;
     std::int64_t scan_offset = 0;
+    PieceScanSettings scan_settings;  // how the scans cut the file; tests make the pieces tiny
 
     // The command loop.
     std::int64_t record_no = 1;

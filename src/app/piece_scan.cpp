@@ -1,0 +1,164 @@
+// The scanning engine's workers: each claims the next piece while fewer than
+// in_flight_ outcomes wait to be taken, reads it with pread into its own buffer,
+// runs the piece function and files the outcome in the piece's slot of a ring.
+#include "app/piece_scan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <new>
+
+namespace vellumin {
+
+namespace {
+
+// Reads count bytes at offset, fewer at the end of the file; -1 on an error.
+std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(fd, dest + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+int scan_workers(const PieceScanSettings& settings) {
+    int wanted = settings.workers;
+    if (wanted <= 0) wanted = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(wanted, 1, MAX_SCAN_WORKERS);
+}
+
+PieceScan::PieceScan(int fd, const PieceRange& range, const PieceScanSettings& settings,
+                     const std::function<PieceWork()>& make_work)
+    : fd_(fd), range_(range), make_work_(make_work), piece_size_(std::max<std::size_t>(settings.piece_size, 1)) {
+    const std::int64_t length = std::max<std::int64_t>(range_.end - range_.begin, 0);
+    const auto size = static_cast<std::int64_t>(piece_size_);
+    piece_count_ = (length + size - 1) / size;
+    last_piece_ = piece_count_ - 1;
+    const int workers = static_cast<int>(std::min<std::int64_t>(scan_workers(settings), std::max<std::int64_t>(piece_count_, 1)));
+    // Two outcomes per worker keep every worker busy while the taker lags a little.
+    in_flight_ = static_cast<std::size_t>(workers) * 2;
+    slots_.resize(in_flight_);
+    if (piece_count_ == 0) return;
+    workers_.reserve(static_cast<std::size_t>(workers));
+    for (int w = 0; w < workers; ++w) {
+        workers_.emplace_back([this] { worker_loop(); });
+    }
+}
+
+PieceScan::~PieceScan() {
+    stop();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+PieceView PieceScan::piece_bounds(std::int64_t index) const {
+    PieceView piece;
+    piece.index = index;
+    piece.begin = range_.begin + index * static_cast<std::int64_t>(piece_size_);
+    piece.end = std::min(piece.begin + static_cast<std::int64_t>(piece_size_), range_.end);
+    return piece;
+}
+
+void PieceScan::worker_loop() {
+    PieceWork work = make_work_();
+    const std::size_t capacity = range_.lead + piece_size_ + range_.tail;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity]);
+    for (;;) {
+        std::int64_t index = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            worker_cv_.wait(lock, [this] {
+                return stopping_.load() || next_claim_ > last_piece_ ||
+                       next_claim_ < next_take_ + static_cast<std::int64_t>(in_flight_);
+            });
+            if (stopping_.load() || next_claim_ > last_piece_) return;
+            index = next_claim_++;
+        }
+
+        PieceView piece = piece_bounds(index);
+        piece.stopping = &stopping_;
+        piece.data_offset = std::max<std::int64_t>(piece.begin - static_cast<std::int64_t>(range_.lead), 0);
+        const std::int64_t read_end = std::min(piece.end + static_cast<std::int64_t>(range_.tail),
+                                               std::max(range_.file_end, piece.end));
+        const std::int64_t got =
+            buffer ? read_at(fd_, buffer.get(), static_cast<std::size_t>(read_end - piece.data_offset), piece.data_offset)
+                   : -1;
+        PieceOutcome outcome;
+        bool failed = got < 0 || piece.data_offset + got < piece.end;
+        if (!failed) {
+            piece.data = buffer.get();
+            piece.size = static_cast<std::size_t>(got);
+            work(piece, outcome);
+        }
+        piece.data = nullptr;
+        piece.size = 0;
+
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed) {
+            // The bytes stop here: the scan ends before this piece.
+            read_failed_ = true;
+            last_piece_ = std::min(last_piece_, index - 1);
+        } else {
+            if (outcome.found) last_piece_ = std::min(last_piece_, index);
+            Slot& slot = slots_[static_cast<std::size_t>(index) % in_flight_];
+            slot.outcome = std::move(outcome);
+            slot.piece = piece;
+            slot.ready = true;
+        }
+        taker_cv_.notify_all();
+        worker_cv_.notify_all();
+    }
+}
+
+bool PieceScan::take_next(PieceOutcome& outcome, PieceView& piece) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_take_ > last_piece_) return false;
+    Slot& slot = slots_[static_cast<std::size_t>(next_take_) % in_flight_];
+    if (!slot.ready) return false;
+    outcome = std::move(slot.outcome);
+    piece = slot.piece;
+    slot.ready = false;
+    slot.outcome = PieceOutcome{};
+    ++next_take_;
+    worker_cv_.notify_all();
+    return true;
+}
+
+bool PieceScan::finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return next_take_ > last_piece_ || stopping_.load();
+}
+
+void PieceScan::wait(int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taker_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] {
+        if (next_take_ > last_piece_ || stopping_.load()) return true;
+        return slots_[static_cast<std::size_t>(next_take_) % in_flight_].ready;
+    });
+}
+
+void PieceScan::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_.store(true);
+    }
+    worker_cv_.notify_all();
+    taker_cv_.notify_all();
+}
+
+bool PieceScan::read_failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return read_failed_;
+}
+
+}  // namespace vellumin

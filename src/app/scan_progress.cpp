@@ -1,0 +1,63 @@
+// The progress window and the loop that waits on a scan while polling the keys.
+#include "app/scan_progress.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "dialogs/dialogs.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr Rect PROGRESS_WINDOW = {11, 24, 15, 55};
+constexpr int PROGRESS_ROW = 13;
+constexpr int PROGRESS_COLUMN = 30;
+constexpr std::uint8_t EMPTY_CELL = 0xB0;  // light shade
+constexpr std::uint8_t FULL_CELL = 0xDB;   // full block
+
+}  // namespace
+
+void ProgressBar::draw() {
+    draw_frame(screen, PROGRESS_WINDOW, BLACK, LIGHT_GREY);
+    char empty[PROGRESS_CELLS + 1];
+    std::memset(empty, EMPTY_CELL, PROGRESS_CELLS);
+    empty[PROGRESS_CELLS] = '\0';
+    put_string_at(screen, PROGRESS_ROW, PROGRESS_COLUMN, empty);
+    cells_filled = 0;
+}
+
+void ProgressBar::fill_to(int cells) {
+    const char full[2] = {static_cast<char>(FULL_CELL), '\0'};
+    while (cells_filled < cells && cells_filled < PROGRESS_CELLS) {
+        set_position(screen, PROGRESS_ROW, PROGRESS_COLUMN + cells_filled);
+        put_string(screen, full);
+        ++cells_filled;
+    }
+}
+
+DriveOutcome drive_scan(Platform& platform, PieceScan& scan,
+                        const std::function<bool(PieceOutcome&, const PieceView&)>& take,
+                        const std::function<void()>& tick) {
+    PieceOutcome outcome;
+    PieceView piece;
+    for (;;) {
+        for (KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL); key != 0; key = get_key(platform, KEY_WAIT_MODE_POLL)) {
+            if (key == KEY_ESC) {
+                scan.stop();
+                return DriveOutcome::Escaped;
+            }
+        }
+        bool more = true;
+        while (more && scan.take_next(outcome, piece)) more = take(outcome, piece);
+        tick();
+        if (!more) {
+            scan.stop();
+            return DriveOutcome::Done;
+        }
+        if (scan.finished()) return DriveOutcome::Done;
+        scan.wait(ESC_NOTICE_MS);
+    }
+}
+
+}  // namespace vellumin

@@ -1,0 +1,36 @@
+// What the user sees and does while a PieceScan runs: the 20-cell progress bar
+// in its small window, and the keyboard polled between waits so that Esc is
+// noticed within ESC_NOTICE_MS however long a piece takes.
+#pragma once
+
+#include <functional>
+
+#include "app/piece_scan.h"
+#include "platform/platform.h"
+
+namespace vellumin {
+
+inline constexpr int PROGRESS_CELLS = 20;
+inline constexpr int ESC_NOTICE_MS = 20;  // the longest the keyboard goes unpolled
+
+// Draws the window with an empty bar, and fills its cells from the left.
+struct ProgressBar {
+    explicit ProgressBar(TextScreen& s) : screen(s) {}
+    void draw();
+    void fill_to(int cells);  // never empties a cell already full
+
+    TextScreen& screen;
+    int cells_filled = 0;
+};
+
+enum class DriveOutcome { Done, Escaped };
+
+// Takes the outcomes of scan in piece order, giving each to take (which returns
+// false to end the scan there), calling tick after each round of taking, and
+// polling the keyboard: every key is read and dropped, Esc ends the drive. Keys
+// are polled before anything is taken, so an Esc already waiting always wins.
+DriveOutcome drive_scan(Platform& platform, PieceScan& scan,
+                        const std::function<bool(PieceOutcome&, const PieceView&)>& take,
+                        const std::function<void()>& tick);
+
+}  // namespace vellumin

@@ -1,0 +1,226 @@
+// The scanning engine: the index it builds equals the one-record-at-a-time scan
+// for every way of cutting the file into pieces, outcomes come back in piece
+// order, a found piece ends the scan, and Esc ends a drive whose pieces are
+// still busy.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/scan_progress.h"
+#include "app/session.h"
+#include "app_fixture.h"
+#include "console/console.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+
+struct IndexFacts {
+    std::int64_t record_count = 0;
+    std::int64_t step = 0;
+    std::int32_t used = 0;
+    std::vector<std::int64_t> slots;  // the used ones
+    std::int64_t scan_offset = 0;
+};
+
+// The index as a scan that skips one record after the other builds it.
+IndexFacts sequential_index(const std::string& path) {
+    ByteStream file;
+    EXPECT_TRUE(file.open(path, ByteStream::Mode::Read));
+    MarcRecord record;
+    IndexFacts facts;
+    RecordIndex index;
+    index.index_slots.assign(INDEX_SLOTS, 0);
+    skip_blanks(record, file);
+    std::int64_t offset = file.tell();
+    while (skip_record(record, file) != 0) {
+        if (facts.record_count % index.index_step == 0) {
+            index.index_slots[index.index_used++] = offset;
+            if (index.index_used == INDEX_SLOTS) compact_index(index);
+        }
+        ++facts.record_count;
+        offset = file.tell();
+    }
+    facts.step = index.index_step;
+    facts.used = index.index_used;
+    facts.slots.assign(index.index_slots.begin(), index.index_slots.begin() + index.index_used);
+    facts.scan_offset = offset;
+    return facts;
+}
+
+IndexFacts engine_index(const std::string& path, PieceScanSettings settings) {
+    HeadlessPlatform platform;
+    Session session(platform);
+    EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    session.file_size = platform.file_length(session.input_file.fd());
+    session.record = record_new(FORMAT_USMARC);
+    session.scan_settings = settings;
+    IndexFacts facts;
+    if (build_index(session) != ScanOutcome::Indexed) return facts;
+    facts.record_count = session.record_count;
+    facts.step = session.index.index_step;
+    facts.used = session.index.index_used;
+    facts.slots.assign(session.index.index_slots.begin(), session.index.index_slots.begin() + facts.used);
+    facts.scan_offset = session.scan_offset;
+    return facts;
+}
+
+void expect_same(const IndexFacts& engine, const IndexFacts& sequential) {
+    EXPECT_EQ(engine.record_count, sequential.record_count);
+    EXPECT_EQ(engine.step, sequential.step);
+    EXPECT_EQ(engine.used, sequential.used);
+    EXPECT_EQ(engine.slots, sequential.slots);
+    EXPECT_EQ(engine.scan_offset, sequential.scan_offset);
+}
+
+using PieceScanTest = ViewerRun;
+
+TEST_F(PieceScanTest, IndexEqualsTheSequentialOneHoweverTheFileIsCut) {
+    const std::string one = titled_record("A record of some length to be cut");
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"leading blanks", "     " + numbered_records(30)},
+        {"records split across pieces", numbered_records(57)},
+        // A record far longer than a piece: pieces in its middle hold no terminator.
+        {"pieces without a terminator", one + titled_record(std::string(3000, 'x')) + one},
+        {"line break after each terminator",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 20; ++i) s += one + "\n";
+             return s;
+         }()},
+        {"bytes after the last terminator", numbered_records(9) + "tail"},
+        {"terminator as the first byte after the blanks", "  \x1d" + numbered_records(3)},
+    };
+    const std::size_t piece_sizes[] = {1, 2, 7, 64, 1000, DEFAULT_PIECE_SIZE};
+    const int worker_counts[] = {1, 3, 8};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write_file("cut.mrc", row.bytes).string();
+        const IndexFacts sequential = sequential_index(path);
+        ASSERT_GT(sequential.record_count, 0);
+        for (std::size_t piece_size : piece_sizes) {
+            for (int workers : worker_counts) {
+                SCOPED_TRACE("piece " + std::to_string(piece_size) + ", workers " + std::to_string(workers));
+                expect_same(engine_index(path, {piece_size, workers}), sequential);
+            }
+        }
+    }
+}
+
+TEST_F(PieceScanTest, IndexEqualsTheSequentialOneAtTheCompactionBoundaries) {
+    for (int records : {9999, 10000, 100000}) {
+        SCOPED_TRACE(records);
+        const std::string path = write_file("n.mrc", numbered_records(records)).string();
+        const IndexFacts sequential = sequential_index(path);
+        EXPECT_EQ(sequential.record_count, records);
+        for (std::size_t piece_size : {std::size_t{333}, std::size_t{4096}, DEFAULT_PIECE_SIZE}) {
+            SCOPED_TRACE(piece_size);
+            expect_same(engine_index(path, {piece_size, 4}), sequential);
+        }
+    }
+}
+
+TEST_F(PieceScanTest, PiecesOfMoreTerminatorsThanTheyListAreReadAgain) {
+    // 100000 terminators in one piece: more than a piece lists.
+    std::string bytes = numbered_records(2) + std::string(100000, '\x1d') + numbered_records(2);
+    const std::string path = write_file("dense.mrc", bytes).string();
+    const IndexFacts sequential = sequential_index(path);
+    for (std::size_t piece_size : {std::size_t{50000}, DEFAULT_PIECE_SIZE}) {
+        SCOPED_TRACE(piece_size);
+        expect_same(engine_index(path, {piece_size, 2}), sequential);
+    }
+}
+
+// A piece function for the order tests: counts the piece's bytes and reports
+// found for the pieces named.
+PieceWork finder_of(std::vector<std::int64_t> found_pieces) {
+    return [found_pieces](const PieceView& piece, PieceOutcome& outcome) {
+        outcome.count = piece.end - piece.begin;
+        for (std::int64_t i : found_pieces) outcome.found = outcome.found || i == piece.index;
+    };
+}
+
+TEST_F(PieceScanTest, OutcomesComeInPieceOrderAndTheFirstFoundEndsTheScan) {
+    const std::string path = write_file("bytes", std::string(1000, 'a')).string();
+    ByteStream file;
+    ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
+    PieceRange range{100, 1000, 1000, 1, 5};
+    PieceScan scan(file.fd(), range, {10, 6}, [] { return finder_of({40, 23, 70}); });
+    EXPECT_EQ(scan.piece_count(), 90);
+    std::vector<std::int64_t> taken;
+    HeadlessPlatform platform;
+    EXPECT_EQ(drive_scan(
+                  platform, scan,
+                  [&](PieceOutcome& outcome, const PieceView& piece) {
+                      taken.push_back(piece.index);
+                      EXPECT_EQ(outcome.count, 10);
+                      EXPECT_EQ(piece.begin, 100 + 10 * piece.index);
+                      return !outcome.found;
+                  },
+                  [] {}),
+              DriveOutcome::Done);
+    ASSERT_EQ(taken.size(), 24u);
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], static_cast<std::int64_t>(i));
+}
+
+TEST_F(PieceScanTest, PiecesSeeTheirLeadAndTailBytesClippedToTheFile) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += static_cast<char>(i);
+    const std::string path = write_file("bytes", bytes).string();
+    ByteStream file;
+    ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
+    PieceRange range{0, 90, 100, 1, 15};
+    std::atomic<bool> wrong{false};
+    PieceScan scan(file.fd(), range, {30, 2}, [&] {
+        return [&](const PieceView& piece, PieceOutcome&) {
+            const std::int64_t want_start = piece.begin == 0 ? 0 : piece.begin - 1;
+            const std::int64_t want_end = std::min<std::int64_t>(piece.end + 15, 100);
+            if (piece.data_offset != want_start || piece.data_end() != want_end) wrong = true;
+            for (std::int64_t at = piece.data_offset; at < piece.data_end(); ++at) {
+                if (*piece.at(at) != at) wrong = true;
+            }
+        };
+    });
+    HeadlessPlatform platform;
+    int pieces = 0;
+    drive_scan(platform, scan, [&](PieceOutcome&, const PieceView&) { return ++pieces > 0; }, [] {});
+    EXPECT_EQ(pieces, 3);
+    EXPECT_FALSE(wrong);
+}
+
+TEST_F(PieceScanTest, EscEndsADriveWhilePiecesAreStillBusy) {
+    const std::string path = write_file("bytes", std::string(100, 'a')).string();
+    ByteStream file;
+    ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
+    // Every piece waits until the scan is stopped: only Esc can end the drive.
+    PieceScan scan(file.fd(), {0, 100, 100, 0, 0}, {10, 3}, [] {
+        return [](const PieceView& piece, PieceOutcome&) {
+            while (!piece.stop_requested()) std::this_thread::yield();
+        };
+    });
+    HeadlessPlatform platform;
+    platform.press(HP::character('x'));
+    platform.press(HP::ESC);
+    int ticks = 0;
+    // The keys become waiting only when the program waits; a tick that waits
+    // for one stands for the user pressing keys while the scan runs.
+    EXPECT_EQ(drive_scan(
+                  platform, scan, [](PieceOutcome&, const PieceView&) { return true; },
+                  [&] {
+                      ++ticks;
+                      if (!platform.key_waiting()) platform.wait_for_key();
+                  }),
+              DriveOutcome::Escaped);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(platform.keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace vellumin::test
