@@ -18,8 +18,15 @@ struct Rect {
     int top, left, bottom, right;  // inclusive, 1-based
 };
 
-// The cells of a saved rectangle, row after row, character then attribute.
-using SavedRect = std::unique_ptr<std::uint8_t[]>;
+// The cells a window covers, saved by save_rect and put back by restore_rect.
+struct SavedRect {
+    std::unique_ptr<Cell[]> cells;  // row after row
+    // The cells saved: the rectangle's part on the screen, widened by a column
+    // where its edge would cut a wide character in two.
+    Rect area{};
+    explicit operator bool() const { return cells != nullptr; }
+    void reset() { cells.reset(); }
+};
 
 inline constexpr std::uint8_t SHADOW_ATTRIBUTE = 7;  // light grey on black
 

@@ -8,8 +8,9 @@
 // touches nothing. The dialogs of the system never ask for such rectangles; the
 // clipping only keeps every access inside the cell memory.
 #include <algorithm>
-#include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
@@ -18,9 +19,6 @@
 namespace vellumin {
 
 namespace {
-
-constexpr std::size_t CELL_BYTES = 2;  // character, then attribute
-constexpr std::size_t ROW_BYTES = SCREEN_COLUMNS * CELL_BYTES;
 
 // A border needs three blanks, a corner and the same again on the other side,
 // and two border rows with a blank row outside each.
@@ -48,15 +46,25 @@ struct Box {
 
 Box box_of(Rect rect) { return {rect.top, rect.left, rect.bottom, rect.right}; }
 
-Box on_screen_part(Box box) {
+Box on_screen_part(const TextScreen& screen, Box box) {
     return {std::max<std::int64_t>(box.top, 1), std::max<std::int64_t>(box.left, 1),
-            std::min<std::int64_t>(box.bottom, SCREEN_ROWS), std::min<std::int64_t>(box.right, SCREEN_COLUMNS)};
+            std::min<std::int64_t>(box.bottom, screen.rows), std::min<std::int64_t>(box.right, screen.columns)};
 }
 
 bool is_empty(Box box) { return box.top > box.bottom || box.left > box.right; }
 
-std::size_t byte_offset(std::int64_t row, std::int64_t column) {
-    return (static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1)) * CELL_BYTES;
+// The part widened so that no row's edge cuts a wide character: drawing inside
+// the rectangle blanks the half outside it, and the restore must bring it back.
+Box whole_characters(const TextScreen& screen, Box part) {
+    Box wide = part;
+    for (std::int64_t row = part.top; row <= part.bottom; ++row) {
+        int r = static_cast<int>(row);
+        if (part.left > 1 && glyph_at(screen, r, static_cast<int>(part.left)) == CONTINUATION) wide.left = part.left - 1;
+        if (part.right < screen.columns && glyph_at(screen, r, static_cast<int>(part.right + 1)) == CONTINUATION) {
+            wide.right = part.right + 1;
+        }
+    }
+    return wide;
 }
 
 char frame_cell(const FrameRow& style, std::int64_t index, std::int64_t width) {
@@ -68,32 +76,30 @@ char frame_cell(const FrameRow& style, std::int64_t index, std::int64_t width) {
 // One window row: built as a line and written with one positioning and one
 // counted output, clipped to the screen columns.
 void write_window_row(TextScreen& screen, std::int64_t row, Box window, const FrameRow& style) {
-    if (row < 1 || row > SCREEN_ROWS) return;
+    if (row < 1 || row > screen.rows) return;
     std::int64_t first = std::max<std::int64_t>(window.left, 1);
-    std::int64_t last = std::min<std::int64_t>(window.right, SCREEN_COLUMNS);
+    std::int64_t last = std::min<std::int64_t>(window.right, screen.columns);
     if (first > last) return;
     std::int64_t width = window.right - window.left + 1;
-    char line[SCREEN_COLUMNS + 1];
-    std::size_t count = 0;
-    for (std::int64_t column = first; column <= last; ++column) {
-        line[count++] = frame_cell(style, column - window.left, width);
-    }
-    line[count] = '\0';
+    std::string line;
+    line.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t column = first; column <= last; ++column) line += frame_cell(style, column - window.left, width);
+    std::size_t count = line.size();
     // Output into the last cell of the screen would scroll it up; that cell is
     // stored directly.
-    bool reaches_last_cell = row == SCREEN_ROWS && last == SCREEN_COLUMNS;
+    bool reaches_last_cell = row == screen.rows && last == screen.columns;
     if (reaches_last_cell) --count;
     set_position(screen, static_cast<int>(row), static_cast<int>(first));
-    put_counted(screen, line, count);
+    put_counted(screen, line.data(), count);
     if (reaches_last_cell) {
-        set_cell(screen, SCREEN_ROWS, SCREEN_COLUMNS, static_cast<std::uint8_t>(line[count]), screen.attribute());
+        set_cell(screen, screen.rows, screen.columns, static_cast<std::uint8_t>(line[count]), screen.attribute());
     }
 }
 
 void shadow_span(TextScreen& screen, std::int64_t row, std::int64_t first, std::int64_t last) {
-    if (row < 1 || row > SCREEN_ROWS) return;
+    if (row < 1 || row > screen.rows) return;
     first = std::max<std::int64_t>(first, 1);
-    last = std::min<std::int64_t>(last, SCREEN_COLUMNS);
+    last = std::min<std::int64_t>(last, screen.columns);
     for (std::int64_t column = first; column <= last; ++column) {
         set_attr(screen, static_cast<int>(row), static_cast<int>(column), SHADOW_ATTRIBUTE);
     }
@@ -103,37 +109,39 @@ void shadow_span(TextScreen& screen, std::int64_t row, std::int64_t first, std::
 
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved) {
     saved.reset();
-    Box part = on_screen_part(box_of(rect));
+    Box part = on_screen_part(screen, box_of(rect));
     if (is_empty(part)) return;
-    std::size_t row_bytes = static_cast<std::size_t>(part.right - part.left + 1) * CELL_BYTES;
-    std::size_t rows = static_cast<std::size_t>(part.bottom - part.top + 1);
+    part = whole_characters(screen, part);
+    auto columns = static_cast<std::size_t>(part.right - part.left + 1);
+    auto rows = static_cast<std::size_t>(part.bottom - part.top + 1);
     // Without memory the handle stays empty: the dialog still works, and
     // restore_rect then leaves its drawing on the screen.
     try {
-        saved = std::make_unique_for_overwrite<std::uint8_t[]>(rows * row_bytes);
+        saved.cells = std::make_unique<Cell[]>(rows * columns);
     } catch (const std::bad_alloc&) {
         return;
     }
-    const std::uint8_t* from = screen.cells.data() + byte_offset(part.top, part.left);
-    std::uint8_t* to = saved.get();
-    for (std::size_t r = 0; r < rows; ++r) {
-        std::memcpy(to, from, row_bytes);
-        to += row_bytes;
-        from += ROW_BYTES;
+    saved.area = {static_cast<int>(part.top), static_cast<int>(part.left), static_cast<int>(part.bottom),
+                  static_cast<int>(part.right)};
+    Cell* to = saved.cells.get();
+    for (std::int64_t row = part.top; row <= part.bottom; ++row) {
+        const Cell* from = cell_pointer(std::as_const(screen), static_cast<int>(row), static_cast<int>(part.left));
+        std::copy(from, from + columns, to);
+        to += columns;
     }
 }
 
-void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved) {
-    Box part = on_screen_part(box_of(rect));
-    if (saved && !is_empty(part)) {
-        std::size_t row_bytes = static_cast<std::size_t>(part.right - part.left + 1) * CELL_BYTES;
-        std::size_t rows = static_cast<std::size_t>(part.bottom - part.top + 1);
-        const std::uint8_t* from = saved.get();
-        std::uint8_t* to = cell_pointer(screen, static_cast<int>(part.top), static_cast<int>(part.left));
-        for (std::size_t r = 0; r < rows; ++r) {
-            std::memcpy(to, from, row_bytes);
-            from += row_bytes;
-            to += ROW_BYTES;
+// The rectangle is the one given to save_rect; the handle knows which cells that
+// saved, widened or clipped.
+void restore_rect(TextScreen& screen, Rect, SavedRect& saved) {
+    Box part = box_of(saved.area);
+    if (saved && !is_empty(part) && part.bottom <= screen.rows && part.right <= screen.columns) {
+        auto columns = static_cast<std::size_t>(part.right - part.left + 1);
+        const Cell* from = saved.cells.get();
+        for (std::int64_t row = part.top; row <= part.bottom; ++row) {
+            Cell* to = cell_pointer(screen, static_cast<int>(row), static_cast<int>(part.left));
+            std::copy(from, from + columns, to);
+            from += columns;
         }
     }
     saved.reset();
@@ -148,7 +156,7 @@ void draw_frame(TextScreen& screen, Rect rect, int fg, int bg) {
     bool has_border = window.right - window.left + 1 >= MIN_FRAME_WIDTH &&
                       window.bottom - window.top + 1 >= MIN_FRAME_HEIGHT;
     std::int64_t first_row = std::max<std::int64_t>(window.top, 1);
-    std::int64_t last_row = std::min<std::int64_t>(window.bottom, SCREEN_ROWS);
+    std::int64_t last_row = std::min<std::int64_t>(window.bottom, screen.rows);
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         const FrameRow* style = &SIDE_ROW;
         if (!has_border || row == window.top || row == window.bottom) {
@@ -161,7 +169,7 @@ void draw_frame(TextScreen& screen, Rect rect, int fg, int bg) {
         write_window_row(screen, row, window, *style);
     }
     // Shadow: attributes only, the characters under it stay.
-    for (std::int64_t row = std::max<std::int64_t>(window.top + 1, 1); row <= std::min<std::int64_t>(window.bottom, SCREEN_ROWS);
+    for (std::int64_t row = std::max<std::int64_t>(window.top + 1, 1); row <= std::min<std::int64_t>(window.bottom, screen.rows);
          ++row) {
         shadow_span(screen, row, window.right + 1, window.right + dialog_parts::SHADOW_COLUMNS);
     }

@@ -1,15 +1,27 @@
-// The 80 x 25 text screen as cell memory: a character byte (code page 866) and an
-// attribute byte per cell, row-major, which is the truth for both platforms. The
-// drawing operations of the system work on it; the terminal platform copies it to
-// the terminal, the headless one lets tests read it. Rows and columns count from 1.
+// The text screen as cell memory, which is the truth for both platforms: rows x
+// columns cells in row-major order, each a Unicode character with its attribute
+// byte. The drawing operations of the system work on it; the terminal platform
+// copies it to the terminal, the headless one lets tests read it. Rows and
+// columns count from 1.
+//
+// Two ways to write characters:
+// - In code page 866 bytes (put_string, put_counted, set_cell): each byte is its
+//   PC glyph (platform/cp866.h) in one cell. All the drawing that was laid out for
+//   the PC's screen goes this way, and char_at reads a cell back as that byte.
+// - In Unicode (put_utf8): text is normalised to NFC and takes the cells it needs
+//   on a terminal: a wide character two, a combining mark none (it is drawn with
+//   the cell before it).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace vellumin {
 
+// The size the screen starts with, that of the PC's text screen.
 inline constexpr int SCREEN_ROWS = 25;
 inline constexpr int SCREEN_COLUMNS = 80;
 inline constexpr int SCREEN_CELLS = SCREEN_ROWS * SCREEN_COLUMNS;
@@ -22,10 +34,24 @@ inline constexpr std::uint8_t LIGHT_GREY = 7;
 inline constexpr std::uint8_t LIGHT_CYAN = 11;
 inline constexpr std::uint8_t BRIGHT_WHITE = 15;
 
+// The right half of a wide character: the cell after the one holding it. It is
+// never drawn on its own; the terminal draws the wide character over both.
+inline constexpr char32_t CONTINUATION = 0x110000;  // no Unicode scalar has this value
+// Combining marks a cell keeps over its character; more are not shown.
+inline constexpr std::size_t MAX_CELL_MARKS = 4;
+
+struct Cell {
+    char32_t ch = U' ';  // a Unicode scalar value, or CONTINUATION
+    std::array<char32_t, MAX_CELL_MARKS> marks{};  // combining marks drawn over ch; 0 ends them
+    std::uint8_t attr = 0;  // background * 16 + text colour
+    bool operator==(const Cell&) const = default;
+};
+
 struct TextScreen {
-    // Cell (row, column) is at byte offset ((row - 1) * 80 + (column - 1)) * 2:
-    // the character, then the attribute (background * 16 + text colour).
-    std::array<std::uint8_t, SCREEN_CELLS * 2> cells{};
+    int rows = SCREEN_ROWS;
+    int columns = SCREEN_COLUMNS;
+    // Cell (row, column) is cells[(row - 1) * columns + (column - 1)].
+    std::vector<Cell> cells = std::vector<Cell>(SCREEN_CELLS);
     int row = 1;
     int column = 1;
     std::uint8_t text_colour = LIGHT_GREY;
@@ -37,25 +63,58 @@ struct TextScreen {
     std::uint8_t attribute() const { return static_cast<std::uint8_t>(background * 16 + text_colour); }
 };
 
+// Gives the screen a new size, every cell blank in the current colours and the
+// position at 1,1. The caller draws everything again.
+void resize_screen(TextScreen& screen, int rows, int columns);
+
 // Positioned text output in the current colours. A carriage return goes to column
-// 1 of its row, a line feed to column 1 of the next row; output past column 80
-// goes on in the next row, and past row 25 the screen scrolls up one row.
+// 1 of its row, a line feed to column 1 of the next row; output past the last
+// column goes on in the next row, and past the last row the screen scrolls up one
+// row.
 void set_position(TextScreen& screen, int row, int column);
 void set_text_colour(TextScreen& screen, int colour);  // 0..15
 void set_background(TextScreen& screen, int colour);   // 0..7
 void show_cursor(TextScreen& screen, bool on);
 void clear_screen(TextScreen& screen);  // all cells blank in the current colours, position 1,1
-void put_string(TextScreen& screen, const char* text);  // up to the zero byte; CR and LF act
+// Code page 866 bytes up to the zero byte, each its glyph in one cell; CR and LF act.
+void put_string(TextScreen& screen, const char* text);
 // Exactly count bytes as glyphs, control bytes included: nothing moves but the position.
 void put_counted(TextScreen& screen, const char* text, std::size_t count);
 // Convenience: set_position then put_string.
 void put_string_at(TextScreen& screen, int row, int column, const char* text);
 
-// Direct cell access, without moving the text position.
+// Unicode text at the text position in the current colours; the position
+// advances by the cells the text takes, wrapping and scrolling as above.
+// - The text is UTF-8 (a byte that is not valid UTF-8 shows as U+FFFD) and is
+//   normalised to NFC first.
+// - A wide character takes two cells, the second a CONTINUATION cell. One that
+//   would start in the last column leaves a blank there and goes to the next row.
+// - A combining mark that did not compose joins the marks of the cell before the
+//   position (before a cell holding a dotted circle when the position is 1,1).
+// - Control characters (CR and LF too: nothing moves but the position), format
+//   characters and unassigned code points show as visible stand-ins
+//   (platform/unicode_text.h).
+// Callers that must stay inside a width measure first with fit_display().
+void put_utf8(TextScreen& screen, std::string_view text);
+// The same for text as code points.
+void put_code_points(TextScreen& screen, std::u32string_view text);
+// Convenience: set_position then put_utf8.
+void put_utf8_at(TextScreen& screen, int row, int column, std::string_view text);
+
+// Direct cell access, without moving the text position. Off the screen, reads give
+// a blank cell with attribute 0 (char_at gives 0) and writes do nothing.
+const Cell& cell_at(const TextScreen& screen, int row, int column);
+// The character of a cell: a Unicode scalar or CONTINUATION.
+char32_t glyph_at(const TextScreen& screen, int row, int column);
+// The cell read back as its code page 866 byte; '?' for a character that code
+// page has no glyph for (and for the right half of a wide character).
 std::uint8_t char_at(const TextScreen& screen, int row, int column);
 std::uint8_t attr_at(const TextScreen& screen, int row, int column);
+// Stores the glyph of code page 866 byte ch with attribute attr.
 void set_cell(TextScreen& screen, int row, int column, std::uint8_t ch, std::uint8_t attr);
 void set_attr(TextScreen& screen, int row, int column, std::uint8_t attr);
-std::uint8_t* cell_pointer(TextScreen& screen, int row, int column);  // for row block moves
+// The cells of a row from the given column on, for block moves of whole cells.
+Cell* cell_pointer(TextScreen& screen, int row, int column);
+const Cell* cell_pointer(const TextScreen& screen, int row, int column);
 
 }  // namespace vellumin

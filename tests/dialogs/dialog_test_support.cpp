@@ -67,9 +67,10 @@ void prepare_screen(HeadlessPlatform& platform) {
 
 std::string changed_cells(const TextScreen& before, const TextScreen& after) {
     std::string out;
-    for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
-            if (char_at(before, r, c) != char_at(after, r, c) || attr_at(before, r, c) != attr_at(after, r, c)) {
+    if (before.rows != after.rows || before.columns != after.columns) return "the size";
+    for (int r = 1; r <= after.rows; ++r) {
+        for (int c = 1; c <= after.columns; ++c) {
+            if (!(cell_at(before, r, c) == cell_at(after, r, c))) {
                 char cell[16];
                 std::snprintf(cell, sizeof cell, "%s%d,%d", out.empty() ? "" : " ", r, c);
                 out += cell;

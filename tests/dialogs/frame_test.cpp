@@ -189,3 +189,46 @@ TEST(DrawFrame, WindowTooSmallForABorderIsAPlainBlock) {
 
 }  // namespace
 }  // namespace vellumin
+
+namespace vellumin {
+namespace {
+
+// A row of wide characters under a window whose edges cut some of them in two.
+TEST(SaveRestore, WideCharactersAtTheEdgesAreNeverSplit) {
+    struct Case {
+        const char* name;
+        int wide_from;  // the first wide character's column; they fill the row from there
+    };
+    const Case cases[] = {
+        {"the window's edges on left halves", 9},
+        {"the window's edges on right halves", 10},
+    };
+    const Rect window = {5, 10, 9, 30};
+    const Rect covered = {window.top, window.left, window.bottom + 1, window.right + 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextScreen screen;
+        fill_pattern(screen);
+        for (int row = 4; row <= 11; ++row) {
+            set_position(screen, row, c.wide_from);
+            for (int i = 0; i < 15; ++i) put_utf8(screen, "\xE4\xB8\xAD");  // 中
+        }
+        const TextScreen before = screen;
+        SavedRect saved;
+        save_rect(screen, covered, saved);
+        draw_frame(screen, window, BLACK, LIGHT_GREY);
+        for (int row = 4; row <= 11; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+                // While the window is open no right half is without its character.
+                if (glyph_at(screen, row, column) == CONTINUATION) {
+                    ASSERT_EQ(glyph_at(screen, row, column - 1), U'中') << row << "," << column;
+                }
+            }
+        }
+        restore_rect(screen, covered, saved);
+        EXPECT_EQ(changed_cells(before, screen), "");
+    }
+}
+
+}  // namespace
+}  // namespace vellumin

@@ -1,22 +1,14 @@
-// What a screen byte looks like on a terminal: the code page 866 glyph of each of
-// the 256 byte values as a Unicode character (the PC's pictures of the control
-// bytes included), the way back from a typed Unicode letter to its code page 866
-// byte, and the line-drawing piece that stands in for a glyph on a terminal whose
-// encoding cannot show it. Pure data and lookups; nothing here touches a terminal.
+// What a screen character looks like on a terminal whose encoding cannot show
+// it: the line-drawing piece that stands in for a frame, block or arrow glyph.
+// The code page 866 glyphs themselves are in platform/cp866.h. Pure data and
+// lookups; nothing here touches a terminal.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "platform/cp866.h"
+
 namespace vellumin {
-
-// The glyph of each byte; byte 0 is drawn as a blank.
-extern const std::array<char32_t, 256> CP866_GLYPHS;
-
-inline char32_t cp866_glyph(std::uint8_t byte) { return CP866_GLYPHS[byte]; }
-
-// The code page 866 byte 0x80..0xFF whose glyph is c; 0 when c has none there.
-std::uint8_t cp866_high_byte_for(char32_t c);
 
 // Pieces of the terminal's line-drawing set (the alternate character set), used
 // for frames, blocks and arrows where the locale's encoding lacks the glyph.

@@ -1,7 +1,8 @@
 // The terminal platform on ncurses (wide-character build): the one place that
 // talks to curses. Output: the cell memory is compared with the last frame sent
-// and the changed runs of each row go out as code page 866 glyphs in the PC
-// colours; ncurses turns that into the terminal's own sequences. Input: ncurses
+// and the changed runs of each row (row_diff.h) go out through ncursesw's
+// wide-character calls, each cell its character with its combining marks in the
+// PC colours; ncurses turns that into the terminal's own sequences. Input: ncurses
 // decodes the terminal's key sequences through terminfo; the key tables turn
 // what it gives into PC key values. Polling is cheap: key_waiting() answers from
 // its last look for a few milliseconds, so a loop that polls once per record
@@ -33,9 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/file_facts.h"
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/row_diff.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -99,7 +104,7 @@ std::int64_t monotonic_ns(clockid_t clock) {
 // The cheap clock of the poll throttle: read from the vDSO, no system call.
 std::int64_t coarse_ms() { return monotonic_ns(CLOCK_MONOTONIC_COARSE) / NS_PER_MS; }
 
-// How one byte is drawn: a character and the attributes it needs (the
+// How one character is drawn: a character and the attributes it needs (the
 // alternate character set for a line-drawing piece).
 struct GlyphForm {
     wchar_t character = L' ';
@@ -124,10 +129,12 @@ struct TerminalPlatform::Session {
     bool restored = false;
     int colours = 0;  // 0 on a terminal without colours
     ColourPairs pairs{0};
-    std::array<GlyphForm, 256> glyphs{};
+    bool utf8 = true;  // the locale's encoding is UTF-8: every character is itself
+    // Forms of the characters met so far, on a terminal that is not UTF-8.
+    std::unordered_map<char32_t, GlyphForm> forms;
     std::array<CellLook, 256> looks{};
     // The last frame sent, to send only what changed.
-    std::array<std::uint8_t, SCREEN_CELLS * 2> sent{};
+    std::vector<Cell> sent;
     bool frame_valid = false;
     std::uint64_t sent_generation = 0;
     int sent_row = 0, sent_column = 0;
@@ -236,24 +243,24 @@ GlyphForm line_art_form(LineArt piece) {
     return {UNSHOWABLE, A_NORMAL};
 }
 
-// The form of every byte in the terminal's encoding. In UTF-8 every glyph is
-// itself; otherwise frames come from the line-drawing set, other glyphs the
-// encoding has are themselves, and the rest shows as "?".
-std::array<GlyphForm, 256> glyph_forms(bool utf8) {
-    std::array<GlyphForm, 256> forms{};
-    for (int byte = 0; byte < 256; ++byte) {
-        char32_t glyph = cp866_glyph(static_cast<std::uint8_t>(byte));
-        GlyphForm& form = forms[static_cast<std::size_t>(byte)];
-        wchar_t character = static_cast<wchar_t>(glyph);
-        if (utf8 || (!is_frame_glyph(glyph) && locale_can_show(character))) {
-            form = {character, A_NORMAL};
-        } else if (LineArt piece = line_art_for(glyph); piece != LineArt::None) {
-            form = line_art_form(piece);
-        } else {
-            form = {UNSHOWABLE, A_NORMAL};
-        }
+// The form of a character in the terminal's encoding. In UTF-8 every character
+// is itself; otherwise frames come from the line-drawing set, other characters
+// the encoding has are themselves, and the rest shows as "?".
+GlyphForm glyph_form(TerminalPlatform::Session& session, char32_t glyph) {
+    if (session.utf8) return {static_cast<wchar_t>(glyph), A_NORMAL};
+    auto known = session.forms.find(glyph);
+    if (known != session.forms.end()) return known->second;
+    GlyphForm form;
+    auto character = static_cast<wchar_t>(glyph);
+    if (!is_frame_glyph(glyph) && locale_can_show(character) && wcwidth(character) == 1) {
+        form = {character, A_NORMAL};
+    } else if (LineArt piece = line_art_for(glyph); piece != LineArt::None) {
+        form = line_art_form(piece);
+    } else {
+        form = {UNSHOWABLE, A_NORMAL};
     }
-    return forms;
+    session.forms.emplace(glyph, form);
+    return form;
 }
 
 void define_missing_keys() {
@@ -292,6 +299,56 @@ const CellLook& look_for(TerminalPlatform::Session& session, std::uint8_t attrib
         look.attributes = (light_background ? A_REVERSE : A_NORMAL) | ((attribute & 0x08) != 0 ? A_BOLD : A_NORMAL);
     }
     return look;
+}
+
+void set_cell_text(cchar_t& out, const wchar_t* text, attr_t attributes, const CellLook& look) {
+    setcchar(&out, text, attributes | look.attributes, look.pair, nullptr);
+}
+
+// The ncurses cells of screen cell column of a row, appended to run: one for a
+// character, none for the right half of a wide one (ncurses draws the wide
+// character over both). Where the terminal's idea of a character's width is not
+// the cells' one, the character gives way to "?" so the columns stay in place.
+void add_cell(TerminalPlatform::Session& session, std::span<const Cell> row, int column, std::vector<cchar_t>& run) {
+    const Cell& cell = row[static_cast<std::size_t>(column)];
+    const CellLook& look = look_for(session, cell.attr);
+    if (cell.ch == CONTINUATION) {
+        // A right half with its wide character before it was sent with it.
+        if (column > 0 && row[static_cast<std::size_t>(column - 1)].ch != CONTINUATION) return;
+        const wchar_t blank[2] = {L' ', L'\0'};
+        set_cell_text(run.emplace_back(), blank, A_NORMAL, look);
+        return;
+    }
+    bool wide = static_cast<std::size_t>(column + 1) < row.size() && row[static_cast<std::size_t>(column + 1)].ch == CONTINUATION;
+    GlyphForm form = glyph_form(session, cell.ch);
+    wchar_t text[CCHARW_MAX + 1] = {};
+    text[0] = form.character;
+    if (session.utf8) {
+        int terminal_width = wcwidth(form.character);
+        if (wide && terminal_width != 2) {
+            // The right half is drawn as a blank of its own.
+            text[0] = terminal_width == 1 ? form.character : UNSHOWABLE;
+            set_cell_text(run.emplace_back(), text, form.attributes, look);
+            const wchar_t blank[2] = {L' ', L'\0'};
+            set_cell_text(run.emplace_back(), blank, A_NORMAL, look);
+            return;
+        }
+        if (!wide && terminal_width != 1) text[0] = UNSHOWABLE;
+        if (text[0] != UNSHOWABLE) {
+            std::size_t used = 1;
+            for (char32_t mark : cell.marks) {
+                if (mark == 0 || used >= CCHARW_MAX) break;
+                text[used++] = static_cast<wchar_t>(mark);
+            }
+        }
+    } else if (wide) {
+        // Not UTF-8: no wide characters on this terminal.
+        text[0] = UNSHOWABLE;
+        set_cell_text(run.emplace_back(), text, A_NORMAL, look);
+        set_cell_text(run.emplace_back(), text, A_NORMAL, look);
+        return;
+    }
+    set_cell_text(run.emplace_back(), text, form.attributes, look);
 }
 
 void show_size_notice(TerminalPlatform::Session& session, int width, int height) {
@@ -347,7 +404,7 @@ void TerminalPlatform::begin() {
         session->colours = COLORS;
         session->pairs = ColourPairs(COLOR_PAIRS);
     }
-    session->glyphs = glyph_forms(utf8);
+    session->utf8 = utf8;
     session->console_fd = linux_console_fd();
     session->clear_on_exit = !has_alternate_screen();
     set_cursor(*session, false);
@@ -395,29 +452,25 @@ void TerminalPlatform::present() {
     bool cursor_moved = screen_.row != session.sent_row || screen_.column != session.sent_column;
     if (session.frame_valid && session.sent_generation == screen_.generation && !cursor_moved) return;
 
-    const std::uint8_t* cells = screen_.cells.data();
-    std::array<cchar_t, SCREEN_COLUMNS> run{};
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        std::size_t row_start = static_cast<std::size_t>(row) * SCREEN_COLUMNS * 2;
-        int first = 0, last = SCREEN_COLUMNS - 1;
+    const auto columns = static_cast<std::size_t>(screen_.columns);
+    if (session.sent.size() != screen_.cells.size()) session.frame_valid = false;
+    std::vector<cchar_t> run;
+    run.reserve(columns);
+    for (int row = 0; row < screen_.rows; ++row) {
+        std::span<const Cell> cells(screen_.cells.data() + static_cast<std::size_t>(row) * columns, columns);
+        std::vector<CellRun> runs;
         if (session.frame_valid) {
-            auto same = [&](int column) {
-                std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
-                return cells[at] == session.sent[at] && cells[at + 1] == session.sent[at + 1];
-            };
-            while (first < SCREEN_COLUMNS && same(first)) ++first;
-            if (first == SCREEN_COLUMNS) continue;
-            while (same(last)) --last;
+            runs = changed_runs({session.sent.data() + static_cast<std::size_t>(row) * columns, columns}, cells);
+        } else {
+            runs.push_back({0, screen_.columns - 1});
         }
-        for (int column = first; column <= last; ++column) {
-            std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
-            const GlyphForm& glyph = session.glyphs[cells[at]];
-            const CellLook& look = look_for(session, cells[at + 1]);
-            wchar_t text[2] = {glyph.character, L'\0'};
-            setcchar(&run[static_cast<std::size_t>(column - first)], text, glyph.attributes | look.attributes,
-                     look.pair, nullptr);
+        for (const CellRun& changed : runs) {
+            run.clear();
+            for (int column = changed.first; column <= changed.last; ++column) {
+                add_cell(session, cells, column, run);
+            }
+            mvwadd_wchnstr(stdscr, row, changed.first, run.data(), static_cast<int>(run.size()));
         }
-        mvwadd_wchnstr(stdscr, row, first, run.data(), last - first + 1);
     }
     set_cursor(session, screen_.cursor_visible);
     if (screen_.cursor_visible) wmove(stdscr, screen_.row - 1, screen_.column - 1);

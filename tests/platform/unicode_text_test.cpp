@@ -1,0 +1,102 @@
+// Unicode text measured for the cells: NFC, widths, stand-ins, and how much of a
+// text fits a width.
+#include "platform/unicode_text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp866.h"
+
+namespace vellumin {
+namespace {
+
+TEST(DisplayChars, WidthsAndStandIns) {
+    struct Row {
+        const char* name;
+        char32_t in;
+        DisplayChar out;
+    };
+    const Row rows[] = {
+        {"letter", U'a', {U'a', 1}},
+        {"Cyrillic", U'ж', {U'ж', 1}},
+        {"ideograph", U'中', {U'中', 2}},
+        {"fullwidth form", U'Ａ', {U'Ａ', 2}},
+        {"emoji", 0x1F600, {0x1F600, 2}},
+        {"combining acute", 0x0301, {0x0301, 0}},
+        {"field terminator", 0x1E, {U'▲', 1}},
+        {"NUL", 0x00, {0x2400, 1}},
+        {"DEL", 0x7F, {U'⌂', 1}},
+        {"C1 next line", 0x85, {REPLACEMENT_CHARACTER, 1}},
+        {"soft hyphen (format)", 0xAD, {REPLACEMENT_CHARACTER, 1}},
+        {"zero-width joiner (format)", 0x200D, {REPLACEMENT_CHARACTER, 1}},
+        {"line separator", 0x2028, {REPLACEMENT_CHARACTER, 1}},
+        {"unassigned", 0x0378, {REPLACEMENT_CHARACTER, 1}},
+        {"noncharacter", 0xFFFF, {REPLACEMENT_CHARACTER, 1}},
+        {"past Unicode", 0x110000, {REPLACEMENT_CHARACTER, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(display_char(row.in), row.out);
+    }
+}
+
+TEST(DisplayChars, EveryCodePageGlyphIsOneCell) {
+    // The old drawing puts one glyph in each cell; the table must agree.
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(display_char(cp866_glyph(static_cast<std::uint8_t>(byte))).width, 1);
+    }
+}
+
+TEST(DisplayChars, TextIsNormalisedToNfc) {
+    const std::vector<DisplayChar> composed = {{U'é', 1}, {U'Å', 1}};
+    EXPECT_EQ(display_chars("e\xCC\x81" "A\xCC\x8A"), composed);
+    // Marks in the wrong order are put in canonical order before composing.
+    const std::vector<DisplayChar> ordered = {{U'ạ', 1}, {0x0308, 0}};
+    EXPECT_EQ(display_chars("a\xCC\x88\xCC\xA3"), ordered);
+}
+
+TEST(DisplayWidth, CountsCellsNotBytes) {
+    EXPECT_EQ(display_width("abc"), 3);
+    EXPECT_EQ(display_width("Жук"), 3);
+    EXPECT_EQ(display_width("中文"), 4);
+    EXPECT_EQ(display_width("e\xCC\x81"), 1);
+    EXPECT_EQ(display_width("\xFF\xFE"), 2);
+    EXPECT_EQ(display_width(""), 0);
+}
+
+TEST(FitDisplay, WholeCharactersInTheCells) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int cells;
+        std::size_t fit_bytes;
+        int fit_cells;
+    };
+    const Row rows[] = {
+        {"all of a short text", "abc", 5, 3, 3},
+        {"ASCII cut at the width", "abcdef", 4, 4, 4},
+        {"two-byte letters", "ЖЖЖЖ", 3, 6, 3},
+        {"a wide character that would need one cell more stays out", "ab中", 3, 2, 2},
+        {"a wide character that just fits", "a中", 3, 4, 3},
+        {"a mark goes with its letter into a full line", "ab\xCC\x81" "c", 2, 4, 2},
+        {"a bad byte is one cell", "\xFF" "abc", 2, 2, 2},
+        {"nothing fits in no cells", "abc", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextFit fit = fit_display(row.text, row.cells);
+        EXPECT_EQ(fit.bytes, row.fit_bytes);
+        EXPECT_EQ(fit.cells, row.fit_cells);
+    }
+}
+
+TEST(ValidUtf8, BadBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(valid_utf8("ok"), "ok");
+    EXPECT_EQ(valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(valid_utf8("\xD0"), "\xEF\xBF\xBD") << "a sequence cut short";
+    EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "an encoded surrogate";
+    EXPECT_EQ(valid_utf8("\xEF\xBF\xBD"), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vellumin
