@@ -1,14 +1,23 @@
-// Saving: F2 copies the record shown, byte for byte as read, to out.mrc in the
-// current directory. The file is opened for each save and closed right after;
-// a save counts only when every byte reached the file and the close succeeded.
-// The input file is never written: a name or a link that leads to it is refused.
+// Saving: F2 copies the record shown to out.mrc in the current directory: its
+// bytes as they stand in the input, from its first byte to its terminator. The
+// file is opened for each save and closed right after; a save counts only when
+// every byte reached the file and the close succeeded. A failed save leaves
+// out.mrc as it was: an append is cut back to the old length, an overwrite is
+// written beside the file and renamed over it only once it is complete.
+// Nothing blocks on the output: a FIFO (or a link to one) is refused, and so is
+// anything else that is neither a file nor a device. The input file is never
+// written: a name or a link that leads to it is refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/session.h"
 #include "dialogs/dialogs.h"
@@ -19,11 +28,112 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MESSAGE_WIDTH = 66;  // what the message box holds
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+constexpr const char* WRITE_FAILED = "Error writing to %s";
+constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
+constexpr const char* IS_THE_INPUT = "Can't write to %s";
 
-bool same_file(int fd_a, int fd_b) {
-    struct stat a {};
+// A descriptor that closes itself unless it was handed on.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int release() {
+        int handed = fd;
+        fd = -1;
+        return handed;
+    }
+    int fd;
+};
+
+bool same_file(const struct stat& a, int fd_b) {
     struct stat b {};
-    return fstat(fd_a, &a) == 0 && fstat(fd_b, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(fd_b, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the output for writing without truncating it, and without blocking: a
+// FIFO with no reader would hold a plain open() forever (it fails with ENXIO
+// instead). created tells whether this open made the file.
+int open_output(const std::string& name, bool& created) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    created = false;
+    int fd = ::open(name.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    // EEXIST: a link whose target is missing; the target is made as before.
+    return errno == EEXIST ? ::open(name.c_str(), flags | O_CREAT, 0666) : -1;
+}
+
+// A write stream whose bytes go through the platform.
+void attach_output(Session& session, ByteStream& out, int fd) {
+    Platform& platform = session.platform;
+    out.set_writer([&platform](int to, const std::uint8_t* bytes, std::size_t count) {
+        return platform.write_bytes(to, bytes, count);
+    });
+    out.adopt(fd, ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
+}
+
+// The record's bytes from the input, from its start through its terminator.
+bool copy_record(Session& session, ByteStream& out) {
+    seek_record(session, session.record_no);
+    return session.input_file.copy_through(session.record->record_terminator, out) && out.flush();
+}
+
+// Appends to the open output; a file that took only part of the record is cut
+// back to the length it had.
+bool append_record(Session& session, Descriptor& output, const struct stat& before) {
+    const bool regular = S_ISREG(before.st_mode);
+    ByteStream out;
+    attach_output(session, out, output.release());
+    bool written = copy_record(session, out);
+    if (written && regular) written = fsync(out.fd()) == 0;
+    if (!written && regular && ftruncate(out.fd(), before.st_size) != 0) {
+        written = false;  // nothing more can be done about it
+    }
+    const bool closed = out.close();
+    return written && closed;
+}
+
+// Overwrites a file by writing the record beside it, in the directory that
+// holds the file itself (through any link), and renaming that over it once
+// every byte is in. The old contents stay whole until then.
+bool replace_file(Session& session, const struct stat& before) {
+    char resolved[PATH_MAX];
+    if (realpath(session.out_name.c_str(), resolved) == nullptr) return false;
+    const std::string target = resolved;
+    const std::string::size_type slash = target.find_last_of('/');
+    std::string pattern = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The new file keeps the old one's permissions, and its owner where allowed.
+    bool written = fchmod(fd, before.st_mode & 07777) == 0;
+    if (fchown(fd, before.st_uid, before.st_gid) != 0) {
+        // Only the superuser may give a file away; the saver then owns it.
+    }
+    ByteStream out;
+    attach_output(session, out, fd);
+    written = written && copy_record(session, out) && fsync(out.fd()) == 0;
+    const bool closed = out.close();
+    if (written && closed && std::rename(temp.data(), target.c_str()) == 0) return true;
+    ::unlink(temp.data());
+    return false;
+}
+
+// Removes an output file that a failed save created, if it is still that file.
+void remove_created(const std::string& name, const struct stat& made) {
+    struct stat now {};
+    if (lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+        ::unlink(name.c_str());
+    }
 }
 
 }  // namespace
@@ -36,14 +146,14 @@ void tell_user(Session& session, const char* format, const std::string& name) {
 
 void save_record(Session& session) {
     if (session.out_state == OUTPUT_IS_INPUT) {
-        tell_user(session, "Can't write to %s", session.in_name);
+        tell_user(session, IS_THE_INPUT, session.in_name);
         return;
     }
     if (session.record_no == session.last_saved) return;
 
     const MarcRecord& record = *session.record;
     if (!record.raw) {
-        // Nothing of this record could be read, so there are no bytes to copy.
+        // Nothing of this record could be read: there is no record to copy.
         std::snprintf(session.line_buf, sizeof session.line_buf, "Can't save record %" PRId64 ": it could not be read",
                       session.record_no);
         message_box(session.platform, session.line_buf);
@@ -60,35 +170,43 @@ void save_record(Session& session) {
         }
     }
 
-    // Opened without truncation, so that a name which turned into the input file
-    // during the run is caught before anything of it is lost.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_APPEND);
-    int fd = ::open(session.out_name.c_str(), flags, 0666);
-    if (fd >= 0 && same_file(fd, session.input_file.fd())) {
-        ::close(fd);
-        tell_user(session, "Can't write to %s", session.in_name);
+    bool created = false;
+    Descriptor output(open_output(session.out_name, created));
+    if (output.fd < 0) {
+        tell_user(session, errno == ENXIO ? NOT_A_FILE : WRITE_FAILED, session.out_name);
         return;
     }
-    if (fd >= 0 && overwrite && ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        fd = -1;
+    struct stat before {};
+    if (fstat(output.fd, &before) != 0) {
+        tell_user(session, WRITE_FAILED, session.out_name);
+        return;
     }
-    if (fd < 0) {
-        tell_user(session, "Error writing to %s", session.out_name);
+    // A file takes the bytes, and so does a device such as /dev/null; a FIFO or
+    // a socket could keep the viewer waiting, and a disk is no place for them.
+    if (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode)) {
+        tell_user(session, NOT_A_FILE, session.out_name);
+        return;
+    }
+    // Caught before anything is written: a name that has turned into the input
+    // file during the run, by a link made after the start.
+    if (same_file(before, session.input_file.fd())) {
+        tell_user(session, IS_THE_INPUT, session.in_name);
+        return;
+    }
+    // Blocking writes from here on, each at the end of the file.
+    if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
+        tell_user(session, WRITE_FAILED, session.out_name);
         return;
     }
 
-    ByteStream out;
-    out.adopt(fd, ByteStream::Mode::WriteAppend, record.raw_size);
-    // The raw image as read; a parsed record's rebuilt length may differ from it
-    // (missing indicators, gaps between fields), and the copy must be exact.
-    bool written = out.write_item(record.raw.get(), record.raw_size);
-    bool closed = out.close();
-    if (written && closed) {
+    const bool saved = overwrite && S_ISREG(before.st_mode) ? replace_file(session, before)
+                                                             : append_record(session, output, before);
+    if (saved) {
         session.last_saved = session.record_no;
         return;
     }
-    tell_user(session, "Error writing to %s", session.out_name);
+    if (created) remove_created(session.out_name, before);
+    tell_user(session, WRITE_FAILED, session.out_name);
 }
 
 }  // namespace vellumin

@@ -63,9 +63,13 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     const std::string& in_name = args[1];
 
     // Open the input before anything else touches the terminal, so that the
-    // failures can be told on the console.
-    int fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
+    // failures can be told on the console. Opened without blocking: a FIFO with
+    // no writer would otherwise hold open() before anything is shown. Reads
+    // block as usual afterwards.
+    int fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
+        int status = fcntl(fd, F_GETFL);
+        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
         struct stat st {};
         // A directory opens for reading on this system but is no file to view.
         if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

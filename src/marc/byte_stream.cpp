@@ -26,10 +26,12 @@ ssize_t read_some(int fd, std::uint8_t* dest, std::size_t count) {
     }
 }
 
+}  // namespace
+
 // Writes all count bytes unless the file refuses; true when every byte went out.
-bool write_all(int fd, const std::uint8_t* src, std::size_t count) {
+bool ByteStream::write_all(const std::uint8_t* src, std::size_t count) {
     while (count > 0) {
-        const ssize_t put = ::write(fd, src, count);
+        const std::ptrdiff_t put = writer_ ? writer_(fd_, src, count) : ::write(fd_, src, count);
         if (put < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -40,6 +42,8 @@ bool write_all(int fd, const std::uint8_t* src, std::size_t count) {
     }
     return true;
 }
+
+namespace {
 
 int open_flags(ByteStream::Mode mode) {
     switch (mode) {
@@ -180,6 +184,22 @@ bool ByteStream::skip_while(std::uint8_t value) {
     }
 }
 
+bool ByteStream::copy_through(std::uint8_t value, ByteStream& out) {
+    for (;;) {
+        if (begin_ < end_) {
+            const std::uint8_t* from = buffer_.get() + begin_;
+            const void* hit = std::memchr(from, value, end_ - begin_);
+            const std::size_t take = hit != nullptr
+                                         ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - from) + 1
+                                         : end_ - begin_;
+            begin_ += take;
+            if (!out.write_item(from, take)) return false;
+            if (hit != nullptr) return true;
+        }
+        if (!fill()) return false;
+    }
+}
+
 bool ByteStream::seek(std::int64_t offset, Whence whence) {
     if (fd_ < 0) return false;
     std::int64_t target = offset;
@@ -220,7 +240,7 @@ bool ByteStream::write_item(const void* src, std::size_t count) {
     }
     if (!flush()) return false;
     if (count >= capacity_) {
-        const bool ok = write_all(fd_, in, count);
+        const bool ok = write_all(in, count);
         if (!ok) {
             error_ = true;
             return false;
@@ -236,7 +256,7 @@ bool ByteStream::write_item(const void* src, std::size_t count) {
 bool ByteStream::flush() {
     if (fd_ < 0) return false;
     if (mode_ == Mode::Read || end_ == 0) return !error_;
-    const bool ok = write_all(fd_, buffer_.get(), end_);
+    const bool ok = write_all(buffer_.get(), end_);
     buffer_pos_ += static_cast<std::int64_t>(end_);
     end_ = 0;
     if (!ok) error_ = true;

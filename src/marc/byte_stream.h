@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ class ByteStream {
 public:
     enum class Mode { Read, WriteTruncate, WriteAppend };
     enum class Whence { Start, Current };
+    // Where a write stream's bytes go: write(2) unless a writer is set. It takes
+    // what it can and returns the count taken, or -1 with errno set, as write does.
+    using Writer = std::function<std::ptrdiff_t(int fd, const std::uint8_t* bytes, std::size_t count)>;
 
     ByteStream() = default;
     ~ByteStream();  // closes without reporting; call close() to learn the outcome
@@ -44,6 +48,9 @@ public:
     // Consumes bytes while they equal value; true with the position at the first
     // other byte, false at the end of the file.
     bool skip_while(std::uint8_t value);
+    // Copies bytes up to and including the next one equal to value into out; true
+    // when it was found and out took every byte (buffered bytes count as taken).
+    bool copy_through(std::uint8_t value, ByteStream& out);
 
     // A target inside the bytes buffered for reading moves within the buffer and
     // keeps it; any other target empties it (a write stream flushes first).
@@ -63,6 +70,7 @@ public:
     bool close();
 
     bool error() const { return error_; }
+    void set_writer(Writer writer) { writer_ = std::move(writer); }
 
 private:
     // The buffer starts on a page boundary: copies from the kernel into a buffer
@@ -73,6 +81,7 @@ private:
     };
 
     bool fill();
+    bool write_all(const std::uint8_t* src, std::size_t count);
 
     int fd_ = -1;
     Mode mode_ = Mode::Read;
@@ -82,6 +91,7 @@ private:
     std::size_t end_ = 0;        // end of valid bytes (read) or of pending bytes (write)
     std::int64_t buffer_pos_ = 0;  // file offset of buffer_[0]
     bool error_ = false;
+    Writer writer_;
 };
 
 }  // namespace vellumin

@@ -14,7 +14,7 @@ inline constexpr int NUMBER_DIGITS = 5;
 inline constexpr int ENTRY_LENGTH_OFFSET = 3;  // entry bytes 3-6: field length
 inline constexpr int ENTRY_LENGTH_DIGITS = 4;
 inline constexpr int ENTRY_START_OFFSET = 7;   // entry bytes 7-11: starting position
-inline constexpr std::uint16_t VALUE_ABOVE_LIMIT = 0xFFFF;
+inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 // The image as the check sees it: its bytes and how many there are.
 struct Image {
@@ -39,11 +39,11 @@ CheckResult check_record(const MarcRecord& record) {
     const Image image{record.raw.get(), record.raw_size};
 
     if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return CHECK_LENGTH_NOT_NUMERIC;
-    const std::uint16_t length = decimal_value_capped(image.bytes + LENGTH_OFFSET, NUMBER_DIGITS);
+    const std::uint32_t length = decimal_value_capped(image.bytes + LENGTH_OFFSET, NUMBER_DIGITS);
     if (length == VALUE_ABOVE_LIMIT) return CHECK_LENGTH_TOO_LARGE;
 
     if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return CHECK_BASE_NOT_NUMERIC;
-    const std::uint16_t base = decimal_value_capped(image.bytes + BASE_OFFSET, NUMBER_DIGITS);
+    const std::uint32_t base = decimal_value_capped(image.bytes + BASE_OFFSET, NUMBER_DIGITS);
 
     if (!image.byte_is(std::int64_t{length} - 1, record.record_terminator)) {
         return CHECK_NO_RECORD_TERMINATOR;
@@ -64,9 +64,9 @@ CheckResult check_record(const MarcRecord& record) {
 
     const std::int32_t directory_end = LEADER_LENGTH + directory_length;
     for (std::int32_t entry = LEADER_LENGTH; entry < directory_end; entry += DIRECTORY_ENTRY_LENGTH) {
-        const std::uint16_t field_length =
+        const std::uint32_t field_length =
             decimal_value_capped(image.bytes + entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
-        const std::uint16_t start =
+        const std::uint32_t start =
             decimal_value_capped(image.bytes + entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
         const std::int64_t last = std::int64_t{base} + start + field_length - 1;
         if (!image.byte_is(last, record.field_terminator)) return CHECK_NO_FIELD_TERMINATOR;

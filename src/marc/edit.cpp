@@ -71,8 +71,8 @@ FieldNode* delete_node(MarcRecord& record) {
     // Never below the empty image: only a list whose texts were changed behind
     // the library's back could ask for that.
     record.record_length = record.record_length >= EMPTY_RECORD_LENGTH + shrinks
-                               ? static_cast<std::uint16_t>(record.record_length - shrinks)
-                               : static_cast<std::uint16_t>(EMPTY_RECORD_LENGTH);
+                               ? static_cast<std::uint32_t>(record.record_length - shrinks)
+                               : static_cast<std::uint32_t>(EMPTY_RECORD_LENGTH);
     if (node->code == BLANK && record.field_count > 0) --record.field_count;
 
     FieldNode* prev = node->prev;
@@ -94,14 +94,14 @@ std::unique_ptr<char[]> copy_node_text(const MarcRecord& record) {
     return copy;
 }
 
-std::uint16_t replace_node_text(MarcRecord& record, const char* text) {
+std::uint32_t replace_node_text(MarcRecord& record, const char* text) {
     FieldNode* node = record.cursor;
     if (node == nullptr) return 0;
     if (text == nullptr) text = "";
     const std::size_t length = std::strlen(text);
     const std::size_t old_length = node->text.size();
     const std::size_t without = record.record_length >= old_length ? record.record_length - old_length : 0;
-    // A text that would take the image past 65535 bytes is refused, and so is
+    // A text that would take the image past MAX_IMAGE_LENGTH is refused, and so is
     // one there is no room for: the node keeps its old text and 0 comes back.
     if (length > MAX_IMAGE_LENGTH || without + length > MAX_IMAGE_LENGTH) return 0;
     std::string copy;
@@ -111,8 +111,8 @@ std::uint16_t replace_node_text(MarcRecord& record, const char* text) {
         return 0;
     }
     node->text.swap(copy);
-    record.record_length = static_cast<std::uint16_t>(without + length);
-    return static_cast<std::uint16_t>(length);
+    record.record_length = static_cast<std::uint32_t>(without + length);
+    return static_cast<std::uint32_t>(length);
 }
 
 void build_record(MarcRecord& record) {
@@ -122,7 +122,7 @@ void build_record(MarcRecord& record) {
     const ImagePlan plan = plan_image(record);
     if (!plan.buildable) return;  // no image: write_record writes nothing, check_record gives 1
     // For a list made by add_node these are the numbers the record already holds.
-    record.record_length = static_cast<std::uint16_t>(plan.length);
+    record.record_length = static_cast<std::uint32_t>(plan.length);
     record.field_count = static_cast<std::int16_t>(plan.fields);
 
     const std::size_t length = plan.length;

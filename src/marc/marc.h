@@ -28,8 +28,10 @@ inline constexpr std::uint8_t SUBFIELD_DELIMITER = 0x1F;  // IS1, opens each sub
 inline constexpr int LEADER_LENGTH = 24;
 inline constexpr int DIRECTORY_ENTRY_LENGTH = 12;
 inline constexpr int EMPTY_RECORD_LENGTH = 26;   // leader + directory terminator + record terminator
-inline constexpr int MAX_RECORD_LENGTH = 64000;  // no more bytes of one record are held
-inline constexpr std::size_t MAX_IMAGE_LENGTH = 65535;  // the largest image record_length can describe
+// The most five length digits can state: a record of any length its leader can
+// give is held whole.
+inline constexpr int MAX_RECORD_LENGTH = 99999;
+inline constexpr std::size_t MAX_IMAGE_LENGTH = MAX_RECORD_LENGTH;  // the largest image build_record makes
 inline constexpr std::size_t MAX_FIELD_LENGTH = 9999;   // four digits of a directory field length
 
 struct FieldNode {
@@ -52,7 +54,7 @@ struct MarcRecord {
     std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;
     std::int16_t sort_subfields = 1;
     std::int16_t field_count = 0;
-    std::uint16_t record_length = EMPTY_RECORD_LENGTH;
+    std::uint32_t record_length = EMPTY_RECORD_LENGTH;
     char leader[LEADER_LENGTH + 1] = {};
     // The raw image: raw_size bytes followed by a zero byte; nullptr = none.
     std::unique_ptr<std::uint8_t[]> raw;
@@ -90,7 +92,9 @@ int write_record(const MarcRecord& record, ByteStream& file);
 int all_digits(const std::uint8_t* text, int count);
 // Bytes that are not digits give a meaningless value but never overflow.
 std::int32_t decimal_value(const std::uint8_t* text, int count);
-std::uint16_t decimal_value_capped(const std::uint8_t* text, int count);
+// Above MAX_RECORD_LENGTH (only bytes that are not digits give that) the result
+// is 0xFFFFFFFF, which callers take as the mark of a value above the limit.
+std::uint32_t decimal_value_capped(const std::uint8_t* text, int count);
 
 // Record structure check
 using CheckResult = std::int16_t;
@@ -107,7 +111,7 @@ inline constexpr CheckResult CHECK_NO_FIELD_TERMINATOR = 9;
 // A position that the record's numbers put outside the image (raw_size bytes)
 // fails the test that looks there: bytes 12-16 of an image under 17 bytes give 4,
 // a base address of 0 or past the image gives 6, a field end past the image
-// (also a start or length that reads as 0xFFFF) gives 9. The same holds for the
+// (also a start or length above the limit) gives 9. The same holds for the
 // record terminator's position (5) of an image whose length field says more
 // than it holds, which only a raw buffer not made by read_record can have.
 CheckResult check_record(const MarcRecord& record);
@@ -144,7 +148,7 @@ std::unique_ptr<char[]> copy_node_text(const MarcRecord& record);
 // A text that would take record_length past MAX_IMAGE_LENGTH, or that there is
 // no memory for, is refused: the node keeps its old text and 0 comes back. A
 // null text is taken as empty.
-std::uint16_t replace_node_text(MarcRecord& record, const char* text);
+std::uint32_t replace_node_text(MarcRecord& record, const char* text);
 // Measures the list before writing, and makes no image at all (raw none,
 // raw_size 0, so write_record writes nothing and check_record gives 1) when the
 // list cannot be written as ISO 2709: it starts with a subfield node, a field

@@ -135,7 +135,7 @@ FieldNode* insert_node(MarcRecord& record, const char* tag, std::uint8_t code, c
                        std::size_t length) {
     const std::size_t grows = length + (code == BLANK ? HEAD_OVERHEAD : SUBFIELD_OVERHEAD);
     // record_length must go on describing the image: a node that would take it
-    // past 65535 bytes is refused and the list stays as it was.
+    // past MAX_IMAGE_LENGTH bytes is refused and the list stays as it was.
     if (length > MAX_IMAGE_LENGTH || record.record_length + grows > MAX_IMAGE_LENGTH) {
         record.cursor = nullptr;
         return nullptr;
@@ -153,7 +153,7 @@ FieldNode* insert_node(MarcRecord& record, const char* tag, std::uint8_t code, c
     node->code = code;
     FieldNode* added = node.get();
     link_after(record, insertion_point(record, tag, code), std::move(node));
-    record.record_length = static_cast<std::uint16_t>(record.record_length + grows);
+    record.record_length = static_cast<std::uint32_t>(record.record_length + grows);
     if (code == BLANK) ++record.field_count;
     record.cursor = added;
     return added;

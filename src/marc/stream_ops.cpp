@@ -16,7 +16,7 @@ inline constexpr std::uint8_t BLANK = 0x20;
 inline constexpr int LENGTH_DIGITS = 5;      // leader positions 0-4
 inline constexpr int ENTRY_MAP_OFFSET = 20;  // leader positions 20-23
 inline constexpr int ENTRY_MAP_LENGTH = 4;
-inline constexpr std::uint16_t VALUE_ABOVE_LIMIT = 0xFFFF;
+inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 struct EntryMap {
     const char* map;
@@ -49,10 +49,10 @@ std::int32_t decimal_value(const std::uint8_t* text, int count) {
     return static_cast<std::int32_t>(value);
 }
 
-std::uint16_t decimal_value_capped(const std::uint8_t* text, int count) {
+std::uint32_t decimal_value_capped(const std::uint8_t* text, int count) {
     const std::int32_t value = decimal_value(text, count);
-    if (value > MAX_RECORD_LENGTH) return VALUE_ABOVE_LIMIT;
-    return static_cast<std::uint16_t>(value);
+    if (value < 0 || value > MAX_RECORD_LENGTH) return VALUE_ABOVE_LIMIT;
+    return static_cast<std::uint32_t>(value);
 }
 
 MarcFormat detect_format(ByteStream& file) {
@@ -92,7 +92,7 @@ int read_record(MarcRecord& record, ByteStream& file) {
     if (!all_digits(digits, LENGTH_DIGITS)) return 0;
     const std::int32_t length = std::min<std::int32_t>(decimal_value(digits, LENGTH_DIGITS),
                                                        MAX_RECORD_LENGTH);
-    record.record_length = static_cast<std::uint16_t>(length);
+    record.record_length = static_cast<std::uint32_t>(length);
     // Back to the record's first byte before anything else can fail, so that a
     // failed read leaves the file where the record begins.
     if (!file.seek(-LENGTH_DIGITS, ByteStream::Whence::Current)) return 0;
@@ -105,8 +105,8 @@ int read_record(MarcRecord& record, ByteStream& file) {
     record.raw = std::move(raw);
     record.raw_size = static_cast<std::uint32_t>(length);
     if (!ends_right) {
-        // A record may be cut at 64000 bytes or carry a wrong length: read on to
-        // its terminator so that the next record starts in the right place.
+        // A record with a wrong length: read on to its terminator so that the
+        // next record starts in the right place.
         file.find_byte(record.record_terminator);
     }
     return 1;

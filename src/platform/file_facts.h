@@ -12,5 +12,6 @@ std::string posix_current_directory();  // absolute, ending in '/'; "/" if unkno
 EntryCheck posix_directory_entry(const std::string& name);
 PackedDate posix_file_date(int fd);
 std::int64_t posix_file_length(int fd);
+std::ptrdiff_t posix_write(int fd, const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace vellumin

@@ -6,6 +6,7 @@
 // drive all of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,9 @@ public:
     virtual EntryCheck directory_entry(const std::string& name) = 0;  // any kind of entry
     virtual PackedDate file_date(int fd) = 0;                         // last-write date
     virtual std::int64_t file_length(int fd) = 0;                     // -1 when unknown
+    // Writes to a file the viewer saves into, as write(2) does: the count taken,
+    // or -1 with errno set. (The headless platform can play a full disk here.)
+    virtual std::ptrdiff_t write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) = 0;
 };
 
 // Packs a calendar date into the DOS form (years before 1980 give 1980).

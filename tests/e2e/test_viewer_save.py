@@ -1,8 +1,7 @@
 """Saving with F2 in a real terminal: the viewer runs in a temporary directory
 with the input given by its absolute path, and out.mrc there must hold exactly
-the records chosen, in the order saved, each as the bytes the viewer read for
-it: the whole record up to its terminator for a sound one, the first <length
-field> bytes when that length is shorter, at most 64000 bytes. Also: F2 twice
+the records chosen, in the order saved, each as its bytes stand in the file: from its first byte through its
+terminator, whatever its length field says. Also: F2 twice
 on the same record writes it once; an out.mrc that existed at start-up is asked
 about (Overwrite, Append, Cancel or Esc) until a save has succeeded; a record of
 which nothing could be read is refused; the input file itself as out.mrc is
@@ -115,23 +114,23 @@ def new_output(checks, binary):
     checks.expect_equal(damaged, [4], "the damaged record of usmarc.mrc")
     with tempfile.TemporaryDirectory(prefix="vellumin-save-") as cwd:
         with Viewer(checks, binary, marc, marc.path, cwd) as viewer:
-            expected = marc.raw(1)
+            expected = marc.span(1)
             save(viewer, cwd, expected, "F2 on record 1 creates out.mrc")
             save(viewer, cwd, expected, "F2 again on record 1")
             viewer.page_down()
-            expected += marc.raw(2)
+            expected += marc.span(2)
             save(viewer, cwd, expected, "F2 on record 2 appends")
             viewer.go_to(4)
-            expected += marc.raw(4)
+            expected += marc.span(4)
             save(viewer, cwd, expected, "F2 on the damaged record 4")
             viewer.go_to(7)
-            expected += marc.raw(7)
+            expected += marc.span(7)
             save(viewer, cwd, expected, "F2 on record 7")
             viewer.page_down()
-            expected += marc.raw(8)
+            expected += marc.span(8)
             save(viewer, cwd, expected, "F2 on record 8")
             viewer.page_up()
-            expected += marc.raw(7)
+            expected += marc.span(7)
             save(viewer, cwd, expected, "F2 on record 7 again after 8")
             viewer.toggle_view()
             save(viewer, cwd, expected, "F2 on record 7 in the raw view, just saved")
@@ -157,7 +156,7 @@ def existing_output(checks, binary, name, steps):
                 if record_no != viewer.record_no:
                     viewer.go_to(record_no)
                 base, added = after
-                expected = (start if base == "kept" else b"") + b"".join(marc.raw(n) for n in added)
+                expected = (start if base == "kept" else b"") + b"".join(marc.span(n) for n in added)
                 what = "record %d, %s %s" % (record_no, "+".join(moves) or "no move", final_key)
                 if final_key is None:
                     save(viewer, cwd, expected, what + ": no question after a save")
@@ -240,10 +239,10 @@ def corpus_saves(checks, binary, path, records):
                     checks.expect(out_bytes(cwd) == (expected or None), "record %d: out.mrc unchanged" % record_no)
                     continue
                 print(
-                    "    record %d: %d bytes to its terminator, %d read and saved%s"
+                    "    record %d: %d bytes to its terminator saved, %d read%s"
                     % (record_no, len(span), len(raw), " (damaged)" if marc.damaged(record_no) else "")
                 )
-                expected += raw
+                expected += span
                 save(viewer, cwd, expected, "F2 on record %d" % record_no)
             viewer.finish("F10")
 

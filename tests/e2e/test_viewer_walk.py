@@ -7,7 +7,7 @@ the file information, and F10 or Esc at the end.
 What the screen must show is worked out here from the file itself, not from
 the program: the records are split the way the scan counts them (each ends at
 a record terminator, the first one starts after the leading blanks), read the
-way the loader reads them (the length field gives the bytes, at most 64000),
+way the loader reads them (the length field gives the bytes, at most 99999),
 and checked with the structure rules, so the counter, the F4 label, every row
 of the raw view and the leader line of the Fields view are known in advance.
 
@@ -43,7 +43,7 @@ CORPUS_DIR = os.environ.get("VELLUMIN_CORPUS_DIR") or os.path.join(SOURCE_DIR, "
 LIGHT_CYAN = 14  # PC colour 11 as the terminal numbers it
 RECORD_TERMINATOR = 0x1D
 FIELD_TERMINATOR = 0x1E
-MAX_RECORD_LENGTH = 64000  # the loader keeps no more bytes of one record
+MAX_RECORD_LENGTH = 99999  # the most five length digits can state
 SCREEN_ROWS = 25
 WORK_ROWS = 23  # rows 2 to 24
 LINE_WIDTH = 78  # columns 2 to 79
@@ -143,7 +143,7 @@ class MarcFile:
 
     def raw(self, n):
         """The image the loader reads for record n, or None when it reads nothing:
-        as many bytes as the length field says (at most 64000), from the start."""
+        as many bytes as the length field says, from the start."""
         start = self.starts[n - 1]
         digits = self.data[start : start + 5]
         if len(digits) < 5 or not digits.isdigit():

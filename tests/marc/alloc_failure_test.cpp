@@ -163,12 +163,12 @@ TEST(OutOfMemory, ParseRecordLeavesOutTheNodeAndKeepsBookkeeping) {
 TEST(OutOfMemory, CopyAndReplaceKeepTheNode) {
     auto record = record_new(FORMAT_USMARC);
     add_node(*record, "500a", "an old text that does not fit the short buffer");
-    const std::uint16_t length = record->record_length;
+    const std::uint32_t length = record->record_length;
     {
         FailAllocation armed(0);
         EXPECT_EQ(copy_node_text(*record), nullptr);
     }
-    std::uint16_t replaced = 1;
+    std::uint32_t replaced = 1;
     {
         FailAllocation armed(0);
         replaced = replace_node_text(*record, "a new text that does not fit the short buffer either");

@@ -6,7 +6,7 @@ the format from the first leader, splits the file into records the way the
 viewer's scan does (blanks skipped once at the start, then one record per record
 terminator 0x1D; bytes after the last terminator are no record), reads each
 record from its start offset the way the record reader does (five length digits,
-at most 64000 bytes, the whole length present in the file), runs the structure
+at most 99999 bytes, the whole length present in the file), runs the structure
 check on the bytes read, and, for the records that pass, decides whether their
 directory and subfields are already in order and the record is well formed, so
 that rebuilding it must give back its bytes.
@@ -17,8 +17,8 @@ import sys
 from pathlib import Path
 
 RT, FT, SD = 0x1D, 0x1E, 0x1F
-MAX_RECORD = 64000
-ABOVE_LIMIT = 0xFFFF
+MAX_RECORD = 99999
+ABOVE_LIMIT = 0xFFFFFFFF
 ENTRY_MAPS = [(b"4500", 1), (b"45  ", 2), (b"450 ", 3)]
 
 

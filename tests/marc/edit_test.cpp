@@ -138,16 +138,17 @@ TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
     EXPECT_EQ(describe_list(*record).size(), 4u + 9998u + 3u + 6u);  // the list is kept
 }
 
-// add_node keeps a list under 65535 bytes; texts changed directly can pass it.
-TEST(BuildRecord, ImageOverSixtyFiveThousandFiveHundredThirtyFiveBytesIsNotMade) {
+// add_node keeps a list within 99999 bytes; texts changed directly can pass it.
+TEST(BuildRecord, ImageLongerThanFiveLengthDigitsCanStateIsNotMade) {
     auto record = record_new(FORMAT_USMARC);
     const std::string field(9000, 'x');
-    for (int i = 0; i < 7; ++i) ASSERT_NE(add_node(*record, "500", field.c_str()), nullptr);
+    for (int i = 0; i < 11; ++i) ASSERT_NE(add_node(*record, "500", field.c_str()), nullptr);
     FieldNode* last = add_node(*record, "600", "x");
     ASSERT_NE(last, nullptr);
     build_record(*record);
     ASSERT_NE(record->raw, nullptr);
-    EXPECT_EQ(record->raw_size, 26u + 7u * 9013u + 14u);
+    EXPECT_EQ(record->raw_size, 26u + 11u * 9013u + 14u);
+    EXPECT_EQ(check_record(*record), CHECK_OK);
     last->text.assign(5000, 'y');
     build_record(*record);
     EXPECT_EQ(record->raw, nullptr);
@@ -207,7 +208,7 @@ TEST(DeleteNode, OnlyNodeLeavesEmptyRecord) {
 TEST(DeleteNode, HeadLeavesItsSubfieldsAndLowersCounts) {
     auto record = parsed(iso2709(test_leader(), {control_field("001", "x"),
                                                  data_field("245", "10", {{'a', "T"}, {'b', "S"}})}));
-    const std::uint16_t length = record->record_length;
+    const std::uint32_t length = record->record_length;
     FieldNode* head = find_node(*record, "245");
     ASSERT_NE(head, nullptr);
     FieldNode* next = delete_node(*record);
@@ -227,7 +228,7 @@ TEST(DeleteNode, HeadLeavesItsSubfieldsAndLowersCounts) {
 
 TEST(ReplaceNodeText, AdjustsLengthAndReturnsNewLength) {
     auto record = parsed(iso2709(test_leader(), {data_field("245", "10", {{'a', "Title"}})}));
-    const std::uint16_t length = record->record_length;
+    const std::uint32_t length = record->record_length;
     find_node(*record, "245a");
     EXPECT_EQ(replace_node_text(*record, "New text"), 8);
     EXPECT_EQ(record->record_length, length + 3);
@@ -239,7 +240,7 @@ TEST(ReplaceNodeText, RefusalsKeepOldText) {
     auto record = record_new(FORMAT_USMARC);
     EXPECT_EQ(replace_node_text(*record, "x"), 0);  // no cursor
     add_node(*record, "500", "old");
-    const std::uint16_t length = record->record_length;
+    const std::uint32_t length = record->record_length;
     const std::string too_long(MAX_IMAGE_LENGTH - length + 4, 'x');
     EXPECT_EQ(replace_node_text(*record, too_long.c_str()), 0);
     EXPECT_EQ(record->cursor->text, "old");

@@ -230,12 +230,12 @@ TEST(AddNode, KeyFormsAndBookkeeping) {
 TEST(AddNode, RefusesWhatItCannotRecord) {
     auto record = record_new(FORMAT_USMARC);
     add_node(*record, "001", "x");
-    const std::uint16_t length = record->record_length;
+    const std::uint32_t length = record->record_length;
     EXPECT_EQ(add_node(*record, "24", "short key"), nullptr);
     EXPECT_EQ(add_node(*record, "", "empty key"), nullptr);
     EXPECT_EQ(add_node(*record, nullptr, "no key"), nullptr);
     EXPECT_EQ(record->cursor, nullptr);
-    // One node may take the image to exactly 65535 bytes, not one byte beyond.
+    // One node may take the image to exactly 99999 bytes, not one byte beyond.
     const std::string fits(MAX_IMAGE_LENGTH - length - 13, 'x');
     const std::string too_long(MAX_IMAGE_LENGTH - length - 12, 'x');
     EXPECT_EQ(add_node(*record, "500", too_long.c_str()), nullptr);

@@ -111,7 +111,7 @@ TEST(ReadRecord, EdgeCasesOfTheLengthField) {
         const char* name;
         std::string bytes;
         int result;
-        std::uint16_t record_length;  // after the call; starts at 26
+        std::uint32_t record_length;  // after the call; starts at 26
         std::size_t raw_size;
         std::int64_t position;
     };
@@ -123,9 +123,11 @@ TEST(ReadRecord, EdgeCasesOfTheLengthField) {
     std::string letters = record_of_size(60);
     letters.replace(0, 5, "12a45");
     const std::string whole = record_of_size(60);
-    // A record of 70000 bytes whose length field says 99999: cut at 64000.
-    std::string oversized = iso2709(test_leader(), {control_field("001", std::string(70000 - 39, 'y'))});
-    set_digits(oversized, 0, 99999, 5);
+    // The longest record five length digits can state, then one whose length
+    // field says 99999 while its terminator comes at byte 70000.
+    const std::string longest = sized_record(99999);
+    std::string overstated = sized_record(70000);
+    set_digits(overstated, 0, 99999, 5);
     std::string no_terminator_anywhere = record_of_size(60);
     no_terminator_anywhere.back() = 'z';
     const Case cases[] = {
@@ -135,7 +137,8 @@ TEST(ReadRecord, EdgeCasesOfTheLengthField) {
         {"last record lacks its final bytes", whole.substr(0, 50), 0, 60, 0, 0},
         {"fewer than five bytes", "001", 0, 26, 0, 0},
         {"empty file", "", 0, 26, 0, 0},
-        {"length above 64000 is cut", oversized + whole, 1, 64000, 64000, 70000},
+        {"99999 bytes are read whole", longest + whole, 1, 99999, 99999, 99999},
+        {"length 99999 over a shorter record", overstated + longest, 1, 99999, 99999, 70000 + 99999},
         {"no terminator after a wrong length", no_terminator_anywhere + "tail", 1, 60, 60, 64},
     };
     for (const Case& row : cases) {
@@ -163,14 +166,21 @@ TEST(ReadRecord, FailureAtSecondRecordLeavesFileAtItsStart) {
     EXPECT_EQ(reader.in.tell(), 60);
 }
 
-TEST(ReadRecord, CutRecordFailsCheckWithLengthTooLarge) {
-    std::string oversized = iso2709(test_leader(), {control_field("001", std::string(64100, 'y'))});
-    set_digits(oversized, 0, 64101, 5);
-    Reader reader(oversized);
-    ASSERT_EQ(read_record(*reader.record, reader.in), 1);
-    EXPECT_EQ(reader.record->raw_size, 64000u);
-    EXPECT_EQ(check_record(*reader.record), CHECK_LENGTH_TOO_LARGE);
-    EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(oversized.size()));
+TEST(ReadRecord, RecordsAbove64000BytesAreHeldWholeAndPass) {
+    for (std::size_t size : {64001u, 65536u, 99999u}) {
+        SCOPED_TRACE(size);
+        const std::string record = sized_record(size);
+        ASSERT_EQ(record.size(), size);
+        Reader reader(record + record);
+        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        EXPECT_EQ(reader.record->raw_size, size);
+        EXPECT_EQ(raw_bytes(*reader.record), record);
+        EXPECT_EQ(check_record(*reader.record), CHECK_OK);
+        EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(size));
+        parse_record(*reader.record);
+        EXPECT_EQ(reader.record->record_length, size);
+        EXPECT_EQ(reader.record->field_count, static_cast<std::int16_t>(size / 9017 + 1));
+    }
 }
 
 TEST(ReadRecord, RecordWithoutImageChecksAsNoRecord) {
@@ -230,7 +240,7 @@ TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
         std::string bytes;
         bool parse;
         bool delete_last;  // delete the last node afterwards, without build_record
-        std::uint16_t record_length;
+        std::uint32_t record_length;
         std::string written;
     };
     const Case cases[] = {
@@ -293,11 +303,11 @@ TEST(DecimalFields, DigitTestAndValues) {
     struct Case {
         const char* text;
         std::int32_t value;
-        std::uint16_t capped;
+        std::uint32_t capped;
     };
     const Case cases[] = {
         {"00512", 512, 512},     {"00000", 0, 0},          {"64000", 64000, 64000},
-        {"64001", 64001, 0xFFFF}, {"99999", 99999, 0xFFFF}, {"65535", 65535, 0xFFFF},
+        {"64001", 64001, 64001},  {"99999", 99999, 99999},  {"65535", 65535, 65535},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.text);

@@ -38,6 +38,23 @@ void set_digits(std::string& bytes, std::size_t pos, unsigned value, int count) 
     }
 }
 
+std::string sized_record(std::size_t size, char fill) {
+    // Each field costs its text and 17 bytes: entry, indicators, delimiter and
+    // code, terminator; the record 26 more.
+    constexpr std::size_t FIELD_COST = 17;
+    constexpr std::size_t MOST_TEXT = 9000;
+    const std::size_t room = size - EMPTY_RECORD_LENGTH;
+    const std::size_t fields = (room + MOST_TEXT + FIELD_COST - 1) / (MOST_TEXT + FIELD_COST);
+    std::size_t text = room - fields * FIELD_COST;
+    std::vector<Field> list;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const std::size_t here = text / (fields - i);
+        list.push_back(data_field("500", "  ", {{'a', std::string(here, fill)}}));
+        text -= here;
+    }
+    return iso2709(test_leader(), list);
+}
+
 std::string iso2709(const std::string& leader, const std::vector<Field>& fields) {
     std::string directory;
     std::string data;

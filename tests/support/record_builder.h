@@ -43,6 +43,10 @@ Field data_field(const std::string& tag, const std::string& indicators,
 // terminator.
 std::string iso2709(const std::string& leader, const std::vector<Field>& fields);
 
+// A well-formed record of exactly size bytes (at least 60): 500 fields whose
+// $a holds the letter fill, none longer than a directory entry can state.
+std::string sized_record(std::size_t size, char fill = 'y');
+
 // Overwrites count decimal digits of value (leading zeros) at pos.
 void set_digits(std::string& bytes, std::size_t pos, unsigned value, int count);
 // Byte offset of directory entry i (0-based) and of the base address.

@@ -1,6 +1,8 @@
 // The headless platform's key script, fake clock and tone log.
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +33,7 @@ void HeadlessPlatform::wait_for_key() {
     if (!later_.empty()) {
         ScriptedKey next = std::move(later_.front());
         later_.pop_front();
+        if (next.before) next.before();
         waiting_.push_back(next.key);
         pending_busy_ = std::move(next.typed_while_busy);
         return;
@@ -76,5 +79,17 @@ EntryCheck HeadlessPlatform::directory_entry(const std::string& name) { return p
 PackedDate HeadlessPlatform::file_date(int fd) { return fake_file_date ? *fake_file_date : posix_file_date(fd); }
 
 std::int64_t HeadlessPlatform::file_length(int fd) { return posix_file_length(fd); }
+
+std::ptrdiff_t HeadlessPlatform::write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) {
+    if (disk_room < 0) return posix_write(fd, bytes, count);
+    if (disk_room == 0 && count > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    std::size_t fits = std::min<std::size_t>(count, static_cast<std::size_t>(disk_room));
+    std::ptrdiff_t put = posix_write(fd, bytes, fits);
+    if (put > 0) disk_room -= put;
+    return put;
+}
 
 }  // namespace vellumin

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct ToneRecord {
 struct ScriptedKey {
     KeyValue key;
     std::vector<KeyValue> typed_while_busy;
+    std::function<void()> before;  // done when the key is handed over (a file changes meanwhile)
 };
 
 class HeadlessPlatform : public Platform {
@@ -43,9 +45,11 @@ public:
 
     void type_ahead(KeyValue key) { waiting_.push_back(key); }
     void press(KeyValue key, std::vector<KeyValue> typed_while_busy = {}) {
-        later_.push_back({key, std::move(typed_while_busy)});
+        later_.push_back({key, std::move(typed_while_busy), {}});
     }
     void press_text(const std::string& text);  // each character as a pressed key
+    // A pressed key with something done the moment it is handed to the program.
+    void press_after(std::function<void()> before, KeyValue key) { later_.push_back({key, {}, std::move(before)}); }
     std::size_t keys_left() const { return waiting_.size() + later_.size(); }
     // How many times the program waited with the script used up (each answered Esc).
     int exhausted_waits() const { return exhausted_waits_; }
@@ -60,6 +64,9 @@ public:
     std::optional<PackedDate> fake_file_date;
     std::uint16_t fake_shift_state = 0;
     std::int32_t now_ms = 0;
+    // Bytes the disk still takes from write_bytes, which fails with ENOSPC once
+    // they are used up (after a short write of what fitted); -1 = no limit.
+    std::int64_t disk_room = -1;
 
     TextScreen& screen() override { return screen_; }
     bool key_waiting() override { return !waiting_.empty(); }
@@ -74,6 +81,7 @@ public:
     EntryCheck directory_entry(const std::string& name) override;
     PackedDate file_date(int fd) override;
     std::int64_t file_length(int fd) override;
+    std::ptrdiff_t write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) override;
 
 private:
     TextScreen screen_;

@@ -641,4 +641,8 @@ PackedDate TerminalPlatform::file_date(int fd) { return posix_file_date(fd); }
 
 std::int64_t TerminalPlatform::file_length(int fd) { return posix_file_length(fd); }
 
+std::ptrdiff_t TerminalPlatform::write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) {
+    return posix_write(fd, bytes, count);
+}
+
 }  // namespace vellumin
