@@ -1,0 +1,231 @@
+// Auto: the conversion a record is read with, decided once per record.
+//
+// The record's own word comes first: leader/09 for USMARC ("a" is Unicode,
+// blank is MARC-8), the character-set codes of field 100 $a positions 26-27 and
+// 28-29 for UNIMARC and RUSMARC. Whatever a record declares, data that is
+// well-formed UTF-8 and holds non-ASCII characters is read as Unicode: no
+// single-byte text, nor MARC-8 or ISO 5426, forms such sequences by accident,
+// and records carrying a stale declaration are common. Where nothing usable is
+// declared, the bytes decide: a letter-frequency score tells Windows-1251,
+// KOI8-R and code page 866 apart, and failing that USMARC falls back to MARC-8
+// and the others to Latin-1.
+#include <utf8proc.h>
+
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "marc/marc.h"
+#include "screen/charset_tables.h"
+#include "screen/convert.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr int CODING_SCHEME_AT = 9;  // leader/09
+constexpr char CODING_UCS = 'a';
+constexpr char CODING_MARC8 = ' ';
+constexpr const char* GENERAL_DATA_TAG = "100";
+constexpr std::uint8_t GENERAL_DATA_CODE = 'a';
+constexpr std::size_t FIRST_SET_AT = 26;   // 100 $a/26-27
+constexpr std::size_t SECOND_SET_AT = 28;  // 100 $a/28-29
+
+// The character-set codes of field 100 $a that name a conversion. "89", "79"
+// and "99" are the RUSMARC codes for the 8-bit Russian code pages.
+struct SetCode {
+    char code[3];
+    ViewerCharset charset;
+};
+constexpr SetCode SET_CODES[] = {
+    {"50", VIEWER_UNICODE},   // ISO 10646, UTF-8
+    {"03", VIEWER_ISO5426},   // ISO 5426 extended Latin
+    {"89", VIEWER_WIN1251},   // Windows-1251
+    {"79", VIEWER_DOS},       // code page 866
+    {"99", VIEWER_KOI8R},     // KOI-8
+};
+constexpr const char* BASIC_LATIN = "01";     // ISO 646: the other sets follow in 28-29
+constexpr const char* BASIC_CYRILLIC = "02";  // ISO-IR 37: which 8-bit form, the bytes say
+
+// Russian letters, most frequent first, in lower case; the weight of a letter
+// falls with its place.
+constexpr std::u32string_view LETTERS_BY_FREQUENCY = U"оеаинтсрвлкмдпуяызьбгчйхжшюцщэфъё";
+constexpr int LOWER_CASE_SHARE = 4;  // a lower-case letter counts this many times an upper-case one
+// A Cyrillic reading must make letters of at least this share of the high
+// bytes, and Russian words keep their letters together: most high bytes stand
+// next to another one (Latin-1 accents stand alone between ASCII letters).
+constexpr double MIN_LETTER_SHARE = 0.8;
+constexpr double MIN_NEIGHBOUR_SHARE = 0.5;
+
+struct CyrillicCandidate {
+    ViewerCharset charset;
+    const char* iconv_name;
+};
+constexpr CyrillicCandidate CYRILLIC_CANDIDATES[] = {
+    {VIEWER_WIN1251, "CP1251"},
+    {VIEWER_KOI8R, "KOI8-R"},
+    {VIEWER_DOS, "CP866"},
+};
+constexpr std::size_t CANDIDATE_COUNT = std::size(CYRILLIC_CANDIDATES);
+
+// Per high byte and candidate: the letter's score (0 for a byte that reads as
+// no Russian letter).
+struct ScoreTables {
+    std::array<std::array<int, 256>, CANDIDATE_COUNT> score{};
+};
+
+int letter_weight(char32_t lower) {
+    std::size_t rank = LETTERS_BY_FREQUENCY.find(lower);
+    if (rank == std::u32string_view::npos) return 0;
+    return static_cast<int>(LETTERS_BY_FREQUENCY.size() - rank);
+}
+
+ScoreTables build_score_tables() {
+    ScoreTables tables;
+    for (std::size_t c = 0; c < CANDIDATE_COUNT; ++c) {
+        const SingleByteTable glyphs = single_byte_table(CYRILLIC_CANDIDATES[c].iconv_name);
+        for (int byte = 0x80; byte < 256; ++byte) {
+            const char32_t ch = glyphs[byte];
+            if (ch >= U'А' && ch <= U'Я') {
+                tables.score[c][byte] = letter_weight(ch + (U'а' - U'А'));
+            } else if (ch == U'Ё') {
+                tables.score[c][byte] = letter_weight(U'ё');
+            } else {
+                tables.score[c][byte] = letter_weight(ch) * LOWER_CASE_SHARE;
+            }
+        }
+    }
+    return tables;
+}
+
+const ScoreTables& score_tables() {
+    static const ScoreTables tables = build_score_tables();
+    return tables;
+}
+
+// What the bytes of a record's texts say.
+struct ByteFacts {
+    bool non_ascii = false;
+    bool utf8_wellformed = true;
+    std::size_t high_bytes = 0;
+    std::size_t high_with_neighbour = 0;  // high bytes next to another high byte
+    std::array<long, CANDIDATE_COUNT> score{};
+    std::array<std::size_t, CANDIDATE_COUNT> letters{};
+};
+
+bool wellformed_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto length = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t i = 0; i < length;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        utf8proc_int32_t code_point = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + i, length - i, &code_point);
+        if (used <= 0) return false;
+        i += used;
+    }
+    return true;
+}
+
+void look_at_text(std::string_view text, ByteFacts& facts) {
+    const ScoreTables& tables = score_tables();
+    bool any_high = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) continue;
+        any_high = true;
+        ++facts.high_bytes;
+        bool before = i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80;
+        bool after = i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (before || after) ++facts.high_with_neighbour;
+        for (std::size_t c = 0; c < CANDIDATE_COUNT; ++c) {
+            int weight = tables.score[c][byte];
+            facts.score[c] += weight;
+            if (weight > 0) ++facts.letters[c];
+        }
+    }
+    if (any_high) {
+        facts.non_ascii = true;
+        if (facts.utf8_wellformed && !wellformed_utf8(text)) facts.utf8_wellformed = false;
+    }
+}
+
+ByteFacts look_at_record(const MarcRecord& record) {
+    ByteFacts facts;
+    for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
+        look_at_text(node->text, facts);
+    }
+    return facts;
+}
+
+// The Russian code page whose reading gives the most, and most frequent,
+// letters; VIEWER_AUTO when no reading looks like Russian text.
+ViewerCharset best_cyrillic(const ByteFacts& facts) {
+    if (facts.high_bytes == 0) return VIEWER_AUTO;
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < CANDIDATE_COUNT; ++c) {
+        if (facts.score[c] > facts.score[best]) best = c;
+    }
+    const double letters = static_cast<double>(facts.letters[best]) / static_cast<double>(facts.high_bytes);
+    const double neighbours = static_cast<double>(facts.high_with_neighbour) / static_cast<double>(facts.high_bytes);
+    if (letters < MIN_LETTER_SHARE || neighbours < MIN_NEIGHBOUR_SHARE) return VIEWER_AUTO;
+    return CYRILLIC_CANDIDATES[best].charset;
+}
+
+const FieldNode* general_data(const MarcRecord& record) {
+    for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
+        if (std::strcmp(node->tag, GENERAL_DATA_TAG) == 0 && node->code == GENERAL_DATA_CODE) return node;
+    }
+    return nullptr;
+}
+
+ViewerCharset charset_for_code(std::string_view code) {
+    for (const SetCode& row : SET_CODES) {
+        if (code == row.code) return row.charset;
+    }
+    return VIEWER_AUTO;
+}
+
+// What field 100 $a declares; VIEWER_AUTO for nothing usable. Basic Latin in
+// 26-27 leaves the other bytes to 28-29; basic Cyrillic names no 8-bit form,
+// so the letters decide, and KOI-8, whose layout it follows, is the fallback.
+ViewerCharset declared_in_field_100(const MarcRecord& record, const ByteFacts& facts) {
+    const FieldNode* node = general_data(record);
+    if (node == nullptr || node->text.size() < FIRST_SET_AT + 2) return VIEWER_AUTO;
+    std::string_view text = node->text;
+    std::string_view first = text.substr(FIRST_SET_AT, 2);
+    std::string_view second = text.size() >= SECOND_SET_AT + 2 ? text.substr(SECOND_SET_AT, 2) : std::string_view();
+    std::string_view code = first;
+    if (first == BASIC_LATIN && !second.empty() && second != "  ") code = second;
+    if (code == BASIC_CYRILLIC) {
+        ViewerCharset cyrillic = best_cyrillic(facts);
+        return cyrillic != VIEWER_AUTO ? cyrillic : VIEWER_KOI8R;
+    }
+    return charset_for_code(code);
+}
+
+}  // namespace
+
+ViewerCharset decide_auto_charset(const MarcRecord& record) {
+    const ByteFacts facts = look_at_record(record);
+    if (facts.non_ascii && facts.utf8_wellformed) return VIEWER_UNICODE;
+
+    const bool usmarc = record.format == FORMAT_USMARC;
+    if (usmarc) {
+        char coding = record.leader[CODING_SCHEME_AT];
+        if (coding == CODING_UCS) return VIEWER_UNICODE;
+        if (coding == CODING_MARC8) return VIEWER_MARC8;
+    } else {
+        ViewerCharset declared = declared_in_field_100(record, facts);
+        if (declared != VIEWER_AUTO) return declared;
+    }
+
+    ViewerCharset cyrillic = best_cyrillic(facts);
+    if (cyrillic != VIEWER_AUTO) return cyrillic;
+    return usmarc ? VIEWER_MARC8 : VIEWER_LATIN1;
+}
+
+}  // namespace vellumin

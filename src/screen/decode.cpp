@@ -1,0 +1,416 @@
+// decode_for_display: one record text to Unicode under each conversion.
+//
+// The old conversions reuse their code page 866 tables and the code page 866
+// glyph table. UTF-8 is read with utf8proc, one U+FFFD per byte that is not
+// part of a well-formed character. The single-byte sets come from iconv, one
+// byte at a time, into tables built on first use. MARC-8 and ISO 5426 go
+// through libyaz, which needs looking after: after an error its state is not
+// to be trusted, so each error restarts it past the bad byte, with the MARC-8
+// character sets in force there designated again; and it keeps the combining
+// marks waiting for their base in a table of eight, so it is never handed more
+// than seven marks in a row (a longer run is cut and its first part shown on
+// a dotted circle).
+#include <iconv.h>
+#include <utf8proc.h>
+#include <yaz/yaz-iconv.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/cp866.h"
+#include "screen/charset_tables.h"
+#include "screen/convert.h"
+
+namespace vellumin {
+
+namespace {
+
+void push(DecodedText& out, char32_t code_point, bool ill_formed = false) { out.push_back({code_point, ill_formed}); }
+
+void push_replacement(DecodedText& out) { push(out, REPLACEMENT_CHARACTER, true); }
+
+// A well-formed UTF-8 piece, normalised to NFC when asked. Below U+0300 every
+// character is its own NFC and none combines, so text whose lead bytes stay
+// below 0xCC needs no normalising.
+void append_utf8(std::string_view utf8, bool compose, DecodedText& out) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
+    utf8proc_uint8_t* composed = nullptr;
+    if (compose) {
+        bool plain = true;
+        for (unsigned char byte : utf8) plain = plain && byte < 0xCC;
+        if (!plain && utf8proc_map(bytes, length, &composed, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE)) >= 0) {
+            bytes = composed;
+        }
+    }
+    const utf8proc_uint8_t* p = bytes;
+    const utf8proc_uint8_t* end = composed != nullptr ? composed + std::strlen(reinterpret_cast<char*>(composed)) : bytes + length;
+    while (p < end) {
+        utf8proc_int32_t code_point = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(p, end - p, &code_point);
+        if (used <= 0) {  // cannot happen for the pieces given here; never loop on it
+            push_replacement(out);
+            used = 1;
+        } else {
+            push(out, static_cast<char32_t>(code_point));
+        }
+        p += used;
+    }
+    std::free(composed);
+}
+
+// --- UTF-8 ---------------------------------------------------------------------
+
+void decode_unicode(std::string_view text, DecodedText& out) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto length = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_ssize_t run_start = 0;
+    utf8proc_ssize_t i = 0;
+    while (i < length) {
+        utf8proc_int32_t code_point = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + i, length - i, &code_point);
+        if (used > 0) {
+            i += used;
+            continue;
+        }
+        // Each byte that starts no well-formed character is one replacement of its own.
+        append_utf8(text.substr(run_start, i - run_start), true, out);
+        push_replacement(out);
+        ++i;
+        run_start = i;
+    }
+    append_utf8(text.substr(run_start), true, out);
+}
+
+// --- single-byte sets through iconv --------------------------------------------
+
+}  // namespace
+
+SingleByteTable single_byte_table(const char* iconv_name) {
+    SingleByteTable table{};
+    iconv_t cd = iconv_open("UTF-32LE", iconv_name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;  // every byte then shows as a replacement
+    for (int byte = 1; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        unsigned char out[8] = {};
+        char* in_p = &in;
+        char* out_p = reinterpret_cast<char*>(out);
+        std::size_t in_left = 1;
+        std::size_t out_left = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in_p, &in_left, &out_p, &out_left) != static_cast<std::size_t>(-1) && out_left == sizeof out - 4) {
+            table[byte] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+        }
+    }
+    iconv_close(cd);
+    return table;
+}
+
+namespace {
+
+const SingleByteTable& byte_table(ViewerCharset charset) {
+    static const SingleByteTable win1251 = single_byte_table("CP1251");
+    static const SingleByteTable latin1 = single_byte_table("ISO-8859-1");
+    static const SingleByteTable koi8r = single_byte_table("KOI8-R");
+    if (charset == VIEWER_WIN1251) return win1251;
+    if (charset == VIEWER_LATIN1) return latin1;
+    return koi8r;
+}
+
+void decode_single_byte(std::string_view text, const SingleByteTable& table, DecodedText& out) {
+    for (unsigned char byte : text) {
+        char32_t code_point = table[byte];
+        if (code_point == 0) {
+            push_replacement(out);
+        } else {
+            push(out, code_point);
+        }
+    }
+}
+
+// --- the old conversions -------------------------------------------------------
+
+void decode_code_page_866(std::string_view text, ViewerCharset charset, DecodedText& out) {
+    const std::string source(text);
+    for (unsigned char byte : convert_for_display(source.c_str(), charset)) push(out, cp866_glyph(byte));
+}
+
+// --- MARC-8 and ISO 5426 through libyaz ----------------------------------------
+
+constexpr unsigned char ESC = 0x1B;
+constexpr std::size_t MAX_MARKS_IN_A_ROW = 7;  // libyaz holds eight waiting marks, and the eighth goes wrong
+constexpr std::size_t EACC_WIDTH = 3;
+constexpr unsigned char EACC_FINAL = '1';
+
+// The MARC-8 character sets in force, as libyaz keeps them: the final byte of
+// the escape sequence that designated G0 (bytes below 0x80) and G1.
+struct Marc8Sets {
+    unsigned char g0 = 'B';  // ASCII
+    unsigned char g1 = 'E';  // ANSEL
+    bool operator==(const Marc8Sets&) const = default;
+};
+
+struct YazCodec {
+    const char* yaz_name;
+    bool escapes;  // MARC-8 switches sets by escape sequences; ISO 5426 has one set
+};
+constexpr YazCodec MARC8_CODEC = {"MARC8", true};
+constexpr YazCodec ISO5426_CODEC = {"ISO5426", false};
+
+class YazHandle {
+public:
+    explicit YazHandle(const char* from) : cd_(yaz_iconv_open("UTF-8", from)) {}
+    ~YazHandle() {
+        if (cd_ != nullptr) yaz_iconv_close(cd_);
+    }
+    YazHandle(const YazHandle&) = delete;
+    YazHandle& operator=(const YazHandle&) = delete;
+    yaz_iconv_t get() const { return cd_; }
+
+private:
+    yaz_iconv_t cd_;
+};
+
+struct YazRun {
+    std::size_t consumed = 0;  // bytes of the input read before an error
+    int error = 0;             // 0, YAZ_ICONV_EILSEQ or YAZ_ICONV_EINVAL
+};
+
+// One conversion from a fresh state; the UTF-8 produced up to an error is appended to utf8.
+YazRun run_yaz(yaz_iconv_t cd, std::string_view input, std::string& utf8) {
+    yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    YazRun run;
+    char* in = const_cast<char*>(input.data());  // libyaz only reads it
+    std::size_t in_left = input.size();
+    char buffer[512];
+    while (in_left > 0) {
+        char* out = buffer;
+        std::size_t out_left = sizeof buffer;
+        std::size_t result = yaz_iconv(cd, &in, &in_left, &out, &out_left);
+        utf8.append(buffer, static_cast<std::size_t>(out - buffer));
+        if (result != static_cast<std::size_t>(-1)) break;
+        int error = yaz_iconv_error(cd);
+        if (error == YAZ_ICONV_E2BIG) continue;
+        run.error = error == YAZ_ICONV_EINVAL ? YAZ_ICONV_EINVAL : YAZ_ICONV_EILSEQ;
+        break;
+    }
+    run.consumed = input.size() - in_left;
+    return run;
+}
+
+// The escape sequence at text[i], read the way libyaz reads it: ESC, an
+// optional '$' (multibyte set), an optional G0 ('(' or ',') or G1 (')' or '-')
+// mark, an optional '!', then the final byte. Length 0 when the text ends first.
+struct Escape {
+    std::size_t length = 0;
+    bool g1 = false;
+    unsigned char final = 0;
+};
+
+Escape read_escape(std::string_view text, std::size_t i) {
+    Escape escape;
+    std::size_t j = i + 1;
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (j < text.size() && at(j) == '$') ++j;
+    if (j < text.size() && (at(j) == '(' || at(j) == ',')) {
+        ++j;
+    } else if (j < text.size() && (at(j) == ')' || at(j) == '-')) {
+        escape.g1 = true;
+        ++j;
+    }
+    if (j < text.size() && at(j) == '!') ++j;
+    if (j >= text.size()) return escape;
+    escape.final = at(j);
+    escape.length = j + 1 - i;
+    return escape;
+}
+
+// Designates the sets again for a restart: what libyaz reads back as sets.
+std::string designations(const YazCodec& codec, const Marc8Sets& sets) {
+    if (!codec.escapes || sets == Marc8Sets{}) return {};
+    std::string prefix;
+    for (bool g1 : {false, true}) {
+        unsigned char final = g1 ? sets.g1 : sets.g0;
+        prefix += static_cast<char>(ESC);
+        prefix += g1 ? ')' : '(';
+        if (final == '!') prefix += '!';  // a '!' right after the mark is skipped once
+        prefix += static_cast<char>(final);
+    }
+    return prefix;
+}
+
+// What libyaz makes of one byte in one set.
+enum class ByteKind : std::uint8_t {
+    Ordinary,   // a character, or an error libyaz reports
+    Combining,  // a mark that waits for its base
+    Dropped,    // no character: libyaz skips it without a word
+};
+
+// Per thread: the libyaz handle of a codec and what it says about single bytes.
+struct YazState {
+    explicit YazState(const YazCodec& c) : codec(c), handle(c.yaz_name) {}
+    const YazCodec& codec;
+    YazHandle handle;
+    // kinds[final][byte]: the byte in the set with that final byte; filled on
+    // first use of the set. ISO 5426 has only kinds[0].
+    std::array<std::unique_ptr<std::array<ByteKind, 256>>, 256> kinds;
+};
+
+YazState& yaz_state(const YazCodec& codec) {
+    if (codec.escapes) {
+        thread_local YazState marc8(MARC8_CODEC);
+        return marc8;
+    }
+    thread_local YazState iso5426(ISO5426_CODEC);
+    return iso5426;
+}
+
+// Asks libyaz about each byte followed by a blank: a combining mark comes out
+// as the blank and then the mark, a byte the set lacks as the blank alone.
+const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final) {
+    std::unique_ptr<std::array<ByteKind, 256>>& slot = state.kinds[final];
+    if (slot) return *slot;
+    slot = std::make_unique<std::array<ByteKind, 256>>();
+    slot->fill(ByteKind::Ordinary);
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == ' ' || (state.codec.escapes && byte == ESC)) continue;
+        Marc8Sets sets;
+        (byte < 0x80 ? sets.g0 : sets.g1) = final;
+        std::string probe = designations(state.codec, sets);
+        probe += static_cast<char>(byte);
+        probe += ' ';
+        std::string utf8;
+        if (run_yaz(state.handle.get(), probe, utf8).error != 0) continue;
+        if (utf8 == " ") {
+            (*slot)[byte] = ByteKind::Dropped;
+        } else if (utf8.size() > 1 && utf8[0] == ' ') {
+            (*slot)[byte] = ByteKind::Combining;
+        }
+    }
+    return *slot;
+}
+
+// Where a piece handed to libyaz must end: before a byte it would drop, or
+// before what would be the eighth combining mark in a row.
+struct Cut {
+    std::size_t at;
+    bool dropped_byte;
+};
+
+// Walks text[from, to) from the sets in force at from, the way libyaz steps
+// through it, and returns the sets in force where it stops. With cut given,
+// it stops at the first place a piece must end and reports it there.
+Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::size_t to, Marc8Sets sets,
+               Cut* cut = nullptr) {
+    std::size_t marks = 0;
+    std::size_t i = from;
+    while (i < to) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (state.codec.escapes && byte == ESC) {
+            Escape escape = read_escape(text, i);
+            if (escape.length == 0) break;
+            (escape.g1 ? sets.g1 : sets.g0) = escape.final;
+            i += escape.length;
+            continue;
+        }
+        const unsigned char final = state.codec.escapes ? (byte < 0x80 ? sets.g0 : sets.g1) : 0;
+        if (state.codec.escapes && final == EACC_FINAL && byte != ' ') {
+            marks = 0;
+            i += EACC_WIDTH;
+            continue;
+        }
+        const ByteKind kind = byte == ' ' ? ByteKind::Ordinary : byte_kinds(state, final)[byte];
+        if (cut != nullptr && (kind == ByteKind::Dropped || (kind == ByteKind::Combining && marks == MAX_MARKS_IN_A_ROW))) {
+            *cut = {i, kind == ByteKind::Dropped};
+            return sets;
+        }
+        marks = kind == ByteKind::Combining ? marks + 1 : 0;
+        ++i;
+    }
+    if (cut != nullptr) *cut = {to, false};
+    return sets;
+}
+
+void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& out) {
+    YazState& state = yaz_state(codec);
+    yaz_iconv_t cd = state.handle.get();
+    if (cd == nullptr) {
+        for (std::size_t i = 0; i < text.size(); ++i) push_replacement(out);
+        return;
+    }
+    Marc8Sets sets;
+    std::size_t pos = 0;
+    std::string utf8;
+    while (pos < text.size()) {
+        Cut cut{};
+        walk(state, text, pos, text.size(), sets, &cut);
+        const std::size_t end = cut.at;
+        const std::string prefix = designations(codec, sets);
+        std::string input = prefix;
+        input.append(text.substr(pos, end - pos));
+        utf8.clear();
+        YazRun run = end > pos ? run_yaz(cd, input, utf8) : YazRun{};
+        append_utf8(utf8, true, out);
+        std::size_t bad = end;
+        if (run.error != 0) {
+            bad = pos + (run.consumed > prefix.size() ? run.consumed - prefix.size() : 0);
+        }
+        sets = walk(state, text, pos, bad, sets);
+        if (run.error == YAZ_ICONV_EINVAL) {
+            // The piece ends before the base of its last marks: show them on a dotted circle.
+            std::string tail = designations(codec, sets);
+            tail.append(text.substr(bad, end - bad));
+            tail += ' ';
+            utf8.clear();
+            if (run_yaz(cd, tail, utf8).error == 0 && utf8.size() > 1 && utf8[0] == ' ') {
+                push(out, DOTTED_CIRCLE);
+                append_utf8(std::string_view(utf8).substr(1), true, out);
+                sets = walk(state, text, bad, end, sets);
+                bad = end;
+                run.error = 0;
+            }
+        }
+        if (run.error == 0 && !cut.dropped_byte) {
+            pos = end;
+            continue;
+        }
+        // A byte libyaz cannot read, or would drop: one replacement, and on from the next byte.
+        push_replacement(out);
+        pos = bad + 1;
+    }
+}
+
+}  // namespace
+
+void decode_for_display(std::string_view text, ViewerCharset charset, DecodedText& out) {
+    out.clear();
+    switch (charset) {
+    case VIEWER_UNICODE:
+        decode_unicode(text, out);
+        break;
+    case VIEWER_MARC8:
+        decode_with_yaz(MARC8_CODEC, text, out);
+        break;
+    case VIEWER_ISO5426:
+        decode_with_yaz(ISO5426_CODEC, text, out);
+        break;
+    case VIEWER_WIN1251:
+    case VIEWER_LATIN1:
+    case VIEWER_KOI8R:
+        decode_single_byte(text, byte_table(charset), out);
+        break;
+    default:
+        decode_code_page_866(text, charset, out);
+        break;
+    }
+}
+
+DecodedText decode_for_display(std::string_view text, ViewerCharset charset) {
+    DecodedText out;
+    decode_for_display(text, charset, out);
+    return out;
+}
+
+}  // namespace vellumin

@@ -1,0 +1,165 @@
+// decode_for_display: for each conversion a table of byte strings and the
+// characters they give, with the places of the replacements that stand for
+// unreadable input. The old conversions must give the glyphs of the code page
+// 866 bytes they always gave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/convert.h"
+
+namespace vellumin {
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string input;
+    std::u32string expected;
+    std::vector<std::size_t> ill_formed_at = {};  // indexes into expected
+};
+
+std::u32string code_points(const DecodedText& text) {
+    std::u32string out;
+    for (const DecodedChar& c : text) out += c.code_point;
+    return out;
+}
+
+std::vector<std::size_t> ill_formed_places(const DecodedText& text) {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i].ill_formed) places.push_back(i);
+    }
+    return places;
+}
+
+std::string hex(const std::u32string& text) {
+    std::string out;
+    char buffer[16];
+    for (char32_t c : text) {
+        std::snprintf(buffer, sizeof buffer, "U+%04X ", static_cast<unsigned>(c));
+        out += buffer;
+    }
+    return out;
+}
+
+void expect_decodes(ViewerCharset charset, const std::vector<DecodeCase>& cases) {
+    for (const DecodeCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        DecodedText text = decode_for_display(row.input, charset);
+        EXPECT_EQ(hex(code_points(text)), hex(row.expected));
+        EXPECT_EQ(ill_formed_places(text), row.ill_formed_at);
+        for (const DecodedChar& c : text) {
+            if (c.ill_formed) {
+                EXPECT_EQ(c.code_point, REPLACEMENT_CHARACTER);
+            }
+        }
+    }
+}
+
+TEST(DecodeOldConversions, ShowTheGlyphsOfTheirCodePage866Bytes) {
+    expect_decodes(VIEWER_DOS, {
+        {"ASCII", "Abc 1", U"Abc 1"},
+        {"Russian letters", "\x8F\xE0\xA8", U"При"},
+        {"box drawing", "\xC9\xCD", U"╔═"},
+        {"control bytes as the PC showed them", "\x01\x1F", U"☺▼"},
+    });
+    expect_decodes(VIEWER_WIN, {
+        {"Russian letters", "\xCF\xF0\xE8", U"При"},
+        {"Yo", "\xA8\xB8", U"Ёё"},
+        {"punctuation moved by offset, not by meaning", "\xB9", U"∙"},
+    });
+    expect_decodes(VIEWER_UTF8, {
+        {"Russian letters", "\xD0\x9F\xD1\x80", U"Пр"},
+        {"other letters become #", "imprim\xC3\xA9", U"imprim#"},
+        {"a broken lead is copied and shown as its glyph", "\xD0", U"╨"},
+    });
+    expect_decodes(VIEWER_AUTO, {{"unresolved Auto converts like DOS", "\x8F", U"П"}});
+    expect_decodes(99, {{"a value that names no conversion converts like DOS", "\x8F", U"П"}});
+}
+
+TEST(DecodeUnicode, WellFormedShowsAsItselfInNfcAndEachBadByteIsOneReplacement) {
+    expect_decodes(VIEWER_UNICODE, {
+        {"ASCII", "abc", U"abc"},
+        {"precomposed", "imprim\xC3\xA9", U"imprimé"},
+        {"decomposed comes out composed", "imprime\xCC\x81", U"imprimé"},
+        {"Cyrillic", "\xD0\x96\xD1\x83\xD0\xBA", U"Жук"},
+        {"CJK", "\xE4\xB8\xAD\xE6\x96\x87", U"中文"},
+        {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"a mark that composes with nothing stays", "q\xCC\x81", U"q\u0301"},
+        {"stray continuation byte", "a\x80" "b", U"a\uFFFDb", {1}},
+        {"cut-off sequence: one replacement per byte", "x\xE2\x82", U"x\uFFFD\uFFFD", {1, 2}},
+        {"overlong form", "\xC0\xAF", U"\uFFFD\uFFFD", {0, 1}},
+        {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", {0, 1, 2}},
+        {"a replacement character in the data is not a bad byte", "\xEF\xBF\xBD", U"\uFFFD"},
+        {"a bad byte is never merged with a following mark", "e\xFF\xCC\x81", U"e\uFFFD\u0301", {1}},
+        {"NFC on both sides of a bad byte", "e\xCC\x81\xFF" "e\xCC\x81", U"é\uFFFDé", {1}},
+    });
+}
+
+TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
+    expect_decodes(VIEWER_MARC8, {
+        {"ASCII", "Paris", U"Paris"},
+        {"marks before their base come out composed after it", "\xE1" "a la communaut\xE2" "e", U"à la communauté"},
+        {"two marks on one base", "\xE3\xE8" "a", U"â\u0308"},
+        {"Cyrillic in G1 and back to ANSEL", "x \x1B)N\xD0\xD2\x1B)E \xE2" "e", U"x пр é"},
+        {"Cyrillic in G0 and back to ASCII", "\x1B(NAB\x1B(BAB", U"абAB"},
+        {"EACC", "\x1B$1\x21\x30\x21\x1B(B ok", U"一 ok"},
+        {"unknown escape: a replacement for the escape, then the text", "a\x1B(Zbcd", U"a\uFFFD(Zbcd", {1}},
+        {"escape cut off at the end", "ab\x1B(", U"ab\uFFFD(", {2}},
+        {"a mark with no base left shows on a dotted circle", "x\xE2", U"x\u25CC\u0301"},
+        {"a byte ANSEL does not define", "a\xCA" "b", U"a\uFFFDb", {1}},
+        {"sets stay designated after a bad byte", "\x1B)N\xD0\xFF\xD2", U"п\uFFFDр", {1}},
+    });
+}
+
+TEST(DecodeMarc8, LongRunOfMarksIsCutNotHandedWhole) {
+    // Nine acute accents before "a": seven shown on a dotted circle, the other
+    // two with their base. Nothing is lost.
+    DecodedText text = decode_for_display(std::string(9, '\xE2') + "ab", VIEWER_MARC8);
+    std::u32string expected = U"\u25CC" + std::u32string(7, U'\u0301') + U"á\u0301b";
+    EXPECT_EQ(hex(code_points(text)), hex(expected));
+    EXPECT_TRUE(ill_formed_places(text).empty());
+}
+
+TEST(DecodeIso5426, MarksBeforeTheirBase) {
+    expect_decodes(VIEWER_ISO5426, {
+        {"ASCII", "Paris", U"Paris"},
+        {"acute before e", "caf\xC2" "e", U"café"},
+        {"a mark with no base left", "x\xC2", U"x\u25CC\u0301"},
+    });
+    DecodedText text = decode_for_display(std::string(12, '\xC2') + "e", VIEWER_ISO5426);
+    EXPECT_EQ(text.size(), 1u + 7u + 1u + 4u);
+    EXPECT_TRUE(ill_formed_places(text).empty());
+}
+
+TEST(DecodeSingleByteSets, WholeSetsThroughIconv) {
+    expect_decodes(VIEWER_WIN1251, {
+        {"Russian", "\xCF\xF0\xE8\xE2\xE5\xF2", U"Привет"},
+        {"numero sign and dash as themselves", "\xB9 \x96", U"№ –"},
+        {"Ukrainian and Belarusian letters", "\xAA\xBA\xB2\xB3\xAF\xBF\xA1\xA2", U"ЄєІіЇїЎў"},
+        {"the one byte the set leaves out", "a\x98" "b", U"a\uFFFDb", {1}},
+    });
+    expect_decodes(VIEWER_LATIN1, {
+        {"accents", "imprim\xE9 \xE0 Montr\xE9" "al", U"imprimé à Montréal"},
+        {"signs", "\xA9\xBD", U"©½"},
+    });
+    expect_decodes(VIEWER_KOI8R, {
+        {"Russian", "\xF0\xD2\xC9\xD7\xC5\xD4", U"Привет"},
+        {"Yo", "\xB3\xA3", U"Ёё"},
+    });
+}
+
+TEST(DecodeForDisplay, EveryConversionCopesWithEveryByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (ViewerCharset charset = 0; charset < VIEWER_CHOICES; ++charset) {
+        SCOPED_TRACE(charset);
+        DecodedText text = decode_for_display(all, charset);
+        EXPECT_FALSE(text.empty());
+        EXPECT_LE(text.size(), 2 * all.size());
+    }
+}
+
+}  // namespace
+}  // namespace vellumin
