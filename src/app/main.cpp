@@ -16,7 +16,13 @@ int main(int argc, char** argv) {
             terminal = std::make_unique<vellumin::TerminalPlatform>();
             return *terminal;
         },
-        stdout);
+        stdout,
+        []() {
+            std::string problem = vellumin::TerminalPlatform::terminal_problem();
+            if (problem.empty()) return true;
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return false;
+        });
     terminal.reset();  // gives the terminal back before the process ends
     return code;
 }

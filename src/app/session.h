@@ -83,9 +83,11 @@ enum class ScanOutcome { Indexed, Escaped, NoRecords };
 
 // Start-up to the end of the run; returns the exit code. open_platform is called
 // once, after the checks that report on standard output (out), when the screen is
-// first needed.
+// first needed. terminal_ready, when given, is asked before the input is opened
+// whether there is a terminal to show it on; when there is none it has told the
+// user so, and the run ends with exit code 1.
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
-               std::FILE* out);
+               std::FILE* out, const std::function<bool()>& terminal_ready = {});
 
 ScanOutcome build_index(Session& session);
 void compact_index(RecordIndex& index);

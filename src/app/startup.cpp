@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/session.h"
+#include "app/spool.h"
 #include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
 
@@ -34,6 +35,29 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
     if (dir.empty() || dir.back() != '/') dir += '/';
 }
 
+constexpr const char* STDIN_ARGUMENT = "-";
+constexpr const char* STDIN_NAME = "standard input";  // how the title and the messages call it
+
+constexpr const char* HELP_TEXT =
+    "Usage: vellumin FILE\n"
+    "       vellumin -          read the records from standard input\n"
+    "       vellumin --help | --version\n"
+    "\n"
+    "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
+    "gzip-compressed, one record at a time in an 80 x 25 terminal.\n"
+    "\n"
+    "Keys:\n"
+    "  PgUp PgDn Home End   previous, next, first, last record\n"
+    "  Up Down              scroll within the record\n"
+    "  F1                   file information\n"
+    "  F2                   copy the record shown into out.mrc in the current directory\n"
+    "  F4                   switch between the Fields view and the raw view\n"
+    "  F5                   go to a record number\n"
+    "  F8                   how record texts are read: DOS, Win or UTF-8\n"
+    "  F10 Esc              quit\n"
+    "\n"
+    "A file named like an option is given as ./--help. See vellumin(1).\n";
+
 void show_not_marc(Session& session) { tell_user(session, "%s doesn't appear to be a MARC file", session.in_name); }
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
@@ -54,19 +78,44 @@ bool output_is_input(const Session& session) {
 }
 
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
-               std::FILE* out) {
+               std::FILE* out, const std::function<bool()>& terminal_ready) {
     if (args.size() < 2) {
         std::fputs("\nUsage: vellumin <filename>\n", out);
         std::fflush(out);
         return 1;
     }
-    const std::string& in_name = args[1];
+    // The two options count only as the sole argument; anything else names a file.
+    if (args.size() == 2 && args[1] == "--help") {
+        std::fputs(HELP_TEXT, out);
+        std::fflush(out);
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        std::fprintf(out, "vellumin %s\n", VELLUMIN_VERSION);
+        std::fflush(out);
+        return 0;
+    }
+    // Without a terminal to show it on, the input is not even opened.
+    if (terminal_ready && !terminal_ready()) return 1;
+
+    const bool from_stdin = args[1] == STDIN_ARGUMENT;
+    const std::string in_name = from_stdin ? STDIN_NAME : args[1];
 
     // Open the input before anything else touches the terminal, so that the
-    // failures can be told on the console. Opened without blocking: a FIFO with
-    // no writer would otherwise hold open() before anything is shown. Reads
-    // block as usual afterwards.
-    int fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // failures can be told on the console. A named file is opened without
+    // blocking: a FIFO with no writer would otherwise hold open() before
+    // anything is shown. Reads block as usual afterwards.
+    int fd = -1;
+    if (from_stdin) {
+        if (isatty(STDIN_FILENO)) {
+            std::fputs("\nStandard input is the terminal: send the records through a pipe or give a file name\n", out);
+            std::fflush(out);
+            return 1;
+        }
+        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    } else {
+        fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
     if (fd >= 0) {
         int status = fcntl(fd, F_GETFL);
         if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -85,11 +134,29 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         return 1;
     }
 
+    // Input that cannot be read in place gets its temporary copy now, while
+    // failing is still a plain line on the console.
+    int copy_fd = -1;
+    if (input_needs_copy(fd)) {
+        std::string dir = temporary_directory();
+        copy_fd = open_unlinked_temporary(dir);
+        if (copy_fd < 0) {
+            std::fprintf(out, "\nCan't make a temporary file in %s\n", dir.c_str());
+            std::fflush(out);
+            ::close(fd);
+            return 1;
+        }
+    }
+
     Platform& platform = open_platform();
     Session session(platform);
     session.in_name = in_name;
     session.input_file.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
-    locate_input(in_name, session.file_dir, session.file_base);
+    if (from_stdin) {
+        session.file_base = in_name;
+    } else {
+        locate_input(in_name, session.file_dir, session.file_base);
+    }
     session.cur_dir = platform.current_directory();
     if (output_is_input(session)) {
         session.out_state = OUTPUT_IS_INPUT;
@@ -101,6 +168,32 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.file_date = platform.file_date(fd);
 
     draw_main_screen(platform, session.file_dir, session.file_base);
+
+    if (copy_fd >= 0) {
+        SpoolResult copied = spool_input(platform, fd, copy_fd);
+        switch (copied.outcome) {
+        case SpoolOutcome::Escaped:
+            ::close(copy_fd);
+            return finish(session, 0);
+        case SpoolOutcome::NoRoom:
+            ::close(copy_fd);
+            tell_user(session, "No room in the temporary directory for a copy of %s", session.in_name);
+            return finish(session, 1);
+        case SpoolOutcome::WriteFailed:
+            ::close(copy_fd);
+            tell_user(session, "Can't write the temporary copy of %s", session.in_name);
+            return finish(session, 1);
+        case SpoolOutcome::Damaged:
+            tell_user(session, "The compressed data of %s is damaged or cut short", session.in_name);
+            break;
+        case SpoolOutcome::Copied:
+            break;
+        }
+        // From here on the copy is the input; the source is done with.
+        session.input_file.close();
+        session.input_file.adopt(copy_fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+        session.file_size = copied.bytes;
+    }
 
     MarcFormat format = detect_format(session.input_file);
     if (format == FORMAT_UNKNOWN) {

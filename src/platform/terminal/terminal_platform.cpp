@@ -35,12 +35,14 @@
 #include <cstdlib>
 #include <cwchar>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/file_facts.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/row_diff.h"
+#include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -122,6 +124,7 @@ struct CellLook {
 
 struct TerminalPlatform::Session {
     SCREEN* terminal = nullptr;
+    std::FILE* tty = nullptr;  // /dev/tty, when standard input or output is not the terminal
     int input_fd = STDIN_FILENO;
     int console_fd = -1;        // a Linux virtual console, which can sound real tones
     bool console_tone = false;  // a console tone is sounding
@@ -269,8 +272,8 @@ void define_missing_keys() {
     }
 }
 
-int linux_console_fd() {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+int linux_console_fd(int input_fd, int output_fd) {
+    for (int fd : {input_fd, output_fd}) {
         char keyboard_type = 0;
         if (ioctl(fd, KDGKBTYPE, &keyboard_type) == 0) return fd;
     }
@@ -370,6 +373,8 @@ void show_size_notice(TerminalPlatform::Session& session, int width, int height)
 
 }  // namespace
 
+std::string TerminalPlatform::terminal_problem() { return terminal_check_problem(); }
+
 TerminalPlatform::TerminalPlatform()
     : start_ns_(monotonic_ns(CLOCK_MONOTONIC)), last_poll_ms_(INT64_MIN / 2), last_frame_ms_(INT64_MIN / 2) {}
 
@@ -381,10 +386,20 @@ void TerminalPlatform::begin() {
     std::fflush(stdout);
     bool utf8 = choose_locale();
     auto session = std::make_unique<Session>();
-    session->terminal = newterm(nullptr, stdout, stdin);
+    std::FILE* output = stdout;
+    std::FILE* input = stdin;
+    if (!standard_streams_are_terminal()) {
+        session->tty = open_controlling_terminal();
+        if (session->tty == nullptr) {
+            std::fputs("vellumin needs a terminal\n", stderr);
+            std::exit(1);
+        }
+        output = input = session->tty;
+        session->input_fd = fileno(session->tty);
+    }
+    session->terminal = newterm(nullptr, output, input);
     if (session->terminal == nullptr) {
-        const char* type = std::getenv("TERM");
-        std::fprintf(stderr, "vellumin: cannot use the terminal type \"%s\"\n", type != nullptr ? type : "");
+        std::fprintf(stderr, "%s\n", unknown_type_message(std::getenv("TERM")).c_str());
         std::exit(1);
     }
     set_term(session->terminal);
@@ -405,7 +420,7 @@ void TerminalPlatform::begin() {
         session->pairs = ColourPairs(COLOR_PAIRS);
     }
     session->utf8 = utf8;
-    session->console_fd = linux_console_fd();
+    session->console_fd = linux_console_fd(session->input_fd, fileno(output));
     session->clear_on_exit = !has_alternate_screen();
     set_cursor(*session, false);
 
@@ -432,6 +447,7 @@ void TerminalPlatform::end() {
     active_session = nullptr;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     delscreen(session_->terminal);
+    if (session_->tty != nullptr) std::fclose(session_->tty);
     session_.reset();
     keys_.clear();
 }

@@ -31,9 +31,15 @@ public:
     TerminalPlatform(const TerminalPlatform&) = delete;
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
+    // Why the viewer cannot run on the terminal it would use (none at all, an
+    // unknown TERM, a terminal that cannot move its cursor), as one line for the
+    // user; empty when it can. Touches nothing on the screen.
+    static std::string terminal_problem();
+
     // Takes over the terminal (alternate screen, keys, colours, mouse). Ends the
     // program with a message on standard error and exit code 1 when the terminal
-    // cannot be driven (an unknown TERM). Does nothing the second time.
+    // cannot be driven (an unknown TERM). Keys and screen use /dev/tty when standard
+    // input or output is not the terminal. Does nothing the second time.
     void begin();
     // Gives the terminal back. Safe to call more than once, and before begin().
     void end();

@@ -1,0 +1,292 @@
+// Input that is not a regular file, and gzip input: copied once into an unlinked
+// temporary file, counted while it comes, then viewed like any file. Also the
+// options, and the run that has no terminal to show on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/session.h"
+#include "app/spool.h"
+#include "app_fixture.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using HP = HeadlessPlatform;
+
+std::string gzip(const std::string& bytes) {
+    z_stream z {};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// $TMPDIR pointed at a directory of the test's own for the test's length.
+class TemporaryDirectory {
+public:
+    explicit TemporaryDirectory(const fs::path& dir) : dir_(dir) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        fs::create_directories(dir);
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TemporaryDirectory() {
+        if (had_) {
+            setenv("TMPDIR", old_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    bool empty() const { return fs::is_empty(dir_); }
+
+private:
+    fs::path dir_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// A pipe whose writing end a thread feeds and then closes; the reading end is
+// named by its /dev/fd path.
+class FedPipe {
+public:
+    explicit FedPipe(std::string bytes) {
+        EXPECT_EQ(pipe(fds_), 0);
+        writer_ = std::thread([this, bytes = std::move(bytes)] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                ssize_t n = ::write(fds_[1], bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fds_[1]);
+        });
+    }
+    ~FedPipe() {
+        writer_.join();
+        ::close(fds_[0]);
+    }
+    std::string path() const { return "/dev/fd/" + std::to_string(fds_[0]); }
+    int read_end() const { return fds_[0]; }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::thread writer_;
+};
+
+using Spooling = ViewerRun;
+
+TEST_F(Spooling, PipesAndGzipAreViewedFromACopyThatLeavesNothingBehind) {
+    const std::string records = numbered_records(30);
+    const std::size_t first_twelve = numbered_records(12).size();
+    std::string two_members = gzip(records.substr(0, first_twelve)) + gzip(records.substr(first_twelve));
+    write_file("books.mrc.gz", gzip(records));
+    write_file("joined.mrc.gz", two_members);
+    struct Row {
+        const char* name;
+        bool piped;
+        std::string bytes;  // what the pipe carries, or the file to open
+    };
+    const Row rows[] = {
+        {"plain records through a pipe", true, records},
+        {"gzip through a pipe", true, gzip(records)},
+        {"a gzip file", false, "books.mrc.gz"},
+        {"two gzip members joined", false, "joined.mrc.gz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory tmp(dir() / "tmp");
+        platform = HeadlessPlatform();
+        platform.keep_snapshots = true;
+        platform.fake_current_directory = dir().string() + "/";
+        platform.press(HP::F1);
+        platform.press(HP::ESC);
+        platform.press(HP::END);
+        platform.press(HP::F10);
+        int code = 0;
+        if (row.piped) {
+            FedPipe pipe(row.bytes);
+            code = run_on(pipe.path());
+        } else {
+            code = run_on(row.bytes);
+        }
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(waits(), 4u);
+        EXPECT_EQ(row_text(screen_at(0), 1, 74, 79), "1 / 30");
+        EXPECT_EQ(row_text(screen_at(0), 3, 11, 12), "1 ");
+        // F1 gives the size of what was read, uncompressed.
+        const std::string size = std::to_string(records.size());
+        EXPECT_EQ(row_text(screen_at(1), 13, 24, 42 + static_cast<int>(size.size())),
+                  "     Size of file: " + size);
+        EXPECT_EQ(row_text(screen_at(3), 1, 73, 79), "30 / 30");
+        EXPECT_EQ(row_text(screen_at(3), 3, 11, 13), "30 ");
+        EXPECT_TRUE(tmp.empty());
+    }
+}
+
+TEST_F(Spooling, StandardInputIsTheDash) {
+    FedPipe pipe(numbered_records(3));
+    int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(pipe.read_end(), STDIN_FILENO), STDIN_FILENO);
+    platform.press(HP::F1);
+    platform.press(HP::ESC);
+    platform.press(HP::F10);
+    int code = run({"vellumin", "-"});
+    dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(waits(), 3u);
+    EXPECT_EQ(row_text(screen_at(0), 1, 1, 27), " Vellumine: standard input ");
+    EXPECT_EQ(row_text(screen_at(0), 1, 75, 79), "1 / 3");
+    EXPECT_EQ(row_text(screen_at(1), 9, 24, 52), "     Name of file: standard i");
+}
+
+TEST_F(Spooling, DamagedOrCutGzipIsToldAndWhatCameBeforeIsShown) {
+    std::string packed = gzip(numbered_records(200));
+    write_file("cut.mrc.gz", packed.substr(0, packed.size() / 2));
+    std::string spoiled = packed;
+    for (std::size_t i = spoiled.size() / 2; i < spoiled.size() - 8; ++i) spoiled[i] = '\x55';
+    write_file("spoiled.mrc.gz", spoiled);
+    for (const char* name : {"cut.mrc.gz", "spoiled.mrc.gz"}) {
+        SCOPED_TRACE(name);
+        platform = HeadlessPlatform();
+        platform.keep_snapshots = true;
+        platform.fake_current_directory = dir().string() + "/";
+        platform.press(HP::ENTER);
+        platform.press(HP::F10);
+        EXPECT_EQ(run_on(name), 0);
+        ASSERT_EQ(waits(), 2u);
+        const std::string message = std::string("The compressed data of ") + name + " is damaged or cut short";
+        EXPECT_NE(row_text(screen_at(0), 12).find(message), std::string::npos) << row_text(screen_at(0), 12);
+        // Some records, not all 200, came before the damage.
+        std::string counter = row_text(screen_at(1), 1, 60, 80);
+        EXPECT_NE(counter.find("1 / "), std::string::npos) << counter;
+        EXPECT_EQ(counter.find("/ 200"), std::string::npos) << counter;
+    }
+}
+
+TEST_F(Spooling, ARegularFileIsNeverCopied) {
+    // With nowhere to put a copy, a plain file still opens.
+    TemporaryDirectory tmp(dir() / "tmp");
+    fs::remove(dir() / "tmp");
+    write_file("plain.mrc", numbered_records(2));
+    platform.press(HP::F10);
+    EXPECT_EQ(run_on("plain.mrc"), 0);
+    EXPECT_EQ(printed, "");
+
+    FedPipe pipe(numbered_records(2));
+    EXPECT_EQ(run_on(pipe.path()), 1);
+    EXPECT_EQ(printed, "\nCan't make a temporary file in " + (dir() / "tmp").string() + "\n");
+}
+
+// Asks for a key often and finds Esc only on the fifth look.
+class LateEsc : public HeadlessPlatform {
+public:
+    bool key_waiting() override {
+        if (++looks == 5) type_ahead(ESC);
+        return HeadlessPlatform::key_waiting();
+    }
+    int looks = 0;
+};
+
+TEST_F(Spooling, EscIsSeenWhileTheSourceDeliversNothing) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);  // the writing end stays open and silent
+    int copy = open_unlinked_temporary(dir().string());
+    ASSERT_GE(copy, 0);
+    LateEsc late;
+    SpoolResult result = spool_input(late, fds[0], copy);
+    EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
+    EXPECT_GE(late.looks, 5);
+    EXPECT_EQ(result.bytes, 0);
+    ::close(copy);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST_F(Spooling, AFullTemporaryFileSystemIsNoRoom) {
+    FedPipe pipe(numbered_records(50));
+    int full = ::open("/dev/full", O_RDWR | O_CLOEXEC);
+    if (full < 0) GTEST_SKIP() << "no /dev/full on this machine";
+    SpoolResult result = spool_input(platform, pipe.read_end(), full);
+    EXPECT_EQ(result.outcome, SpoolOutcome::NoRoom);
+    ::close(full);
+    char drain[4096];
+    while (::read(pipe.read_end(), drain, sizeof drain) > 0) {
+    }
+}
+
+TEST_F(Spooling, TheCopyWindowCountsTheBytesRead) {
+    FedPipe pipe(std::string(5000, 'x'));
+    int copy = open_unlinked_temporary(dir().string());
+    ASSERT_GE(copy, 0);
+    SpoolResult result = spool_input(platform, pipe.read_end(), copy);
+    EXPECT_EQ(result.outcome, SpoolOutcome::Copied);
+    EXPECT_EQ(result.bytes, 5000);
+    EXPECT_EQ(row_text(platform.screen(), 13, 30, 49), "     5000 bytes read");
+    EXPECT_EQ(attr_at(platform.screen(), 13, 30), 0x70);
+    EXPECT_EQ(lseek(copy, 0, SEEK_CUR), 0);  // ready to be read from its start
+    ::close(copy);
+}
+
+TEST(Options, HelpVersionAndFilesNamedLikeThem) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string starts;
+    };
+    const Row rows[] = {
+        {"--version", {"vellumin", "--version"}, 0, "vellumin " VELLUMIN_VERSION "\n"},
+        {"--help", {"vellumin", "--help"}, 0, "Usage: vellumin FILE\n"},
+        {"not the sole argument", {"vellumin", "--help", "x"}, 1, "\nCan't find the file --help\n"},
+        {"any other option is a name", {"vellumin", "-v"}, 1, "\nCan't find the file -v\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeadlessPlatform platform;
+        bool opened = false;
+        std::FILE* out = std::tmpfile();
+        int code = run_viewer(row.args, [&]() -> Platform& { opened = true; return platform; }, out);
+        std::rewind(out);
+        std::string printed(4096, '\0');
+        printed.resize(std::fread(printed.data(), 1, printed.size(), out));
+        std::fclose(out);
+        EXPECT_EQ(code, row.code);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(printed.substr(0, row.starts.size()), row.starts);
+    }
+}
+
+TEST_F(Spooling, NoTerminalEndsTheRunBeforeTheInputIsOpened) {
+    write_file("books.mrc", numbered_records(2));
+    bool asked = false;
+    bool opened = false;
+    std::FILE* out = std::tmpfile();
+    int code = run_viewer({"vellumin", "no-such-file.mrc"}, [&]() -> Platform& { opened = true; return platform; }, out,
+                          [&] { asked = true; return false; });
+    EXPECT_EQ(std::ftell(out), 0);  // not even "Can't find the file"
+    std::fclose(out);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(opened);
+}
+
+}  // namespace
+}  // namespace vellumin::test

@@ -1,0 +1,169 @@
+"""The viewer among other programs, in a real terminal: keys and screen come
+from the terminal when standard input or output is something else (a file,
+/dev/null, a pipe); records can come through a pipe or gzip-compressed; a
+terminal that cannot move its cursor is refused with one line; --help and
+--version print and end; and with no terminal at all the program says so and
+ends with exit code 1 before it opens the input.
+
+Each shell command starts the binary as "$0", so redirections and pipes are
+the shell's own, as a user would type them.
+"""
+
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import AFTER_MARKER, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from test_viewer_walk import DATA_DIR, MarcFile, Viewer, sanitizer_env  # noqa: E402
+from test_viewer_save import out_bytes, save  # noqa: E402
+
+NEEDS_A_TERMINAL = "vellumin needs a terminal"
+
+
+class ShellViewer(Viewer):
+    """The viewer started by a shell command line instead of directly."""
+
+    def __init__(self, checks, binary, marc, command, cwd, env=None):
+        super().__init__(checks, binary, marc, None, cwd)
+        self.command = command
+        self.env = env or {}
+
+    def __enter__(self):
+        try:
+            env = sanitizer_env(self.terminal.workdir)
+            env.update(self.env)
+            self.terminal.start(["sh", "-c", self.command, self.binary], self.cwd, env=env)
+            self.wait_shown("the first record after the scan", timeout=60.0)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+
+def walk_and_save(checks, viewer, cwd, marc):
+    """The first record on the screen, End to the last, Home back, and F2's bytes."""
+    viewer.moved(marc.count)
+    viewer.key("End", "End")
+    viewer.moved(1)
+    viewer.key("Home", "Home")
+    save(viewer, cwd, marc.raw(1), "F2 on record 1")
+
+
+def quit_with_f10(checks, viewer):
+    viewer.terminal.send_keys("F10")
+    viewer.quit = True
+    checks.expect_equal(viewer.terminal.wait_exit(), 0, "exit code after F10")
+
+
+def stdin_from_dev_null(checks, binary):
+    marc = MarcFile(os.path.join(DATA_DIR, "usmarc.mrc"))
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        with ShellViewer(checks, binary, marc, '"$0" %s < /dev/null' % marc.path, cwd) as viewer:
+            viewer.moved(2)
+            viewer.key("PgDn", "PgDn with standard input from /dev/null")
+            quit_with_f10(checks, viewer)
+
+
+def stdout_to_a_file(checks, binary):
+    marc = MarcFile(os.path.join(DATA_DIR, "usmarc.mrc"))
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        captured = os.path.join(cwd, "captured.txt")
+        with ShellViewer(checks, binary, marc, '"$0" %s > %s' % (marc.path, captured), cwd) as viewer:
+            checks.expect_equal(viewer.terminal.mode("alternate_on"), "1", "the screen is on the terminal")
+            viewer.moved(2)
+            viewer.key("PgDn", "PgDn with standard output in a file")
+            quit_with_f10(checks, viewer)
+        checks.expect_equal(os.path.getsize(captured), 0, "bytes written into the file")
+
+
+def pipe_from_cat(checks, binary):
+    marc = MarcFile(os.path.join(DATA_DIR, "usmarc.mrc"))
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        tmp = os.path.join(cwd, "tmp")
+        os.mkdir(tmp)
+        with ShellViewer(checks, binary, marc, 'cat %s | "$0" -' % marc.path, cwd, env={"TMPDIR": tmp}) as viewer:
+            checks.expect(viewer.lines()[0].startswith(" Vellumine: standard input "), "title row names standard input")
+            walk_and_save(checks, viewer, cwd, marc)
+            viewer.terminal.send_keys("F1")
+            lines = viewer.settled(lambda lines: " File Info " in lines[6], "the file information")
+            checks.expect("Size of file: %d " % len(marc.data) in lines[12], "F1's size: %r" % lines[12])
+            viewer.terminal.send_keys("Escape")
+            viewer.wait_shown("the record after F1")
+            quit_with_f10(checks, viewer)
+        checks.expect_equal(os.listdir(tmp), [], "files left in TMPDIR")
+
+
+def gzip_file(checks, binary):
+    marc = MarcFile(os.path.join(DATA_DIR, "usmarc.mrc"))
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        packed = os.path.join(cwd, "usmarc.mrc.gz")
+        with open(packed, "wb") as f:
+            f.write(gzip.compress(marc.data))
+        with ShellViewer(checks, binary, marc, '"$0" usmarc.mrc.gz', cwd) as viewer:
+            walk_and_save(checks, viewer, cwd, marc)
+            quit_with_f10(checks, viewer)
+        checks.expect_equal(out_bytes(cwd), marc.raw(1), "out.mrc after F2")
+
+
+def refused_terminal(checks, binary, term, expected):
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        with TmuxTerminal() as terminal:
+            terminal.start([binary, os.path.join(DATA_DIR, "usmarc.mrc")], cwd, term=term)
+            checks.expect_equal(terminal.wait_exit(), 1, "exit code")
+            joined = "".join(line for line in terminal.text() if line not in ("",) and AFTER_MARKER not in line)
+            checks.expect(expected in joined, "the message %r on the screen:\n%s" % (expected, terminal.screen_text()))
+            checks.expect_equal(terminal.mode("alternate_on"), "0", "no screen was set up")
+
+
+def options(checks, binary):
+    for argument, first_line in (("--version", "vellumin "), ("--help", "Usage: vellumin FILE")):
+        with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+            with TmuxTerminal() as terminal:
+                terminal.start([binary, argument], cwd)
+                checks.expect_equal(terminal.wait_exit(), 0, "%s: exit code" % argument)
+                lines = terminal.text()
+                checks.expect(lines[1].startswith(first_line), "%s: first line %r" % (argument, lines[1]))
+                checks.expect_equal(terminal.mode("alternate_on"), "0", "%s: no screen was set up" % argument)
+    # Without a terminal, too, and on standard output.
+    result = subprocess.run([binary, "--version"], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True)
+    checks.expect_equal(result.returncode, 0, "--version without a terminal: exit code")
+    checks.expect(result.stdout.decode().startswith("vellumin ") and result.stdout.decode().count("\n") == 1,
+                  "--version prints one line: %r" % result.stdout)
+
+
+def no_terminal(checks, binary):
+    """setsid: a new session without a controlling terminal. A FIFO as the
+    input would hang an open() that was made: the program must not open it."""
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        fifo = os.path.join(cwd, "records.fifo")
+        os.mkfifo(fifo)
+        for name, args in (("a file", [os.path.join(DATA_DIR, "usmarc.mrc")]), ("a FIFO", [fifo])):
+            result = subprocess.run([binary] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                                    start_new_session=True, timeout=30)
+            checks.expect_equal(result.returncode, 1, "%s: exit code" % name)
+            checks.expect_equal(result.stderr.decode(), NEEDS_A_TERMINAL + "\n", "%s: standard error" % name)
+            checks.expect_equal(result.stdout, b"", "%s: standard output" % name)
+
+
+def main():
+    binary = binary_from_argv()
+    checks = Checks()
+    checks.run("no terminal at all", no_terminal, binary)
+    checks.run("--help and --version", options, binary)
+    checks.run("standard input from /dev/null", stdin_from_dev_null, binary)
+    checks.run("standard output into a file", stdout_to_a_file, binary)
+    checks.run("records through a pipe from cat", pipe_from_cat, binary)
+    checks.run("a gzip file", gzip_file, binary)
+    checks.run("TERM=dumb", refused_terminal, binary, "dumb", 'vellumin: terminal type "dumb" cannot move the cursor')
+    checks.run("an unknown TERM", refused_terminal, binary, "no-such-terminal",
+               'vellumin: unknown terminal type "no-such-terminal"')
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
