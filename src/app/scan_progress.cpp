@@ -10,9 +10,6 @@ namespace vellumin {
 
 namespace {
 
-constexpr Rect PROGRESS_WINDOW = {11, 24, 15, 55};
-constexpr int PROGRESS_ROW = 13;
-constexpr int PROGRESS_COLUMN = 30;
 constexpr std::uint8_t EMPTY_CELL = 0xB0;  // light shade
 constexpr std::uint8_t FULL_CELL = 0xDB;   // full block
 

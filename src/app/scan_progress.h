@@ -6,11 +6,17 @@
 #include <functional>
 
 #include "app/piece_scan.h"
+#include "dialogs/dialogs.h"
 #include "platform/platform.h"
 
 namespace vellumin {
 
 inline constexpr int PROGRESS_CELLS = 20;
+// The progress window; the copy of an input that cannot be read in place counts
+// its bytes in the same window, on the bar's row, before the scan.
+inline constexpr Rect PROGRESS_WINDOW = {11, 24, 15, 55};
+inline constexpr int PROGRESS_ROW = 13;
+inline constexpr int PROGRESS_COLUMN = 30;
 inline constexpr int ESC_NOTICE_MS = 20;  // the longest the keyboard goes unpolled
 
 // Draws the window with an empty bar, and fills its cells from the left.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/scan_progress.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 
@@ -25,16 +26,10 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t SPOOL_CHUNK = 128 * 1024;
-constexpr int WAIT_SLICE_MS = 20;  // the longest the keyboard goes unlooked at
 constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
 constexpr int GZIP_WINDOW_BITS = 15 + 16;  // the largest window, gzip header and trailer
 
-// The window in which the scan's progress bar appears next; while copying it
-// counts the bytes read in place of the bar.
-constexpr Rect SPOOL_WINDOW = {11, 24, 15, 55};
-constexpr int COUNT_ROW = 13;
-constexpr int COUNT_COLUMN = 30;
-constexpr int COUNT_WIDTH = 20;
+constexpr int COUNT_DIGITS = PROGRESS_CELLS - 11;  // the count and " bytes read" fill the bar's cells
 
 bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
     return count >= 2 && bytes[0] == GZIP_MAGIC[0] && bytes[1] == GZIP_MAGIC[1];
@@ -42,8 +37,8 @@ bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
 
 void show_count(TextScreen& screen, std::int64_t bytes) {
     char text[64];
-    std::snprintf(text, sizeof text, "%*" PRId64 " bytes read", COUNT_WIDTH - 11, bytes);
-    put_string_at(screen, COUNT_ROW, COUNT_COLUMN, text);
+    std::snprintf(text, sizeof text, "%*" PRId64 " bytes read", COUNT_DIGITS, bytes);
+    put_string_at(screen, PROGRESS_ROW, PROGRESS_COLUMN, text);
 }
 
 // Writes all of count bytes; false with errno set when the file refuses them.
@@ -188,7 +183,7 @@ int open_unlinked_temporary(const std::string& dir) {
 
 SpoolResult spool_input(Platform& platform, int source, int copy) {
     TextScreen& screen = platform.screen();
-    draw_frame(screen, SPOOL_WINDOW, BLACK, LIGHT_GREY);
+    draw_frame(screen, PROGRESS_WINDOW, BLACK, LIGHT_GREY);
     show_count(screen, 0);
 
     SpoolResult result;
@@ -201,7 +196,7 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
             break;
         }
         pollfd waiting {source, POLLIN, 0};
-        int ready = ::poll(&waiting, 1, WAIT_SLICE_MS);
+        int ready = ::poll(&waiting, 1, ESC_NOTICE_MS);
         if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         ssize_t got = ::read(source, chunk.data(), chunk.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
