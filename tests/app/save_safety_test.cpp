@@ -301,10 +301,13 @@ TEST_F(SafeSaving, FifoAsOutMrcIsRefusedWithoutWaiting) {
     }
 }
 
-// A FIFO given as the input must not hold the start before anything is shown.
+// A FIFO given as the input must not hold the start before anything is shown:
+// the screen comes up and waits for a writer, and Esc still ends the run.
 TEST_F(SafeSaving, FifoAsInputDoesNotHangTheStart) {
     ASSERT_EQ(mkfifo((dir() / "in.mrc").c_str(), 0600), 0);
-    EXPECT_NE(run_on("in.mrc"), 0);
+    platform.type_ahead(HP::ESC);
+    EXPECT_EQ(run_on("in.mrc"), 0);
+    EXPECT_NE(platform.screen().generation, 0u);
 }
 
 // out.mrc did not exist at the start; a link made to the input during the run

@@ -3,8 +3,13 @@
 // options, and the run that has no terminal to show on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +223,47 @@ TEST_F(Spooling, EscIsSeenWhileTheSourceDeliversNothing) {
     ::close(copy);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+TEST_F(Spooling, AFifoIsReadOnceItsWriterComes) {
+    ASSERT_EQ(mkfifo((dir() / "in.fifo").c_str(), 0600), 0);
+    const std::string records = numbered_records(7);
+    std::thread writer([&] {
+        int fd = ::open((dir() / "in.fifo").c_str(), O_WRONLY | O_CLOEXEC);  // waits for the viewer
+        if (fd < 0) return;
+        EXPECT_EQ(::write(fd, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+        ::close(fd);
+    });
+    platform.press(HP::END);
+    platform.press(HP::F10);
+    int code = run_on("in.fifo");
+    writer.join();
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(waits(), 2u);
+    EXPECT_EQ(row_text(screen_at(1), 1, 74, 79), " 7 / 7");
+}
+
+TEST_F(Spooling, AFullTemporaryDirectoryIsToldAndLeavesNothingBehind) {
+    fs::path small = dir() / "small";
+    fs::create_directory(small);
+    if (::mount("vellumin-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+    }
+    {
+        TemporaryDirectory tmp(small);
+        FedPipe pipe(numbered_records(8000));  // some 300 KiB
+        platform.press(HP::ENTER);
+        EXPECT_EQ(run_on(pipe.path()), 1);
+        char drain[4096];
+        while (::read(pipe.read_end(), drain, sizeof drain) > 0) {
+        }
+        ASSERT_EQ(waits(), 1u);
+        EXPECT_NE(row_text(screen_at(0), 12).find("No room in the temporary directory for a copy of /dev/fd/"),
+                  std::string::npos)
+            << row_text(screen_at(0), 12);
+        EXPECT_TRUE(tmp.empty());
+    }
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(Spooling, AFullTemporaryFileSystemIsNoRoom) {
