@@ -1,0 +1,25 @@
+#!/bin/sh
+# `cmake --install` of a build into a scratch prefix: the viewer in bin/, its
+# manual page in share/man/man1/, and the installed viewer runs.
+# Usage: check_install.sh <build directory>
+set -eu
+build=$1
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/vellumin-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+status=0
+for file in bin/vellumin share/man/man1/vellumin.1; do
+    if [ ! -f "$prefix/$file" ]; then
+        echo "FAIL: $file is not installed"
+        status=1
+    fi
+done
+if [ "$status" -eq 0 ]; then
+    version=$("$prefix/bin/vellumin" --version)
+    case "$version" in
+        "vellumin "[0-9]*) echo "installed: $version" ;;
+        *) echo "FAIL: the installed viewer says \"$version\""; status=1 ;;
+    esac
+    man -w "$prefix/share/man/man1/vellumin.1" >/dev/null || { echo "FAIL: man does not find the page"; status=1; }
+fi
+exit "$status"

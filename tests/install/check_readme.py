@@ -1,0 +1,49 @@
+"""The README's set-up commands are the ones that work: under "Set-up" there are
+exactly two; the first builds the viewer without the tests and opens a sample
+that exists; the second is the command CI runs (.ci/run).
+
+Usage: check_readme.py <source directory>
+"""
+
+import os
+import re
+import shlex
+import sys
+
+sys.dont_write_bytecode = True
+
+
+def section(text, title):
+    match = re.search(r"^## %s.*?$(.*?)(?=^## |\Z)" % re.escape(title), text, re.S | re.M)
+    return match.group(1) if match else ""
+
+
+def main():
+    source_dir = sys.argv[1]
+    with open(os.path.join(source_dir, "README.md")) as f:
+        readme = f.read()
+    with open(os.path.join(source_dir, ".ci", "run")) as f:
+        ci_lines = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    failures = []
+    commands = re.findall(r"```sh\n(.*?)\n```", section(readme, "Set-up"), re.S)
+    if len(commands) != 2:
+        failures.append("the set-up section holds %d commands, not 2" % len(commands))
+    else:
+        viewer, tests = commands
+        words = shlex.split(viewer)
+        if "-DVELLUMIN_TESTS=OFF" not in words:
+            failures.append("the first command builds the tests: %r" % viewer)
+        samples = [w for w in words if w.startswith("data/")]
+        if not samples or not os.path.isfile(os.path.join(source_dir, samples[-1])):
+            failures.append("the first command opens no sample of data/: %r" % viewer)
+        if words[-2:-1] != ["build/vellumin"]:
+            failures.append("the first command does not end by starting the viewer: %r" % viewer)
+        if tests not in ci_lines:
+            failures.append("the second command is not what .ci/run runs: %r" % tests)
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
