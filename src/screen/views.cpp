@@ -2,13 +2,16 @@
 // column 2 of rows 2 to 24, so columns 1 and 80 and the rows above and below
 // stay as the frame drew them. Scrolling skips whole display lines from the top;
 // each call redraws the whole work area and says whether lines remain below it.
-// The Fields view walks the parsed list and converts texts for display; the raw
-// view shows the record's bytes as read, 78 to a line, unconverted.
+// The Fields view walks the parsed list and decodes texts for display, laying
+// them out by the cells their characters take; the raw view shows the record's
+// bytes as read, 78 to a line, unconverted.
 #include "screen/views.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "platform/unicode_text.h"
 
 namespace vellumin {
 
@@ -22,6 +25,8 @@ constexpr std::size_t INDICATOR_COUNT = 2;
 constexpr std::size_t CODE_AT = 7;         // position 8
 constexpr const char* LEADER_PREFIX = "ldr      ";
 constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
+// A replacement for input the conversion could not read stands out from the text.
+constexpr std::uint8_t ILL_FORMED_COLOUR = 14;  // yellow, on the views' blue
 
 static_assert(PREFIX_LENGTH + FIELD_TEXT_WIDTH == VIEW_LINE_WIDTH);
 
@@ -32,10 +37,13 @@ struct ViewPage {
     int skip;
     int row = VIEW_TOP_ROW;
     char line[VIEW_LINE_WIDTH + 1] = {};
+    // The text being laid out, decoded, and the characters of one line of it.
+    DecodedText decoded;
+    std::u32string text_line;
 };
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
-    ViewPage page{screen, std::max<int>(scroll, 0)};
+    ViewPage page{screen, std::max<int>(scroll, 0), VIEW_TOP_ROW, {}, {}, {}};
     page.line[VIEW_LINE_WIDTH] = '\0';
     set_text_colour(screen, LIGHT_CYAN);
     set_background(screen, BLUE);
@@ -62,25 +70,61 @@ void blank_remaining_rows(ViewPage& page) {
     for (; page.row <= VIEW_BOTTOM_ROW; ++page.row) put_string_at(page.screen, page.row, VIEW_COLUMN, page.line);
 }
 
-// Lays out one converted text behind the prefix already composed in positions
-// 1-9, 69 bytes a line; an empty text still gives its one line. Returns false
-// when the work area filled up before the text was done.
-bool lay_out_text(ViewPage& page, const std::string& text) {
-    std::size_t offset = 0;
+// One text line: the prefix composed in positions 1-9, then text characters
+// taking `cells` cells, then blanks to the end of the line. Replacement
+// characters get their own colour.
+void emit_text_line(ViewPage& page, std::size_t first, std::size_t end, int cells) {
+    if (page.skip > 0) {
+        --page.skip;
+        return;
+    }
+    TextScreen& screen = page.screen;
+    set_position(screen, page.row, VIEW_COLUMN);
+    put_counted(screen, page.line, PREFIX_LENGTH);
+    page.text_line.clear();
+    for (std::size_t i = first; i < end; ++i) page.text_line += page.decoded[i].code_point;
+    put_code_points(screen, page.text_line);
+    static const std::string blanks(FIELD_TEXT_WIDTH, ' ');
+    put_counted(screen, blanks.data(), static_cast<std::size_t>(FIELD_TEXT_WIDTH - cells));
+
+    int column = VIEW_COLUMN + static_cast<int>(PREFIX_LENGTH);
+    const std::uint8_t attr = static_cast<std::uint8_t>(BLUE * 16 + ILL_FORMED_COLOUR);
+    for (std::size_t i = first; i < end; ++i) {
+        const int width = display_char(page.decoded[i].code_point).width;
+        if (page.decoded[i].ill_formed) set_attr(screen, page.row, column, attr);
+        column += width;
+    }
+    ++page.row;
+}
+
+// Lays out one decoded text behind the prefix already composed in positions
+// 1-9, 69 cells a line; an empty text still gives its one line. A character
+// never straddles two lines: a wide one that does not fit starts the next, and
+// combining marks stay with their character. Returns false when the work area
+// filled up before the text was done.
+bool lay_out_text(ViewPage& page) {
+    const DecodedText& text = page.decoded;
+    std::size_t first = 0;
     do {
         if (page_full(page)) return false;
-        std::size_t count = std::min<std::size_t>(FIELD_TEXT_WIDTH, text.size() - offset);
-        std::memcpy(page.line + PREFIX_LENGTH, text.data() + offset, count);
-        std::memset(page.line + PREFIX_LENGTH + count, ' ', FIELD_TEXT_WIDTH - count);
-        offset += count;
-        emit_line(page);
+        int cells = 0;
+        std::size_t end = first;
+        while (end < text.size()) {
+            const int width = display_char(text[end].code_point).width;
+            if (cells + width > FIELD_TEXT_WIDTH) break;
+            cells += width;
+            ++end;
+        }
+        emit_text_line(page, first, end, cells);
+        first = end;
         std::memset(page.line, ' ', PREFIX_LENGTH);  // continuation lines
-    } while (offset < text.size());
+    } while (first < text.size());
     return true;
 }
 
 bool show_node_text(ViewPage& page, const FieldNode& node, ViewerCharset charset) {
-    return lay_out_text(page, convert_for_display(node.text.c_str(), charset));
+    decode_for_display(node.text, charset, page.decoded);
+    return lay_out_text(page);
 }
 
 void put_tag(ViewPage& page, const FieldNode& node) {
