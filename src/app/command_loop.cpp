@@ -1,9 +1,12 @@
 // The command loop: fetch the record through the index, check it, show it in the
-// view chosen (a damaged record always raw), mark the F4 label and the record
-// counter, and carry out keys until one asks for another record or the end.
+// view chosen (a damaged record always raw), mark the F4 label, the record
+// counter and the conversion in force, and carry out keys until one asks for
+// another record or the end.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/session.h"
 #include "console/console.h"
@@ -17,6 +20,10 @@ namespace {
 constexpr int BAR_ROW = 25;
 constexpr int TITLE_ROW = 1;
 constexpr int COUNTER_BAND_START = 42;  // the title ends in column 41 at the latest
+// The conversion's name: one blank after the band starts; "Auto: Win-1251 full"
+// is the longest, and ends clear of the longest counter of 8 digits a side.
+constexpr int CHARSET_LABEL_COLUMN = COUNTER_BAND_START + 1;
+constexpr int CHARSET_LABEL_WIDTH = 19;
 
 struct F4Label {
     const char* text;
@@ -35,11 +42,21 @@ void write_f4_label(Session& session, const F4Label& label) {
 
 bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == VIEW_RAW; }
 
+// The conversion the Fields view reads the record with: the F8 choice, or
+// Auto's pick for this record.
+ViewerCharset charset_in_force(const Session& session) {
+    return resolve_charset(session.charset, session.auto_charset);
+}
+
+void show_fields(Session& session) {
+    show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll);
+}
+
 void redraw_view(Session& session) {
     if (raw_on_screen(session)) {
         show_raw_view(session.platform, *session.record, session.scroll);
     } else {
-        show_fields_view(session.platform, *session.record, session.charset, session.scroll);
+        show_fields(session);
     }
 }
 
@@ -55,6 +72,33 @@ void write_counter(Session& session) {
         set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
     }
     put_string_at(screen, TITLE_ROW, SCREEN_COLUMNS - length, session.line_buf);
+}
+
+// The F8 name of a conversion: its label without the blanks around it.
+std::string charset_name(ViewerCharset charset) {
+    if (charset < 0 || charset >= VIEWER_CHOICES) charset = VIEWER_DOS;  // converts like DOS
+    std::string name = VIEWER_LABELS[charset];
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+// The conversion in force, by its F8 name ("Auto: MARC-8" under Auto), on the
+// title row between the file name and the counter. The band is blanked first;
+// a damaged record, which is shown raw, leaves it blank for what is wrong with it.
+void write_charset_label(Session& session) {
+    TextScreen& screen = session.platform.screen();
+    set_text_colour(screen, BLACK);
+    set_background(screen, CYAN);
+    for (int column = CHARSET_LABEL_COLUMN; column < CHARSET_LABEL_COLUMN + CHARSET_LABEL_WIDTH; ++column) {
+        set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
+    }
+    if (session.damaged) return;
+    std::string label = session.charset == VIEWER_AUTO
+                            ? charset_name(VIEWER_AUTO) + ": " + charset_name(session.auto_charset)
+                            : charset_name(session.charset);
+    label.resize(std::min<std::size_t>(label.size(), CHARSET_LABEL_WIDTH));
+    put_string_at(screen, TITLE_ROW, CHARSET_LABEL_COLUMN, label.c_str());
 }
 
 // Carries out one key; true when the loop must load a record (or end).
@@ -82,7 +126,7 @@ bool carry_out(Session& session, KeyCode key) {
             write_f4_label(session, LABEL_RAW_SHOWN);
         } else {
             session.current_view = VIEW_FIELDS;
-            show_fields_view(platform, *session.record, session.charset, scroll);
+            show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         }
         return false;
@@ -94,7 +138,8 @@ bool carry_out(Session& session, KeyCode key) {
     }
     case KEY_F8:
         select_viewer(platform, session.charset);
-        if (!raw_on_screen(session)) show_fields_view(platform, *session.record, session.charset, scroll);
+        if (!raw_on_screen(session)) show_fields(session);
+        write_charset_label(session);
         return false;
     case KEY_HOME:
         session.record_no = 1;
@@ -154,8 +199,9 @@ void load_record(Session& session) {
     } else {
         session.damaged = false;
         parse_record(record);
+        session.auto_charset = decide_auto_charset(record);
         if (session.current_view == VIEW_FIELDS) {
-            show_fields_view(session.platform, record, session.charset, session.scroll);
+            show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         } else {
             show_raw_view(session.platform, record, session.scroll);
@@ -163,6 +209,7 @@ void load_record(Session& session) {
         }
     }
     write_counter(session);
+    write_charset_label(session);
 }
 
 void command_loop(Session& session) {

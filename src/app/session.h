@@ -71,6 +71,8 @@ struct Session {
     std::int64_t record_no = 1;
     ViewKind current_view = VIEW_FIELDS;
     ViewerCharset charset = VIEWER_DOS;
+    // What Auto reads the record shown with, decided when it was loaded.
+    ViewerCharset auto_charset = VIEWER_MARC8;
     bool damaged = false;
     std::int64_t last_saved = 0;
     bool quit = false;

@@ -1,5 +1,5 @@
 // The two choice dialogs: select_viewer picks the display conversion with Up and
-// Down, ask_overwrite asks with Left and Right whether a saved record replaces
+// Down (wrapping over the list) and Home and End, ask_overwrite asks with Left and Right whether a saved record replaces
 // the existing output file, is appended to it, or is not saved. The current
 // choice is drawn in other colours; Enter takes it, Esc gives up.
 #include <string>
@@ -11,10 +11,17 @@
 
 namespace vellumin {
 
-const char* const VIEWER_LABELS[3] = {
+const char* const VIEWER_LABELS[VIEWER_CHOICES] = {
     "  DOS          ",
     "  Win          ",
     "  UTF-8        ",
+    "  Auto         ",
+    "  Unicode      ",
+    "  MARC-8       ",
+    "  ISO 5426     ",
+    "  Win-1251 full",
+    "  Latin-1      ",
+    "  KOI8-R       ",
 };
 
 const char* const OVERWRITE_BUTTONS[3] = {" Overwrite ", " Append ", " Cancel "};
@@ -22,10 +29,11 @@ const int OVERWRITE_BUTTON_COLUMNS[3] = {0, 12, 21};
 
 namespace {
 
-constexpr int CHOICES = 3;
+constexpr int CHOICES = 3;  // buttons of ask_overwrite
 
-// select_viewer
-constexpr Rect VIEWER_WINDOW = {10, 28, 16, 52};
+// select_viewer: the window was made for three labels and grows downward for the rest.
+constexpr int VIEWER_FIRST_BOTTOM = 16;
+constexpr Rect VIEWER_WINDOW = {10, 28, VIEWER_FIRST_BOTTOM + VIEWER_CHOICES - 3, 52};
 constexpr int VIEWER_TITLE_ROW = 11;
 constexpr const char* VIEWER_TITLE = " Select Viewer ";
 constexpr int VIEWER_LABEL_COLUMN = 33;
@@ -50,7 +58,7 @@ constexpr std::size_t MAX_MESSAGE_LENGTH = 66;
 constexpr const char* MESSAGE_HEAD = "File ";
 constexpr const char* MESSAGE_TAIL = " already exists.";
 
-int wrap(int index) { return (index + CHOICES) % CHOICES; }
+int wrap(int index, int count = CHOICES) { return (index + count) % count; }
 
 void put_viewer_label(TextScreen& screen, int index, int bg) {
     dialog_parts::put_text(screen, VIEWER_FIRST_LABEL_ROW + index, VIEWER_LABEL_COLUMN, VIEWER_LABELS[index], BLACK,
@@ -86,10 +94,10 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
     save_rect(screen, covered, saved);
     draw_frame(screen, VIEWER_WINDOW, BLACK, LIGHT_GREY);
     dialog_parts::put_text(screen, VIEWER_TITLE_ROW, VIEWER_LABEL_COLUMN, VIEWER_TITLE, BLACK, LIGHT_GREY);
-    for (int i = 0; i < CHOICES; ++i) put_viewer_label(screen, i, LIGHT_GREY);
+    for (int i = 0; i < VIEWER_CHOICES; ++i) put_viewer_label(screen, i, LIGHT_GREY);
 
     // A value that names no conversion starts the highlight on DOS.
-    int highlighted = charset >= 0 && charset < CHOICES ? charset : VIEWER_DOS;
+    int highlighted = charset >= 0 && charset < VIEWER_CHOICES ? charset : VIEWER_DOS;
     for (;;) {
         put_viewer_label(screen, highlighted, CYAN);
         KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
@@ -100,9 +108,13 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
         }
         if (key == KEY_ESC) break;
         if (key == KEY_UP) {
-            highlighted = wrap(highlighted - 1);
+            highlighted = wrap(highlighted - 1, VIEWER_CHOICES);
         } else if (key == KEY_DOWN) {
-            highlighted = wrap(highlighted + 1);
+            highlighted = wrap(highlighted + 1, VIEWER_CHOICES);
+        } else if (key == KEY_HOME) {
+            highlighted = 0;
+        } else if (key == KEY_END) {
+            highlighted = VIEWER_CHOICES - 1;
         } else {
             error_beep(platform);
         }

@@ -49,7 +49,8 @@ void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcReco
 // A record number from 1 to record_count, or 0 when the user gives up.
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
 
-extern const char* const VIEWER_LABELS[3];
+// The F8 labels, 15 characters each, index = ViewerCharset value.
+extern const char* const VIEWER_LABELS[VIEWER_CHOICES];
 void select_viewer(Platform& platform, ViewerCharset& charset);
 
 inline constexpr std::int16_t ANSWER_OVERWRITE = 0;

@@ -117,7 +117,13 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
     platform.press(HP::ENTER);
     platform.press(HP::F4);
     run_on("win.mrc");
-    EXPECT_EQ(screen_at(4).cells, screen_at(1).cells);  // after F8 the raw view stands as it was
+    // After F8 the raw view stands as it was; only the name of the conversion changed.
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 61), "DOS                ");
+    EXPECT_EQ(row_text(screen_at(4), 1, 43, 61), "Win                ");
+    for (int r = 2; r <= 25; ++r) {
+        EXPECT_EQ(row_text(screen_at(4), r), row_text(screen_at(1), r)) << "row " << r;
+        EXPECT_EQ(row_attrs(screen_at(4), r), row_attrs(screen_at(1), r)) << "row " << r;
+    }
     // Fields view, 245 $a converted to code page 866.
     EXPECT_EQ(row_text(screen_at(5), 4, 2, 15), "245 10 a \x8A\xAD\xA8\xA3\xA0");
 }

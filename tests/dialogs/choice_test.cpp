@@ -27,7 +27,7 @@ constexpr std::uint8_t SELECTED_BUTTON = attribute_of(BLACK, LIGHT_GREY);
 // The label highlighted on a screen, -1 when none or more than one is.
 int highlighted_label(const TextScreen& screen) {
     int found = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < VIEWER_CHOICES; ++i) {
         if (span_has_attr(screen, 12 + i, 33, 47, VIEWER_BAR)) {
             if (found != -1) return -1;
             found = i;
@@ -50,13 +50,16 @@ TEST(SelectViewer, KeysMoveTheHighlightAndEnterStoresIt) {
     const Case cases[] = {
         {"opens on the current value", VIEWER_UTF8, "<Esc>", VIEWER_UTF8, {2}, 0},
         {"Enter at once keeps it", VIEWER_WIN, "<Enter>", VIEWER_WIN, {1}, 0},
-        {"Down on UTF-8 wraps to DOS", VIEWER_UTF8, "<Down><Enter>", VIEWER_DOS, {2, 0}, 0},
-        {"Up on DOS wraps to UTF-8", VIEWER_DOS, "<Up><Enter>", VIEWER_UTF8, {0, 2}, 0},
+        {"Down on UTF-8 goes on to Auto", VIEWER_UTF8, "<Down><Enter>", VIEWER_AUTO, {2, 3}, 0},
+        {"Down on KOI8-R wraps to DOS", VIEWER_KOI8R, "<Down><Enter>", VIEWER_DOS, {9, 0}, 0},
+        {"Up on DOS wraps to KOI8-R", VIEWER_DOS, "<Up><Enter>", VIEWER_KOI8R, {0, 9}, 0},
         {"Down steps through", VIEWER_DOS, "<Down><Down><Enter>", VIEWER_UTF8, {0, 1, 2}, 0},
-        {"Up steps back", VIEWER_UTF8, "<Up><Up><Up><Enter>", VIEWER_UTF8, {2, 1, 0, 2}, 0},
+        {"Up steps back", VIEWER_UTF8, "<Up><Up><Up><Enter>", VIEWER_KOI8R, {2, 1, 0, 9}, 0},
+        {"End goes to the last", VIEWER_WIN, "<End><Enter>", VIEWER_KOI8R, {1, 9}, 0},
+        {"Home goes to the first", VIEWER_MARC8, "<Home><Enter>", VIEWER_DOS, {5, 0}, 0},
         {"Esc after moving keeps the old value", VIEWER_DOS, "<Down><Esc>", VIEWER_DOS, {0, 1}, 0},
         {"other keys beep", VIEWER_WIN, "<Left><Right>7a<F8><Enter>", VIEWER_WIN, {1, 1, 1, 1, 1, 1}, 5},
-        {"a value out of range starts on DOS", 7, "<Down><Enter>", VIEWER_WIN, {0, 1}, 0},
+        {"a value out of range starts on DOS", 12, "<Down><Enter>", VIEWER_WIN, {0, 1}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,17 +89,27 @@ TEST(SelectViewer, WindowTitleAndLabels) {
     EXPECT_EQ(row_text(s, 10, 28, 52), std::string(25, ' '));
     EXPECT_EQ(row_text(s, 11, 28, 52), "   \xC9\xCD Select Viewer \xCD\xBB   ");
     EXPECT_EQ(row_text(s, 12, 28, 52), "   \xBA\x20  DOS          \x20\xBA   ");
-    EXPECT_EQ(row_text(s, 13, 33, 47), "  Win          ");
-    EXPECT_EQ(row_text(s, 14, 33, 47), "  UTF-8        ");
-    EXPECT_EQ(row_text(s, 15, 28, 52), "   \xC8" + std::string(17, '\xCD') + "\xBC   ");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(row_text(s, 12 + i, 33, 47), VIEWER_LABELS[i]);
+    const char* const labels[] = {"  DOS          ", "  Win          ", "  UTF-8        ", "  Auto         ",
+                                  "  Unicode      ", "  MARC-8       ", "  ISO 5426     ", "  Win-1251 full",
+                                  "  Latin-1      ", "  KOI8-R       "};
+    for (int i = 0; i < VIEWER_CHOICES; ++i) {
+        EXPECT_EQ(row_text(s, 12 + i, 28, 52), std::string("   \xBA\x20") + labels[i] + "\x20\xBA   ");
+        EXPECT_EQ(row_text(s, 12 + i, 33, 47), VIEWER_LABELS[i]);
+    }
+    // The window grew downward from its three-label shape: the bottom border
+    // under the last label, one grey row, then the shadow.
+    EXPECT_EQ(row_text(s, 22, 28, 52), "   \xC8" + std::string(17, '\xCD') + "\xBC   ");
+    EXPECT_EQ(row_text(s, 23, 28, 52), std::string(25, ' '));
     EXPECT_TRUE(span_has_attr(s, 12, 33, 47, VIEWER_BAR));
+    EXPECT_TRUE(span_has_attr(s, 13, 33, 47, GREY_WINDOW));
+    EXPECT_TRUE(span_has_attr(s, 21, 33, 47, GREY_WINDOW));
     EXPECT_TRUE(span_has_attr(s, 12, 28, 32, GREY_WINDOW));
     EXPECT_TRUE(span_has_attr(s, 12, 48, 52, GREY_WINDOW));
     EXPECT_TRUE(span_has_attr(s, 11, 28, 52, GREY_WINDOW));
-    EXPECT_TRUE(span_has_attr(s, 16, 28, 52, GREY_WINDOW));
+    EXPECT_TRUE(span_has_attr(s, 23, 28, 52, GREY_WINDOW));
     EXPECT_TRUE(span_has_attr(s, 11, 53, 54, SHADOW_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(s, 17, 30, 54, SHADOW_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(s, 23, 53, 54, SHADOW_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(s, 24, 30, 54, SHADOW_ATTRIBUTE));
     EXPECT_EQ(changed_cells(before, platform.screen()), "");
 }
 

@@ -50,7 +50,8 @@ LINE_WIDTH = 78  # columns 2 to 79
 FIELDS_LABEL, RAW_LABEL, ERROR_LABEL = "MARC  ", "Fields", "Error!"
 LABEL_COLUMN = 26
 DOS, WIN, UTF8 = 0, 1, 2
-CHARSET_NAMES = ("DOS", "Win", "UTF-8")
+CHARSET_NAMES = ("DOS", "Win", "UTF-8", "Auto", "Unicode", "MARC-8", "ISO 5426", "Win-1251 full", "Latin-1", "KOI8-R")
+CHARSET_LABEL = slice(42, 61)  # columns 43-61 of the title row: the conversion in force
 SELECT_TITLE = " Select Viewer "
 GO_TO_PROMPT = "Enter record number to go to:"
 FLAVOURS = {b"4500": "USMARC", b"45  ": "UNIMARC", b"450 ": "RUSMARC"}
@@ -296,6 +297,9 @@ class Viewer:
         counter = self.counter()
         if lines[0][79 - len(counter) : 80] != counter + " ":
             found.append("counter: expected %r ending in column 79, row 1 is %r" % (counter, lines[0].rstrip()))
+        name = "" if self.marc.damaged(self.record_no) else CHARSET_NAMES[self.charset]
+        if self.charset != 3 and lines[0][CHARSET_LABEL].rstrip() != name:
+            found.append("conversion on the title row: expected %r, row 1 is %r" % (name, lines[0].rstrip()))
         label = lines[24][LABEL_COLUMN - 1 : LABEL_COLUMN + 5]
         if label != self.label():
             found.append("F4 label: expected %r, got %r" % (self.label(), label))
@@ -480,7 +484,7 @@ class Viewer:
         """F8, Down until the choice is highlighted, Enter."""
         def highlighted(index):
             cells = self.terminal.cells()
-            return [i for i in range(3) if cells[11 + i][32].bg == CYAN] == [index]
+            return [i for i in range(len(CHARSET_NAMES)) if cells[11 + i][32].bg == CYAN] == [index]
 
         before = self.lines()
         self.terminal.send_keys("F8")
@@ -488,7 +492,7 @@ class Viewer:
         current = self.charset
         self.checks.expect(highlighted(current), "the selection opens on %s" % CHARSET_NAMES[current])
         while current != charset:
-            current = (current + 1) % 3
+            current = (current + 1) % len(CHARSET_NAMES)
             self.terminal.send_keys("Down")
             deadline = time.monotonic() + self.timeout
             while not highlighted(current):
@@ -499,8 +503,10 @@ class Viewer:
         self.fields_rows = None
         self.terminal.send_keys("Enter")
         if self.raw_on_screen():
-            # Only stored: nothing is redrawn under the raw view.
-            return self.settled(lambda lines: lines == before, "the raw view untouched after F8")
+            # Only stored: nothing is redrawn under the raw view; the title row names the new choice.
+            return self.settled(
+                lambda lines: lines[1:] == before[1:] and lines[0][CHARSET_LABEL].rstrip() == CHARSET_NAMES[charset],
+                "the raw view untouched after F8")
         return self.wait_shown("the Fields view in %s" % CHARSET_NAMES[charset], needle)
 
     def file_info(self):
