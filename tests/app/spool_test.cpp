@@ -3,15 +3,16 @@
 // options, and the run that has no terminal to show on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstring>
-
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -210,19 +211,39 @@ public:
     int looks = 0;
 };
 
-TEST_F(Spooling, EscIsSeenWhileTheSourceDeliversNothing) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);  // the writing end stays open and silent
-    int copy = open_unlinked_temporary(dir().string());
-    ASSERT_GE(copy, 0);
-    LateEsc late;
-    SpoolResult result = spool_input(late, fds[0], copy);
-    EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
-    EXPECT_GE(late.looks, 5);
-    EXPECT_EQ(result.bytes, 0);
-    ::close(copy);
-    ::close(fds[0]);
-    ::close(fds[1]);
+TEST_F(Spooling, EscIsSeenWhileTheSourceDeliversNothingOrEndlessBlanks) {
+    for (bool flood : {false, true}) {
+        SCOPED_TRACE(flood ? "endless blanks" : "nothing");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer;
+        if (flood) {
+            writer = std::thread([fd = fds[1]] {
+                // The reader goes away at the end: the write then fails instead of
+                // raising SIGPIPE, which this thread holds.
+                sigset_t pipe_signal;
+                sigemptyset(&pipe_signal);
+                sigaddset(&pipe_signal, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+                const std::string blanks(64 * 1024, ' ');
+                while (::write(fd, blanks.data(), blanks.size()) > 0) {
+                }
+            });
+        }
+        int copy = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(copy, 0);
+        LateEsc late;
+        SpoolResult result = spool_input(late, fds[0], copy);
+        EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
+        EXPECT_GE(late.looks, 5);
+        if (!flood) {
+            EXPECT_EQ(result.bytes, 0);
+        }
+        ::close(fds[0]);
+        if (writer.joinable()) writer.join();
+        ::close(fds[1]);
+        ::close(copy);
+    }
 }
 
 TEST_F(Spooling, AFifoIsReadOnceItsWriterComes) {

@@ -81,13 +81,16 @@ def stdout_to_a_file(checks, binary):
         checks.expect_equal(os.path.getsize(captured), 0, "bytes written into the file")
 
 
-def pipe_from_cat(checks, binary):
+def piped_in(checks, binary, command, title):
+    """The records of a pipe: the counter, the records, F2's bytes, F1's size,
+    and nothing left in TMPDIR afterwards."""
     marc = MarcFile(os.path.join(DATA_DIR, "usmarc.mrc"))
     with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
         tmp = os.path.join(cwd, "tmp")
         os.mkdir(tmp)
-        with ShellViewer(checks, binary, marc, 'cat %s | "$0" -' % marc.path, cwd, env={"TMPDIR": tmp}) as viewer:
-            checks.expect(viewer.lines()[0].startswith(" Vellumine: standard input "), "title row names standard input")
+        with ShellViewer(checks, binary, marc, command % marc.path, cwd, env={"TMPDIR": tmp}) as viewer:
+            first_row = viewer.lines()[0]
+            checks.expect(first_row.startswith(" Vellumine: " + title), "title row: %r" % first_row)
             walk_and_save(checks, viewer, cwd, marc)
             viewer.terminal.send_keys("F1")
             lines = viewer.settled(lambda lines: " File Info " in lines[6], "the file information")
@@ -96,6 +99,19 @@ def pipe_from_cat(checks, binary):
             viewer.wait_shown("the record after F1")
             quit_with_f10(checks, viewer)
         checks.expect_equal(os.listdir(tmp), [], "files left in TMPDIR")
+
+
+def silent_pipe(checks, binary):
+    """A pipe that sends nothing: the screen is up, counting no bytes, and Esc
+    ends the program with exit code 0. The pipe is a FIFO opened for reading and
+    writing as standard input, so it never ends and never delivers."""
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        os.mkfifo(os.path.join(cwd, "silent.fifo"))
+        with TmuxTerminal() as terminal:
+            terminal.start(["sh", "-c", 'exec "$0" - <> silent.fifo', binary], cwd)
+            terminal.wait_for_text("0 bytes read")
+            terminal.send_keys("Escape")
+            checks.expect_equal(terminal.wait_exit(), 0, "exit code after Esc")
 
 
 def gzip_file(checks, binary):
@@ -157,7 +173,13 @@ def main():
     checks.run("--help and --version", options, binary)
     checks.run("standard input from /dev/null", stdin_from_dev_null, binary)
     checks.run("standard output into a file", stdout_to_a_file, binary)
-    checks.run("records through a pipe from cat", pipe_from_cat, binary)
+    for label, command, title in (
+        ("a pipe from cat into -", 'cat %s | "$0" -', "standard input "),
+        ("a pipe from cat into /dev/stdin", 'cat %s | "$0" /dev/stdin', "/"),
+        ("process substitution", 'exec bash -c \'exec "$0" <(cat "$1")\' "$0" %s', "/"),
+    ):
+        checks.run(label, piped_in, binary, command, title)
+    checks.run("a pipe that sends nothing", silent_pipe, binary)
     checks.run("a gzip file", gzip_file, binary)
     checks.run("TERM=dumb", refused_terminal, binary, "dumb", 'vellumin: terminal type "dumb" cannot move the cursor')
     checks.run("an unknown TERM", refused_terminal, binary, "no-such-terminal",
