@@ -11,18 +11,17 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
+#include "screen/layout.h"
 #include "screen/main_screen.h"
 
 namespace vellumin {
 
 namespace {
 
-constexpr int BAR_ROW = 25;
-constexpr int TITLE_ROW = 1;
-constexpr int COUNTER_BAND_START = 42;  // the title ends in column 41 at the latest
-// The conversion's name: one blank after the band starts; "Auto: Win-1251 full"
-// is the longest, and ends clear of the longest counter of 8 digits a side.
-constexpr int CHARSET_LABEL_COLUMN = COUNTER_BAND_START + 1;
+// The conversion's name: one blank after the counter's band starts; "Auto:
+// Win-1251 full" is the longest, and ends clear of the longest counter of 8
+// digits a side.
+constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
 
 struct F4Label {
@@ -37,7 +36,7 @@ void write_f4_label(Session& session, const F4Label& label) {
     TextScreen& screen = session.platform.screen();
     set_text_colour(screen, label.fg);
     set_background(screen, CYAN);
-    put_string_at(screen, BAR_ROW, F4_LABEL_COLUMN, label.text);
+    put_string_at(screen, screen_layout(screen).bar_row, F4_LABEL_COLUMN, label.text);
 }
 
 bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == VIEW_RAW; }
@@ -68,10 +67,12 @@ void write_counter(Session& session) {
                                session.record_no, session.record_count);
     // A counter of seven or more digits is longer than the one it replaces may be
     // when moving back; blank the band between the title and the counter first.
-    for (int column = COUNTER_BAND_START; column < SCREEN_COLUMNS - length; ++column) {
+    const ScreenLayout layout = screen_layout(screen);
+    const int first = layout.counter_end_column + 1 - length;
+    for (int column = layout.counter_band_start; column < first; ++column) {
         set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
     }
-    put_string_at(screen, TITLE_ROW, SCREEN_COLUMNS - length, session.line_buf);
+    put_string_at(screen, TITLE_ROW, first, session.line_buf);
 }
 
 // The F8 name of a conversion: its label without the blanks around it.
@@ -90,7 +91,8 @@ void write_charset_label(Session& session) {
     TextScreen& screen = session.platform.screen();
     set_text_colour(screen, BLACK);
     set_background(screen, CYAN);
-    for (int column = CHARSET_LABEL_COLUMN; column < CHARSET_LABEL_COLUMN + CHARSET_LABEL_WIDTH; ++column) {
+    const int label_column = screen_layout(screen).counter_band_start + CHARSET_LABEL_OFFSET;
+    for (int column = label_column; column < label_column + CHARSET_LABEL_WIDTH; ++column) {
         set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
     }
     if (session.damaged) return;
@@ -98,7 +100,7 @@ void write_charset_label(Session& session) {
                             ? charset_name(VIEWER_AUTO) + ": " + charset_name(session.auto_charset)
                             : charset_name(session.charset);
     label.resize(std::min<std::size_t>(label.size(), CHARSET_LABEL_WIDTH));
-    put_string_at(screen, TITLE_ROW, CHARSET_LABEL_COLUMN, label.c_str());
+    put_string_at(screen, TITLE_ROW, label_column, label.c_str());
 }
 
 // Carries out one key; true when the loop must load a record (or end).
@@ -177,13 +179,49 @@ bool carry_out(Session& session, KeyCode key) {
         }
         redraw_view(session);
         return false;
+    case KEY_RESIZE:
+        redraw_screen(session);
+        return false;
     default:
         error_beep(platform);
         return false;
     }
 }
 
+const F4Label& label_for(const Session& session) {
+    if (session.damaged) return LABEL_DAMAGED;
+    return session.current_view == VIEW_FIELDS ? LABEL_FIELDS_SHOWN : LABEL_RAW_SHOWN;
+}
+
+// The scroll of the view shown, kept so that the record's last line stays in
+// reach: never more than the lines below a full work area.
+void clamp_scroll(Session& session) {
+    const TextScreen& screen = session.platform.screen();
+    const int rows = screen_layout(screen).view_rows();
+    if (raw_on_screen(session)) {
+        int most = std::max(0, raw_view_lines(screen, *session.record) - rows);
+        session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
+    } else {
+        int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
+        session.scroll.fields_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.fields_scroll, most));
+    }
+}
+
 }  // namespace
+
+void redraw_screen(Session& session) {
+    draw_main_screen(session.platform, session.file_dir, session.file_base);
+    if (!session.record_shown) return;
+    clamp_scroll(session);
+    redraw_view(session);
+    write_f4_label(session, label_for(session));
+    write_counter(session);
+    write_charset_label(session);
+}
+
+void set_screen_backdrop(Session& session) {
+    session.platform.set_backdrop([&session] { redraw_screen(session); });
+}
 
 void load_record(Session& session) {
     MarcRecord& record = *session.record;
@@ -210,6 +248,7 @@ void load_record(Session& session) {
     }
     write_counter(session);
     write_charset_label(session);
+    session.record_shown = true;
 }
 
 void command_loop(Session& session) {

@@ -27,7 +27,6 @@ namespace vellumin {
 
 namespace {
 
-constexpr std::size_t MESSAGE_WIDTH = 66;  // what the message box holds
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 constexpr const char* WRITE_FAILED = "Error writing to %s";
 constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
@@ -139,9 +138,13 @@ void remove_created(const std::string& name, const struct stat& made) {
 }  // namespace
 
 void tell_user(Session& session, const char* format, const std::string& name) {
-    std::size_t room = MESSAGE_WIDTH - (std::strlen(format) - 2);  // the format holds one "%s"
-    std::snprintf(session.line_buf, sizeof session.line_buf, format, shorten_middle(name, room).c_str());
-    message_box(session.platform, session.line_buf);
+    // The format holds one "%s" and is ASCII; the name is text, measured in cells.
+    const std::string_view pattern = format;
+    const std::size_t at = pattern.find("%s");
+    const std::size_t room = MESSAGE_WIDTH - (pattern.size() - 2);
+    std::string message = std::string(pattern.substr(0, at)) + shorten_middle(name, room);
+    message += pattern.substr(at + 2);
+    message_box(session.platform, message.c_str());
 }
 
 void save_record(Session& session) {

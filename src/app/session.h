@@ -76,6 +76,7 @@ struct Session {
     bool damaged = false;
     std::int64_t last_saved = 0;
     bool quit = false;
+    bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;
 
     char line_buf[LINE_BUF_SIZE] = {};
@@ -99,6 +100,12 @@ void seek_record(Session& session, std::int64_t n);
 
 void command_loop(Session& session);
 void load_record(Session& session);
+// The whole screen drawn again for its size: the frame, and the record shown with
+// its view, F4 label and counter, the scroll kept where it was as far as the
+// record's last line lets it.
+void redraw_screen(Session& session);
+// Makes redraw_screen what lies below a dialog when the screen gets a new size.
+void set_screen_backdrop(Session& session);
 
 // Formats a message with one "%s" for name into line_buf, the name losing its
 // middle where the whole would not fit the message box, and shows it.

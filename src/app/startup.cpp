@@ -63,6 +63,7 @@ void show_not_marc(Session& session) { tell_user(session, "%s doesn't appear to 
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
 int finish(Session& session, int code) {
+    session.record_shown = false;
     restore_screen(session.platform);
     return code;
 }
@@ -169,6 +170,13 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.file_date = platform.file_date(fd);
 
     draw_main_screen(platform, session.file_dir, session.file_base);
+    // From here on a new size of the screen draws it again; the platform outlives
+    // the session, so the hook goes with it.
+    set_screen_backdrop(session);
+    struct BackdropRelease {
+        Platform& platform;
+        ~BackdropRelease() { platform.set_backdrop(nullptr); }
+    } backdrop_release{platform};
 
     if (copy_fd >= 0) {
         SpoolResult copied = spool_input(platform, fd, copy_fd);

@@ -19,7 +19,9 @@ KeyCode fold_key(KeyValue value) {
 
 KeyCode get_key(Platform& platform, std::int16_t mode) {
     if (mode == KEY_WAIT_MODE_FLUSH) {
-        while (platform.key_waiting()) platform.read_key();
+        bool resized = false;
+        while (platform.key_waiting()) resized = platform.read_key() == SCREEN_RESIZED || resized;
+        if (resized) return KEY_RESIZE;
     }
     if (mode == KEY_WAIT_MODE_POLL && !platform.key_waiting()) return 0;
     while (!platform.key_waiting()) platform.wait_for_key();

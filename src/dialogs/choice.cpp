@@ -1,12 +1,14 @@
 // The two choice dialogs: select_viewer picks the display conversion with Up and
 // Down (wrapping over the list) and Home and End, ask_overwrite asks with Left and Right whether a saved record replaces
 // the existing output file, is appended to it, or is not saved. The current
-// choice is drawn in other colours; Enter takes it, Esc gives up.
+// choice is drawn in other colours; Enter takes it, Esc gives up. A new size of
+// the screen moves the dialog with its choice highlighted as it was.
 #include <string>
 
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "platform/unicode_text.h"
 #include "screen/text_fit.h"
 
 namespace vellumin {
@@ -50,19 +52,23 @@ constexpr int BUTTON_ROW_WIDTH = 29;
 constexpr int FIXED_WINDOW_LEFT = 19;
 constexpr int FIXED_WINDOW_WIDTH_TERM = 40;  // window columns 19..59
 constexpr int BUTTONS_COLUMN = 25;
-constexpr int CENTRING_BASE = 68;  // (80 - (n + 14)) / 2 + 1, as in the message box
 constexpr int TEXT_OFFSET = 6;
 constexpr int WIDE_WINDOW_EXTRA = 11;
-// The message and its window fit the screen up to 66 characters.
-constexpr std::size_t MAX_MESSAGE_LENGTH = 66;
 constexpr const char* MESSAGE_HEAD = "File ";
 constexpr const char* MESSAGE_TAIL = " already exists.";
 
 int wrap(int index, int count = CHOICES) { return (index + count) % count; }
 
-void put_viewer_label(TextScreen& screen, int index, int bg) {
-    dialog_parts::put_text(screen, VIEWER_FIRST_LABEL_ROW + index, VIEWER_LABEL_COLUMN, VIEWER_LABELS[index], BLACK,
-                           bg);
+void put_viewer_label(TextScreen& screen, const DialogPlace& at, int index, int bg) {
+    dialog_parts::put_text(screen, at.row(VIEWER_FIRST_LABEL_ROW + index), at.column(VIEWER_LABEL_COLUMN),
+                           VIEWER_LABELS[index], BLACK, bg);
+}
+
+void draw_viewer_window(TextScreen& screen, const DialogPlace& at) {
+    draw_frame(screen, at.moved(VIEWER_WINDOW), BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(VIEWER_TITLE_ROW), at.column(VIEWER_LABEL_COLUMN), VIEWER_TITLE, BLACK,
+                           LIGHT_GREY);
+    for (int i = 0; i < VIEWER_CHOICES; ++i) put_viewer_label(screen, at, i, LIGHT_GREY);
 }
 
 struct OverwriteLayout {
@@ -74,34 +80,37 @@ struct OverwriteLayout {
 
 OverwriteLayout overwrite_layout(int n) {
     if (n > BUTTON_ROW_WIDTH) {
-        int left = (CENTRING_BASE - n) / 2;
+        int left = (dialog_parts::CENTRING_BASE - n) / 2;
         return {left, left + TEXT_OFFSET, left + TEXT_OFFSET + (n - BUTTON_ROW_WIDTH) / 2, n + WIDE_WINDOW_EXTRA};
     }
     return {FIXED_WINDOW_LEFT, BUTTONS_COLUMN + (BUTTON_ROW_WIDTH - n) / 2, BUTTONS_COLUMN, FIXED_WINDOW_WIDTH_TERM};
 }
 
-void put_button(TextScreen& screen, const OverwriteLayout& layout, int index, int fg, int bg) {
-    dialog_parts::put_text(screen, OVERWRITE_BUTTON_ROW, layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index],
-                           OVERWRITE_BUTTONS[index], fg, bg);
+void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout& layout, int index, int fg, int bg) {
+    dialog_parts::put_text(screen, at.row(OVERWRITE_BUTTON_ROW),
+                           at.column(layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index]), OVERWRITE_BUTTONS[index],
+                           fg, bg);
 }
 
 }  // namespace
 
 void select_viewer(Platform& platform, ViewerCharset& charset) {
     TextScreen& screen = platform.screen();
-    Rect covered = dialog_parts::with_shadow(VIEWER_WINDOW);
-    SavedRect saved;
-    save_rect(screen, covered, saved);
-    draw_frame(screen, VIEWER_WINDOW, BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, VIEWER_TITLE_ROW, VIEWER_LABEL_COLUMN, VIEWER_TITLE, BLACK, LIGHT_GREY);
-    for (int i = 0; i < VIEWER_CHOICES; ++i) put_viewer_label(screen, i, LIGHT_GREY);
+    dialog_parts::OpenWindow window(VIEWER_WINDOW);
+    dialog_parts::open_window(screen, window);
+    draw_viewer_window(screen, window.place);
 
     // A value that names no conversion starts the highlight on DOS.
     int highlighted = charset >= 0 && charset < VIEWER_CHOICES ? charset : VIEWER_DOS;
     for (;;) {
-        put_viewer_label(screen, highlighted, CYAN);
+        put_viewer_label(screen, window.place, highlighted, CYAN);
         KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        put_viewer_label(screen, highlighted, LIGHT_GREY);
+        if (key == KEY_RESIZE) {
+            dialog_parts::reopen_window(platform, window);
+            draw_viewer_window(screen, window.place);
+            continue;
+        }
+        put_viewer_label(screen, window.place, highlighted, LIGHT_GREY);
         if (key == KEY_ENTER) {
             charset = static_cast<ViewerCharset>(highlighted);
             break;
@@ -119,31 +128,38 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
             error_beep(platform);
         }
     }
-    restore_rect(screen, covered, saved);
+    dialog_parts::close_window(screen, window);
 }
 
 std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
     TextScreen& screen = platform.screen();
     // A name too long for the window loses its middle, so the message stays at
-    // 66 characters and keeps its words around the name.
+    // MESSAGE_WIDTH cells and keeps its words around the name.
     std::size_t fixed_length = std::char_traits<char>::length(MESSAGE_HEAD) + std::char_traits<char>::length(MESSAGE_TAIL);
-    std::string message = MESSAGE_HEAD + shorten_middle(out_name, MAX_MESSAGE_LENGTH - fixed_length) + MESSAGE_TAIL;
-    OverwriteLayout layout = overwrite_layout(static_cast<int>(message.size()));
-    Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
-    Rect covered = dialog_parts::with_shadow(window);
-
-    SavedRect saved;
-    save_rect(screen, covered, saved);
-    draw_frame(screen, window, BRIGHT_WHITE, RED);
-    dialog_parts::put_text(screen, OVERWRITE_MESSAGE_ROW, layout.message_column, message.c_str(), BRIGHT_WHITE, RED);
-    for (int i = 0; i < CHOICES; ++i) put_button(screen, layout, i, BRIGHT_WHITE, RED);
+    std::string message = MESSAGE_HEAD + shorten_middle(out_name, MESSAGE_WIDTH - fixed_length) + MESSAGE_TAIL;
+    OverwriteLayout layout = overwrite_layout(display_width(message));
+    dialog_parts::OpenWindow window(Rect{OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term});
+    auto draw = [&] {
+        const DialogPlace& at = window.place;
+        draw_frame(screen, at.moved(window.design), BRIGHT_WHITE, RED);
+        dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message,
+                                       BRIGHT_WHITE, RED);
+        for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, i, BRIGHT_WHITE, RED);
+    };
+    dialog_parts::open_window(screen, window);
+    draw();
 
     int selected = ANSWER_OVERWRITE;
     std::int16_t answer = ANSWER_CANCEL;
     for (;;) {
-        put_button(screen, layout, selected, BLACK, LIGHT_GREY);
+        put_button(screen, window.place, layout, selected, BLACK, LIGHT_GREY);
         KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        put_button(screen, layout, selected, BRIGHT_WHITE, RED);
+        if (key == KEY_RESIZE) {
+            dialog_parts::reopen_window(platform, window);
+            draw();
+            continue;
+        }
+        put_button(screen, window.place, layout, selected, BRIGHT_WHITE, RED);
         if (key == KEY_ENTER) {
             answer = static_cast<std::int16_t>(selected);
             break;
@@ -157,7 +173,7 @@ std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
             error_beep(platform);
         }
     }
-    restore_rect(screen, covered, saved);
+    dialog_parts::close_window(screen, window);
     return answer;
 }
 

@@ -1,7 +1,10 @@
 // The modal windows over the main screen: the frame with its shadow and the
 // save/restore of what a window covers, the message box, the file information,
 // the record number entry and the two choice dialogs. Each dialog puts back every
-// cell it covered, so nobody redraws after it.
+// cell it covered, so nobody redraws after it. Each is a design for the 80 x 25
+// screen, placed on a larger one as screen/layout.h says; when the screen gets a
+// new size while a dialog is open, the dialog has the platform's backdrop drawn
+// again and draws itself over it in its new place, as it stood.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +14,9 @@
 #include "marc/marc.h"
 #include "platform/platform.h"
 #include "screen/convert.h"
+#include "screen/layout.h"
 
 namespace vellumin {
-
-struct Rect {
-    int top, left, bottom, right;  // inclusive, 1-based
-};
 
 // The cells a window covers, saved by save_rect and put back by restore_rect.
 struct SavedRect {
@@ -30,16 +30,23 @@ struct SavedRect {
 
 inline constexpr std::uint8_t SHADOW_ATTRIBUTE = 7;  // light grey on black
 
+// Where a window of the 80 x 25 design stands on this screen, its shadow kept on
+// the screen with it (screen/layout.h).
+DialogPlace place_window(const TextScreen& screen, Rect window);
+
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved);
 void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved);  // releases saved
 void draw_frame(TextScreen& screen, Rect rect, int fg, int bg);
 
-// text is at most 66 characters of code page 866 (longer texts are shortened in
+// The longest message the message box holds, in cells.
+inline constexpr std::size_t MESSAGE_WIDTH = 66;
+
+// text is UTF-8 of at most MESSAGE_WIDTH cells (longer texts are shortened in
 // their middle so the window fits).
 void message_box(Platform& platform, const char* text);
 
 struct FileFacts {
-    std::string in_name;       // as shown: the name the user gave
+    std::string in_name;       // as shown (UTF-8): the name the user gave
     std::int64_t file_size = 0;
     PackedDate file_date = 0;
     std::int64_t record_count = 0;
@@ -61,7 +68,7 @@ inline constexpr std::int16_t ANSWER_CANCEL = 2;
 extern const char* const OVERWRITE_BUTTONS[3];
 extern const int OVERWRITE_BUTTON_COLUMNS[3];
 // "File <out_name> already exists." with Overwrite, Append and Cancel; a name that
-// would make the message longer than 66 characters is shortened in its middle.
+// would make the message longer than MESSAGE_WIDTH cells is shortened in its middle.
 std::int16_t ask_overwrite(Platform& platform, const std::string& out_name);
 
 }  // namespace vellumin

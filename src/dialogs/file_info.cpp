@@ -1,5 +1,6 @@
 // The "Info" window: the input file's name, its MARC format, the date of its
-// last change, its size and its record count, shown until any key.
+// last change, its size and its record count, shown until any key (a new size of
+// the screen is none: the window moves with it).
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,8 @@ constexpr int LINE_COLUMN = 24;
 constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14;
 // Values start in column 43 and the interior ends in column 59.
 constexpr std::size_t NAME_WIDTH = 17;
+constexpr const char* NAME_LABEL = "     Name of file: ";
+constexpr std::size_t LINE_SIZE = 64;  // the longest line and its zero byte, with room
 
 // By MarcFormat; any other value reads as FORMAT_TEXTS[FORMAT_UNKNOWN].
 constexpr const char* FORMAT_TEXTS[] = {
@@ -35,47 +38,52 @@ constexpr int FORMAT_TEXT_COUNT = sizeof FORMAT_TEXTS / sizeof FORMAT_TEXTS[0];
 constexpr unsigned DAY_MASK = 0x1F, MONTH_SHIFT = 5, MONTH_MASK = 0x0F, YEAR_SHIFT = 9;
 constexpr int DOS_EPOCH_IN_CENTURY = 80;  // 1980
 
-void put_line(TextScreen& screen, int row, const char* text) {
-    dialog_parts::put_text(screen, row, LINE_COLUMN, text, BLACK, LIGHT_GREY);
+void put_line(TextScreen& screen, const DialogPlace& at, int row, const char* text) {
+    dialog_parts::put_text(screen, at.row(row), at.column(LINE_COLUMN), text, BLACK, LIGHT_GREY);
+}
+
+void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts, const MarcRecord& record) {
+    draw_frame(screen, at.moved(INFO_WINDOW), BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(TITLE_ROW), at.column(TITLE_COLUMN), TITLE, BLACK, LIGHT_GREY);
+
+    // A long name keeps its head and its extension and loses its middle, so the
+    // line ends inside the window. It is text: a name in Cyrillic shows in Cyrillic.
+    std::string name = NAME_LABEL + shorten_middle(facts.in_name, NAME_WIDTH);
+    dialog_parts::put_unicode_text(screen, at.row(NAME_ROW), at.column(LINE_COLUMN), name, BLACK, LIGHT_GREY);
+
+    MarcFormat format = record_format(record);
+    put_line(screen, at, FORMAT_ROW, FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : FORMAT_UNKNOWN]);
+
+    char line[LINE_SIZE];
+    unsigned date = facts.file_date;
+    int day = static_cast<int>(date & DAY_MASK);
+    int month = static_cast<int>((date >> MONTH_SHIFT) & MONTH_MASK);
+    int year = static_cast<int>((date >> YEAR_SHIFT) + DOS_EPOCH_IN_CENTURY) % 100;
+    std::snprintf(line, sizeof line, "     Last Updated: %2d.%02d.%02d", day, month, year);
+    put_line(screen, at, DATE_ROW, line);
+
+    // The full 64-bit values: files and counts may pass 32 bits. Up to 17 digits
+    // stay inside the window; more would run over its right border, which no
+    // real file comes near.
+    std::snprintf(line, sizeof line, "     Size of file: %" PRId64, facts.file_size);
+    put_line(screen, at, SIZE_ROW, line);
+    std::snprintf(line, sizeof line, "Number of Records: %" PRId64, facts.record_count);
+    put_line(screen, at, COUNT_ROW, line);
 }
 
 }  // namespace
 
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record) {
     TextScreen& screen = platform.screen();
-    Rect covered = dialog_parts::with_shadow(INFO_WINDOW);
-    SavedRect saved;
-    save_rect(screen, covered, saved);
-    draw_frame(screen, INFO_WINDOW, BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, TITLE_ROW, TITLE_COLUMN, TITLE, BLACK, LIGHT_GREY);
-
-    char line[SCREEN_COLUMNS + 1];
-    // A long name keeps its head and its extension and loses its middle, so the
-    // line ends inside the window.
-    std::string name = shorten_middle(facts.in_name, NAME_WIDTH);
-    std::snprintf(line, sizeof line, "     Name of file: %s", name.c_str());
-    put_line(screen, NAME_ROW, line);
-
-    MarcFormat format = record_format(record);
-    put_line(screen, FORMAT_ROW, FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : FORMAT_UNKNOWN]);
-
-    unsigned date = facts.file_date;
-    int day = static_cast<int>(date & DAY_MASK);
-    int month = static_cast<int>((date >> MONTH_SHIFT) & MONTH_MASK);
-    int year = static_cast<int>((date >> YEAR_SHIFT) + DOS_EPOCH_IN_CENTURY) % 100;
-    std::snprintf(line, sizeof line, "     Last Updated: %2d.%02d.%02d", day, month, year);
-    put_line(screen, DATE_ROW, line);
-
-    // The full 64-bit values: files and counts may pass 32 bits. Up to 17 digits
-    // stay inside the window; more would run over its right border, which no
-    // real file comes near.
-    std::snprintf(line, sizeof line, "     Size of file: %" PRId64, facts.file_size);
-    put_line(screen, SIZE_ROW, line);
-    std::snprintf(line, sizeof line, "Number of Records: %" PRId64, facts.record_count);
-    put_line(screen, COUNT_ROW, line);
-
-    get_key(platform, KEY_WAIT_MODE_FLUSH);  // any key closes the window
-    restore_rect(screen, covered, saved);
+    dialog_parts::OpenWindow window{INFO_WINDOW};
+    dialog_parts::open_window(screen, window);
+    draw_info(screen, window.place, facts, record);
+    // Any key closes the window.
+    while (get_key(platform, KEY_WAIT_MODE_FLUSH) == KEY_RESIZE) {
+        dialog_parts::reopen_window(platform, window);
+        draw_info(screen, window.place, facts, record);
+    }
+    dialog_parts::close_window(screen, window);
 }
 
 }  // namespace vellumin

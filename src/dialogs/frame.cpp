@@ -107,6 +107,10 @@ void shadow_span(TextScreen& screen, std::int64_t row, std::int64_t first, std::
 
 }  // namespace
 
+DialogPlace place_window(const TextScreen& screen, Rect window) {
+    return dialog_place(screen, dialog_parts::with_shadow(window));
+}
+
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved) {
     saved.reset();
     Box part = on_screen_part(screen, box_of(rect));

@@ -104,26 +104,36 @@ Step act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
     }
 }
 
+void draw_entry(TextScreen& screen, const DialogPlace& at) {
+    draw_frame(screen, at.moved(ENTRY_WINDOW), BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, BLACK, LIGHT_GREY);
+}
+
 }  // namespace
 
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     TextScreen& screen = platform.screen();
-    Rect covered = dialog_parts::with_shadow(ENTRY_WINDOW);
-    SavedRect saved;
-    save_rect(screen, covered, saved);
-    draw_frame(screen, ENTRY_WINDOW, BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, PROMPT_ROW, PROMPT_COLUMN, PROMPT, BLACK, LIGHT_GREY);
+    dialog_parts::OpenWindow window{ENTRY_WINDOW};
+    dialog_parts::open_window(screen, window);
+    draw_entry(screen, window.place);
 
     NumberField field;
     std::memcpy(field.cells, EMPTY_FIELD, sizeof field.cells);
     std::int64_t result = 0;
     for (;;) {
-        dialog_parts::put_text(screen, FIELD_ROW, FIELD_COLUMN, field.cells, FIELD_FG, FIELD_BG);
+        const DialogPlace& at = window.place;
+        dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells, FIELD_FG, FIELD_BG);
         // The cursor shows only while the dialog waits for a key.
-        set_position(screen, FIELD_ROW, FIELD_COLUMN + field.position);
+        set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position);
         show_cursor(screen, true);
         KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
         show_cursor(screen, false);
+        if (key == KEY_RESIZE) {
+            // The field keeps its digits, its cursor cell and its mode.
+            dialog_parts::reopen_window(platform, window);
+            draw_entry(screen, window.place);
+            continue;
+        }
         Step step = act_on_key(field, key, record_count);
         if (step.outcome == Outcome::Beep) error_beep(platform);
         if (step.outcome == Outcome::Close) {
@@ -131,7 +141,7 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
             break;
         }
     }
-    restore_rect(screen, covered, saved);
+    dialog_parts::close_window(screen, window);
     return result;
 }
 

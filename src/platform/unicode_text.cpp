@@ -125,6 +125,35 @@ TextFit fit_display(std::string_view utf8, int max_cells) {
     return fit;
 }
 
+TextFit fit_display_tail(std::string_view utf8, int max_cells) {
+    struct Piece {
+        std::size_t length;
+        int width;
+    };
+    std::vector<Piece> pieces;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        Decoded one = decode_one(rest);
+        pieces.push_back({one.length, display_char(one.ch).width});
+        rest.remove_prefix(one.length);
+    }
+    TextFit fit{0, 0};
+    // Marks are counted with the character they follow, so a tail is taken a
+    // whole character (its marks included) at a time.
+    std::size_t end = pieces.size();
+    while (end > 0) {
+        std::size_t start = end;
+        std::size_t length = 0;
+        while (start > 0 && pieces[start - 1].width == 0) length += pieces[--start].length;
+        if (start == 0) break;  // marks with no character before them
+        const Piece& base = pieces[--start];
+        if (fit.cells + base.width > max_cells) break;
+        fit.cells += base.width;
+        fit.bytes += length + base.length;
+        end = start;
+    }
+    return fit;
+}
+
 std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -48,6 +48,9 @@ struct TextFit {
     int cells;
 };
 TextFit fit_display(std::string_view utf8, int max_cells);
+// The same from the end: the longest tail of whole characters that fits, never
+// starting with a mark. bytes is the tail's length.
+TextFit fit_display_tail(std::string_view utf8, int max_cells);
 
 // The text with every byte that is not valid UTF-8 replaced by U+FFFD, so that it
 // can be measured and shortened as characters.

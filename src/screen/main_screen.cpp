@@ -1,13 +1,14 @@
 // The main screen's frame: the cyan title row naming the file, the blue work
-// area cleared for the views, and the function-key bar on row 25. It is drawn
-// once at start-up; afterwards only the record counter and the F4 label change,
-// and those belong to the command loop. restore_screen leaves a plain screen
-// behind when the program ends.
+// area cleared for the views, and the function-key bar on the last row. It is
+// drawn at start-up and again for each new size of the screen; otherwise only
+// the record counter and the F4 label change, and those belong to the command
+// loop. restore_screen leaves a plain screen behind when the program ends.
 #include "screen/main_screen.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "platform/unicode_text.h"
 #include "screen/text_fit.h"
 
 namespace vellumin {
@@ -18,42 +19,49 @@ const char* const key_labels[10] = {
 
 namespace {
 
+constexpr int FUNCTION_KEYS = 10;
+constexpr KeyValue F1_KEY_VALUE = 0x3B00;  // F1 to F10 are scan codes 0x3B to 0x44
 constexpr const char* TITLE_PREFIX = "Vellumine: ";
-constexpr int TITLE_COLUMN = 2;
-constexpr int BAR_ROW = SCREEN_ROWS;
-// Directory and name share this many columns of the title row.
-constexpr std::size_t TITLE_PATH_WIDTH = 29;
 constexpr const char* ROOT = "/";
 constexpr const char* ELLIPSIS = "...";
 // A shortened directory keeps its root "/" in front of the dots.
 constexpr std::size_t ROOT_AND_ELLIPSIS = 4;
-// The longest name shown whole next to a shortened directory: one column of the
-// directory's tail (its closing '/') always stands between the dots and the name.
-constexpr std::size_t LONGEST_WHOLE_NAME = TITLE_PATH_WIDTH - ROOT_AND_ELLIPSIS - 1;
-// In front of a name too long for that, a directory up to this long stays whole;
-// a longer one shows as "/.../".
+// In front of a name too long to stand whole next to a shortened directory, a
+// directory up to this long stays whole; a longer one shows as "/.../".
 constexpr std::size_t SHORT_DIRECTORY = ROOT_AND_ELLIPSIS + 1;
-constexpr std::uint8_t LAST_CELL_ATTRIBUTE = CYAN * 16 + BLACK;  // 0x30
+constexpr std::uint8_t BAR_LABEL_ATTRIBUTE = CYAN * 16 + BLACK;          // 0x30
+
+// A key's number as the bar shows it: "1" for F1, " 2" .. " 10" for the others.
+std::string key_number(int key) {
+    char number[8];
+    std::snprintf(number, sizeof number, key == 1 ? "%i" : " %i", key);
+    return number;
+}
+
+std::size_t cells_of(const std::string& text) { return static_cast<std::size_t>(display_width(text)); }
 
 }  // namespace
 
-std::string title_path(const std::string& cur_dir, const std::string& in_name) {
-    const std::size_t dir_length = cur_dir.size();
-    const std::size_t name_length = in_name.size();
-    if (dir_length + name_length <= TITLE_PATH_WIDTH) return cur_dir + in_name;
-    if (name_length <= LONGEST_WHOLE_NAME) {
+std::string title_path(const std::string& cur_dir, const std::string& in_name, std::size_t width) {
+    const std::size_t dir_length = cells_of(cur_dir);
+    const std::size_t name_length = cells_of(in_name);
+    if (dir_length + name_length <= width) return cur_dir + in_name;
+    // The longest name shown whole next to a shortened directory: one column of
+    // the directory's tail (its closing '/') always stands between the dots and
+    // the name.
+    if (name_length + ROOT_AND_ELLIPSIS + 1 <= width) {
         // The directory loses its middle: root, dots, then as much of its end as fits.
-        std::size_t tail = TITLE_PATH_WIDTH - ROOT_AND_ELLIPSIS - name_length;
-        return ROOT + std::string(ELLIPSIS) + cur_dir.substr(dir_length - tail) + in_name;
+        std::size_t tail = width - ROOT_AND_ELLIPSIS - name_length;
+        return ROOT + std::string(ELLIPSIS) + tail_cells(cur_dir, tail) + in_name;
     }
     // The name alone leaves no room for a directory tail: the name loses its middle too.
     std::string directory = dir_length <= SHORT_DIRECTORY ? cur_dir : std::string(ROOT) + ELLIPSIS + ROOT;
-    return directory + shorten_middle(in_name, TITLE_PATH_WIDTH - directory.size());
+    return directory + shorten_middle(in_name, width - cells_of(directory));
 }
 
 void draw_main_screen(Platform& platform, const std::string& cur_dir, const std::string& in_name) {
     TextScreen& screen = platform.screen();
-    char line[SCREEN_COLUMNS + 1];
+    const ScreenLayout layout = screen_layout(screen);
 
     show_cursor(screen, false);
     set_background(screen, BLUE);
@@ -61,38 +69,50 @@ void draw_main_screen(Platform& platform, const std::string& cur_dir, const std:
     set_text_colour(screen, BLACK);
     set_background(screen, CYAN);
 
-    // The whole title row becomes a cyan band, then the title goes over it.
-    std::memset(line, ' ', SCREEN_COLUMNS);
-    line[SCREEN_COLUMNS] = '\0';
-    put_string_at(screen, 1, 1, line);
-    // Counted output: a line break or carriage return in a file name is a glyph,
-    // not a move off the title row.
-    const std::string title = TITLE_PREFIX + title_path(cur_dir, in_name);
-    set_position(screen, 1, TITLE_COLUMN);
-    put_counted(screen, title.data(), title.size());
+    // The whole title row becomes a cyan band, then the title goes over it as
+    // text: a line break or carriage return in a file name is a glyph, not a
+    // move off the title row.
+    const std::string band(static_cast<std::size_t>(layout.columns), ' ');
+    put_string_at(screen, TITLE_ROW, 1, band.c_str());
+    const std::string title =
+        TITLE_PREFIX + title_path(cur_dir, in_name, static_cast<std::size_t>(layout.title_path_width));
+    put_utf8_at(screen, TITLE_ROW, TITLE_COLUMN, title);
 
     // Numbers and labels run on from one write to the next; the labels add up to
-    // column 79, so text output never reaches the last cell.
-    set_position(screen, BAR_ROW, 1);
-    for (int key = 1; key <= 10; ++key) {
+    // column 79, and the columns after them to the last but one are blank in the
+    // labels' colours, so text output never reaches the last cell.
+    set_position(screen, layout.bar_row, 1);
+    for (int key = 1; key <= FUNCTION_KEYS; ++key) {
         set_text_colour(screen, LIGHT_GREY);
         set_background(screen, BLACK);
-        if (key == 1) {
-            std::snprintf(line, sizeof line, "%i", key);
-        } else {
-            std::snprintf(line, sizeof line, " %i", key);
-        }
-        put_string(screen, line);
+        put_string(screen, key_number(key).c_str());
         set_text_colour(screen, BLACK);
         set_background(screen, CYAN);
         put_string(screen, key_labels[key - 1]);
     }
+    const std::string rest(static_cast<std::size_t>(layout.columns - screen.column), ' ');
+    put_string(screen, rest.c_str());
     // Written into cell memory directly: text output there would scroll the screen.
-    set_cell(screen, BAR_ROW, SCREEN_COLUMNS, ' ', LAST_CELL_ATTRIBUTE);
+    set_cell(screen, layout.bar_row, layout.columns, ' ', BAR_LABEL_ATTRIBUTE);
+
+    platform.set_press_meaning(key_for_bar_press);
+}
+
+KeyValue key_for_bar_press(const TextScreen& screen, int row, int column) {
+    if (row != screen_layout(screen).bar_row) return NO_KEY;
+    // The same walk as the drawing: each key's number and label follow on.
+    int first = 1;
+    for (int key = 1; key <= FUNCTION_KEYS; ++key) {
+        int last = first + static_cast<int>(key_number(key).size() + std::char_traits<char>::length(key_labels[key - 1])) - 1;
+        if (column >= first && column <= last) return static_cast<KeyValue>(F1_KEY_VALUE + ((key - 1) << 8));
+        first = last + 1;
+    }
+    return NO_KEY;
 }
 
 void restore_screen(Platform& platform) {
     TextScreen& screen = platform.screen();
+    platform.set_press_meaning(nullptr);
     show_cursor(screen, true);
     set_text_colour(screen, LIGHT_GREY);
     set_background(screen, BLACK);

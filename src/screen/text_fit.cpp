@@ -1,14 +1,28 @@
 #include "screen/text_fit.h"
 
+#include "platform/unicode_text.h"
+
 namespace vellumin {
 
+namespace {
+
+constexpr const char* ELLIPSIS = "...";
+constexpr std::size_t ELLIPSIS_CELLS = 3;
+
+}  // namespace
+
 std::string shorten_middle(const std::string& text, std::size_t width) {
-    if (text.size() <= width) return text;
-    if (width < 3) return text.substr(0, width);
-    std::size_t keep = width - 3;
-    std::size_t head = (keep + 1) / 2;
-    std::size_t tail = keep - head;
-    return text.substr(0, head) + "..." + text.substr(text.size() - tail);
+    auto cells = static_cast<int>(width);
+    if (display_width(text) <= cells) return text;
+    if (width < ELLIPSIS_CELLS) return text.substr(0, fit_display(text, cells).bytes);
+    int keep = cells - static_cast<int>(ELLIPSIS_CELLS);
+    int head = (keep + 1) / 2;
+    int tail = keep - head;
+    return text.substr(0, fit_display(text, head).bytes) + ELLIPSIS + tail_cells(text, static_cast<std::size_t>(tail));
+}
+
+std::string tail_cells(const std::string& text, std::size_t width) {
+    return text.substr(text.size() - fit_display_tail(text, static_cast<int>(width)).bytes);
 }
 
 }  // namespace vellumin

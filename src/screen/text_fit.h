@@ -1,4 +1,5 @@
-// Fitting names into the columns a window has for them.
+// Fitting names into the columns a window has for them. Names are UTF-8 and
+// measured in display cells.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,11 @@
 
 namespace vellumin {
 
-// text itself when it fits in width columns, otherwise its head and tail around
-// "..." so that the result is exactly width long (width below 3 keeps the head).
+// text itself when it fits in width cells, otherwise its head and tail around
+// "..." so that the result takes width cells (one less where a wide character
+// would not fit; width below 3 keeps the head).
 std::string shorten_middle(const std::string& text, std::size_t width);
+// The last characters of text that fit in width cells.
+std::string tail_cells(const std::string& text, std::size_t width);
 
 }  // namespace vellumin

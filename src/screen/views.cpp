@@ -1,10 +1,11 @@
-// The two record views. Both compose 78-character lines and write them at
-// column 2 of rows 2 to 24, so columns 1 and 80 and the rows above and below
-// stay as the frame drew them. Scrolling skips whole display lines from the top;
-// each call redraws the whole work area and says whether lines remain below it.
-// The Fields view walks the parsed list and decodes texts for display, laying
-// them out by the cells their characters take; the raw view shows the record's
-// bytes as read, 78 to a line, unconverted.
+// The two record views. Both compose lines as wide as the work area and write
+// them from column 2 of rows 2 to the last but one, so the first and last
+// columns and the rows above and below stay as the frame drew them. Scrolling
+// skips whole display lines from the top; each call redraws the whole work area
+// and says whether lines remain below it. The Fields view walks the parsed list
+// and decodes texts for display, laying them out by the cells their characters
+// take; the raw view shows the record's bytes as read, unconverted, one code
+// page 866 glyph a byte.
 #include "screen/views.h"
 
 #include <algorithm>
@@ -12,113 +13,115 @@
 #include <string>
 
 #include "platform/unicode_text.h"
+#include "screen/layout.h"
 
 namespace vellumin {
 
 namespace {
 
-constexpr int VIEW_COLUMN = 2;             // line position 1 stands in this screen column
-constexpr std::size_t PREFIX_LENGTH = 9;   // tag, indicators, code and blanks before the text
 constexpr std::size_t TAG_LENGTH = 3;
 constexpr std::size_t INDICATORS_AT = 4;   // positions 5-6, as buffer indexes
 constexpr std::size_t INDICATOR_COUNT = 2;
 constexpr std::size_t CODE_AT = 7;         // position 8
 constexpr const char* LEADER_PREFIX = "ldr      ";
 constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
+constexpr auto PREFIX_LENGTH = static_cast<std::size_t>(FIELD_PREFIX_WIDTH);
 // A replacement for input the conversion could not read stands out from the text.
 constexpr std::uint8_t ILL_FORMED_COLOUR = 14;  // yellow, on the views' blue
 
-static_assert(PREFIX_LENGTH + FIELD_TEXT_WIDTH == VIEW_LINE_WIDTH);
-
-// One pass over the work area: the line being composed, how many lines are
-// still to be skipped above row 2, and the next row to write.
+// One pass over the work area: the prefix of the line being composed, how many
+// lines are still to be skipped above row 2, and the next row to write. A pass
+// without a screen only counts lines: it draws nothing and never fills up.
 struct ViewPage {
-    TextScreen& screen;
+    TextScreen* screen;
+    ScreenLayout layout;
     int skip;
     int row = VIEW_TOP_ROW;
-    char line[VIEW_LINE_WIDTH + 1] = {};
+    int lines = 0;
+    char prefix[FIELD_PREFIX_WIDTH + 1] = {};
     // The text being laid out, decoded, and the characters of one line of it.
     DecodedText decoded;
     std::u32string text_line;
 };
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
-    ViewPage page{screen, std::max<int>(scroll, 0), VIEW_TOP_ROW, {}, {}, {}};
-    page.line[VIEW_LINE_WIDTH] = '\0';
+    ViewPage page{&screen, screen_layout(screen), std::max<int>(scroll, 0)};
     set_text_colour(screen, LIGHT_CYAN);
     set_background(screen, BLUE);
     return page;
 }
 
-bool page_full(const ViewPage& page) { return page.row > VIEW_BOTTOM_ROW; }
+ViewPage counting_page(const TextScreen& screen) { return ViewPage{nullptr, screen_layout(screen), 0}; }
 
-// The composed line is either scrolled away or written, all 78 bytes as glyphs:
-// a carriage return or line feed inside a record text must not move the output
-// out of the work area.
-void emit_line(ViewPage& page) {
+bool page_full(const ViewPage& page) { return page.screen != nullptr && page.row > page.layout.view_bottom_row; }
+
+// Whether the next line is written (the position is then at its start) or
+// scrolled away; moves on either way.
+bool take_line(ViewPage& page) {
+    ++page.lines;
+    if (page.screen == nullptr) return false;
     if (page.skip > 0) {
         --page.skip;
-        return;
+        return false;
     }
-    set_position(page.screen, page.row, VIEW_COLUMN);
-    put_counted(page.screen, page.line, VIEW_LINE_WIDTH);
+    set_position(*page.screen, page.row, VIEW_COLUMN);
     ++page.row;
+    return true;
+}
+
+void put_blanks(TextScreen& screen, int count) {
+    if (count <= 0) return;
+    const std::string blanks(static_cast<std::size_t>(count), ' ');
+    put_counted(screen, blanks.data(), blanks.size());
+}
+
+// A line of bytes written as glyphs, all of them, padded to the line width: a
+// carriage return or line feed inside a record text must not move the output
+// out of the work area.
+void emit_byte_line(ViewPage& page, const char* bytes, std::size_t count) {
+    if (!take_line(page)) return;
+    put_counted(*page.screen, bytes, count);
+    put_blanks(*page.screen, page.layout.view_line_width - static_cast<int>(count));
 }
 
 void blank_remaining_rows(ViewPage& page) {
-    std::memset(page.line, ' ', VIEW_LINE_WIDTH);
-    for (; page.row <= VIEW_BOTTOM_ROW; ++page.row) put_string_at(page.screen, page.row, VIEW_COLUMN, page.line);
+    if (page.screen == nullptr) return;
+    for (; page.row <= page.layout.view_bottom_row; ++page.row) {
+        set_position(*page.screen, page.row, VIEW_COLUMN);
+        put_blanks(*page.screen, page.layout.view_line_width);
+    }
 }
 
 // One text line: the prefix composed in positions 1-9, then text characters
 // taking `cells` cells, then blanks to the end of the line. Replacement
 // characters get their own colour.
-void emit_text_line(ViewPage& page, std::size_t first, std::size_t end, int cells) {
-    if (page.skip > 0) {
-        --page.skip;
-        return;
-    }
-    TextScreen& screen = page.screen;
-    set_position(screen, page.row, VIEW_COLUMN);
-    put_counted(screen, page.line, PREFIX_LENGTH);
+void emit_text_line(ViewPage& page, const TextLine& line) {
+    if (!take_line(page)) return;
+    TextScreen& screen = *page.screen;
+    const int row = page.row - 1;
+    put_counted(screen, page.prefix, PREFIX_LENGTH);
     page.text_line.clear();
-    for (std::size_t i = first; i < end; ++i) page.text_line += page.decoded[i].code_point;
+    for (std::size_t i = line.first; i < line.end; ++i) page.text_line += page.decoded[i].code_point;
     put_code_points(screen, page.text_line);
-    static const std::string blanks(FIELD_TEXT_WIDTH, ' ');
-    put_counted(screen, blanks.data(), static_cast<std::size_t>(FIELD_TEXT_WIDTH - cells));
+    put_blanks(screen, page.layout.field_text_width - line.cells);
 
-    int column = VIEW_COLUMN + static_cast<int>(PREFIX_LENGTH);
-    const std::uint8_t attr = static_cast<std::uint8_t>(BLUE * 16 + ILL_FORMED_COLOUR);
-    for (std::size_t i = first; i < end; ++i) {
-        const int width = display_char(page.decoded[i].code_point).width;
-        if (page.decoded[i].ill_formed) set_attr(screen, page.row, column, attr);
-        column += width;
+    int column = VIEW_COLUMN + FIELD_PREFIX_WIDTH;
+    const auto attr = static_cast<std::uint8_t>(BLUE * 16 + ILL_FORMED_COLOUR);
+    for (std::size_t i = line.first; i < line.end; ++i) {
+        if (page.decoded[i].ill_formed) set_attr(screen, row, column, attr);
+        column += display_char(page.decoded[i].code_point).width;
     }
-    ++page.row;
 }
 
-// Lays out one decoded text behind the prefix already composed in positions
-// 1-9, 69 cells a line; an empty text still gives its one line. A character
-// never straddles two lines: a wide one that does not fit starts the next, and
-// combining marks stay with their character. Returns false when the work area
-// filled up before the text was done.
+// Lays out the decoded text behind the prefix already composed, wrapped at the
+// text width; an empty text still gives its one line. Returns false when the
+// work area filled up before the text was done.
 bool lay_out_text(ViewPage& page) {
-    const DecodedText& text = page.decoded;
-    std::size_t first = 0;
-    do {
+    for (const TextLine& line : wrap_display(page.decoded, page.layout.field_text_width)) {
         if (page_full(page)) return false;
-        int cells = 0;
-        std::size_t end = first;
-        while (end < text.size()) {
-            const int width = display_char(text[end].code_point).width;
-            if (cells + width > FIELD_TEXT_WIDTH) break;
-            cells += width;
-            ++end;
-        }
-        emit_text_line(page, first, end, cells);
-        first = end;
-        std::memset(page.line, ' ', PREFIX_LENGTH);  // continuation lines
-    } while (first < text.size());
+        emit_text_line(page, line);
+        std::memset(page.prefix, ' ', PREFIX_LENGTH);  // continuation lines
+    }
     return true;
 }
 
@@ -130,48 +133,95 @@ bool show_node_text(ViewPage& page, const FieldNode& node, ViewerCharset charset
 void put_tag(ViewPage& page, const FieldNode& node) {
     const char* end = std::find(node.tag, node.tag + TAG_LENGTH, '\0');
     std::size_t length = static_cast<std::size_t>(end - node.tag);
-    std::memcpy(page.line, node.tag, length);
-    std::memset(page.line + length, ' ', TAG_LENGTH - length);
+    std::memcpy(page.prefix, node.tag, length);
+    std::memset(page.prefix + length, ' ', TAG_LENGTH - length);
 }
 
 // A head text shorter than two characters (a malformed field) leaves blanks
 // where its indicators are missing; anything after the first two is not shown.
 void put_indicators(ViewPage& page, const FieldNode& head) {
     std::size_t length = std::min(std::strlen(head.text.c_str()), INDICATOR_COUNT);
-    std::memset(page.line + INDICATORS_AT, ' ', INDICATOR_COUNT);
-    std::memcpy(page.line + INDICATORS_AT, head.text.data(), length);
+    std::memset(page.prefix + INDICATORS_AT, ' ', INDICATOR_COUNT);
+    std::memcpy(page.prefix + INDICATORS_AT, head.text.data(), length);
 }
 
-}  // namespace
-
-void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll) {
-    ViewPage page = start_page(platform.screen(), scroll.fields_scroll);
-    scroll.fields_more = 1;
-
-    std::memcpy(page.line, LEADER_PREFIX, PREFIX_LENGTH);
-    std::memcpy(page.line + PREFIX_LENGTH, record.leader, LEADER_LENGTH);
-    std::memset(page.line + PREFIX_LENGTH + LEADER_LENGTH, ' ', FIELD_TEXT_WIDTH - LEADER_LENGTH);
-    emit_line(page);
+// The whole Fields view from the page's scroll position; false when the work
+// area filled up before the record was done.
+bool lay_out_fields(ViewPage& page, MarcRecord& record, ViewerCharset charset) {
+    // The leader is shown as it is, byte for byte, without conversion.
+    if (take_line(page)) {
+        put_counted(*page.screen, LEADER_PREFIX, PREFIX_LENGTH);
+        put_counted(*page.screen, record.leader, LEADER_LENGTH);
+        put_blanks(*page.screen, page.layout.field_text_width - LEADER_LENGTH);
+    }
 
     FieldNode* node = first_node(record);
     while (node != nullptr) {
-        std::memset(page.line, ' ', PREFIX_LENGTH);
+        std::memset(page.prefix, ' ', PREFIX_LENGTH);
         put_tag(page, *node);
         const FieldNode* after = node->next.get();
         if (after == nullptr || after->code == FIELD_HEAD_CODE) {
             // A control field, or a data field without subfields: its whole text.
-            if (!show_node_text(page, *node, charset)) return;
+            if (!show_node_text(page, *node, charset)) return false;
             node = next_field(record);
             continue;
         }
         put_indicators(page, *node);
         for (FieldNode* sub = next_subfield(record); sub != nullptr; sub = next_subfield(record)) {
-            page.line[CODE_AT] = static_cast<char>(sub->code);
-            if (!show_node_text(page, *sub, charset)) return;
+            page.prefix[CODE_AT] = static_cast<char>(sub->code);
+            if (!show_node_text(page, *sub, charset)) return false;
         }
         node = record.cursor;  // next_subfield left it on the next field head
     }
+    return true;
+}
 
+// The raw view: line i holds bytes w i to w i + w - 1 of the image, w the line
+// width. The zero byte after the image, or one inside it, ends the text.
+bool lay_out_raw(ViewPage& page, const MarcRecord& record) {
+    if (record.raw == nullptr) return true;
+    const auto width = static_cast<std::size_t>(page.layout.view_line_width);
+    const std::uint8_t* bytes = record.raw.get();
+    do {
+        if (page_full(page)) return false;
+        std::size_t count = 0;
+        while (count < width && bytes[count] != 0) ++count;
+        emit_byte_line(page, reinterpret_cast<const char*>(bytes), count);
+        bytes += count;
+    } while (*bytes != 0);
+    return true;
+}
+
+}  // namespace
+
+std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
+    std::vector<TextLine> lines;
+    std::size_t first = 0;
+    do {
+        int cells = 0;
+        std::size_t end = first;
+        while (end < text.size()) {
+            const int cell_width = display_char(text[end].code_point).width;
+            if (cells + cell_width > width) break;
+            cells += cell_width;
+            ++end;
+        }
+        if (end == first && end < text.size()) {
+            // A width too small for even one character: it gets a line of its
+            // own, so the text still comes to an end.
+            cells = display_char(text[end].code_point).width;
+            ++end;
+        }
+        lines.push_back({first, end, cells});
+        first = end;
+    } while (first < text.size());
+    return lines;
+}
+
+void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll) {
+    ViewPage page = start_page(platform.screen(), scroll.fields_scroll);
+    scroll.fields_more = 1;
+    if (!lay_out_fields(page, record, charset)) return;
     blank_remaining_rows(page);
     scroll.fields_more = 0;
 }
@@ -179,24 +229,21 @@ void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset char
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll) {
     ViewPage page = start_page(platform.screen(), scroll.raw_scroll);
     scroll.raw_more = 1;
-
-    if (record.raw != nullptr) {
-        // Lines follow byte offsets: line i holds bytes 78 i to 78 i + 77. The
-        // zero byte after the image, or one inside it, ends the text.
-        const std::uint8_t* bytes = record.raw.get();
-        do {
-            if (page_full(page)) return;
-            std::size_t count = 0;
-            while (count < static_cast<std::size_t>(VIEW_LINE_WIDTH) && bytes[count] != 0) ++count;
-            std::memcpy(page.line, bytes, count);
-            std::memset(page.line + count, ' ', VIEW_LINE_WIDTH - count);
-            bytes += count;
-            emit_line(page);
-        } while (*bytes != 0);
-    }
-
+    if (!lay_out_raw(page, record)) return;
     blank_remaining_rows(page);
     scroll.raw_more = 0;
+}
+
+int fields_view_lines(const TextScreen& screen, MarcRecord& record, ViewerCharset charset) {
+    ViewPage page = counting_page(screen);
+    lay_out_fields(page, record, charset);
+    return page.lines;
+}
+
+int raw_view_lines(const TextScreen& screen, const MarcRecord& record) {
+    ViewPage page = counting_page(screen);
+    lay_out_raw(page, record);
+    return page.lines;
 }
 
 }  // namespace vellumin

@@ -1,10 +1,12 @@
-// The two record views in the work area (rows 2 to 24, columns 2 to 79): the
-// Fields view of a parsed record and the raw view of its bytes as read. Each
-// view draws the whole area from its scroll position and says whether more
-// lines lie below it.
+// The two record views in the work area (rows 2 to the last but one, columns 2
+// to the last but one): the Fields view of a parsed record and the raw view of
+// its bytes as read. Each view draws the whole area from its scroll position and
+// says whether more lines lie below it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "marc/marc.h"
 #include "platform/platform.h"
@@ -15,16 +17,28 @@ namespace vellumin {
 struct ViewScroll {
     std::int16_t fields_scroll = 0;  // display lines skipped above row 2
     std::int16_t raw_scroll = 0;
-    std::int16_t fields_more = 0;    // 1 while lines remain below row 24
+    std::int16_t fields_more = 0;    // 1 while lines remain below the work area
     std::int16_t raw_more = 0;
 };
 
-inline constexpr int VIEW_TOP_ROW = 2;
-inline constexpr int VIEW_BOTTOM_ROW = 24;
-inline constexpr int VIEW_LINE_WIDTH = 78;
-inline constexpr int FIELD_TEXT_WIDTH = 69;
-
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll);
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll);
+
+// How many display lines each view has for a record on this screen, so a scroll
+// position can be kept in reach when the width changes.
+int fields_view_lines(const TextScreen& screen, MarcRecord& record, ViewerCharset charset);
+int raw_view_lines(const TextScreen& screen, const MarcRecord& record);
+
+// One display line of a decoded text wrapped at a width: characters first to
+// end - 1 and the cells they take.
+struct TextLine {
+    std::size_t first, end;
+    int cells;
+    bool operator==(const TextLine&) const = default;
+};
+// A decoded text cut into lines of at most width cells, by display cells: a
+// wide character that does not fit at the end of a line starts the next, marks
+// stay with their character. An empty text is one empty line.
+std::vector<TextLine> wrap_display(const DecodedText& text, int width);
 
 }  // namespace vellumin

@@ -4,8 +4,8 @@ encoding it does not have reaches the terminal. The locale is a plain ASCII one
 made with localedef in a scratch directory (LOCPATH), so the test needs nothing
 installed; it is skipped when localedef or its sources are missing.
 
-The file name carries the bytes C3 A9 (an e acute in UTF-8), which the screen
-shows as code page 866 bytes: C3 is a box-drawing tee, A9 a Cyrillic letter."""
+The file name is UTF-8 text and carries an e acute, which an ASCII terminal
+cannot show, and a box-drawing tee, which its line-drawing set has."""
 
 import os
 import shutil
@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import SKIP, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 LOCALE = "en_US.ascii"
-NAME = b"caf\xc3\xa9.txt"
+NAME = "caf\u00e9\u251c.txt".encode()
 
 
 def make_locale(directory):
@@ -55,9 +55,9 @@ def ascii_terminal(checks, binary, workdir, locales):
         start = text.index("caf")
         name_cells = cells[message_row][start : start + 8]
         # In the line-drawing set the tee is the letter t.
-        checks.expect_equal("".join(c.char for c in name_cells), "caft?.tx", "the name's cells")
-        checks.expect(name_cells[3].line_drawing, "byte C3 (├) from the line-drawing set")
-        checks.expect(not name_cells[4].line_drawing, "byte A9 (й) as a plain ?")
+        checks.expect_equal("".join(c.char for c in name_cells), "caf?t.tx", "the name's cells")
+        checks.expect(not name_cells[3].line_drawing, "the e acute as a plain ?")
+        checks.expect(name_cells[4].line_drawing, "the tee (├) from the line-drawing set")
 
         terminal.send_keys("Enter")
         checks.expect_equal(terminal.wait_exit(), 1, "exit code after the key")

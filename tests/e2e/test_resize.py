@@ -1,8 +1,9 @@
-"""Terminal sizes: a terminal smaller than 80 x 25 shows a plain notice of the
-size needed, and the screen as soon as it is large enough; a larger one shows
-the screen at its top left with nothing around it. A resize repaints and never
+"""Terminal sizes: a terminal smaller than 80 x 24 shows a plain notice of the
+size needed, and the screen as soon as it is large enough; a larger one is
+filled: the title row and the key bar run across the full width, and the
+message box stands in the middle. A resize lays the screen out again and never
 counts as a key: the message box, which any key closes, stays open through all
-of it."""
+of it. Keys typed while the notice shows are dropped."""
 
 import os
 import shutil
@@ -12,14 +13,14 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import BLACK, CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import BLACK, CYAN, RED, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 MESSAGE = "notes.txt doesn't appear to be a MARC file"
 BAR_START = "1Info   2Save"
 
 
 def notice(width, height):
-    return "vellumin needs a terminal of at least 80 x 25; this one is %d x %d" % (width, height)
+    return "vellumin needs a terminal of at least 80 x 24; this one is %d x %d" % (width, height)
 
 
 def expect_notice(checks, terminal, width, height):
@@ -36,12 +37,25 @@ def expect_notice(checks, terminal, width, height):
     checks.expect_equal(terminal.exit_status(), None, "still waiting for a key")
 
 
-def expect_screen(checks, terminal):
-    screen = terminal.wait_for_text(MESSAGE)
+def expect_screen(checks, terminal, width, height):
+    """The screen laid out for width x height, the message box open in its middle."""
+    terminal.wait_until(
+        lambda lines: len(lines) >= height and lines[height - 1].startswith(BAR_START) and MESSAGE in "".join(lines),
+        "the screen at %d x %d" % (width, height),
+    )
     lines = terminal.text()
     checks.expect(lines[0].startswith(" Vellumine: "), "title on the first row: %r" % lines[0])
-    checks.expect(lines[24].startswith(BAR_START), "bar on row 25: %r" % lines[24])
-    checks.expect("vellumin needs" not in screen, "the notice is gone")
+    checks.expect("vellumin needs" not in terminal.screen_text(), "the notice is gone")
+    cells = terminal.cells()
+    title, bar = cells[0], cells[height - 1]
+    checks.expect(all(c.bg == CYAN and c.fg in (BLACK, None) for c in title), "the title row is cyan across %d" % width)
+    checks.expect(all(c.bg == CYAN for c in bar[79:]), "the bar's columns past 80 are cyan")
+    # The message box: rows 10 to 15 of the 80 x 25 design, moved down by
+    # (height - 25) / 2 and right by (width - 80) / 2.
+    message_row = 12 + max(0, (height - 25) // 2)
+    left = lines[message_row - 1].index("notes.txt")
+    checks.expect_equal(left + 1, 7 + (80 - len(MESSAGE) - 14) // 2 + (width - 80) // 2, "the message's column")
+    checks.expect_equal(cells[message_row - 1][left].bg, RED, "the message box's colour")
     checks.expect_equal(terminal.exit_status(), None, "still waiting for a key")
 
 
@@ -50,40 +64,40 @@ def small_then_large(checks, binary, workdir):
         terminal.start([binary, "notes.txt"], workdir)
         expect_notice(checks, terminal, 60, 20)
 
-        terminal.resize(80, 25)
-        expect_screen(checks, terminal)
-
         terminal.resize(80, 24)
-        expect_notice(checks, terminal, 80, 24)
-        terminal.resize(79, 25)
-        expect_notice(checks, terminal, 79, 25)
+        expect_screen(checks, terminal, 80, 24)
+
+        terminal.resize(79, 24)
+        expect_notice(checks, terminal, 79, 24)
+        terminal.resize(80, 23)
+        expect_notice(checks, terminal, 80, 23)
 
         terminal.resize(100, 30)
-        expect_screen(checks, terminal)
-        cells = terminal.cells()
-        checks.expect(
-            cells[0][0].fg == BLACK and cells[0][0].bg == CYAN, "the title row starts at the top left: %r" % cells[0][0]
-        )
-        for row in range(30):
-            for column in range(80 if row < 25 else 0, 100):
-                cell = cells[row][column]
-                if cell.char != " " or cell.bg is not None:
-                    checks.expect(False, "row %d column %d outside the screen holds %r" % (row + 1, column + 1, cell))
-                    break
+        expect_screen(checks, terminal, 100, 30)
+        terminal.resize(132, 43)
+        expect_screen(checks, terminal, 132, 43)
+        terminal.resize(80, 25)
+        expect_screen(checks, terminal, 80, 25)
 
         terminal.send_keys("Enter")
         checks.expect_equal(terminal.wait_exit(), 1, "exit code after the key")
         expect_terminal_restored(checks, terminal, former_screen=False)
 
 
-def key_while_too_small(checks, binary, workdir):
-    # Keys still reach the program while the notice shows.
+def keys_while_too_small(checks, binary, workdir):
+    # A key typed while the notice hides the screen would act blind: it is dropped.
     with TmuxTerminal(40, 10) as terminal:
         terminal.start([binary, "notes.txt"], workdir)
         expect_notice(checks, terminal, 40, 10)
+        terminal.send_keys("Enter")
         terminal.send_keys("Escape")
+        time.sleep(0.5)  # had the keys counted, the program would be ending now
+        terminal.resize(80, 24)
+        expect_screen(checks, terminal, 80, 24)
+        checks.expect_equal(terminal.exit_status(), None, "the keys typed under the notice were dropped")
+        terminal.send_keys("Enter")
         checks.expect_equal(terminal.wait_exit(), 1, "exit code after the key")
-        expect_terminal_restored(checks, terminal)
+        expect_terminal_restored(checks, terminal, former_screen=False)
 
 
 def main():
@@ -93,7 +107,7 @@ def main():
     with open(os.path.join(workdir, "notes.txt"), "w") as f:
         f.write("no records here\n")
     checks.run("too small, then large enough, then larger", small_then_large, binary, workdir)
-    checks.run("a key while the notice shows", key_while_too_small, binary, workdir)
+    checks.run("keys while the notice shows", keys_while_too_small, binary, workdir)
     shutil.rmtree(workdir, ignore_errors=True)
     return checks.finish()
 

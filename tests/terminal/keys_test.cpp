@@ -1,6 +1,6 @@
 // Key decoding of the terminal platform: decoded keys by their ncurses name,
 // characters (control bytes, ASCII, Cyrillic), Alt forms, the end of unknown key
-// sequences, and mouse events on the function-key bar.
+// sequences, and the mouse wheel.
 #include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
@@ -175,32 +175,9 @@ TEST(TerminalKeys, UnknownKeySequencesEndWhereTerminalsEndThem) {
     EXPECT_FALSE(is_key_sequence_introducer(U'x'));
 }
 
-struct ClickCase {
-    int row;
-    int column;
-    KeyValue value;
-};
-
-TEST(TerminalMouse, ClicksOnTheBarAreFunctionKeys) {
-    const ClickCase cases[] = {
-        {25, 1, 0x3B00},  {25, 7, 0x3B00},  {25, 8, 0x3C00},  {25, 15, 0x3C00}, {25, 16, 0x3D00},
-        {25, 23, 0x3D00}, {25, 24, 0x3E00}, {25, 31, 0x3E00}, {25, 32, 0x3F00}, {25, 39, 0x3F00},
-        {25, 40, 0x4000}, {25, 47, 0x4000}, {25, 48, 0x4100}, {25, 55, 0x4100}, {25, 56, 0x4200},
-        {25, 63, 0x4200}, {25, 64, 0x4300}, {25, 71, 0x4300}, {25, 72, 0x4400}, {25, 79, 0x4400},
-        // The last cell, and everything off the bar, is no key.
-        {25, 80, NO_KEY}, {25, 0, NO_KEY},  {24, 10, NO_KEY}, {1, 10, NO_KEY},  {26, 10, NO_KEY},
-    };
-    for (const ClickCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
-        EXPECT_EQ(key_for_mouse(MouseAction::Press, c.row, c.column), c.value);
-    }
-}
-
-TEST(TerminalMouse, TheWheelScrollsAnywhere) {
-    for (int row : {1, 12, 25}) {
-        EXPECT_EQ(key_for_mouse(MouseAction::WheelUp, row, 40), 0x48E0);
-        EXPECT_EQ(key_for_mouse(MouseAction::WheelDown, row, 40), 0x50E0);
-    }
+TEST(TerminalMouse, TheWheelIsUpAndDown) {
+    EXPECT_EQ(key_for_wheel(Wheel::Up), 0x48E0);
+    EXPECT_EQ(key_for_wheel(Wheel::Down), 0x50E0);
 }
 
 }  // namespace

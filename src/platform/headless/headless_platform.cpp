@@ -30,11 +30,23 @@ void HeadlessPlatform::press_text(const std::string& text) {
 void HeadlessPlatform::wait_for_key() {
     if (keep_snapshots) snapshots_.push_back(screen_);
     if (!waiting_.empty()) return;
-    if (!later_.empty()) {
+    while (!later_.empty()) {
         ScriptedKey next = std::move(later_.front());
         later_.pop_front();
         if (next.before) next.before();
-        waiting_.push_back(next.key);
+        if (next.kind == ScriptedKey::Kind::Resize) {
+            notice_shown_ = next.row < MIN_SCREEN_ROWS || next.column < MIN_SCREEN_COLUMNS;
+            if (notice_shown_ || (next.row == screen_.rows && next.column == screen_.columns)) continue;
+            resize_screen(screen_, next.row, next.column);
+            waiting_.push_back(SCREEN_RESIZED);
+            return;
+        }
+        KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(next.row, next.column) : next.key;
+        if (notice_shown_ || key == NO_KEY) {
+            ++dropped_keys_;
+            continue;
+        }
+        waiting_.push_back(key);
         pending_busy_ = std::move(next.typed_while_busy);
         return;
     }

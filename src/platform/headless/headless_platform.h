@@ -7,6 +7,12 @@
 // flush mode drops them) and pressed later (one becomes waiting each time the
 // program waits with nothing waiting). A pressed key may carry keys typed while
 // the program is busy with it; they become waiting right after it is read.
+//
+// The script may also change the screen's size and press the mouse, each at the
+// moment it comes to be pressed, as a terminal would: a size of at least 80 x 24
+// gives the screen that size and SCREEN_RESIZED; a smaller one stands for the
+// notice of the terminal platform, and keys pressed until the size is good again
+// are dropped. The screen starts at 80 x 25; a test may resize it beforehand.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,8 @@ struct ScriptedKey {
     KeyValue key;
     std::vector<KeyValue> typed_while_busy;
     std::function<void()> before;  // done when the key is handed over (a file changes meanwhile)
+    enum class Kind { Key, Resize, MousePress } kind = Kind::Key;
+    int row = 0, column = 0;  // the new size (rows, columns) or where the mouse was pressed
 };
 
 class HeadlessPlatform : public Platform {
@@ -50,6 +58,11 @@ public:
     void press_text(const std::string& text);  // each character as a pressed key
     // A pressed key with something done the moment it is handed to the program.
     void press_after(std::function<void()> before, KeyValue key) { later_.push_back({key, {}, std::move(before)}); }
+    void press_resize(int rows, int columns) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::Resize, rows, columns}); }
+    void press_mouse(int row, int column) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::MousePress, row, column}); }
+    // The size is below 80 x 24: the terminal would show its notice.
+    bool notice_shown() const { return notice_shown_; }
+    int dropped_keys() const { return dropped_keys_; }
     std::size_t keys_left() const { return waiting_.size() + later_.size(); }
     // How many times the program waited with the script used up (each answered Esc).
     int exhausted_waits() const { return exhausted_waits_; }
@@ -89,6 +102,8 @@ private:
     std::deque<ScriptedKey> later_;
     std::vector<KeyValue> pending_busy_;
     int exhausted_waits_ = 0;
+    bool notice_shown_ = false;
+    int dropped_keys_ = 0;
     std::vector<ToneRecord> tones_;
     std::vector<TextScreen> snapshots_;
     std::optional<int> tone_frequency_;

@@ -99,18 +99,6 @@ constexpr NamedKeyRow NAMED_KEYS[] = {
     {"kPRV3", 0x9900},         {"kNXT3", 0xA100},        {"kIC3", 0xA200},       {"kDC3", 0xA300},
 };
 
-// Columns of the function-key bar on row 25 that a click turns into a key: each
-// key's number and label.
-struct BarLabelRow {
-    int first_column;
-    int last_column;
-    KeyValue key;
-};
-constexpr int BAR_ROW = 25;
-constexpr BarLabelRow BAR_LABELS[] = {
-    {1, 7, 0x3B00},   {8, 15, 0x3C00},  {16, 23, 0x3D00}, {24, 31, 0x3E00}, {32, 39, 0x3F00},
-    {40, 47, 0x4000}, {48, 55, 0x4100}, {56, 63, 0x4200}, {64, 71, 0x4300}, {72, 79, 0x4400},
-};
 constexpr KeyValue KEY_UP_VALUE = 0x48E0, KEY_DOWN_VALUE = 0x50E0;
 
 // Alt with the digit row: the PC gives these keys scan codes of their own.
@@ -192,20 +180,6 @@ KeyValue key_for_key_name(std::string_view name) {
     return NO_KEY;
 }
 
-KeyValue key_for_mouse(MouseAction action, int row, int column) {
-    switch (action) {
-        case MouseAction::WheelUp:
-            return KEY_UP_VALUE;
-        case MouseAction::WheelDown:
-            return KEY_DOWN_VALUE;
-        case MouseAction::Press:
-            break;
-    }
-    if (row != BAR_ROW) return NO_KEY;
-    for (const BarLabelRow& label : BAR_LABELS) {
-        if (column >= label.first_column && column <= label.last_column) return label.key;
-    }
-    return NO_KEY;
-}
+KeyValue key_for_wheel(Wheel turn) { return turn == Wheel::Up ? KEY_UP_VALUE : KEY_DOWN_VALUE; }
 
 }  // namespace vellumin

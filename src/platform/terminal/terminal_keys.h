@@ -12,9 +12,6 @@
 
 namespace vellumin {
 
-// What the terminal sent has no PC key: drop it. (No PC key reads as 0x0000.)
-inline constexpr KeyValue NO_KEY = 0x0000;
-
 // A character from the terminal: control bytes as their Ctrl keys (Enter, Esc,
 // Tab, Backspace for both ^H and DEL), ASCII with the scan code of its key on the
 // US layout, Cyrillic letters as their code page 866 byte with the scan code of
@@ -40,10 +37,10 @@ inline bool is_key_sequence_introducer(char32_t c) { return c == U'[' || c == U'
 // shifted forms, and the extended names of modified cursor keys ("kUP5").
 KeyValue key_for_key_name(std::string_view name);
 
-enum class MouseAction { Press, WheelUp, WheelDown };
+enum class Wheel { Up, Down };
 
-// A mouse event at a screen position (1-based). A press on a label of the
-// function-key bar is that function key; the wheel is Up or Down anywhere.
-KeyValue key_for_mouse(MouseAction action, int row, int column);
+// The mouse wheel turned anywhere on the screen: Up or Down. (What a press means
+// depends on what stands where: Platform::press_key.)
+KeyValue key_for_wheel(Wheel turn);
 
 }  // namespace vellumin

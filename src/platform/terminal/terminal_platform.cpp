@@ -358,7 +358,7 @@ void show_size_notice(TerminalPlatform::Session& session, int width, int height)
     if (session.notice_shown && session.notice_width == width && session.notice_height == height) return;
     char notice[128];
     std::snprintf(notice, sizeof notice, "vellumin needs a terminal of at least %d x %d; this one is %d x %d",
-                  SCREEN_COLUMNS, SCREEN_ROWS, width, height);
+                  MIN_SCREEN_COLUMNS, MIN_SCREEN_ROWS, width, height);
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, notice);  // wraps at the terminal's width
@@ -376,7 +376,17 @@ void show_size_notice(TerminalPlatform::Session& session, int width, int height)
 std::string TerminalPlatform::terminal_problem() { return terminal_check_problem(); }
 
 TerminalPlatform::TerminalPlatform()
-    : start_ns_(monotonic_ns(CLOCK_MONOTONIC)), last_poll_ms_(INT64_MIN / 2), last_frame_ms_(INT64_MIN / 2) {}
+    : start_ns_(monotonic_ns(CLOCK_MONOTONIC)), last_poll_ms_(INT64_MIN / 2), last_frame_ms_(INT64_MIN / 2) {
+    // The screen has the terminal's size from the start, so the first drawing is
+    // already laid out for it; asking the size writes nothing to the terminal.
+    // Should the terminal turn out otherwise once it is taken over, begin()
+    // resizes like any later change.
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row >= MIN_SCREEN_ROWS &&
+        size.ws_col >= MIN_SCREEN_COLUMNS) {
+        resize_screen(screen_, size.ws_row, size.ws_col);
+    }
+}
 
 TerminalPlatform::~TerminalPlatform() { end(); }
 
@@ -413,8 +423,7 @@ void TerminalPlatform::begin() {
     mouseinterval(0);
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     if (has_colors() && start_color() == OK) {
-        // Pair 0 stays the terminal's own colours, for the notice and for what
-        // lies right of and below the 80 x 25 screen.
+        // Pair 0 stays the terminal's own colours, for the notice.
         use_default_colors();
         session->colours = COLORS;
         session->pairs = ColourPairs(COLOR_PAIRS);
@@ -426,6 +435,7 @@ void TerminalPlatform::begin() {
 
     session_ = std::move(session);
     active_session = session_.get();
+    follow_terminal_size();
     install_signal_handlers(*session_);
     static bool exit_handler_registered = false;
     if (!exit_handler_registered) {
@@ -450,21 +460,37 @@ void TerminalPlatform::end() {
     if (session_->tty != nullptr) std::fclose(session_->tty);
     session_.reset();
     keys_.clear();
+    resize_pending_ = false;
 }
 
-void TerminalPlatform::present() {
+// The terminal's size, at the start and after each change: too small, the notice
+// shows instead of the screen; large enough, the screen takes the new size and
+// the program hears of it through SCREEN_RESIZED, so it draws everything again
+// before the next frame goes out.
+void TerminalPlatform::follow_terminal_size() {
     Session& session = *session_;
     int height = 0, width = 0;
     getmaxyx(stdscr, height, width);
-    if (height < SCREEN_ROWS || width < SCREEN_COLUMNS) {
+    if (height < MIN_SCREEN_ROWS || width < MIN_SCREEN_COLUMNS) {
         show_size_notice(session, width, height);
         return;
     }
     if (session.notice_shown) {
         werase(stdscr);
         session.notice_shown = false;
-        session.frame_valid = false;
     }
+    session.frame_valid = false;
+    if (height != screen_.rows || width != screen_.columns) {
+        resize_screen(screen_, height, width);
+        resize_pending_ = true;
+        keys_.push_back(SCREEN_RESIZED);
+    }
+}
+
+void TerminalPlatform::present() {
+    Session& session = *session_;
+    // Blank cells of a new size are not shown: the program is about to draw them.
+    if (session.notice_shown || resize_pending_) return;
     bool cursor_moved = screen_.row != session.sent_row || screen_.column != session.sent_column;
     if (session.frame_valid && session.sent_generation == screen_.generation && !cursor_moved) return;
 
@@ -525,7 +551,8 @@ void TerminalPlatform::read_input(bool wait) {
 }
 
 void TerminalPlatform::push(KeyValue key) {
-    if (key != NO_KEY) keys_.push_back(key);
+    // While the notice hides the screen, keys would act blind: they are dropped.
+    if (key != NO_KEY && !session_->notice_shown) keys_.push_back(key);
 }
 
 void TerminalPlatform::take(int kind, std::uint32_t received) {
@@ -539,24 +566,22 @@ void TerminalPlatform::take(int kind, std::uint32_t received) {
         return;
     }
     if (received == KEY_RESIZE) {
-        // The new size is in place: start from a clean terminal and repaint.
+        // The new size is in place: start from a clean terminal.
         clearok(curscr, TRUE);
         werase(stdscr);
-        session.frame_valid = false;
-        session.notice_shown = false;
+        follow_terminal_size();
         present();
         return;
     }
     if (received == KEY_MOUSE) {
         MEVENT event {};
         if (getmouse(&event) != OK || session.notice_shown) return;
-        int row = event.y + 1, column = event.x + 1;
         if ((event.bstate & BUTTON4_PRESSED) != 0) {
-            push(key_for_mouse(MouseAction::WheelUp, row, column));
+            push(key_for_wheel(Wheel::Up));
         } else if ((event.bstate & BUTTON5_PRESSED) != 0) {
-            push(key_for_mouse(MouseAction::WheelDown, row, column));
+            push(key_for_wheel(Wheel::Down));
         } else if ((event.bstate & BUTTON1_PRESSED) != 0) {
-            push(key_for_mouse(MouseAction::Press, row, column));
+            push(press_key(event.y + 1, event.x + 1));
         }
         return;
     }
@@ -616,6 +641,7 @@ KeyValue TerminalPlatform::read_key() {
     if (keys_.empty()) wait_for_key();
     KeyValue key = keys_.front();
     keys_.pop_front();
+    if (key == SCREEN_RESIZED) resize_pending_ = false;
     return key;
 }
 

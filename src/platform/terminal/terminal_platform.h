@@ -64,6 +64,7 @@ public:
     struct Session;  // the curses side, from begin() to end()
 
 private:
+    void follow_terminal_size();
     void present();
     void read_input(bool wait);
     void take(int kind, std::uint32_t received);
@@ -73,6 +74,7 @@ private:
     TextScreen screen_;
     std::unique_ptr<Session> session_;
     std::deque<KeyValue> keys_;
+    bool resize_pending_ = false;  // SCREEN_RESIZED is in keys_, not yet read
     std::int64_t start_ns_ = 0;
     std::int64_t last_poll_ms_;
     std::int64_t last_frame_ms_;
