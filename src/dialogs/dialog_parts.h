@@ -46,6 +46,7 @@ inline void put_unicode_text(TextScreen& screen, int row, int column, std::strin
 // An open window: its rectangle in the 80 x 25 design, where that stands on the
 // screen, and the cells it and its shadow cover there.
 struct OpenWindow {
+    explicit OpenWindow(Rect design_rect) : design(design_rect) {}
     Rect design;
     DialogPlace place{0, 0};
     SavedRect saved;

@@ -75,7 +75,7 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
 
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record) {
     TextScreen& screen = platform.screen();
-    dialog_parts::OpenWindow window{INFO_WINDOW};
+    dialog_parts::OpenWindow window(INFO_WINDOW);
     dialog_parts::open_window(screen, window);
     draw_info(screen, window.place, facts, record);
     // Any key closes the window.

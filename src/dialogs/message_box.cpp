@@ -31,7 +31,7 @@ void message_box(Platform& platform, const char* text) {
     std::string shown = shorten_middle(text, MESSAGE_WIDTH);
     int n = display_width(shown);
     int left = (dialog_parts::CENTRING_BASE - n) / 2;
-    dialog_parts::OpenWindow window{{WINDOW_TOP, left, WINDOW_BOTTOM, left + n + WINDOW_EXTRA_WIDTH - 1}};
+    dialog_parts::OpenWindow window(Rect{WINDOW_TOP, left, WINDOW_BOTTOM, left + n + WINDOW_EXTRA_WIDTH - 1});
     auto draw = [&] {
         const DialogPlace& at = window.place;
         draw_frame(screen, at.moved(window.design), BRIGHT_WHITE, RED);

@@ -113,7 +113,7 @@ void draw_entry(TextScreen& screen, const DialogPlace& at) {
 
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     TextScreen& screen = platform.screen();
-    dialog_parts::OpenWindow window{ENTRY_WINDOW};
+    dialog_parts::OpenWindow window(ENTRY_WINDOW);
     dialog_parts::open_window(screen, window);
     draw_entry(screen, window.place);
 
