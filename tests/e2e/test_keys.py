@@ -74,6 +74,16 @@ def expect_bell(checks, terminal, what, send):
     settle()  # the tone lasts 75 ms; tmux also merges bells that come close together
 
 
+def quit_until_ended(terminal, key, tries=10):
+    for _ in range(tries):
+        terminal.send_keys(key)
+        try:
+            terminal.wait_exit(timeout=2)
+            return
+        except AssertionError:
+            pass
+
+
 def navigation_and_dialogs(checks, binary, workdir, term):
     with TmuxTerminal() as terminal:
         start(terminal, binary, workdir, term)
@@ -128,7 +138,9 @@ def navigation_and_dialogs(checks, binary, workdir, term):
             time.sleep(0.05)
         checks.expect(os.path.exists(out) and os.path.getsize(out) > 0, "F2 saved the record into out.mrc")
 
-        terminal.send_keys("F10")
+        # F2 shows nothing when it is done, and a key that comes while the save
+        # is still closing the file is dropped as typed ahead: F10 until it ends.
+        quit_until_ended(terminal, "F10")
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
         expect_terminal_restored(checks, terminal)
     if os.path.exists(os.path.join(workdir, "out.mrc")):

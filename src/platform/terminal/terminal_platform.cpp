@@ -626,8 +626,11 @@ bool TerminalPlatform::key_waiting() {
     if (now - last_poll_ms_ < POLL_INTERVAL_MS) return false;
     last_poll_ms_ = now;
     begin();
-    if (now - last_frame_ms_ >= FRAME_INTERVAL_MS) present();
+    // Input first, then the frame: a key that comes in after the user saw the
+    // frame is left for the next look, so a flush of keys typed ahead of a
+    // question (which polls here) never takes a key typed in answer to it.
     read_input(false);
+    if (now - last_frame_ms_ >= FRAME_INTERVAL_MS) present();
     return !keys_.empty();
 }
 
