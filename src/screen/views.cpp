@@ -40,8 +40,8 @@ struct ViewPage {
     int lines = 0;
     char prefix[FIELD_PREFIX_WIDTH + 1] = {};
     // The text being laid out, decoded, and the characters of one line of it.
-    DecodedText decoded;
-    std::u32string text_line;
+    DecodedText decoded{};
+    std::u32string text_line{};
 };
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
