@@ -2,13 +2,21 @@
 //
 // The record's own word comes first: leader/09 for USMARC ("a" is Unicode,
 // blank is MARC-8), the character-set codes of field 100 $a positions 26-27 and
-// 28-29 for UNIMARC and RUSMARC. Whatever a record declares, data that is
-// well-formed UTF-8 and holds non-ASCII characters is read as Unicode: no
-// single-byte text, nor MARC-8 or ISO 5426, forms such sequences by accident,
-// and records carrying a stale declaration are common. Where nothing usable is
-// declared, the bytes decide: a letter-frequency score tells Windows-1251,
-// KOI8-R and code page 866 apart, and failing that USMARC falls back to MARC-8
-// and the others to Latin-1.
+// 28-29 for UNIMARC and RUSMARC. A declaration is believed unless the bytes
+// plainly say otherwise, since records carrying a stale one are common:
+// - data that is well-formed UTF-8 and holds non-ASCII characters is Unicode,
+//   whatever is declared: no single-byte text, nor MARC-8 or ISO 5426, forms
+//   such sequences by accident;
+// - a USMARC record said to be MARC-8 that holds no escape and whose bytes do
+//   not read as MARC-8 (for half of its high bytes or more, libyaz has no
+//   character, or they are marks with nothing after them) is judged by its
+//   bytes, as below;
+// - a USMARC record said to be Unicode whose non-ASCII bytes are mostly not
+//   UTF-8 and read well as MARC-8 is MARC-8.
+// Where nothing usable is declared, the bytes decide: a letter-frequency score
+// tells Windows-1251, KOI8-R and code page 866 apart, and failing that USMARC
+// falls back to MARC-8 and the others to Latin-1; a USMARC record whose bytes
+// do not read as MARC-8 falls back to Latin-1 too.
 #include <utf8proc.h>
 
 #include <array>
@@ -31,6 +39,7 @@ constexpr const char* GENERAL_DATA_TAG = "100";
 constexpr std::uint8_t GENERAL_DATA_CODE = 'a';
 constexpr std::size_t FIRST_SET_AT = 26;   // 100 $a/26-27
 constexpr std::size_t SECOND_SET_AT = 28;  // 100 $a/28-29
+constexpr unsigned char ESC = 0x1B;
 
 // The character-set codes of field 100 $a that name a conversion. "89", "79"
 // and "99" are the RUSMARC codes for the 8-bit Russian code pages.
@@ -54,9 +63,14 @@ constexpr std::u32string_view LETTERS_BY_FREQUENCY = U"оеаинтсрвлкм�
 constexpr int LOWER_CASE_SHARE = 4;  // a lower-case letter counts this many times an upper-case one
 // A Cyrillic reading must make letters of at least this share of the high
 // bytes, and Russian words keep their letters together: most high bytes stand
-// next to another one (Latin-1 accents stand alone between ASCII letters).
+// in runs of three or more (Latin-1 accents stand alone between ASCII letters,
+// MARC-8 marks stand alone or in pairs before theirs).
 constexpr double MIN_LETTER_SHARE = 0.8;
-constexpr double MIN_NEIGHBOUR_SHARE = 0.5;
+constexpr std::size_t WORD_RUN = 3;
+constexpr double MIN_WORD_SHARE = 0.5;
+// A conversion cannot read a record when the replacements and lone marks it
+// gives reach this share of the high bytes.
+constexpr double MAX_BAD_SHARE = 0.5;
 
 struct CyrillicCandidate {
     ViewerCharset charset;
@@ -106,10 +120,11 @@ const ScoreTables& score_tables() {
 
 // What the bytes of a record's texts say.
 struct ByteFacts {
+    bool escapes = false;  // an ESC byte: MARC-8 switching sets, or what is left of that
     bool non_ascii = false;
     bool utf8_wellformed = true;
     std::size_t high_bytes = 0;
-    std::size_t high_with_neighbour = 0;  // high bytes next to another high byte
+    std::size_t high_in_words = 0;  // high bytes in runs of WORD_RUN or more
     std::array<long, CANDIDATE_COUNT> score{};
     std::array<std::size_t, CANDIDATE_COUNT> letters{};
 };
@@ -133,14 +148,18 @@ bool wellformed_utf8(std::string_view text) {
 void look_at_text(std::string_view text, ByteFacts& facts) {
     const ScoreTables& tables = score_tables();
     bool any_high = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) continue;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const auto byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        if (byte == ESC) facts.escapes = true;
+        if (byte < 0x80) {
+            if (run >= WORD_RUN) facts.high_in_words += run;
+            run = 0;
+            continue;
+        }
         any_high = true;
+        ++run;
         ++facts.high_bytes;
-        bool before = i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80;
-        bool after = i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80;
-        if (before || after) ++facts.high_with_neighbour;
         for (std::size_t c = 0; c < CANDIDATE_COUNT; ++c) {
             int weight = tables.score[c][byte];
             facts.score[c] += weight;
@@ -161,6 +180,34 @@ ByteFacts look_at_record(const MarcRecord& record) {
     return facts;
 }
 
+// How many characters of the record's texts, decoded under a conversion, tell
+// of bytes it cannot read: replacements, and marks left at the end of a text
+// with no character to stand on. (A mark on a character it does not combine
+// with proves nothing: catalogues are full of them.) Texts without high bytes
+// are skipped.
+std::size_t misfits(const MarcRecord& record, ViewerCharset charset) {
+    std::size_t count = 0;
+    DecodedText decoded;
+    for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
+        bool high = false;
+        for (unsigned char byte : node->text) high = high || byte >= 0x80;
+        if (!high) continue;
+        decode_for_display(node->text, charset, decoded);
+        for (const DecodedChar& c : decoded) {
+            if (c.ill_formed || c.code_point == DOTTED_CIRCLE) ++count;
+        }
+    }
+    return count;
+}
+
+bool mostly_misfits(std::size_t misfit_count, const ByteFacts& facts) {
+    return static_cast<double>(misfit_count) >= MAX_BAD_SHARE * static_cast<double>(facts.high_bytes);
+}
+
+bool reads_as_marc8(const MarcRecord& record, const ByteFacts& facts) {
+    return !facts.non_ascii || !mostly_misfits(misfits(record, VIEWER_MARC8), facts);
+}
+
 // The Russian code page whose reading gives the most, and most frequent,
 // letters; VIEWER_AUTO when no reading looks like Russian text.
 ViewerCharset best_cyrillic(const ByteFacts& facts) {
@@ -170,8 +217,8 @@ ViewerCharset best_cyrillic(const ByteFacts& facts) {
         if (facts.score[c] > facts.score[best]) best = c;
     }
     const double letters = static_cast<double>(facts.letters[best]) / static_cast<double>(facts.high_bytes);
-    const double neighbours = static_cast<double>(facts.high_with_neighbour) / static_cast<double>(facts.high_bytes);
-    if (letters < MIN_LETTER_SHARE || neighbours < MIN_NEIGHBOUR_SHARE) return VIEWER_AUTO;
+    const double words = static_cast<double>(facts.high_in_words) / static_cast<double>(facts.high_bytes);
+    if (letters < MIN_LETTER_SHARE || words < MIN_WORD_SHARE) return VIEWER_AUTO;
     return CYRILLIC_CANDIDATES[best].charset;
 }
 
@@ -215,17 +262,27 @@ ViewerCharset decide_auto_charset(const MarcRecord& record) {
 
     const bool usmarc = record.format == FORMAT_USMARC;
     if (usmarc) {
-        char coding = record.leader[CODING_SCHEME_AT];
-        if (coding == CODING_UCS) return VIEWER_UNICODE;
-        if (coding == CODING_MARC8) return VIEWER_MARC8;
+        const char coding = record.leader[CODING_SCHEME_AT];
+        if (coding == CODING_UCS) {
+            const bool broken_utf8 = facts.non_ascii && mostly_misfits(misfits(record, VIEWER_UNICODE), facts);
+            return broken_utf8 && reads_as_marc8(record, facts) ? VIEWER_MARC8 : VIEWER_UNICODE;
+        }
+        if (coding == CODING_MARC8) {
+            if (facts.escapes) return VIEWER_MARC8;
+            ViewerCharset cyrillic = best_cyrillic(facts);
+            if (cyrillic != VIEWER_AUTO) return cyrillic;
+            if (reads_as_marc8(record, facts)) return VIEWER_MARC8;
+        }
     } else {
         ViewerCharset declared = declared_in_field_100(record, facts);
         if (declared != VIEWER_AUTO) return declared;
     }
 
+    if (usmarc && facts.escapes) return VIEWER_MARC8;  // no 8-bit code page uses ESC
     ViewerCharset cyrillic = best_cyrillic(facts);
     if (cyrillic != VIEWER_AUTO) return cyrillic;
-    return usmarc ? VIEWER_MARC8 : VIEWER_LATIN1;
+    if (usmarc && reads_as_marc8(record, facts)) return VIEWER_MARC8;
+    return VIEWER_LATIN1;
 }
 
 }  // namespace vellumin

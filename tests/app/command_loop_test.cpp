@@ -1,11 +1,12 @@
 // The command loop driven by keys: the record counter, the F4 label states,
 // moving between records, scrolling, the display conversion, and the beeps for
-// keys without a meaning.
+// keys without a meaning; Auto and the name of the conversion on the title row.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app_fixture.h"
+#include "screen/convert.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {
@@ -201,6 +202,56 @@ TEST_F(CommandLoop, EscAndF10End) {
     platform.press(HP::F10);
     EXPECT_EQ(run_on("one.mrc"), 0);
     EXPECT_EQ(platform.exhausted_waits(), 0);
+}
+
+
+std::u32string glyphs(const TextScreen& screen, int row, int first, int last) {
+    std::u32string text;
+    for (int column = first; column <= last; ++column) text += glyph_at(screen, row, column);
+    return text;
+}
+
+std::string with_unicode_flag(std::string record) {
+    record[9] = 'a';  // leader/09
+    return record;
+}
+
+TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
+    write_file("mixed.mrc", titled_record("communaut\xE2" "e") +
+                                with_unicode_flag(titled_record("imprim\xC3\xA9")) +
+                                titled_record("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0"));
+    platform.press(HP::F8);
+    for (int i = 0; i < VIEWER_AUTO; ++i) platform.press(HP::DOWN);
+    platform.press(HP::ENTER);
+    platform.press(HP::PGDN);
+    platform.press(HP::PGDN);
+    platform.press(HP::F8);
+    platform.press(HP::DOWN);  // Unicode
+    platform.press(HP::ENTER);
+    run_on("mixed.mrc");
+
+    const std::size_t after_enter = 2 + VIEWER_AUTO;
+    EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
+    EXPECT_EQ(row_text(screen_at(after_enter), 1, 43, 61), "Auto: MARC-8       ");
+    EXPECT_EQ(glyphs(screen_at(after_enter), 4, 11, 21), U"communauté ");
+    EXPECT_EQ(row_text(screen_at(after_enter + 1), 1, 43, 61), "Auto: Unicode      ");
+    EXPECT_EQ(glyphs(screen_at(after_enter + 1), 4, 11, 18), U"imprimé ");
+    EXPECT_EQ(row_text(screen_at(after_enter + 2), 1, 43, 61), "Auto: Win-1251 full");
+    EXPECT_EQ(glyphs(screen_at(after_enter + 2), 4, 11, 21), U"Привет мир ");
+    // The counter keeps its place beside the name.
+    EXPECT_EQ(row_text(screen_at(after_enter + 2), 1, 62, 80), "             3 / 3 ");
+    // Another choice is named as it is, and reads this record its own way.
+    const TextScreen& unicode = screen_at(after_enter + 5);
+    EXPECT_EQ(row_text(unicode, 1, 43, 61), "Unicode            ");
+    EXPECT_EQ(glyphs(unicode, 4, 11, 11), U"\uFFFD");
+}
+
+TEST_F(CommandLoop, DamagedRecordLeavesTheConversionBandBlank) {
+    write_file("two.mrc", titled_record("Fine") + damaged_record());
+    platform.press(HP::PGDN);
+    run_on("two.mrc");
+    EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
+    EXPECT_EQ(row_text(screen_at(1), 1, 42, 62), std::string(21, ' '));
 }
 
 }  // namespace

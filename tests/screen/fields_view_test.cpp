@@ -287,5 +287,87 @@ TEST(FieldsView, ControlBytesInTextsStayInsideTheirLine) {
     expect_outside_work_area_unchanged(drawn.before, drawn.screen);
 }
 
+// The characters of cells first..last of a row, as Unicode.
+std::u32string glyph_row(const TextScreen& screen, int row, int first, int last) {
+    std::u32string text;
+    for (int column = first; column <= last; ++column) text += glyph_at(screen, row, column);
+    return text;
+}
+
+using test::row_text;
+
+constexpr int TEXT_COLUMN = 11;  // position 10 of a line, where field texts start
+constexpr std::uint8_t ILL_FORMED_ATTRIBUTE = 0x1E;  // yellow on blue
+
+TEST(FieldsView, FullConversionsShowTheirCharactersOneCellEach) {
+    struct Case {
+        const char* name;
+        ViewerCharset charset;
+        std::string text;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"Unicode", VIEWER_UNICODE, "imprim\xC3\xA9", U"imprimé"},
+        {"Unicode, decomposed, composed to one cell", VIEWER_UNICODE, "imprime\xCC\x81", U"imprimé"},
+        {"MARC-8, mark before its base", VIEWER_MARC8, "\xE1" "a la communaut\xE2" "e", U"à la communauté"},
+        {"Latin-1", VIEWER_LATIN1, "imprim\xE9", U"imprimé"},
+        {"KOI8-R", VIEWER_KOI8R, "\xEB\xCE\xC9\xC7\xC1", U"Книга"},
+        {"Win-1251 full, numero sign", VIEWER_WIN1251, "\xB9 5", U"№ 5"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto record = record_with_leader(LEADER);
+        add_node(*record, "245", "10");
+        add_node(*record, "245a", row.text.c_str());
+        Drawn drawn = draw_fields(*record, 0, row.charset);
+        const int last = TEXT_COLUMN + static_cast<int>(row.shown.size()) - 1;
+        EXPECT_EQ(row_text(drawn.screen, 3, 2, 10), "245 10 a ");
+        EXPECT_EQ(glyph_row(drawn.screen, 3, TEXT_COLUMN, last), row.shown);
+        EXPECT_EQ(row_text(drawn.screen, 3, last + 1, 79), std::string(static_cast<std::size_t>(79 - last), ' '));
+        test::expect_work_area_colours(drawn.screen);
+        expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+    }
+}
+
+TEST(FieldsView, ReplacementsForUnreadableBytesHaveAColourOfTheirOwn) {
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", "a\xFF\xFE" "b");
+    Drawn drawn = draw_fields(*record, 0, VIEWER_UNICODE);
+    EXPECT_EQ(glyph_row(drawn.screen, 3, TEXT_COLUMN, TEXT_COLUMN + 4), U"a\uFFFD\uFFFDb ");
+    EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN), test::VIEW_ATTRIBUTE);
+    EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN + 1), ILL_FORMED_ATTRIBUTE);
+    EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN + 2), ILL_FORMED_ATTRIBUTE);
+    EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN + 3), test::VIEW_ATTRIBUTE);
+    // A replacement character that is in the data is text like any other.
+    auto genuine = record_with_leader(LEADER);
+    add_node(*genuine, "245", "10");
+    add_node(*genuine, "245a", "\xEF\xBF\xBD");
+    Drawn plain = draw_fields(*genuine, 0, VIEWER_UNICODE);
+    EXPECT_EQ(glyph_at(plain.screen, 3, TEXT_COLUMN), U'\uFFFD');
+    EXPECT_EQ(attr_at(plain.screen, 3, TEXT_COLUMN), test::VIEW_ATTRIBUTE);
+}
+
+TEST(FieldsView, WrapsByCellsAndNeverSplitsAWideCharacter) {
+    // 35 ideographs take 70 cells: 34 fill 68 of the 69, the 35th starts the next line.
+    std::string text;
+    for (int i = 0; i < 35; ++i) text += "\xE4\xB8\xAD";  // U+4E2D
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", text.c_str());
+    add_node(*record, "245b", "next");
+    Drawn drawn = draw_fields(*record, 0, VIEWER_UNICODE);
+    for (int i = 0; i < 34; ++i) {
+        EXPECT_EQ(glyph_at(drawn.screen, 3, TEXT_COLUMN + 2 * i), U'\u4E2D') << i;
+        EXPECT_EQ(glyph_at(drawn.screen, 3, TEXT_COLUMN + 2 * i + 1), CONTINUATION) << i;
+    }
+    EXPECT_EQ(glyph_at(drawn.screen, 3, 79), U' ');
+    EXPECT_EQ(row_text(drawn.screen, 4, 2, 10), std::string(9, ' '));
+    EXPECT_EQ(glyph_at(drawn.screen, 4, TEXT_COLUMN), U'\u4E2D');
+    EXPECT_EQ(row_text(drawn.screen, 4, TEXT_COLUMN + 2, 79), std::string(67, ' '));
+    EXPECT_EQ(row_text(drawn.screen, 5, 2, 14), "       b next");
+    expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+}
+
 }  // namespace
 }  // namespace vellumin

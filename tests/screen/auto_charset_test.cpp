@@ -1,0 +1,117 @@
+// Auto's decision: one small record per rule, built node by node, and the
+// conversion it must give.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "marc/marc.h"
+#include "screen/convert.h"
+
+namespace vellumin {
+namespace {
+
+constexpr const char* USMARC_LEADER = "00000nam  2200000   4500";   // leader/09 blank
+constexpr const char* USMARC_UCS = "00000nam a2200000   4500";      // leader/09 "a"
+constexpr const char* USMARC_OTHER = "00000nam z2200000   4500";    // leader/09 neither
+constexpr const char* UNIMARC_LEADER = "00000nam  2200000   45  ";
+constexpr const char* RUSMARC_LEADER = "00000nam  2200000   450 ";
+
+// Field 100 $a with the given character-set codes at positions 26-29.
+std::string field_100(const std::string& sets) { return "20240101d2024    k  y0rusy" + sets + "    ca"; }
+
+struct AutoCase {
+    const char* name;
+    MarcFormat format;
+    const char* leader;
+    std::vector<std::pair<std::string, std::string>> nodes;  // key, text
+    ViewerCharset expected;
+};
+
+// "Привет, мир" and "Книга о море" in the three Russian code pages.
+const std::string RUSSIAN_1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0. \xCA\xED\xE8\xE3\xE0 \xEE \xEC\xEE\xF0\xE5";
+const std::string RUSSIAN_KOI8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2. \xEB\xCE\xC9\xC7\xC1 \xCF \xCD\xCF\xD2\xC5";
+const std::string RUSSIAN_866 = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0. \x8A\xAD\xA8\xA3\xA0 \xAE \xAC\xAE\xE0\xA5";
+const std::string FRENCH_UTF8 = "Imprim\xC3\xA9 \xC3\xA0 Montr\xC3\xA9" "al";
+const std::string FRENCH_MARC8 = "Imprim\xE2" "e \xE1" "a Montr\xE2" "eal";
+const std::string FRENCH_LATIN1 = "Imprim\xE9 \xE0 Montr\xE9" "al, \xE9" "dition r\xE9vis\xE9" "e";
+
+std::unique_ptr<MarcRecord> build(const AutoCase& row) {
+    std::unique_ptr<MarcRecord> record = record_new(row.format);
+    add_node(*record, "ldr", row.leader);
+    for (const auto& [key, text] : row.nodes) add_node(*record, key.c_str(), text.c_str());
+    return record;
+}
+
+TEST(AutoCharset, EachRuleOnARecordOfItsOwn) {
+    const AutoCase cases[] = {
+        // USMARC: leader/09.
+        {"USMARC a: Unicode", FORMAT_USMARC, USMARC_UCS, {{"245a", FRENCH_UTF8}}, VIEWER_UNICODE},
+        {"USMARC a with one bad byte stays Unicode", FORMAT_USMARC, USMARC_UCS,
+         {{"245a", FRENCH_UTF8 + " \xFF"}}, VIEWER_UNICODE},
+        {"USMARC a whose bytes are MARC-8, not UTF-8", FORMAT_USMARC, USMARC_UCS,
+         {{"245a", FRENCH_MARC8}}, VIEWER_MARC8},
+        {"USMARC blank: MARC-8", FORMAT_USMARC, USMARC_LEADER, {{"245a", FRENCH_MARC8}}, VIEWER_MARC8},
+        {"USMARC blank, ASCII only: MARC-8", FORMAT_USMARC, USMARC_LEADER, {{"245a", "Title"}}, VIEWER_MARC8},
+        {"USMARC blank, escapes to Cyrillic: MARC-8", FORMAT_USMARC, USMARC_LEADER,
+         {{"880a", "\x1B(NKNIGA\x1B(B"}}, VIEWER_MARC8},
+        {"USMARC blank but well-formed UTF-8: Unicode", FORMAT_USMARC, USMARC_LEADER,
+         {{"245a", FRENCH_UTF8}}, VIEWER_UNICODE},
+        {"USMARC blank but Windows-1251 Russian", FORMAT_USMARC, USMARC_LEADER,
+         {{"245a", RUSSIAN_1251}}, VIEWER_WIN1251},
+        {"USMARC blank, bytes MARC-8 cannot read: Latin-1", FORMAT_USMARC, USMARC_LEADER,
+         {{"245a", "Caf\xE9"}, {"246a", "Na\xEFve \xC9tude"}}, VIEWER_LATIN1},
+        {"USMARC other leader/09, KOI8-R Russian", FORMAT_USMARC, USMARC_OTHER,
+         {{"245a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
+        {"USMARC other leader/09, ASCII: MARC-8", FORMAT_USMARC, USMARC_OTHER, {{"245a", "Title"}}, VIEWER_MARC8},
+        // UNIMARC and RUSMARC: field 100 $a/26-29.
+        {"50: Unicode", FORMAT_UNIMARC, UNIMARC_LEADER, {{"100a", field_100("50  ")}, {"200a", "Title"}},
+         VIEWER_UNICODE},
+        {"03: ISO 5426", FORMAT_UNIMARC, UNIMARC_LEADER,
+         {{"100a", field_100("0103")}, {"200a", "Caf\xC2" "e"}}, VIEWER_ISO5426},
+        {"01 then 03 in 28-29: ISO 5426", FORMAT_UNIMARC, UNIMARC_LEADER,
+         {{"100a", field_100("0103")}, {"200a", "Title"}}, VIEWER_ISO5426},
+        {"01 then 89: Windows-1251", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("0189")}, {"200a", RUSSIAN_1251}}, VIEWER_WIN1251},
+        {"89 in 26-27: Windows-1251", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("89  ")}, {"200a", RUSSIAN_1251}}, VIEWER_WIN1251},
+        {"79: code page 866", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("0179")}, {"200a", RUSSIAN_866}}, VIEWER_DOS},
+        {"99: KOI8-R", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("0199")}, {"200a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
+        {"02, KOI8-R letters", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("0102")}, {"200a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
+        {"02, Windows-1251 letters", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("0102")}, {"200a", RUSSIAN_1251}}, VIEWER_WIN1251},
+        {"02, no letters: KOI8-R", FORMAT_RUSMARC, RUSMARC_LEADER, {{"100a", field_100("0102")}, {"200a", "Title"}},
+         VIEWER_KOI8R},
+        {"89 declared but well-formed UTF-8: Unicode", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", field_100("89  ")}, {"200a", "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0"}}, VIEWER_UNICODE},
+        // Nothing usable declared: the bytes.
+        {"no 100, code page 866 Russian", FORMAT_RUSMARC, RUSMARC_LEADER, {{"200a", RUSSIAN_866}}, VIEWER_DOS},
+        {"no 100, KOI8-R Russian", FORMAT_RUSMARC, RUSMARC_LEADER, {{"200a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
+        {"blank codes, Windows-1251 Russian", FORMAT_UNIMARC, UNIMARC_LEADER,
+         {{"100a", field_100("    ")}, {"200a", RUSSIAN_1251}}, VIEWER_WIN1251},
+        {"no 100, UTF-8: Unicode", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", FRENCH_UTF8}}, VIEWER_UNICODE},
+        {"no 100, Latin-1 French: Latin-1", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", FRENCH_LATIN1}}, VIEWER_LATIN1},
+        {"no 100, ASCII: Latin-1", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", "Title"}}, VIEWER_LATIN1},
+        {"a short 100 $a declares nothing", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"100a", "2024"}, {"200a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
+    };
+    for (const AutoCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<MarcRecord> record = build(row);
+        EXPECT_EQ(decide_auto_charset(*record), row.expected);
+    }
+}
+
+TEST(AutoCharset, ResolvesOnlyAuto) {
+    EXPECT_EQ(resolve_charset(VIEWER_AUTO, VIEWER_KOI8R), VIEWER_KOI8R);
+    EXPECT_EQ(resolve_charset(VIEWER_WIN, VIEWER_KOI8R), VIEWER_WIN);
+    EXPECT_EQ(resolve_charset(VIEWER_DOS, VIEWER_UNICODE), VIEWER_DOS);
+}
+
+}  // namespace
+}  // namespace vellumin
