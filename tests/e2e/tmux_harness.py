@@ -117,6 +117,9 @@ class TmuxTerminal:
         self.workdir = tempfile.mkdtemp(prefix="vellumin-e2e-")
         self.exit_file = os.path.join(self.workdir, "exit-status")
         self.pid_file = os.path.join(self.workdir, "pid")
+        # The terminal's modes (stty -g) before and after the program.
+        self.modes_before_file = os.path.join(self.workdir, "modes-before")
+        self.modes_after_file = os.path.join(self.workdir, "modes-after")
         self.bell_file = os.path.join(self.workdir, "bells")
         self.started = False
 
@@ -152,14 +155,19 @@ class TmuxTerminal:
                 "# The shell outlives the signals sent to the program it waits for.\n"
                 "trap ':' INT TERM HUP QUIT\n"
                 "printf '%%s\\n' %s\n"
+                "stty -g > %s\n"
                 "sh -c 'echo $$ > \"$0\"; exec \"$@\"' %s %s\n"
-                "echo $? > %s\n"
+                "status=$?\n"
+                "stty -g > %s\n"
+                "echo $status > %s\n"
                 "printf '%%s\\n' %s\n"
                 "exec sleep 86400\n"
                 % (
                     shlex.quote(BEFORE_MARKER),
+                    shlex.quote(self.modes_before_file),
                     shlex.quote(self.pid_file),
                     " ".join(shlex.quote(a) for a in argv),
+                    shlex.quote(self.modes_after_file),
                     shlex.quote(self.exit_file),
                     shlex.quote(AFTER_MARKER),
                 )
@@ -279,6 +287,17 @@ class TmuxTerminal:
             time.sleep(0.02)
         raise AssertionError("the program did not start")
 
+    def tty_modes(self):
+        """The terminal's modes (stty -g) before the program and after it."""
+        found = []
+        for path in (self.modes_before_file, self.modes_after_file):
+            try:
+                with open(path) as f:
+                    found.append(f.read().strip())
+            except OSError:
+                found.append(None)
+        return tuple(found)
+
     def exit_status(self):
         """The program's exit status, or None while it runs."""
         try:
@@ -368,6 +387,9 @@ def expect_terminal_restored(checks, terminal, former_screen=True):
     checks.expect_equal(terminal.mode("keypad_cursor_flag"), "0", "cursor keys back in normal mode")
     checks.expect_equal(terminal.mode("mouse_any_flag"), "0", "mouse reporting off")
     checks.expect_equal(terminal.mode("mouse_standard_flag"), "0", "mouse click reporting off")
+    before, after = terminal.tty_modes()
+    checks.expect(before is not None and before == after,
+                  "the terminal's modes as before (stty -g %s, then %s)" % (before, after))
     for row in terminal.cells() if former_screen else []:
         for cell in row:
             if cell.bg is not None or (cell.char != " " and cell.fg is not None):

@@ -8,10 +8,11 @@
 // its last look for a few milliseconds, so a loop that polls once per record
 // makes a system call only every few milliseconds.
 //
-// The terminal runs in cbreak mode, not raw: Ctrl-C stays the interrupt key, and
-// the SIGINT handler gives the terminal back before the program dies of the
-// signal, as it does for SIGTERM, SIGHUP and SIGQUIT. Ctrl-Z suspends through
-// ncurses' own handler, which restores and repaints around the stop.
+// The terminal runs in cbreak mode, not raw: Ctrl-C stays the interrupt key.
+// Every signal that ends the program gives the terminal back first
+// (terminal_signals.h). Ctrl-Z stops the program at its next look at the
+// keyboard, with the terminal given back; when it continues, the terminal is
+// taken again and the screen repainted.
 #include "platform/terminal/terminal_platform.h"
 
 #define NCURSES_WIDECHAR 1
@@ -23,6 +24,7 @@
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <span>
 #include <string>
@@ -45,6 +48,7 @@
 #include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace vellumin {
 
@@ -94,8 +98,6 @@ constexpr LineArtLetter LINE_ART_LETTERS[] = {
     {LineArt::ArrowDown, '.'},  {LineArt::ArrowLeft, ','},  {LineArt::ArrowRight, '+'}, {LineArt::Diamond, '`'},
 };
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t SIGNAL_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 
 std::int64_t monotonic_ns(clockid_t clock) {
     timespec now {};
@@ -126,6 +128,7 @@ struct TerminalPlatform::Session {
     SCREEN* terminal = nullptr;
     std::FILE* tty = nullptr;  // /dev/tty, when standard input or output is not the terminal
     int input_fd = STDIN_FILENO;
+    int output_fd = STDOUT_FILENO;
     int console_fd = -1;        // a Linux virtual console, which can sound real tones
     bool console_tone = false;  // a console tone is sounding
     bool clear_on_exit = false;  // no alternate screen: leave a blank screen behind
@@ -146,8 +149,7 @@ struct TerminalPlatform::Session {
     bool notice_shown = false;
     int notice_width = 0, notice_height = 0;
     int input_errors = 0;
-    std::array<struct sigaction, SIGNAL_COUNT> old_actions{};
-    std::array<bool, SIGNAL_COUNT> handled{};
+    TerminalReset reset;  // for the signal handlers
 };
 
 namespace {
@@ -184,37 +186,51 @@ void restore_at_exit() {
     if (active_session != nullptr) restore_terminal(*active_session);
 }
 
-extern "C" void restore_on_signal(int signal_number) {
-    if (active_session != nullptr) restore_terminal(*active_session);
-    // Die of the signal, as the program would have without the handler.
-    std::signal(signal_number, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal_number);
+// Ends the program as the signal would, with the terminal given back first.
+[[noreturn]] void end_by_signal(TerminalPlatform::Session& session, int signal_number) {
+    {
+        HeldSignals held;
+        restore_terminal(session);
+        remove_signal_handlers();
+        active_session = nullptr;
+    }
+    die_of_signal(signal_number);
 }
 
-void install_signal_handlers(TerminalPlatform::Session& session) {
-    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-        struct sigaction old {};
-        sigaction(HANDLED_SIGNALS[i], nullptr, &old);
-        // A signal the program was started with ignored stays ignored.
-        if (old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = restore_on_signal;
-        sigemptyset(&action.sa_mask);
-        for (int other : HANDLED_SIGNALS) sigaddset(&action.sa_mask, other);
-        sigaction(HANDLED_SIGNALS[i], &action, &session.old_actions[i]);
-        session.handled[i] = true;
+// A terminal capability as bytes to send, without padding (a signal handler
+// cannot wait); empty when the terminal lacks it.
+std::string capability_bytes(const char* value) {
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+    std::string bytes;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        bytes += *p;
     }
+    return bytes;
 }
 
-void remove_signal_handlers(TerminalPlatform::Session& session) {
-    for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-        if (session.handled[i]) sigaction(HANDLED_SIGNALS[i], &session.old_actions[i], nullptr);
-        session.handled[i] = false;
-    }
+std::string capability(const char* name) { return capability_bytes(tigetstr(name)); }
+
+// What curses sends to switch mouse reporting off: the terminal's own XM
+// sequence, or the xterm one on a terminal that reports the mouse at all.
+std::string mouse_off_bytes() {
+    const char* xm = tigetstr("XM");
+    if (xm != nullptr && xm != reinterpret_cast<const char*>(-1)) return capability_bytes(tiparm(xm, 0));
+    return capability("kmous").empty() ? "" : "\033[?1000l";
+}
+
+// The bytes a signal handler sends to give the terminal back, in the order
+// endwin() uses: mouse off, plain colours, (a clear screen without an
+// alternate one), the cursor, the keypad in local mode, the former screen.
+std::string reset_bytes(bool clear_screen) {
+    return mouse_off_bytes() + capability("sgr0") + (clear_screen ? capability("clear") : "") +
+           capability("cnorm") + capability("rmkx") + capability("rmcup");
 }
 
 // Terminals today are UTF-8; a plain C locale (or an unusable one) most often
@@ -407,6 +423,10 @@ void TerminalPlatform::begin() {
         output = input = session->tty;
         session->input_fd = fileno(session->tty);
     }
+    session->output_fd = fileno(output);
+    session->reset.input_fd = session->input_fd;
+    session->reset.output_fd = session->output_fd;
+    session->reset.have_shell_modes = tcgetattr(session->input_fd, &session->reset.shell_modes) == 0;
     session->terminal = newterm(nullptr, output, input);
     if (session->terminal == nullptr) {
         std::fprintf(stderr, "%s\n", unknown_type_message(std::getenv("TERM")).c_str());
@@ -431,12 +451,13 @@ void TerminalPlatform::begin() {
     session->utf8 = utf8;
     session->console_fd = linux_console_fd(session->input_fd, fileno(output));
     session->clear_on_exit = !has_alternate_screen();
+    session->reset.bytes = reset_bytes(session->clear_on_exit);
     set_cursor(*session, false);
 
     session_ = std::move(session);
     active_session = session_.get();
     follow_terminal_size();
-    install_signal_handlers(*session_);
+    install_signal_handlers(session_->reset);
     static bool exit_handler_registered = false;
     if (!exit_handler_registered) {
         std::atexit(restore_at_exit);
@@ -448,14 +469,12 @@ void TerminalPlatform::end() {
     if (!session_) return;
     // A signal in the middle would find the terminal half given back: hold the
     // signals until the handlers are gone, then let them act as they would.
-    sigset_t held, before;
-    sigemptyset(&held);
-    for (int number : HANDLED_SIGNALS) sigaddset(&held, number);
-    sigprocmask(SIG_BLOCK, &held, &before);
-    restore_terminal(*session_);
-    remove_signal_handlers(*session_);
-    active_session = nullptr;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    {
+        HeldSignals held;
+        restore_terminal(*session_);
+        remove_signal_handlers();
+        active_session = nullptr;
+    }
     delscreen(session_->terminal);
     if (session_->tty != nullptr) std::fclose(session_->tty);
     session_.reset();
@@ -530,6 +549,7 @@ void TerminalPlatform::present() {
 void TerminalPlatform::read_input(bool wait) {
     Session& session = *session_;
     for (;;) {
+        if (take_stop_request()) suspend();
         wtimeout(stdscr, wait ? -1 : 0);
         wint_t received = 0;
         int kind = wget_wch(stdscr, &received);
@@ -540,7 +560,7 @@ void TerminalPlatform::read_input(bool wait) {
             pollfd input{session.input_fd, POLLIN, 0};
             int ready = poll(&input, 1, POLL_INTERVAL_MS);
             bool gone = ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-            if (gone || ++session.input_errors >= LOST_INPUT_ERRORS) restore_on_signal(SIGHUP);
+            if (gone || ++session.input_errors >= LOST_INPUT_ERRORS) end_by_signal(session, SIGHUP);
             break;
         }
         session.input_errors = 0;
@@ -548,6 +568,26 @@ void TerminalPlatform::read_input(bool wait) {
         // Once a key is in, take what else has arrived but wait no more.
         if (!keys_.empty()) wait = false;
     }
+}
+
+// Ctrl-Z: the terminal goes back to the shell for the stop; when the program
+// continues, curses takes it again on the first update, which repaints all.
+void TerminalPlatform::suspend() {
+    Session& session = *session_;
+    tone_off();
+    curs_set(1);
+    endwin();
+    stop_process();
+    clearok(curscr, TRUE);
+    session.frame_valid = false;
+    session.cursor_shown = -1;
+    if (session.notice_shown) {
+        session.notice_width = -1;  // the notice again, or the screen if it fits now
+        follow_terminal_size();
+    }
+    present();
+    // Coming back from endwin() leaves the keypad in local mode.
+    keypad(stdscr, TRUE);
 }
 
 void TerminalPlatform::push(KeyValue key) {

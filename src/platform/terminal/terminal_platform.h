@@ -4,7 +4,7 @@
 // while it polls during long work. Keys arrive as PC key values, the speaker is
 // the terminal bell (a real tone on a Linux virtual console), and the terminal is
 // given back as it was on every way out: the end of the object, exit(), and
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT.
+// every signal that ends the program (terminal_signals.h).
 //
 // Nothing touches the terminal before begin(): constructing the object is free,
 // so text written to standard output before the screen is set up stays plain
@@ -69,6 +69,7 @@ private:
     void read_input(bool wait);
     void take(int kind, std::uint32_t received);
     void take_after_escape();
+    void suspend();
     void push(KeyValue key);
 
     TextScreen screen_;
