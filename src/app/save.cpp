@@ -92,7 +92,6 @@ bool append_record(Session& session, Descriptor& output, const struct stat& befo
     ByteStream out;
     attach_output(session, out, output.release());
     bool written = copy_record(session, out);
-    if (written && regular) written = fsync(out.fd()) == 0;
     if (!written && regular && ftruncate(out.fd(), before.st_size) != 0) {
         written = false;  // nothing more can be done about it
     }
