@@ -1,10 +1,14 @@
-// The "Go to" dialog: a six-cell number field edited in overwrite or insert mode
-// with the cursor keys, Ins, Del and Backspace; Enter accepts a number from 1 to
-// the record count, Esc or Enter on an empty field gives up with 0. Every key
-// that changes nothing beeps, and so does a number out of range.
+// The "Go to" dialog: a number field edited in overwrite or insert mode with the
+// cursor keys, Ins, Del and Backspace; Enter accepts a number from 1 to the
+// record count, Esc or Enter on an empty field gives up with 0. Every key that
+// changes nothing beeps, and so does a number out of range. The field has six
+// cells, or as many as the record count has digits when that is more; the
+// window widens by the cells added.
+#include <cerrno>
 #include <cinttypes>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
@@ -14,45 +18,57 @@ namespace vellumin {
 
 namespace {
 
-constexpr Rect ENTRY_WINDOW = {11, 18, 15, 63};
+constexpr Rect ENTRY_WINDOW = {11, 18, 15, 63};  // for a six-cell field
 constexpr int PROMPT_ROW = 13;
 constexpr int PROMPT_COLUMN = 23;
 constexpr const char* PROMPT = "Enter record number to go to:";
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 53;
 constexpr int FIELD_CELLS = 6;
-constexpr int LAST_CELL = FIELD_CELLS - 1;
-constexpr const char* EMPTY_FIELD = "      ";
 constexpr int FIELD_FG = BLACK;
 constexpr int FIELD_BG = CYAN;
 
+int digits_of(std::int64_t number) {
+    int digits = 1;
+    for (; number >= 10; number /= 10) ++digits;
+    return digits;
+}
+
 struct NumberField {
-    char cells[FIELD_CELLS + 1];  // digits and blanks, zero-terminated
-    int position = 0;             // the cell the next character fills, 0..5
-    bool insert = false;          // every opening starts in overwrite mode
+    explicit NumberField(int count) : cells(static_cast<std::size_t>(count), ' ') {}
+    std::string cells;      // digits and blanks
+    int position = 0;       // the cell the next character fills
+    bool insert = false;    // every opening starts in overwrite mode
+    int last() const { return static_cast<int>(cells.size()) - 1; }
 };
+
+Rect entry_window(const NumberField& field) {
+    Rect window = ENTRY_WINDOW;
+    window.right += static_cast<int>(field.cells.size()) - FIELD_CELLS;
+    return window;
+}
 
 bool is_field_character(KeyCode key) { return (key >= '0' && key <= '9') || key == ' '; }
 
-bool all_blank(const NumberField& field) {
-    for (int i = 0; i < FIELD_CELLS; ++i) {
-        if (field.cells[i] != ' ') return false;
-    }
-    return true;
-}
+bool all_blank(const NumberField& field) { return field.cells.find_first_not_of(' ') == std::string::npos; }
 
-// Cells from..5 move one cell left (into from - 1..4); cell 5 becomes a blank.
+// Cells from..last move one cell left; the last cell becomes a blank.
 void close_gap(NumberField& field, int from) {
-    if (from <= LAST_CELL) std::memmove(field.cells + from - 1, field.cells + from, FIELD_CELLS - from);
-    field.cells[LAST_CELL] = ' ';
+    if (from <= field.last()) field.cells.erase(static_cast<std::size_t>(from - 1), 1);
+    else field.cells.pop_back();
+    field.cells.push_back(' ');
 }
 
 void type_character(NumberField& field, char ch) {
     int p = field.position;
-    // Insert mode opens cell p; the character in cell 5 is pushed out.
-    if (field.insert && p < LAST_CELL) std::memmove(field.cells + p + 1, field.cells + p, LAST_CELL - p);
-    field.cells[p] = ch;
-    if (p < LAST_CELL) ++field.position;
+    // Insert mode opens cell p; the character in the last cell is pushed out.
+    if (field.insert && p < field.last()) {
+        field.cells.insert(static_cast<std::size_t>(p), 1, ch);
+        field.cells.pop_back();
+    } else {
+        field.cells[static_cast<std::size_t>(p)] = ch;
+    }
+    if (p < field.last()) ++field.position;
 }
 
 enum class Outcome { Stay, Beep, Close };
@@ -65,11 +81,12 @@ struct Step {
 Step confirm(const NumberField& field, std::int64_t record_count) {
     if (all_blank(field)) return {Outcome::Close, 0};
     // Leading blanks are skipped and the first run of digits is the number.
-    std::int64_t number = 0;
-    if (std::sscanf(field.cells, " %" SCNd64, &number) != 1 || number < 1 || number > record_count) {
-        return {Outcome::Beep, 0};
-    }
-    return {Outcome::Close, number};
+    const char* text = field.cells.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || number < 1 || number > record_count) return {Outcome::Beep, 0};
+    return {Outcome::Close, static_cast<std::int64_t>(number)};
 }
 
 Step act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
@@ -79,13 +96,13 @@ Step act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
             --field.position;
             return {Outcome::Stay, 0};
         case KEY_RIGHT:
-            if (field.position == LAST_CELL) return {Outcome::Beep, 0};
+            if (field.position == field.last()) return {Outcome::Beep, 0};
             ++field.position;
             return {Outcome::Stay, 0};
         case KEY_INS:
             field.insert = !field.insert;
             return {Outcome::Stay, 0};
-        case KEY_DEL:  // never beeps: at cell 5 it blanks that cell
+        case KEY_DEL:  // never beeps: at the last cell it blanks that cell
             close_gap(field, field.position + 1);
             return {Outcome::Stay, 0};
         case KEY_BACKSPACE:
@@ -104,8 +121,8 @@ Step act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
     }
 }
 
-void draw_entry(TextScreen& screen, const DialogPlace& at) {
-    draw_frame(screen, at.moved(ENTRY_WINDOW), BLACK, LIGHT_GREY);
+void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window) {
+    draw_frame(screen, at.moved(window), BLACK, LIGHT_GREY);
     dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, BLACK, LIGHT_GREY);
 }
 
@@ -113,16 +130,17 @@ void draw_entry(TextScreen& screen, const DialogPlace& at) {
 
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     TextScreen& screen = platform.screen();
-    dialog_parts::OpenWindow window(ENTRY_WINDOW);
+    NumberField field(std::max(FIELD_CELLS, digits_of(record_count)));
+    const Rect design = entry_window(field);
+    dialog_parts::OpenWindow window(design);
     dialog_parts::open_window(screen, window);
-    draw_entry(screen, window.place);
+    draw_entry(screen, window.place, design);
 
-    NumberField field;
-    std::memcpy(field.cells, EMPTY_FIELD, sizeof field.cells);
     std::int64_t result = 0;
     for (;;) {
         const DialogPlace& at = window.place;
-        dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells, FIELD_FG, FIELD_BG);
+        dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells.c_str(), FIELD_FG,
+                               FIELD_BG);
         // The cursor shows only while the dialog waits for a key.
         set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position);
         show_cursor(screen, true);
@@ -131,7 +149,7 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
         if (key == KEY_RESIZE) {
             // The field keeps its digits, its cursor cell and its mode.
             dialog_parts::reopen_window(platform, window);
-            draw_entry(screen, window.place);
+            draw_entry(screen, window.place, design);
             continue;
         }
         Step step = act_on_key(field, key, record_count);

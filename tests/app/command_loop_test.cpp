@@ -45,6 +45,30 @@ TEST_F(CommandLoop, CounterOfRecordFiveOf1234) {
     EXPECT_TRUE(platform.tones().empty());
 }
 
+// A million records: one real one, then 999,999 bare terminators (the scan
+// counts records by their terminators). F5 takes seven digits; moving back from
+// the seven-digit counter to a six-digit one leaves no digit of it behind.
+TEST_F(CommandLoop, MillionthRecordByGoToAndTheCounterBandBlankedOnTheWayBack) {
+    write_file("million.mrc", numbered_records(1) + std::string(999999, '\x1d'));
+    platform.press(HP::F5);
+    platform.press_text("1000000");
+    platform.press(HP::ENTER);
+    platform.press(HP::PGUP);
+    platform.press(HP::F5);
+    platform.press_text("9");
+    platform.press(HP::ENTER);
+    EXPECT_EQ(run_on("million.mrc"), 0);
+    EXPECT_EQ(row_text(screen_at(8), 13, 53, 59), "1000000");
+    const TextScreen& last = screen_at(9);
+    EXPECT_EQ(row_text(last, 1, 63, 79), "1000000 / 1000000");
+    EXPECT_EQ(row_text(last, 25, 26, 31), "Error!");
+    const TextScreen& back = screen_at(10);
+    EXPECT_EQ(row_text(back, 1, 63, 79), " 999999 / 1000000");
+    EXPECT_TRUE(span_has_attr(back, 1, 63, 63, 0x30));
+    EXPECT_EQ(row_text(screen_at(13), 1, 63, 79), "      9 / 1000000");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
 TEST_F(CommandLoop, OneRecordPagesBeepAndHomeEndReloadToTheTop) {
     write_file("one.mrc", long_record());
     platform.press(HP::PGUP);

@@ -1,5 +1,6 @@
-// The record number entry: editing the six-cell field, the cursor, confirming a
-// number against the record count, and the beeps of refused keys.
+// The record number entry: editing the number field (six cells, more for longer
+// counts), the cursor, confirming a number against the record count, and the
+// beeps of refused keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +46,13 @@ TEST(RecordNumber, KeyScripts) {
         {"a blank ends the number", 120, "12 34<Enter>", "12 34 ", 5, 12, 0, true},
         {"typed blanks only give up", 120, "   <Enter>", "      ", 3, 0, 0, true},
         {"a digit rubbed out gives up", 120, "1<BS><Enter>", "      ", 0, 0, 0, true},
-        {"64-bit record count", 5000000000, "999999<Enter>", "999999", 5, 999999, 0, true},
+        {"64-bit record count: ten cells", 5000000000, "999999<Enter>", "999999    ", 6, 999999, 0, true},
+        {"a million records: seven cells", 1000000, "1000000<Enter>", "1000000", 6, 1000000, 0, true},
+        {"past the last of 1234567 beeps", 1234567, "1234568<Enter>", "1234568", 6, 0, 1, false},
+        {"eight digits in seven cells replace the last", 9999999, "12345678<Enter>", "1234568", 6, 1234568, 0,
+         true},
+        {"insert pushes out the last of seven cells", 1000000, "1234567<Home>", "1234567", 6, 0, 1, false},
+        {"Del at the last of seven cells", 9999999, "1234567<Del><Enter>", "123456 ", 6, 123456, 0, true},
 
         {"seven digits in overwrite mode replace cell 5", 999999, "1234567<Enter>", "123457", 5, 123457, 0, true},
         {"position stays at 5 after the sixth digit", 120, "123456", "123456", 5, 0, 0, false},
@@ -88,7 +95,9 @@ TEST(RecordNumber, KeyScripts) {
         EXPECT_EQ(platform.keys_left(), 0u);
         ASSERT_FALSE(platform.snapshots().empty());
         const TextScreen& last = platform.snapshots().back();
-        EXPECT_EQ(row_text(last, FIELD_ROW, FIELD_COLUMN, FIELD_COLUMN + 5), c.field);
+        const int cells = static_cast<int>(std::string(c.field).size());
+        EXPECT_EQ(row_text(last, FIELD_ROW, FIELD_COLUMN, FIELD_COLUMN + cells - 1), c.field);
+        EXPECT_NE(attr_at(last, FIELD_ROW, FIELD_COLUMN + cells), attribute_of(BLACK, CYAN));
         EXPECT_TRUE(last.cursor_visible);
         EXPECT_EQ(last.row, FIELD_ROW);
         EXPECT_EQ(last.column, FIELD_COLUMN + c.position);
@@ -132,6 +141,41 @@ TEST(RecordNumber, WindowPromptAndFieldLayout) {
     EXPECT_TRUE(span_has_attr(last, FIELD_ROW, 53, 58, attribute_of(BLACK, CYAN)));
     EXPECT_EQ(last.column, 55);
     EXPECT_EQ(changed_cells(before, platform.screen()), "");
+}
+
+// A count of more than six digits gets a field of as many cells, and the window
+// widens to the right by the cells added; up to 999,999 records it is as above.
+TEST(RecordNumber, FieldAndWindowWidenForLongCounts) {
+    struct Case {
+        const char* name;
+        std::int64_t record_count;
+        int cells;
+    };
+    const Case cases[] = {
+        {"999,999 records", 999999, 6},
+        {"1,000,000 records", 1000000, 7},
+        {"a trillion records", 1000000000000, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessPlatform platform;
+        test::prepare_screen(platform);
+        const TextScreen before = platform.screen();
+        test::press_script(platform, "<Esc>");
+        EXPECT_EQ(ask_record_number(platform, c.record_count), 0);
+        const TextScreen& shown = platform.snapshots().at(0);
+        const int right = 63 + c.cells - 6;
+        const int inner = right - 18 + 1 - 8;  // between the double lines
+        EXPECT_EQ(row_text(shown, 12, 18, right), "   \xC9" + std::string(inner, '\xCD') + "\xBB   ");
+        EXPECT_EQ(row_text(shown, 14, 18, right), "   \xC8" + std::string(inner, '\xCD') + "\xBC   ");
+        EXPECT_EQ(row_text(shown, 13, 23, 51), "Enter record number to go to:");
+        EXPECT_TRUE(span_has_attr(shown, FIELD_ROW, 53, 53 + c.cells - 1, attribute_of(BLACK, CYAN)));
+        EXPECT_TRUE(span_has_attr(shown, FIELD_ROW, 53 + c.cells, right, 0x70));
+        EXPECT_TRUE(span_has_attr(shown, 12, right + 1, right + 2, SHADOW_ATTRIBUTE));
+        EXPECT_TRUE(span_has_attr(shown, 16, 20, right + 2, SHADOW_ATTRIBUTE));
+        EXPECT_EQ(attr_at(shown, 12, right + 3), attr_at(before, 12, right + 3));
+        EXPECT_EQ(changed_cells(before, platform.screen()), "");
+    }
 }
 
 TEST(RecordNumber, KeysTypedAheadOrWhileBusyAreDropped) {
