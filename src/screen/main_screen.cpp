@@ -64,6 +64,9 @@ void draw_main_screen(Platform& platform, const std::string& cur_dir, const std:
     const ScreenLayout layout = screen_layout(screen);
 
     show_cursor(screen, false);
+    // Light grey on blue, whatever was drawn last: a redraw for a new size
+    // clears to the same cells as the first drawing.
+    set_text_colour(screen, LIGHT_GREY);
     set_background(screen, BLUE);
     clear_screen(screen);
     set_text_colour(screen, BLACK);

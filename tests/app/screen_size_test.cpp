@@ -1,0 +1,357 @@
+// The whole program on screens of other sizes than 80 x 25: the frame, both views
+// and every dialog laid out for the size, resizes while a dialog is open or the
+// view is scrolled to its end, the notice of a screen too small, and the mouse
+// on the key bar.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "app/scan_progress.h"
+#include "app/session.h"
+#include "app_fixture.h"
+#include "dialogs/dialogs.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+
+struct Size {
+    const char* name;
+    int rows, columns;
+    int row_offset, column_offset;  // where the dialogs of the 80 x 25 design stand
+};
+constexpr Size SIZES[] = {
+    {"80 x 24", 24, 80, 0, 0},
+    {"80 x 25", 25, 80, 0, 0},
+    {"132 x 43", 43, 132, 9, 26},
+    {"300 x 100", 100, 300, 37, 110},
+};
+
+constexpr std::uint8_t TITLE_ATTRIBUTE = 0x30;
+constexpr std::uint8_t NUMBER_ATTRIBUTE = 0x07;
+constexpr std::uint8_t VIEW_ATTRIBUTE = 0x1B;
+constexpr std::uint8_t FRAME_ATTRIBUTE = 0x17;  // the cleared screen's blue
+constexpr std::uint8_t DOUBLE_DOWN_AND_RIGHT = 0xC9;  // ╔
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+// A record with one subfield text of `length` letters and 60 more subfields,
+// long enough to scroll on every screen size of these tests.
+std::string tall_record(int length = 10) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    std::string data = "10\x1f" "a" + text;
+    for (int i = 0; i < 120; ++i) data += "\x1f" "b" + std::to_string(i);
+    return marc_record({{"001", "tall"}, {"245", data}});
+}
+
+// Each test runs once a size, on a screen of that size from the start.
+class ScreenSizes : public ViewerRun, public ::testing::WithParamInterface<Size> {
+protected:
+    void SetUp() override {
+        ViewerRun::SetUp();
+        resize_screen(platform.screen(), GetParam().rows, GetParam().columns);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizes, ::testing::ValuesIn(SIZES),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         });
+
+TEST_P(ScreenSizes, FrameFillsTheScreen) {
+    const Size& size = GetParam();
+    {
+        write_file("books.mrc", numbered_records(7));
+        platform.press(HP::ESC);
+        ASSERT_EQ(run_on("books.mrc"), 0);
+        const TextScreen& shown = screen_at(0);
+        ASSERT_EQ(shown.columns, size.columns);
+        ASSERT_EQ(shown.rows, size.rows);
+        // The title row across the full width, the counter ending in the last column but one.
+        EXPECT_TRUE(span_has_attr(shown, 1, 1, size.columns, TITLE_ATTRIBUTE));
+        EXPECT_EQ(row_text(shown, 1, size.columns - 6, size.columns), " 1 / 7 ");
+        EXPECT_EQ(row_text(shown, 1, 1, 12), " Vellumine: ");
+        // The bar on the last row: today's labels, the columns past 80 blank in the labels' colours.
+        const int bar = size.rows;
+        EXPECT_EQ(row_text(shown, bar, 1, 80),
+                  "1Info   2Save   3       4MARC   5Go to  6       7       8Viewer 9       10Quit  ");
+        EXPECT_EQ(attr_at(shown, bar, 1), NUMBER_ATTRIBUTE);
+        EXPECT_EQ(attr_at(shown, bar, 26), TITLE_ATTRIBUTE);
+        EXPECT_EQ(row_text(shown, bar, 80, size.columns), blanks(size.columns - 79));
+        EXPECT_TRUE(span_has_attr(shown, bar, 80, size.columns, TITLE_ATTRIBUTE));
+        // The work area: every row between, the frame's first and last columns untouched.
+        EXPECT_EQ(row_text(shown, 2, 1, 13), " ldr      000");
+        EXPECT_EQ(attr_at(shown, bar - 1, 1), FRAME_ATTRIBUTE);
+        EXPECT_EQ(attr_at(shown, bar - 1, size.columns), FRAME_ATTRIBUTE);
+        EXPECT_TRUE(span_has_attr(shown, bar - 1, 2, size.columns - 1, VIEW_ATTRIBUTE));
+    }
+}
+
+TEST_P(ScreenSizes, ViewsUseTheWidthAndEveryRow) {
+    const Size& size = GetParam();
+    {
+        const int text_width = size.columns - 11;
+        // A text one longer than a line: its last letter starts the second line.
+        write_file("tall.mrc", tall_record(text_width + 1));
+        platform.press(HP::F4);
+        ASSERT_EQ(run_on("tall.mrc"), 0);
+        const TextScreen& fields = screen_at(0);
+        std::string letters;
+        for (int i = 0; i < text_width + 1; ++i) letters += static_cast<char>('a' + i % 26);
+        EXPECT_EQ(row_text(fields, 4, 2, 10), "245 10 a ");
+        EXPECT_EQ(row_text(fields, 4, 11, size.columns - 1), letters.substr(0, static_cast<std::size_t>(text_width)));
+        EXPECT_EQ(row_text(fields, 5, 2, 12), "         " + letters.substr(static_cast<std::size_t>(text_width), 1) + " ");
+        // The last row of the work area holds a line, the bar stays below it.
+        EXPECT_NE(row_text(fields, size.rows - 1, 2, 12), blanks(11));
+        EXPECT_EQ(row_text(fields, size.rows, 1, 5), "1Info");
+
+        // The raw view: width - 2 bytes a line.
+        const TextScreen& raw = screen_at(1);
+        const std::string bytes = tall_record(text_width + 1);
+        const auto line = static_cast<std::size_t>(size.columns - 2);
+        EXPECT_EQ(row_text(raw, 2, 2, size.columns - 1), bytes.substr(0, line));
+        EXPECT_EQ(row_text(raw, 3, 2, size.columns - 1), bytes.substr(line, line));
+        EXPECT_EQ(row_text(raw, size.rows, 26, 31), "Fields");
+    }
+}
+
+// Each dialog as it stands on each size: its frame corner, a text of it and its
+// shadow, moved by the size's offsets; at 80 x 24 the viewer selection, which
+// would reach the bar, moves up a row. Each closes leaving the screen as it was.
+TEST_P(ScreenSizes, DialogsArePlacedForTheSize) {
+    struct Dialog {
+        const char* name;
+        KeyValue key;
+        int top, left, right;  // the window of the design
+        int text_row, text_column;
+        const char* text;
+        int rows_up_at_24;
+    };
+    const Dialog dialogs[] = {
+        {"file information", HP::F1, 6, 16, 63, 7, 34, " File Info ", 0},
+        {"record number entry", HP::F5, 11, 18, 63, 13, 23, "Enter record number to go to:", 0},
+        {"viewer selection", HP::F8, 10, 28, 52, 11, 33, " Select Viewer ", 1},
+        {"overwrite prompt", HP::F2, 10, 19, 59, 12, 25, "File out.mrc already exists.", 0},
+    };
+    const Size& size = GetParam();
+    write_file("books.mrc", numbered_records(3));
+    write_file("out.mrc", "");
+    for (const Dialog& dialog : dialogs) {
+        platform.press(dialog.key);
+        platform.press(HP::ESC);
+    }
+    ASSERT_EQ(run_on("books.mrc"), 0);
+    std::size_t wait = 0;
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        const TextScreen& before = screen_at(wait);
+        const TextScreen& shown = screen_at(wait + 1);
+        const TextScreen& after = screen_at(wait + 2);
+        wait += 2;
+        const int up = size.rows == 24 ? dialog.rows_up_at_24 : 0;
+        const int row = size.row_offset - up, column = size.column_offset;
+        EXPECT_EQ(char_at(shown, dialog.top + 1 + row, dialog.left + 3 + column), DOUBLE_DOWN_AND_RIGHT);
+        const std::string text = dialog.text;
+        EXPECT_EQ(row_text(shown, dialog.text_row + row, dialog.text_column + column,
+                           dialog.text_column + column + static_cast<int>(text.size()) - 1),
+                  text);
+        EXPECT_EQ(attr_at(shown, dialog.top + 1 + row, dialog.right + 1 + column), SHADOW_ATTRIBUTE);
+        EXPECT_TRUE(before.cells == after.cells) << "the dialog put back what it covered";
+    }
+}
+
+TEST_P(ScreenSizes, MessageBoxAndProgressWindowArePlacedForTheSize) {
+    const Size& size = GetParam();
+    write_file("bad.mrc", "not a record\n");
+    platform.press(HP::ENTER);
+    ASSERT_EQ(run_on("bad.mrc"), 1);
+    // "bad.mrc doesn't appear to be a MARC file": 40 cells, the window's left column 14.
+    const TextScreen& box = screen_at(0);
+    EXPECT_EQ(row_text(box, 12 + size.row_offset, 20 + size.column_offset, 59 + size.column_offset),
+              "bad.mrc doesn't appear to be a MARC file");
+    EXPECT_EQ(char_at(box, 11 + size.row_offset, 17 + size.column_offset), DOUBLE_DOWN_AND_RIGHT);
+
+    // The progress window shows only while the scan runs: drawn here on its own.
+    TextScreen screen;
+    resize_screen(screen, size.rows, size.columns);
+    ProgressBar bar(screen);
+    bar.draw();
+    bar.fill_to(5);
+    EXPECT_EQ(char_at(screen, 12 + size.row_offset, 27 + size.column_offset), DOUBLE_DOWN_AND_RIGHT);
+    EXPECT_EQ(row_text(screen, 13 + size.row_offset, 30 + size.column_offset, 49 + size.column_offset),
+              std::string(5, '\xDB') + std::string(15, '\xB0'));
+}
+
+// A run on a platform of its own, for screens to compare with those of the fixture's run.
+std::vector<TextScreen> screens_of_run(const std::string& file, int rows, int columns,
+                                       const std::vector<KeyValue>& keys) {
+    HeadlessPlatform other;
+    other.keep_snapshots = true;
+    other.fake_current_directory = std::filesystem::current_path().string() + "/";
+    resize_screen(other.screen(), rows, columns);
+    for (KeyValue key : keys) other.press(key);
+    std::FILE* out = std::tmpfile();
+    run_viewer({"vellumin", file}, [&other]() -> Platform& { return other; }, out);
+    std::fclose(out);
+    return other.snapshots();
+}
+
+using Resizing = ViewerRun;
+
+TEST_F(Resizing, GoToDialogMovesWithItsDigitsAndStillGoes) {
+    write_file("many.mrc", numbered_records(20));
+    platform.press(HP::F5);
+    platform.press_text("1");
+    platform.press_resize(43, 132);
+    platform.press_text("2");
+    platform.press(HP::ENTER);
+    ASSERT_EQ(run_on("many.mrc"), 0);
+    // A resize is handed over at the wait of the key before it, so the dialog's
+    // new place is the next wait's screen.
+    const TextScreen& moved = screen_at(3);
+    ASSERT_EQ(moved.columns, 132);
+    // The design's rows and columns, 9 rows down and 26 columns right.
+    EXPECT_EQ(char_at(moved, 12 + 9, 21 + 26), DOUBLE_DOWN_AND_RIGHT);
+    EXPECT_EQ(row_text(moved, 13 + 9, 23 + 26, 51 + 26), "Enter record number to go to:");
+    EXPECT_EQ(row_text(moved, 13 + 9, 53 + 26, 58 + 26), "1     ");
+    EXPECT_TRUE(moved.cursor_visible);
+    EXPECT_EQ(moved.row, 13 + 9);
+    EXPECT_EQ(moved.column, 54 + 26) << "the cursor where the next digit goes";
+    // Below the dialog: the new layout, the title row across all 132 columns.
+    EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, 0x30));
+    EXPECT_EQ(row_text(moved, 43, 1, 5), "1Info");
+    const TextScreen& gone_to = screen_at(5);
+    EXPECT_EQ(row_text(gone_to, 1, 121, 131), "    12 / 20");
+    EXPECT_EQ(row_text(gone_to, 3, 2, 12), "001      12");
+}
+
+TEST_F(Resizing, ClosedDialogLeavesTheNewLayoutBehind) {
+    write_file("tall.mrc", tall_record());
+    platform.press(HP::F8);
+    platform.press(HP::DOWN);
+    platform.press_resize(43, 132);
+    platform.press(HP::ESC);
+    ASSERT_EQ(run_on("tall.mrc"), 0);
+    const TextScreen& moved = screen_at(3);
+    // The highlight stayed on the second choice.
+    EXPECT_EQ(attr_at(moved, 13 + 9, 33 + 26), 0x30);
+    EXPECT_EQ(attr_at(moved, 12 + 9, 33 + 26), 0x70);
+    // Closed: every cell as a run that started at 132 x 43 shows it.
+    const std::vector<TextScreen> fresh = screens_of_run("tall.mrc", 43, 132, {HP::ESC});
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_TRUE(screen_at(4).cells == fresh[0].cells);
+}
+
+TEST_F(Resizing, ViewScrolledToItsEndKeepsItsLastLineInReach) {
+    write_file("tall.mrc", tall_record());
+    for (int i = 0; i < 110; ++i) platform.press(HP::DOWN);  // more than the lines below
+    platform.press_resize(43, 132);
+    platform.press(HP::DOWN);
+    platform.press_resize(24, 80);
+    platform.press_resize(100, 300);
+    platform.press(HP::UP);
+    ASSERT_EQ(run_on("tall.mrc"), 0);
+    struct Step {
+        const char* name;
+        std::size_t wait;
+        int last_row;
+    };
+    // 123 lines: the leader, 001, 245 $a and the 120 $b. A resize is handed over
+    // at the wait before it, so each size shows at the next wait.
+    const Step steps[] = {
+        {"80 x 25, at the end", 110, 24},
+        {"132 x 43: clamped, the last line on the last row", 111, 42},
+        {"132 x 43, Down at the end", 112, 42},
+        {"300 x 100: clamped again", 114, 99},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const TextScreen& shown = screen_at(step.wait);
+        EXPECT_EQ(row_text(shown, step.last_row, 2, 13), "       b 119") << "the record's last line";
+        EXPECT_EQ(row_text(shown, step.last_row + 1, 1, 5), "1Info");
+    }
+    // At 80 x 24 the scroll of 123 - 41 = 82 lines is in reach already and stays:
+    // lines 83 to 104 show.
+    EXPECT_EQ(row_text(screen_at(113), 2, 2, 13), "       b 79 ");
+    EXPECT_EQ(row_text(screen_at(113), 23, 2, 13), "       b 100");
+    // Up at 300 x 100: the last line goes below the work area again.
+    EXPECT_EQ(row_text(screen_at(115), 99, 2, 13), "       b 118");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Resizing, MessageBoxStaysOpenAndKeysUnderTheNoticeAreDropped) {
+    write_file("bad.mrc", "not a record\n");
+    platform.press_resize(20, 60);  // the notice
+    platform.press(HP::ENTER);
+    platform.press(HP::ESC);
+    platform.press_resize(43, 132);
+    platform.press(HP::ENTER);
+    ASSERT_EQ(run_on("bad.mrc"), 1);
+    EXPECT_EQ(platform.dropped_keys(), 2);
+    const TextScreen& moved = screen_at(1);
+    ASSERT_EQ(moved.columns, 132);
+    EXPECT_EQ(row_text(moved, 12 + 9, 20 + 26, 59 + 26), "bad.mrc doesn't appear to be a MARC file");
+    EXPECT_EQ(waits(), 2u) << "the box closed on the first key after the notice";
+}
+
+TEST_F(Resizing, TheKeyBarAnswersTheMouseAtEverySize) {
+    write_file("books.mrc", numbered_records(3));
+    platform.press_mouse(25, 35);  // "Go to" at 80 x 25
+    platform.press(HP::ESC);
+    platform.press_resize(43, 132);
+    platform.press_mouse(43, 100);  // past the labels: nothing
+    platform.press_mouse(1, 35);    // the title row: nothing
+    platform.press_mouse(43, 58);   // "Viewer"
+    platform.press(HP::ESC);
+    platform.press_mouse(43, 76);   // "Quit"
+    ASSERT_EQ(run_on("books.mrc"), 0);
+    EXPECT_EQ(row_text(screen_at(1), 13, 23, 51), "Enter record number to go to:");
+    EXPECT_EQ(row_text(screen_at(4), 11 + 9, 33 + 26, 47 + 26), " Select Viewer ");
+    EXPECT_EQ(platform.dropped_keys(), 2);
+    EXPECT_EQ(platform.keys_left(), 0u);
+}
+
+// Wide characters in the Fields view: lines of width - 11 cells, a character
+// that would need one cell more starting the next line, never split.
+TEST_F(Resizing, WideCharactersWrapByCellsAtEveryWidth) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "\xE4\xB8\xAD";  // 中, two cells each
+    write_file("wide.mrc", marc_record({{"001", "wide"}, {"245", "10\x1f" "a" + text}}));
+    const std::vector<KeyValue> to_unicode = {HP::F8, HP::DOWN, HP::DOWN, HP::DOWN, HP::DOWN, HP::ENTER};
+    struct Width {
+        int rows, columns;
+        int per_line;  // characters on a full line: (columns - 11) / 2
+    };
+    for (const Width& width : {Width{25, 80, 34}, Width{60, 200, 94}}) {
+        SCOPED_TRACE(width.columns);
+        const std::vector<TextScreen> screens = screens_of_run("wide.mrc", width.rows, width.columns, to_unicode);
+        ASSERT_GE(screens.size(), 7u);
+        const TextScreen& shown = screens[6];
+        const int first = 11, last_cell = width.columns - 1;  // the text's cells on a line
+        for (int line = 0; line < 100 / width.per_line; ++line) {
+            SCOPED_TRACE(line);
+            const int row = 4 + line;
+            for (int i = 0; i < width.per_line; ++i) {
+                ASSERT_EQ(glyph_at(shown, row, first + 2 * i), U'中');
+                ASSERT_EQ(glyph_at(shown, row, first + 2 * i + 1), CONTINUATION);
+            }
+            // The line's odd last cell stays blank: the next character did not fit.
+            EXPECT_EQ(glyph_at(shown, row, last_cell), U' ');
+        }
+        const int rest = 100 % width.per_line;
+        const int row = 4 + 100 / width.per_line;
+        EXPECT_EQ(glyph_at(shown, row, first + 2 * rest - 2), U'中');
+        EXPECT_EQ(glyph_at(shown, row, first + 2 * rest), U' ');
+        EXPECT_EQ(row_text(shown, row + 1, 2, 4), "   ");
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
