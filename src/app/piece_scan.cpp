@@ -15,6 +15,8 @@ namespace vellumin {
 
 namespace {
 
+constexpr std::size_t MIN_IN_FLIGHT = 16;
+
 // Reads count bytes at offset, fewer at the end of the file; -1 on an error.
 std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset) {
     std::size_t done = 0;
@@ -46,8 +48,9 @@ PieceScan::PieceScan(int fd, const PieceRange& range, const PieceScanSettings& s
     piece_count_ = (length + size - 1) / size;
     last_piece_ = piece_count_ - 1;
     const int workers = static_cast<int>(std::min<std::int64_t>(scan_workers(settings), std::max<std::int64_t>(piece_count_, 1)));
-    // Two outcomes per worker keep every worker busy while the taker lags a little.
-    in_flight_ = static_cast<std::size_t>(workers) * 2;
+    // Enough outcomes in flight that the taker, woken once per half ring rather
+    // than once per piece, never holds the workers up.
+    in_flight_ = std::max<std::size_t>(static_cast<std::size_t>(workers) * 4, MIN_IN_FLIGHT);
     slots_.resize(in_flight_);
     if (piece_count_ == 0) return;
     workers_.reserve(static_cast<std::size_t>(workers));
@@ -109,14 +112,17 @@ void PieceScan::worker_loop() {
             read_failed_ = true;
             last_piece_ = std::min(last_piece_, index - 1);
         } else {
-            if (outcome.found) last_piece_ = std::min(last_piece_, index);
+            if (outcome.found) {
+                last_piece_ = std::min(last_piece_, index);
+                found_ = true;
+            }
             Slot& slot = slots_[static_cast<std::size_t>(index) % in_flight_];
             slot.outcome = std::move(outcome);
             slot.piece = piece;
             slot.ready = true;
+            ++ready_count_;
         }
-        taker_cv_.notify_all();
-        worker_cv_.notify_all();
+        if (taker_should_wake()) taker_cv_.notify_all();
     }
 }
 
@@ -129,6 +135,7 @@ bool PieceScan::take_next(PieceOutcome& outcome, PieceView& piece) {
     piece = slot.piece;
     slot.ready = false;
     slot.outcome = PieceOutcome{};
+    --ready_count_;
     ++next_take_;
     worker_cv_.notify_all();
     return true;
@@ -141,10 +148,15 @@ bool PieceScan::finished() {
 
 void PieceScan::wait(int timeout_ms) {
     std::unique_lock<std::mutex> lock(mutex_);
-    taker_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] {
-        if (next_take_ > last_piece_ || stopping_.load()) return true;
-        return slots_[static_cast<std::size_t>(next_take_) % in_flight_].ready;
-    });
+    taker_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return taker_should_wake(); });
+}
+
+bool PieceScan::taker_should_wake() const {
+    if (next_take_ > last_piece_ || stopping_.load()) return true;
+    if (!slots_[static_cast<std::size_t>(next_take_) % in_flight_].ready) return false;
+    // The next outcome is ready: worth a wake-up once half the ring is, or when
+    // no piece is left to claim, or when the scan can end early.
+    return ready_count_ * 2 >= in_flight_ || next_claim_ > last_piece_ || read_failed_ || found_;
 }
 
 void PieceScan::stop() {

@@ -82,7 +82,9 @@ public:
     bool take_next(PieceOutcome& outcome, PieceView& piece);
     // Every piece taken, or the scan ended by a found piece, a read error or stop().
     bool finished();
-    // Sleeps until the next outcome is ready, the scan is over, or timeout_ms passed.
+    // Sleeps until outcomes are ready to be taken, the scan is over, or timeout_ms
+    // passed. To spare wake-ups it waits for half the ring to be ready while
+    // pieces remain to be claimed.
     void wait(int timeout_ms);
     void stop();
     // The file could not be read past some piece; the outcomes up to it are whole.
@@ -98,6 +100,7 @@ private:
 
     void worker_loop();
     PieceView piece_bounds(std::int64_t index) const;
+    bool taker_should_wake() const;  // with mutex_ held
 
     int fd_;
     PieceRange range_;
@@ -113,7 +116,9 @@ private:
     std::int64_t next_claim_ = 0;
     std::int64_t next_take_ = 0;
     std::int64_t last_piece_ = 0;  // pieces after it are not wanted
+    std::size_t ready_count_ = 0;
     bool read_failed_ = false;
+    bool found_ = false;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
 };
