@@ -122,7 +122,11 @@ ScanOutcome build_index(Session& session) {
 
     MarcRecord& record = *session.record;
     ByteStream& file = session.input_file;
-    skip_blanks(record, file);
+    if (session.first_record >= 0) {
+        file.seek(session.first_record, ByteStream::Whence::Start);
+    } else {
+        skip_blanks(record, file);
+    }
     session.scan_offset = file.tell();
 
     const int fd = file.fd();
@@ -151,6 +155,12 @@ ScanOutcome build_index(Session& session) {
                 }
                 bar.fill_to(cells);
             });
+    }
+
+    if (outcome == DriveOutcome::Done && session.first_record >= 0 &&
+        session.file_size - session.scan_offset >= Session::MIN_UNTERMINATED_RECORD) {
+        // A guessed file may end in a record without its terminator.
+        filler.record_ends_at(session.file_size - 1);
     }
 
     if (outcome == DriveOutcome::Escaped) {

@@ -58,6 +58,11 @@ struct Session {
     PackedDate file_date = 0;
     OutputState out_state = OUTPUT_NEW;
 
+    // Where the first record begins when the format had to be guessed (-1: the
+    // first leader was sound, and the scan starts after the blanks before it).
+    std::int64_t first_record = -1;
+    bool format_guessed = false;
+
     ByteStream input_file;
     std::unique_ptr<MarcRecord> record;
 
@@ -65,6 +70,9 @@ struct Session {
     RecordIndex index;
     std::int64_t record_count = 0;
     std::int64_t scan_offset = 0;
+    // The bytes of a guessed file after its last terminator, when there are at
+    // least this many, count as one more record (which fails the check).
+    static constexpr std::int64_t MIN_UNTERMINATED_RECORD = 24;
     PieceScanSettings scan_settings;  // how the scans cut the file; tests make the pieces tiny
 
     // The command loop.

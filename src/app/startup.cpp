@@ -204,12 +204,14 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         session.file_size = copied.bytes;
     }
 
-    MarcFormat format = detect_format(session.input_file);
-    if (format == FORMAT_UNKNOWN) {
+    FormatGuess guess = guess_format(session.input_file);
+    if (guess.format == FORMAT_UNKNOWN) {
         show_not_marc(session);
         return finish(session, 1);
     }
-    session.record = record_new(format);
+    session.first_record = guess.start;
+    session.format_guessed = guess.guessed;
+    session.record = record_new(guess.format);
 
     switch (build_index(session)) {
     case ScanOutcome::Escaped:

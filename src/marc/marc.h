@@ -76,6 +76,23 @@ MarcFormat record_format(const MarcRecord& record);
 
 // Record stream operations
 MarcFormat detect_format(ByteStream& file);
+
+// How a file was recognised. A file whose first leader passes detect_format is
+// taken as it always was (start -1: the scan skips the blanks before it). Any
+// other file is looked at further: the first place in its first
+// GUESS_WINDOW bytes where five digits begin a leader whose length ends on a
+// record terminator, found before the first terminator; failing that, the
+// first place where leader positions 0-4 and 12-16 are digits. Such a file
+// opens with the flavour of the entry map nearest to its positions 20-23
+// (USMARC when none is near), and its records start there.
+inline constexpr std::size_t GUESS_WINDOW = 64 * 1024;
+struct FormatGuess {
+    MarcFormat format = FORMAT_UNKNOWN;
+    std::int64_t start = -1;  // where the first record begins; -1 for a file detect_format accepts
+    bool guessed = false;     // the flavour is the nearest map's
+};
+// Leaves the file at its first byte.
+FormatGuess guess_format(ByteStream& file);
 int skip_blanks(MarcRecord& record, ByteStream& file);
 int skip_record(MarcRecord& record, ByteStream& file);
 // On every failure raw is none. A failure after the five length digits were read

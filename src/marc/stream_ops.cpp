@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "marc/marc.h"
 
@@ -74,6 +75,75 @@ MarcFormat detect_format(ByteStream& file) {
     if (file.get_byte() != RECORD_TERMINATOR) return FORMAT_UNKNOWN;
     if (!file.seek(0, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
     return format;
+}
+
+namespace {
+
+// The bytes of a leader that the guess reads: five length digits at 0-4, the
+// base address at 12-16, the entry map at 20-23.
+constexpr int BASE_OFFSET = 12;
+
+MarcFormat nearest_map(const std::uint8_t* map) {
+    MarcFormat best = FORMAT_USMARC;
+    int best_alike = 0;
+    for (const EntryMap& entry : ENTRY_MAPS) {
+        int alike = 0;
+        for (int i = 0; i < ENTRY_MAP_LENGTH; ++i) alike += map[i] == static_cast<std::uint8_t>(entry.map[i]) ? 1 : 0;
+        if (alike > best_alike) {
+            best = entry.format;
+            best_alike = alike;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+FormatGuess guess_format(ByteStream& file) {
+    FormatGuess guess;
+    guess.format = detect_format(file);
+    if (guess.format != FORMAT_UNKNOWN) return guess;
+
+    if (!file.seek(0, ByteStream::Whence::Start)) return guess;
+    std::vector<std::uint8_t> head;
+    head.reserve(GUESS_WINDOW);
+    for (int c = file.get_byte(); c >= 0 && head.size() < GUESS_WINDOW; c = file.get_byte()) {
+        head.push_back(static_cast<std::uint8_t>(c));
+    }
+    const auto size = static_cast<std::int64_t>(head.size());
+    auto digits_at = [&](std::int64_t at, int count) {
+        return at + count <= size && all_digits(head.data() + at, count) == 1;
+    };
+    auto leader_shape_at = [&](std::int64_t at) {
+        return at + LEADER_LENGTH <= size && digits_at(at, LENGTH_DIGITS) && digits_at(at + BASE_OFFSET, LENGTH_DIGITS);
+    };
+    // A length that ends on a terminator, reading past the window when it must.
+    auto length_ends_right = [&](std::int64_t at) {
+        if (!digits_at(at, LENGTH_DIGITS) || at + LEADER_LENGTH > size) return false;
+        const std::int64_t last = at + decimal_value(head.data() + at, LENGTH_DIGITS) - 1;
+        if (last < at + LEADER_LENGTH - 1) return false;
+        if (last < size) return head[static_cast<std::size_t>(last)] == RECORD_TERMINATOR;
+        return file.seek(last, ByteStream::Whence::Start) && file.get_byte() == RECORD_TERMINATOR;
+    };
+
+    std::int64_t shaped = -1;
+    for (std::int64_t at = 0; at < size && shaped < 0; ++at) {
+        if (leader_shape_at(at)) shaped = at;
+    }
+    std::int64_t limit = shaped < 0 ? 0 : shaped;
+    while (limit < size && head[static_cast<std::size_t>(limit)] != RECORD_TERMINATOR) ++limit;
+    std::int64_t start = -1;
+    for (std::int64_t at = 0; at < limit && start < 0; ++at) {
+        if (length_ends_right(at)) start = at;
+    }
+    if (start < 0) start = shaped;
+    if (start >= 0) {
+        guess.format = nearest_map(head.data() + start + ENTRY_MAP_OFFSET);
+        guess.start = start;
+        guess.guessed = true;
+    }
+    file.seek(0, ByteStream::Whence::Start);
+    return guess;
 }
 
 int skip_blanks(MarcRecord& /*record*/, ByteStream& file) {

@@ -58,7 +58,7 @@ TEST_F(Startup, NotMarcFilesGetAMessageBoxOverTheMainScreen) {
         {"empty", ""},
         {"blanks only", std::string(100, ' ')},
         {"text", "Just some text, long enough to have a leader of twenty-four bytes\n"},
-        {"unknown entry map", marc_record({{"001", "x"}}, "4501")},
+        {"digits but no leader", "12345 is a number in a line of text\x1d"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

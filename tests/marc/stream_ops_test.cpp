@@ -88,6 +88,55 @@ struct Reader {
     }
 };
 
+FormatGuess guess_bytes(const std::string& bytes) {
+    TempFile file(bytes);
+    ByteStream in;
+    if (!in.open(file.path(), ByteStream::Mode::Read)) return {};
+    FormatGuess guess = guess_format(in);
+    EXPECT_EQ(in.tell(), 0);
+    return guess;
+}
+
+TEST(GuessFormat, LooksFurtherWhenTheFirstLeaderFailsAndRefusesWhatHasNoLeaderShape) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        MarcFormat format;
+        std::int64_t start;
+    };
+    const std::string sound = record_of_size(60);
+    std::string long_by_one = record_of_size(60) + record_of_size(70);
+    set_digits(long_by_one, 0, 61, 5);
+    std::string short_by_two = record_of_size(60);
+    set_digits(short_by_two, 0, 58, 5);
+    const Case cases[] = {
+        {"a sound first leader is no guess", "  " + sound, FORMAT_USMARC, -1},
+        {"record terminator before the leader", "\x1d" + sound, FORMAT_USMARC, 1},
+        {"NUL and a line break before the leader", std::string("\0\n", 2) + sound, FORMAT_USMARC, 2},
+        // The digits also begin a leader shape, but only the real leader's length
+        // ends on the terminator.
+        {"stray digits before the leader", "00914" + sound, FORMAT_USMARC, 5},
+        {"length one too long", long_by_one, FORMAT_USMARC, 0},
+        {"length two too short", short_by_two, FORMAT_USMARC, 0},
+        {"no terminator at all", sound.substr(0, 59), FORMAT_USMARC, 0},
+        {"map 45 0 is nearest to 4500", record_of_size(60, "45 0"), FORMAT_USMARC, 0},
+        {"map 4x0  is nearest to 450 ", record_of_size(60, "4x0 "), FORMAT_RUSMARC, 0},
+        {"a tie goes to the first map", record_of_size(60, "450a"), FORMAT_USMARC, 0},
+        {"map 45 a is nearest to 45  ", record_of_size(60, "45 a"), FORMAT_UNIMARC, 0},
+        {"map of control bytes gives USMARC", record_of_size(60, "\x01\x02\x03\x04"), FORMAT_USMARC, 0},
+        {"text is refused", "Just some text, long enough to have a leader of twenty-four bytes\n", FORMAT_UNKNOWN, -1},
+        {"digits without a leader shape are refused", "12345 is a number in a line of text\x1d", FORMAT_UNKNOWN, -1},
+        {"empty file", "", FORMAT_UNKNOWN, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormatGuess guess = guess_bytes(c.bytes);
+        EXPECT_EQ(guess.format, c.format);
+        EXPECT_EQ(guess.start, c.start);
+        EXPECT_EQ(guess.guessed, c.start >= 0);
+    }
+}
+
 TEST(ReadRecord, ReadsRecordsOfAFileInTurn) {
     const std::string first = iso2709(test_leader(), {control_field("001", "one")});
     const std::string second = iso2709(test_leader(), {data_field("245", "10", {{'a', "Two"}})});
