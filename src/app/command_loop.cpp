@@ -1,6 +1,7 @@
 // The command loop: fetch the record through the index, check it, show it in the
 // view chosen (a damaged record always raw), mark the F4 label, the record
-// counter and the conversion in force, and carry out keys until one asks for
+// counter and, between the title and the counter, the conversion in force or
+// what is wrong with a damaged record, and carry out keys until one asks for
 // another record or the end.
 #include <algorithm>
 #include <cinttypes>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/record_finder.h"
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
@@ -23,6 +25,9 @@ namespace {
 // digits a side.
 constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
+constexpr std::uint8_t DAMAGE_TEXT_COLOUR = RED;
+constexpr std::uint8_t NOTICE_COLOUR = BLACK;
+constexpr const char* WRAP_NOTICE = "Went on from the first record";
 
 struct F4Label {
     const char* text;
@@ -51,28 +56,18 @@ void show_fields(Session& session) {
     show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll);
 }
 
+// The bytes the raw view shows: those of a record that could not be read come
+// from their own buffer.
+const MarcRecord& raw_bytes(const Session& session) {
+    return session.unreadable ? *session.unreadable : *session.record;
+}
+
 void redraw_view(Session& session) {
     if (raw_on_screen(session)) {
-        show_raw_view(session.platform, *session.record, session.scroll);
+        show_raw_view(session.platform, raw_bytes(session), session.scroll);
     } else {
         show_fields(session);
     }
-}
-
-void write_counter(Session& session) {
-    TextScreen& screen = session.platform.screen();
-    set_text_colour(screen, BLACK);
-    set_background(screen, CYAN);
-    int length = std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
-                               session.record_no, session.record_count);
-    // A counter of seven or more digits is longer than the one it replaces may be
-    // when moving back; blank the band between the title and the counter first.
-    const ScreenLayout layout = screen_layout(screen);
-    const int first = layout.counter_end_column + 1 - length;
-    for (int column = layout.counter_band_start; column < first; ++column) {
-        set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
-    }
-    put_string_at(screen, TITLE_ROW, first, session.line_buf);
 }
 
 // The F8 name of a conversion: its label without the blanks around it.
@@ -84,23 +79,71 @@ std::string charset_name(ViewerCharset charset) {
     return name;
 }
 
-// The conversion in force, by its F8 name ("Auto: MARC-8" under Auto), on the
-// title row between the file name and the counter. The band is blanked first;
-// a damaged record, which is shown raw, leaves it blank for what is wrong with it.
-void write_charset_label(Session& session) {
+// The title row after the title, drawn whole each time: the band from the
+// title's end to the counter, then one text in it from column 43: a notice
+// until the next key, else what is wrong with a damaged record (which is shown
+// raw), else the conversion in force by its F8 name ("Auto: MARC-8" under
+// Auto). A counter of seven or more digits is longer than the one it replaces
+// may be when moving back, so the whole band is blanked first.
+void write_title_status(Session& session) {
     TextScreen& screen = session.platform.screen();
     set_text_colour(screen, BLACK);
     set_background(screen, CYAN);
-    const int label_column = screen_layout(screen).counter_band_start + CHARSET_LABEL_OFFSET;
-    for (int column = label_column; column < label_column + CHARSET_LABEL_WIDTH; ++column) {
+    int length = std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
+                               session.record_no, session.record_count);
+    const ScreenLayout layout = screen_layout(screen);
+    const int counter_column = layout.counter_end_column + 1 - length;
+    for (int column = layout.counter_band_start; column < counter_column; ++column) {
         set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
     }
-    if (session.damaged) return;
-    std::string label = session.charset == VIEWER_AUTO
-                            ? charset_name(VIEWER_AUTO) + ": " + charset_name(session.auto_charset)
-                            : charset_name(session.charset);
-    label.resize(std::min<std::size_t>(label.size(), CHARSET_LABEL_WIDTH));
-    put_string_at(screen, TITLE_ROW, label_column, label.c_str());
+    put_string_at(screen, TITLE_ROW, counter_column, session.line_buf);
+
+    std::string text;
+    std::uint8_t fg = BLACK;
+    std::size_t width = 0;  // 0: as far as one blank before the counter
+    if (!session.notice.empty()) {
+        text = session.notice;
+        fg = NOTICE_COLOUR;
+    } else if (session.damaged) {
+        text = session.damage_text;
+        fg = DAMAGE_TEXT_COLOUR;
+    } else {
+        text = session.charset == VIEWER_AUTO ? charset_name(VIEWER_AUTO) + ": " + charset_name(session.auto_charset)
+                                              : charset_name(session.charset);
+        width = CHARSET_LABEL_WIDTH;
+    }
+    const int text_column = layout.counter_band_start + CHARSET_LABEL_OFFSET;
+    const int room = counter_column - 1 - text_column;
+    if (text.empty() || room <= 0) return;
+    if (width == 0) {
+        // A text longer than the band loses its end, marked.
+        width = static_cast<std::size_t>(room);
+        if (text.size() > width) text = text.substr(0, width >= 2 ? width - 2 : 0) + "..";
+    }
+    text.resize(std::min({text.size(), width, static_cast<std::size_t>(room)}));
+    const auto attribute = static_cast<std::uint8_t>(CYAN << 4 | fg);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        set_cell(screen, TITLE_ROW, text_column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
+                 attribute);
+    }
+}
+
+// F6: the next damaged record, wrapping past the end; true when one was found.
+bool next_damaged(Session& session) {
+    FindResult found = find_record(session, damaged_test(*session.record));
+    switch (found.kind) {
+    case FindResult::Kind::Found:
+        session.record_no = found.record_no;
+        if (found.wrapped) session.notice = WRAP_NOTICE;
+        return true;
+    case FindResult::Kind::NotFound:
+        session.damaged_count = 0;
+        message_box(session.platform, "No damaged record");
+        return false;
+    case FindResult::Kind::Escaped:
+        return false;
+    }
+    return false;
 }
 
 // Carries out one key; true when the loop must load a record (or end).
@@ -114,6 +157,8 @@ bool carry_out(Session& session, KeyCode key) {
         return true;
     case KEY_F1: {
         FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
+        facts.format_guessed = session.format_guessed;
+        facts.damaged_count = session.damaged_count;
         file_info_dialog(platform, facts, *session.record);
         return false;
     }
@@ -138,10 +183,12 @@ bool carry_out(Session& session, KeyCode key) {
         session.record_no = n;
         return true;
     }
+    case KEY_F6:
+        return next_damaged(session);
     case KEY_F8:
         select_viewer(platform, session.charset);
         if (!raw_on_screen(session)) show_fields(session);
-        write_charset_label(session);
+        write_title_status(session);
         return false;
     case KEY_HOME:
         session.record_no = 1;
@@ -199,7 +246,7 @@ void clamp_scroll(Session& session) {
     const TextScreen& screen = session.platform.screen();
     const int rows = screen_layout(screen).view_rows();
     if (raw_on_screen(session)) {
-        int most = std::max(0, raw_view_lines(screen, *session.record) - rows);
+        int most = std::max(0, raw_view_lines(screen, raw_bytes(session)) - rows);
         session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
     } else {
         int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
@@ -215,8 +262,7 @@ void redraw_screen(Session& session) {
     clamp_scroll(session);
     redraw_view(session);
     write_f4_label(session, label_for(session));
-    write_counter(session);
-    write_charset_label(session);
+    write_title_status(session);
 }
 
 void set_screen_backdrop(Session& session) {
@@ -230,9 +276,17 @@ void load_record(Session& session) {
     read_record(record, session.input_file);
     session.scroll.raw_scroll = 0;
     session.scroll.fields_scroll = 0;
-    if (check_record(record) != CHECK_OK) {
+    session.unreadable.reset();
+    session.damage_text.clear();
+    const CheckDetail check = check_record_detail(record);
+    if (check.result != CHECK_OK) {
         session.damaged = true;
-        show_raw_view(session.platform, record, session.scroll);
+        if (!record.raw) {
+            read_unreadable(session);
+        } else {
+            session.damage_text = describe_check(check);
+        }
+        show_raw_view(session.platform, raw_bytes(session), session.scroll);
         write_f4_label(session, LABEL_DAMAGED);
     } else {
         session.damaged = false;
@@ -246,8 +300,7 @@ void load_record(Session& session) {
             write_f4_label(session, LABEL_RAW_SHOWN);
         }
     }
-    write_counter(session);
-    write_charset_label(session);
+    write_title_status(session);
     session.record_shown = true;
 }
 
@@ -259,7 +312,13 @@ void command_loop(Session& session) {
     session.quit = false;
     while (!session.quit) {
         load_record(session);
-        while (!carry_out(session, get_key(session.platform, KEY_WAIT_MODE_FLUSH))) {
+        for (;;) {
+            const KeyCode key = get_key(session.platform, KEY_WAIT_MODE_FLUSH);
+            if (!session.notice.empty()) {
+                session.notice.clear();
+                write_title_status(session);
+            }
+            if (carry_out(session, key)) break;
         }
     }
 }

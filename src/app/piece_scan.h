@@ -52,6 +52,7 @@ struct PieceView {
 // look at the piece itself); `found` ends the scan after this piece.
 struct PieceOutcome {
     std::int64_t count = 0;
+    std::int64_t tally = 0;  // a second count the piece function keeps as it likes
     std::vector<std::uint32_t> marks;
     bool overflow = false;
     bool found = false;

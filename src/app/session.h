@@ -82,6 +82,14 @@ struct Session {
     // What Auto reads the record shown with, decided when it was loaded.
     ViewerCharset auto_charset = VIEWER_MARC8;
     bool damaged = false;
+    std::string damage_text;  // why the record shown is damaged, for the title row
+    std::string notice;       // said on the title row until the next key
+    // Damaged records in the file, once a pass of F6 or a search tested them all
+    // (-1 until then).
+    std::int64_t damaged_count = -1;
+    // The bytes of a record that could not be read, for the raw view only: the
+    // record itself keeps no image, so there is nothing for F2 to save.
+    std::unique_ptr<MarcRecord> unreadable;
     std::int64_t last_saved = 0;
     bool quit = false;
     bool record_shown = false;  // a record stands in the work area
@@ -105,6 +113,13 @@ void compact_index(RecordIndex& index);
 // Positions the input at the start of record number n (1-based): one seek and at
 // most index_step - 1 skips.
 void seek_record(Session& session, std::int64_t n);
+
+// What an unreadable record shows raw: at most this many of its bytes.
+inline constexpr std::size_t UNREADABLE_SHOWN = 100000;
+std::string describe_check(const CheckDetail& detail);
+// For the record at record_no, whose read failed: its bytes up to its terminator
+// or the end of the file into unreadable, and the reason into damage_text.
+void read_unreadable(Session& session);
 
 void command_loop(Session& session);
 void load_record(Session& session);

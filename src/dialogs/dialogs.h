@@ -50,6 +50,8 @@ struct FileFacts {
     std::int64_t file_size = 0;
     PackedDate file_date = 0;
     std::int64_t record_count = 0;
+    bool format_guessed = false;      // the flavour is a guess from a damaged leader
+    std::int64_t damaged_count = -1;  // -1: not known
 };
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
 

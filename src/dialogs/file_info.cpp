@@ -19,7 +19,8 @@ constexpr int TITLE_ROW = 7;
 constexpr int TITLE_COLUMN = 34;
 constexpr const char* TITLE = " File Info ";
 constexpr int LINE_COLUMN = 24;
-constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14;
+constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14, DAMAGED_ROW = 15;
+constexpr const char* GUESSED = " (guessed)";
 // Values start in column 43 and the interior ends in column 59.
 constexpr std::size_t NAME_WIDTH = 17;
 constexpr const char* NAME_LABEL = "     Name of file: ";
@@ -52,7 +53,9 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
     dialog_parts::put_unicode_text(screen, at.row(NAME_ROW), at.column(LINE_COLUMN), name, BLACK, LIGHT_GREY);
 
     MarcFormat format = record_format(record);
-    put_line(screen, at, FORMAT_ROW, FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : FORMAT_UNKNOWN]);
+    std::string format_text = FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : FORMAT_UNKNOWN];
+    if (facts.format_guessed) format_text += GUESSED;
+    put_line(screen, at, FORMAT_ROW, format_text.c_str());
 
     char line[LINE_SIZE];
     unsigned date = facts.file_date;
@@ -69,6 +72,10 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
     put_line(screen, at, SIZE_ROW, line);
     std::snprintf(line, sizeof line, "Number of Records: %" PRId64, facts.record_count);
     put_line(screen, at, COUNT_ROW, line);
+    if (facts.damaged_count >= 0) {
+        std::snprintf(line, sizeof line, "  Damaged Records: %" PRId64, facts.damaged_count);
+        put_line(screen, at, DAMAGED_ROW, line);
+    }
 }
 
 }  // namespace

@@ -34,22 +34,38 @@ struct Image {
 
 }  // namespace
 
-CheckResult check_record(const MarcRecord& record) {
-    if (!record.raw) return CHECK_NO_RECORD;
-    const Image image{record.raw.get(), record.raw_size};
+CheckResult check_record(const MarcRecord& record) { return check_record_detail(record).result; }
 
-    if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return CHECK_LENGTH_NOT_NUMERIC;
+CheckDetail check_record_detail(const MarcRecord& record) {
+    if (!record.raw) {
+        CheckDetail detail;
+        detail.result = CHECK_NO_RECORD;
+        return detail;
+    }
+    return check_image(record, record.raw.get(), record.raw_size);
+}
+
+CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size) {
+    auto failed = [](CheckResult result, std::int64_t position = -1) {
+        CheckDetail detail;
+        detail.result = result;
+        detail.position = position;
+        return detail;
+    };
+    const Image image{bytes, size};
+
+    if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return failed(CHECK_LENGTH_NOT_NUMERIC);
     const std::uint32_t length = decimal_value_capped(image.bytes + LENGTH_OFFSET, NUMBER_DIGITS);
-    if (length == VALUE_ABOVE_LIMIT) return CHECK_LENGTH_TOO_LARGE;
+    if (length == VALUE_ABOVE_LIMIT) return failed(CHECK_LENGTH_TOO_LARGE);
 
-    if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return CHECK_BASE_NOT_NUMERIC;
+    if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return failed(CHECK_BASE_NOT_NUMERIC);
     const std::uint32_t base = decimal_value_capped(image.bytes + BASE_OFFSET, NUMBER_DIGITS);
 
     if (!image.byte_is(std::int64_t{length} - 1, record.record_terminator)) {
-        return CHECK_NO_RECORD_TERMINATOR;
+        return failed(CHECK_NO_RECORD_TERMINATOR, std::int64_t{length} - 1);
     }
     if (!image.byte_is(std::int64_t{base} - 1, record.field_terminator)) {
-        return CHECK_NO_DIRECTORY_TERMINATOR;
+        return failed(CHECK_NO_DIRECTORY_TERMINATOR, std::int64_t{base} - 1);
     }
 
     // The directory runs from byte 24 to the byte before the directory terminator.
@@ -57,10 +73,12 @@ CheckResult check_record(const MarcRecord& record) {
     // below zero and fails the length test.
     const auto directory_length = static_cast<std::int16_t>(base - (LEADER_LENGTH + 1));
     if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
-        return CHECK_BAD_DIRECTORY_LENGTH;
+        return failed(CHECK_BAD_DIRECTORY_LENGTH);
     }
     // Lies in the image: the directory terminator at base - 1 does.
-    if (!all_digits(image.bytes + LEADER_LENGTH, directory_length)) return CHECK_DIRECTORY_NOT_NUMERIC;
+    for (std::int32_t i = LEADER_LENGTH; i < LEADER_LENGTH + directory_length; ++i) {
+        if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+    }
 
     const std::int32_t directory_end = LEADER_LENGTH + directory_length;
     for (std::int32_t entry = LEADER_LENGTH; entry < directory_end; entry += DIRECTORY_ENTRY_LENGTH) {
@@ -69,9 +87,13 @@ CheckResult check_record(const MarcRecord& record) {
         const std::uint32_t start =
             decimal_value_capped(image.bytes + entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
         const std::int64_t last = std::int64_t{base} + start + field_length - 1;
-        if (!image.byte_is(last, record.field_terminator)) return CHECK_NO_FIELD_TERMINATOR;
+        if (!image.byte_is(last, record.field_terminator)) {
+            CheckDetail detail = failed(CHECK_NO_FIELD_TERMINATOR, last);
+            for (int k = 0; k < 3; ++k) detail.tag[k] = static_cast<char>(image.bytes[entry + k]);
+            return detail;
+        }
     }
-    return CHECK_OK;
+    return failed(CHECK_OK);
 }
 
 }  // namespace vellumin

@@ -132,6 +132,21 @@ inline constexpr CheckResult CHECK_NO_FIELD_TERMINATOR = 9;
 // record terminator's position (5) of an image whose length field says more
 // than it holds, which only a raw buffer not made by read_record can have.
 CheckResult check_record(const MarcRecord& record);
+// The failing test and where it looked: the byte index in the image that was
+// not what the test wanted (-1 when the test is about a number, not a byte),
+// and for code 9 the tag of the directory entry whose field does not end.
+struct CheckDetail {
+    CheckResult result = CHECK_OK;
+    std::int64_t position = -1;
+    char tag[4] = {0, 0, 0, 0};
+};
+CheckDetail check_record_detail(const MarcRecord& record);
+// The same check of size bytes held elsewhere, with the separators of record.
+CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size);
+// How many bytes read_record takes for a record whose first byte is bytes[0],
+// with available bytes from there to the end of the file; 0 when it would read
+// nothing (the length is not five digits, is 0, or runs past the end).
+std::int32_t image_length(const std::uint8_t* bytes, std::int64_t available);
 
 // Parsing
 inline constexpr const char* BLANK_INDICATORS = "  ";

@@ -182,6 +182,12 @@ int read_record(MarcRecord& record, ByteStream& file) {
     return 1;
 }
 
+std::int32_t image_length(const std::uint8_t* bytes, std::int64_t available) {
+    if (available < LENGTH_DIGITS || !all_digits(bytes, LENGTH_DIGITS)) return 0;
+    const std::int32_t length = std::min<std::int32_t>(decimal_value(bytes, LENGTH_DIGITS), MAX_RECORD_LENGTH);
+    return length > available ? 0 : length;
+}
+
 int write_record(const MarcRecord& record, ByteStream& file) {
     if (!record.raw) return 0;
     // Never more than the image holds: after a parse that added indicators, or

@@ -14,7 +14,7 @@
 namespace vellumin {
 
 const char* const key_labels[10] = {
-    "Info  ", "Save  ", "      ", "MARC  ", "Go to ", "      ", "      ", "Viewer", "      ", "Quit ",
+    "Info  ", "Save  ", "      ", "MARC  ", "Go to ", "Damage", "      ", "Viewer", "      ", "Quit ",
 };
 
 namespace {

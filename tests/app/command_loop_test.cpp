@@ -155,14 +155,14 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
 
 TEST_F(CommandLoop, KeysWithoutAMeaningBeep) {
     write_file("one.mrc", titled_record("One"));
-    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F6, HP::F7, HP::F9,
+    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F7, HP::F9,
                          HP::character('a'), HP::TAB, HP::BACKSPACE}) {
         platform.press(key);
     }
     run_on("one.mrc");
-    EXPECT_EQ(platform.tones().size(), 12u);
+    EXPECT_EQ(platform.tones().size(), 11u);
     EXPECT_EQ(platform.tones().front(), BEEP);
-    EXPECT_EQ(screen_at(12).cells, screen_at(0).cells);
+    EXPECT_EQ(screen_at(11).cells, screen_at(0).cells);
 }
 
 TEST_F(CommandLoop, LineBreakAfterEveryTerminatorDamagesAllButTheFirst) {
@@ -174,7 +174,10 @@ TEST_F(CommandLoop, LineBreakAfterEveryTerminatorDamagesAllButTheFirst) {
     EXPECT_EQ(row_text(screen_at(0), 25, 26, 31), "MARC  ");
     EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(screen_at(2), 25, 26, 31), "Error!");
-    EXPECT_EQ(row_text(screen_at(2), 1, 67, 79), "        3 / 3");
+    EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     3 / 3");
+    // The record begins with the line break: its bytes are shown, and why.
+    EXPECT_EQ(row_text(screen_at(2), 2, 2, 6), "\n0005");
+    EXPECT_EQ(row_text(screen_at(2), 1, 43, 68), "Error 1: record length i..");
     EXPECT_EQ(platform.tones().size(), 1u);
 }
 

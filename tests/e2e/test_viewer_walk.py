@@ -79,6 +79,9 @@ def glyphs(data):
 
 
 # The file as the viewer sees it.
+UNREADABLE_SHOWN = 100000  # bytes of an unreadable record the raw view shows at most
+
+
 def _number(raw, offset, count):
     text = raw[offset : offset + count]
     if len(text) < count or not text.isdigit():
@@ -163,10 +166,11 @@ class MarcFile:
         return [n for n in range(1, self.count + 1) if self.damaged(n)]
 
     def raw_lines(self, n):
-        """The raw view's lines of record n: 78 bytes each, up to a zero byte."""
+        """The raw view's lines of record n: 78 bytes each, up to a zero byte. A
+        record the loader could not read shows its bytes through its terminator."""
         raw = self.raw(n)
         if raw is None:
-            return []
+            raw = self.span(n)[:UNREADABLE_SHOWN]
         zero = raw.find(b"\0")
         if zero >= 0:
             raw = raw[:zero]

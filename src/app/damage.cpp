@@ -1,0 +1,88 @@
+// Why a record is damaged, in words: the test of the structure check that
+// failed and where it looked, or why the record's bytes could not be read at
+// all. For a record that could not be read, the bytes that are there, from its
+// start to its terminator or the end of the file, are read for the raw view,
+// at most UNREADABLE_SHOWN bytes of them.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "app/session.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr int LENGTH_DIGITS = 5;
+
+std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+std::string describe_check(const CheckDetail& detail) {
+    switch (detail.result) {
+    case CHECK_OK:
+        return {};
+    case CHECK_NO_RECORD:
+        return "Error 1: the record could not be read";
+    case CHECK_LENGTH_NOT_NUMERIC:
+        return "Error 2: record length is not a number";
+    case CHECK_LENGTH_TOO_LARGE:
+        return format_text("Error 3: record length is over %" PRId64, MAX_RECORD_LENGTH);
+    case CHECK_BASE_NOT_NUMERIC:
+        return "Error 4: base address is not a number";
+    case CHECK_NO_RECORD_TERMINATOR:
+        return format_text("Error 5: no record terminator at byte %" PRId64, detail.position);
+    case CHECK_NO_DIRECTORY_TERMINATOR:
+        return format_text("Error 6: no directory terminator at byte %" PRId64, detail.position);
+    case CHECK_BAD_DIRECTORY_LENGTH:
+        return "Error 7: directory length is not a multiple of 12";
+    case CHECK_DIRECTORY_NOT_NUMERIC:
+        return format_text("Error 8: directory is not digits at byte %" PRId64, detail.position);
+    case CHECK_NO_FIELD_TERMINATOR: {
+        std::string tag(detail.tag, ::strnlen(detail.tag, 3));
+        return "Error 9: field " + tag + format_text(" does not end at byte %" PRId64, detail.position);
+    }
+    default:
+        return format_text("Error %" PRId64, detail.result);
+    }
+}
+
+void read_unreadable(Session& session) {
+    seek_record(session, session.record_no);
+    ByteStream& file = session.input_file;
+    const std::int64_t start = file.tell();
+    const std::uint8_t terminator = session.record->record_terminator;
+    std::string bytes;
+    for (int c = file.get_byte(); c >= 0 && bytes.size() < UNREADABLE_SHOWN; c = file.get_byte()) {
+        bytes.push_back(static_cast<char>(c));
+        if (c == terminator) break;
+    }
+
+    const auto* digits = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < LENGTH_DIGITS) {
+        session.damage_text = "Error 1: the file ends inside the record length";
+    } else if (all_digits(digits, LENGTH_DIGITS) == 0) {
+        session.damage_text = "Error 1: record length is not a number";
+    } else if (decimal_value(digits, LENGTH_DIGITS) == 0) {
+        session.damage_text = "Error 1: record length is 0";
+    } else if (decimal_value(digits, LENGTH_DIGITS) > session.file_size - start) {
+        session.damage_text = format_text("Error 1: length %05" PRId64 " runs past the end of the file (%" PRId64 " left)",
+                                          decimal_value(digits, LENGTH_DIGITS), session.file_size - start);
+    } else {
+        session.damage_text = "Error 1: no memory to read the record";
+    }
+
+    auto shown = std::make_unique<MarcRecord>();
+    shown->raw = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+    std::memcpy(shown->raw.get(), bytes.data(), bytes.size());
+    shown->raw[bytes.size()] = 0;
+    shown->raw_size = static_cast<std::uint32_t>(bytes.size());
+    session.unreadable = std::move(shown);
+}
+
+}  // namespace vellumin

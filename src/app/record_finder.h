@@ -1,0 +1,45 @@
+// Finding records on the scanning engine: the first record after the one shown
+// for which a test holds, to the end of the file and then from the first record
+// up to the one shown. Each worker tests the records that begin in its pieces;
+// the first piece in file order that holds one wins. A search that runs longer
+// than PROGRESS_AFTER_MS shows the progress window; Esc gives up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/session.h"
+
+namespace vellumin {
+
+inline constexpr std::int32_t PROGRESS_AFTER_MS = 200;
+
+// A test of the record whose bytes begin at bytes[0], with available bytes from
+// there to the end of what was read (at least the record's image when it has
+// one): TEST_MATCH when it is the record sought, TEST_DAMAGED when it fails the
+// structure check, or both. Each worker makes its own, so a test may keep state.
+inline constexpr int TEST_MATCH = 1;
+inline constexpr int TEST_DAMAGED = 2;
+using RecordTest = std::function<int(const std::uint8_t* bytes, std::int64_t available)>;
+using RecordTestMaker = std::function<RecordTest()>;
+
+struct FindResult {
+    enum class Kind { Found, NotFound, Escaped } kind = Kind::NotFound;
+    std::int64_t record_no = 0;
+    bool wrapped = false;         // found at or before the record shown
+    bool whole_file = false;      // every record was tested
+    std::int64_t damaged = 0;     // damaged records among those tested
+};
+
+FindResult find_record(Session& session, const RecordTestMaker& make_test);
+
+// Matches the records that load_record would show damaged: those that cannot
+// be read and those that fail the check. The record gives the separators and
+// must not change while the test runs.
+RecordTestMaker damaged_test(const MarcRecord& separators);
+
+// The byte offset where record n begins (1 <= n <= record_count + 1; the last
+// gives the end of the counted records).
+std::int64_t record_offset(Session& session, std::int64_t n);
+
+}  // namespace vellumin

@@ -1,0 +1,198 @@
+// Damaged records: why each is damaged, in words on the title row; the bytes of
+// a record that cannot be read; F6 to the next damaged record, wrapping, with
+// its notice, its message when there is none, Esc, and the count F1 then
+// shows; and the finder numbering records alike however the file is cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/record_finder.h"
+#include "app/session.h"
+#include "app_fixture.h"
+#include "support/record_builder.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+
+const std::string SOUND = titled_record("Title");  // 001 at 49-51, 245 from 52 on
+
+std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count) {
+    set_digits(bytes, pos, value, count);
+    return bytes;
+}
+
+std::string with_byte(std::string bytes, std::size_t pos, char value) {
+    bytes[pos] = value;
+    return bytes;
+}
+
+TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string directory_of_17 = with_digits(with_byte(SOUND, 41, FT), 12, 42, 5);
+    const Row rows[] = {
+        {"sound", SOUND, ""},
+        {"length not digits", with_byte(SOUND, 2, 'x'), "Error 2: record length is not a number"},
+        {"length over the limit", with_digits(SOUND, 0, 99999, 5), "Error 3: record length is over 64000"},
+        {"base address not digits", with_byte(SOUND, 13, 'x'), "Error 4: base address is not a number"},
+        {"length one short", with_digits(SOUND, 0, static_cast<unsigned>(SOUND.size() - 1), 5),
+         "Error 5: no record terminator at byte " + std::to_string(SOUND.size() - 2)},
+        {"base address on a directory digit", with_digits(SOUND, 12, 48, 5),
+         "Error 6: no directory terminator at byte 47"},
+        {"directory not a multiple of 12", directory_of_17, "Error 7: directory length is not a multiple of 12"},
+        {"letter in a tag", with_byte(SOUND, 24, 'A'), "Error 8: directory is not digits at byte 24"},
+        {"field length one long", with_digits(SOUND, 27, 4, 4), "Error 9: field 001 does not end at byte 52"},
+    };
+    MarcRecord separators;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.bytes.data());
+        EXPECT_EQ(describe_check(check_image(separators, bytes, static_cast<std::int64_t>(row.bytes.size()))),
+                  row.reason);
+    }
+}
+
+using Damage = ViewerRun;
+
+TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
+    // The second record's length runs past the end of the file.
+    const std::string cut = "01000" + std::string(30, 'x') + RT;
+    write_file("cut.mrc", SOUND + cut);
+    platform.press(HP::PGDN);
+    platform.press(HP::F2);
+    run_on("cut.mrc");
+    const TextScreen& shown = screen_at(1);
+    EXPECT_EQ(row_text(shown, 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(shown, 2, 2, 37), "01000" + std::string(30, 'x') + "\x1d");
+    EXPECT_EQ(row_text(shown, 1, 43, 68), "Error 1: length 01000 ru..");
+    EXPECT_TRUE(span_has_attr(shown, 1, 43, 68, 0x34));
+    // Its bytes are for the eye only: there is still nothing to save.
+    EXPECT_NE(row_text(screen_at(2), 12, 1, 80).find("it could not be read"), std::string::npos);
+}
+
+TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
+    write_file("two.mrc", with_byte(SOUND, 24, 'A') + SOUND);
+    platform.press(HP::PGDN);
+    run_on("two.mrc");
+    EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: directory is no..");
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), std::string(26, ' '));
+}
+
+TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
+    const std::string bad = with_byte(SOUND, 24, 'A');
+    write_file("f6.mrc", SOUND + bad + SOUND + SOUND + bad + SOUND);
+    platform.press(HP::F6);
+    platform.press(HP::F6);
+    platform.press(HP::F6);  // wraps to record 2
+    platform.press(HP::DOWN);
+    run_on("f6.mrc");
+    EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     2 / 6");
+    EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     5 / 6");
+    EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 6");
+    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Went on from the first r..");
+    EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, 0x30));
+    // The notice lasts until the next key; the reason comes back.
+    EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: directory is no..");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Damage, F6WithoutADamagedRecordSaysSoAndF1CountsNone) {
+    write_file("clean.mrc", numbered_records(30));
+    platform.press(HP::F1);
+    platform.press(HP::ENTER);
+    platform.press(HP::F6);
+    platform.press(HP::ENTER);
+    platform.press(HP::F1);
+    platform.press(HP::ENTER);
+    run_on("clean.mrc");
+    EXPECT_EQ(row_text(screen_at(1), 15, 24, 59), std::string(36, ' '));  // not known yet
+    EXPECT_NE(row_text(screen_at(3), 12, 1, 80).find("No damaged record"), std::string::npos);
+    EXPECT_EQ(row_text(screen_at(4), 1, 70, 79), "    1 / 30");
+    EXPECT_EQ(row_text(screen_at(5), 15, 24, 43), "  Damaged Records: 0");
+}
+
+TEST_F(Damage, EscAbandonsF6AndTheRecordStays) {
+    const std::string bad = with_byte(SOUND, 24, 'A');
+    write_file("esc.mrc", SOUND + SOUND + bad);
+    platform.press(HP::F6, {HP::ESC});
+    platform.press(HP::PGDN);
+    run_on("esc.mrc");
+    EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     1 / 3");
+    EXPECT_EQ(screen_at(1).cells, screen_at(0).cells);
+    EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     2 / 3");
+}
+
+TEST_F(Damage, F6OnTheSamplesFindsTheirDamagedRecord) {
+    const std::string data = std::string(VELLUMIN_SOURCE_DIR) + "/data/";
+    struct Row {
+        const char* file;
+        const char* counter;
+    };
+    for (const Row& row : {Row{"usmarc.mrc", "     4 / 8"}, Row{"unimarc.mrc", "     4 / 8"}, Row{"rusmarc.mrc", "     3 / 8"}}) {
+        SCOPED_TRACE(row.file);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        platform.fake_current_directory = dir().string() + "/";
+        platform.press(HP::F6);
+        platform.press(HP::F6);
+        run_on(data + row.file);
+        EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), row.counter);
+        EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
+        EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), row.counter);  // the only one: found again
+        EXPECT_EQ(row_text(screen_at(2), 1, 43, 54), "Went on from");
+    }
+}
+
+TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
+    // Damaged records at known numbers, among records of different lengths, one
+    // of them longer than the pieces, and one that cannot be read at the end.
+    std::string bytes;
+    std::vector<std::int64_t> damaged;
+    for (int n = 1; n <= 60; ++n) {
+        std::string record = titled_record(std::string(static_cast<std::size_t>(n * 7 % 50 + (n == 20 ? 900 : 1)), 'z'));
+        if (n % 11 == 3 || n == 59) {
+            record = with_byte(record, 25, 'A');
+            damaged.push_back(n);
+        }
+        bytes += record;
+    }
+    bytes += "01000short";
+    bytes += RT;
+    damaged.push_back(61);
+    const std::string path = write_file("cut.mrc", bytes).string();
+
+    for (std::size_t piece_size : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1000}, DEFAULT_PIECE_SIZE}) {
+        for (int workers : {1, 4}) {
+            SCOPED_TRACE("piece " + std::to_string(piece_size) + ", workers " + std::to_string(workers));
+            HeadlessPlatform quiet;
+            Session session(quiet);
+            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+            session.file_size = quiet.file_length(session.input_file.fd());
+            session.record = record_new(FORMAT_USMARC);
+            session.scan_settings = {piece_size, workers};
+            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            ASSERT_EQ(session.record_count, 61);
+            for (std::int64_t from : {std::int64_t{1}, std::int64_t{3}, std::int64_t{20}, std::int64_t{59}, std::int64_t{61}}) {
+                SCOPED_TRACE(from);
+                session.record_no = from;
+                const FindResult found = find_record(session, damaged_test(*session.record));
+                auto next = std::upper_bound(damaged.begin(), damaged.end(), from);
+                const std::int64_t expected = next == damaged.end() ? damaged.front() : *next;
+                EXPECT_EQ(found.kind, FindResult::Kind::Found);
+                EXPECT_EQ(found.record_no, expected);
+                EXPECT_EQ(found.wrapped, next == damaged.end());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
