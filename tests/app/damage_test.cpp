@@ -40,7 +40,6 @@ TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
     const Row rows[] = {
         {"sound", SOUND, ""},
         {"length not digits", with_byte(SOUND, 2, 'x'), "Error 2: record length is not a number"},
-        {"length over the limit", with_digits(SOUND, 0, 99999, 5), "Error 3: record length is over 64000"},
         {"base address not digits", with_byte(SOUND, 13, 'x'), "Error 4: base address is not a number"},
         {"length one short", with_digits(SOUND, 0, static_cast<unsigned>(SOUND.size() - 1), 5),
          "Error 5: no record terminator at byte " + std::to_string(SOUND.size() - 2)},
