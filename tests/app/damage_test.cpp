@@ -81,7 +81,7 @@ TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
     platform.press(HP::PGDN);
     run_on("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: directory is no..");
-    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), std::string(26, ' '));
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "DOS" + std::string(23, ' '));
 }
 
 TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {

@@ -301,9 +301,14 @@ class Viewer:
         counter = self.counter()
         if lines[0][79 - len(counter) : 80] != counter + " ":
             found.append("counter: expected %r ending in column 79, row 1 is %r" % (counter, lines[0].rstrip()))
-        name = "" if self.marc.damaged(self.record_no) else CHARSET_NAMES[self.charset]
-        if self.charset != 3 and lines[0][CHARSET_LABEL].rstrip() != name:
-            found.append("conversion on the title row: expected %r, row 1 is %r" % (name, lines[0].rstrip()))
+        if self.marc.damaged(self.record_no):
+            # A damaged record says what is wrong with it there instead.
+            if not lines[0][CHARSET_LABEL].startswith("Error "):
+                found.append("what is wrong on the title row: expected 'Error ...', row 1 is %r" % lines[0].rstrip())
+        elif self.charset != 3 and lines[0][CHARSET_LABEL].rstrip() != CHARSET_NAMES[self.charset]:
+            found.append(
+                "conversion on the title row: expected %r, row 1 is %r" % (CHARSET_NAMES[self.charset], lines[0].rstrip())
+            )
         label = lines[24][LABEL_COLUMN - 1 : LABEL_COLUMN + 5]
         if label != self.label():
             found.append("F4 label: expected %r, got %r" % (self.label(), label))
