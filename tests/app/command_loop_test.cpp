@@ -273,12 +273,12 @@ TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
     EXPECT_EQ(glyphs(unicode, 4, 11, 11), U"\uFFFD");
 }
 
-TEST_F(CommandLoop, DamagedRecordLeavesTheConversionBandBlank) {
+TEST_F(CommandLoop, DamagedRecordSaysWhatIsWrongInTheConversionBand) {
     write_file("two.mrc", titled_record("Fine") + damaged_record());
     platform.press(HP::PGDN);
     run_on("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
-    EXPECT_EQ(row_text(screen_at(1), 1, 42, 62), std::string(21, ' '));
+    EXPECT_EQ(row_text(screen_at(1), 1, 42, 50), " Error 9:");
 }
 
 }  // namespace
