@@ -9,7 +9,10 @@
 #   - the same pair for a file of 5 million small records, for information: it
 #     shows what each record costs the scan beyond reading its bytes;
 #   - on that file, the time of End, Home and a jump to the middle record, with
-#     the index_step of the scan ($REPEATS loads each, default 50).
+#     the index_step of the scan ($REPEATS loads each, default 50);
+#   - first of all, the median time of a Fields view redraw of the longest record
+#     of the corpus ($CORPUS_DIR, default ../shared/corpus beside the repository)
+#     under each conversion, at the top of the record and on its last page.
 # Needs about 1.6 GB of disk in $BENCH_DIR and as much free memory for the page cache.
 set -euo pipefail
 
@@ -35,8 +38,10 @@ build_step() {
 }
 build_step "$repo/tools/install-deps"
 build_step cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMIN_BENCH=ON -DVELLUMIN_TESTS=OFF
-build_step cmake --build "$build" -j4 --target open_bench
+build_step cmake --build "$build" -j4 --target open_bench redraw_bench
 bin="$build/open_bench"
+
+"$build/redraw_bench" "${CORPUS_DIR:-$repo/../shared/corpus}"
 
 mkdir -p "$bench_dir"
 if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large" "$large_bytes"; fi
