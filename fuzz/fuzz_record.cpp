@@ -7,7 +7,9 @@
 // not check or does not rebuild to itself) traps.
 //
 // The first input byte chooses the format the record is made for and the size
-// of the stream buffer; the rest is the file.
+// of the stream buffer (1 to 63 bytes, or 8192 for 0xFC-0xFF); the rest is the
+// file. Small buffers move every boundary of the stream into the records, but
+// cost a read() per few bytes: seeds start with 0xFF.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,11 @@
 namespace {
 
 using namespace vellumin;
+
+// Records taken from one input. Each goes through every stage, so the time of a
+// run grows with the records in it; what carries over from one record to the
+// next is only the stream position, which a few records already exercise.
+constexpr int RECORDS_PER_RUN = 4;
 
 [[noreturn]] void broken(const char* promise) {
     std::fprintf(stderr, "broken promise: %s\n", promise);
@@ -142,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.seek(0, ByteStream::Whence::Start);
     std::unique_ptr<MarcRecord> record = record_new(format);
     if (skip_blanks(*record, in) == 0) return 0;
-    for (int n = 0; n < 64; ++n) {
+    for (int n = 0; n < RECORDS_PER_RUN; ++n) {
         const std::int64_t offset = in.tell();
         record_clear(*record);
         read_record(*record, in);

@@ -1,0 +1,206 @@
+// Fuzz target for the whole viewer on the headless platform: the input is split
+// into a key script and a file image, the file is viewed from a directory of
+// its own, and the keys drive every part of the program: the scan, seek_record,
+// both views, the conversions, every dialog's key handling and saving.
+//
+// After every key (each time the program waits for the next one) it must hold:
+// - every cell of the screen has been written;
+// - once the command loop runs, the counter reads "n / count" with 1 <= n <=
+//   count, and count is the number of records the file holds;
+// - nothing in the directory is written but out.mrc: the input is unchanged
+//   and no other entry appears;
+// - out.mrc is a sequence of whole records of the input, each from its first
+//   byte through its terminator.
+// A broken one traps.
+//
+// Input: byte 0 chooses what out.mrc is at the start (bits 0-1: none, a copy of
+// the first record, a link to the input, a FIFO); byte 1 is the number of key
+// bytes that follow; each key byte is one key of KEYS. The rest is the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "platform/headless/headless_platform.h"
+
+namespace {
+
+using namespace vellumin;
+namespace fs = std::filesystem;
+using HP = HeadlessPlatform;
+
+constexpr std::uint8_t RECORD_END = 0x1D;
+constexpr char32_t UNWRITTEN = 0x10FFFD;  // a private-use scalar no drawing produces
+constexpr int COUNTER_ROW = 1;
+constexpr int COUNTER_BAND_START = 42;
+
+const KeyValue KEYS[] = {
+    HP::ESC,   HP::ENTER, HP::BACKSPACE, HP::TAB,  HP::F1,   HP::F2,   HP::F3,  HP::F4,
+    HP::F5,    HP::F6,    HP::F7,        HP::F8,   HP::F9,   HP::F10,  HP::HOME, HP::UP,
+    HP::PGUP,  HP::LEFT,  HP::RIGHT,     HP::END,  HP::DOWN, HP::PGDN, HP::INS, HP::DEL,
+    HP::character('0'), HP::character('1'), HP::character('2'), HP::character('3'),
+    HP::character('4'), HP::character('5'), HP::character('6'), HP::character('7'),
+    HP::character('8'), HP::character('9'), HP::character(' '), HP::character('a'),
+};
+constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+
+enum OutputAtStart { NO_OUTPUT = 0, RECORD_COPY = 1, LINK_TO_INPUT = 2, FIFO_OUTPUT = 3 };
+
+[[noreturn]] void broken(const char* invariant, const std::string& detail = "") {
+    std::fprintf(stderr, "broken invariant: %s %s\n", invariant, detail.c_str());
+    __builtin_trap();
+}
+
+// The directory every run works in, made once and emptied before each run.
+const fs::path& work_dir() {
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "vellumin-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        fs::current_path(pattern);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(work_dir(), ec);
+        });
+        return fs::path(pattern);
+    }();
+    return dir;
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The records as the scan counts them: after the leading blanks, each ends at a
+// record terminator; bytes after the last one are no record.
+std::vector<std::string> records_of(const std::string& file) {
+    std::vector<std::string> records;
+    std::size_t start = file.find_first_not_of(' ');
+    while (start != std::string::npos && start < file.size()) {
+        std::size_t end = file.find(static_cast<char>(RECORD_END), start);
+        if (end == std::string::npos) break;
+        records.push_back(file.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return records;
+}
+
+struct Run {
+    std::string input;
+    std::set<std::string> whole_records;
+    std::int64_t record_count = 0;
+    OutputAtStart output = NO_OUTPUT;
+    bool output_is_link = false;
+};
+
+void check_screen(const TextScreen& screen, const Run& run) {
+    for (const Cell& cell : screen.cells) {
+        if (cell.ch == UNWRITTEN) broken("every cell is written");
+    }
+    std::string band;
+    for (int column = COUNTER_BAND_START; column <= screen.columns; ++column) {
+        band += static_cast<char>(char_at(screen, COUNTER_ROW, column));
+    }
+    const std::string::size_type slash = band.rfind(" / ");
+    if (slash == std::string::npos) return;  // the command loop has not started
+    // "     n / count" ends the row: digits, " / ", digits, and nothing after.
+    std::string::size_type first = slash;
+    while (first > 0 && band[first - 1] >= '0' && band[first - 1] <= '9') --first;
+    const std::string number = band.substr(first, slash - first);
+    std::string count = band.substr(slash + 3);
+    while (!count.empty() && count.back() == ' ') count.pop_back();
+    const bool digits = !number.empty() && !count.empty() && number.size() < 19 && count.size() < 19 &&
+                        count.find_first_not_of("0123456789") == std::string::npos &&
+                        (first == 0 || band[first - 1] == ' ');
+    if (!digits) broken("the counter reads n / count", band);
+    const long long n = std::stoll(number);
+    if (std::stoll(count) != run.record_count) broken("the counter counts the records", band);
+    if (n < 1 || n > run.record_count) broken("the counter's record is one of them", band);
+}
+
+void check_files(const Run& run) {
+    const fs::path& dir = work_dir();
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "in.mrc" && name != "out.mrc") broken("nothing is written but out.mrc", name);
+    }
+    if (read_all(dir / "in.mrc") != run.input) broken("the input is never written");
+    if (run.output_is_link || run.output == FIFO_OUTPUT) return;
+    const std::string out = read_all(dir / "out.mrc");
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find(static_cast<char>(RECORD_END), start);
+        if (end == std::string::npos) broken("out.mrc ends with a whole record");
+        if (run.whole_records.count(out.substr(start, end - start + 1)) == 0) {
+            broken("out.mrc holds whole records of the input");
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const fs::path& dir = work_dir();
+    Run run;
+    run.output = static_cast<OutputAtStart>(data[0] & 0x03);
+    const std::size_t key_bytes = std::min<std::size_t>(data[1], size - 2);
+    const std::uint8_t* keys = data + 2;
+    run.input.assign(reinterpret_cast<const char*>(keys + key_bytes), size - 2 - key_bytes);
+    const std::vector<std::string> records = records_of(run.input);
+    run.whole_records.insert(records.begin(), records.end());
+    run.record_count = static_cast<std::int64_t>(records.size());
+
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path(), ec);
+    write_all(dir / "in.mrc", run.input);
+    switch (run.output) {
+    case NO_OUTPUT:
+        break;
+    case RECORD_COPY:
+        write_all(dir / "out.mrc", records.empty() ? std::string() : records.front());
+        break;
+    case LINK_TO_INPUT:
+        fs::create_symlink(dir / "in.mrc", dir / "out.mrc", ec);
+        run.output_is_link = true;
+        break;
+    case FIFO_OUTPUT:
+        mkfifo((dir / "out.mrc").c_str(), 0600);
+        break;
+    }
+
+    HeadlessPlatform platform;
+    for (Cell& cell : platform.screen().cells) cell.ch = UNWRITTEN;
+    for (std::size_t i = 0; i < key_bytes; ++i) {
+        platform.press_after(
+            [&platform, &run] {
+                check_screen(platform.screen(), run);
+                check_files(run);
+            },
+            KEYS[keys[i] % KEY_COUNT]);
+    }
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (sink == nullptr) return 0;
+    run_viewer({"vellumin", "in.mrc"}, [&platform]() -> Platform& { return platform; }, sink);
+    std::fclose(sink);
+    check_files(run);
+    return 0;
+}
