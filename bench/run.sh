@@ -12,7 +12,11 @@
 #     the index_step of the scan ($REPEATS loads each, default 50);
 #   - first of all, the median time of a Fields view redraw of the longest record
 #     of the corpus ($CORPUS_DIR, default ../shared/corpus beside the repository)
-#     under each conversion, at the top of the record and on its last page.
+#     under each conversion, at the top of the record and on its last page;
+#   - then the screen (screen_bench): a full redraw of the Fields view of a long
+#     record at 80 x 25 and 300 x 100 in microseconds, and the bytes the terminal
+#     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
+#     those of the whole screen. `bench/run.sh screen` runs these two alone.
 # Needs about 1.6 GB of disk in $BENCH_DIR and as much free memory for the page cache.
 set -euo pipefail
 
@@ -38,10 +42,12 @@ build_step() {
 }
 build_step "$repo/tools/install-deps"
 build_step cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMIN_BENCH=ON -DVELLUMIN_TESTS=OFF
-build_step cmake --build "$build" -j4 --target open_bench redraw_bench
+build_step cmake --build "$build" -j4 --target open_bench redraw_bench screen_bench
 bin="$build/open_bench"
 
 "$build/redraw_bench" "${CORPUS_DIR:-$repo/../shared/corpus}"
+"$build/screen_bench"
+[ "${1:-}" = screen ] && exit 0
 
 mkdir -p "$bench_dir"
 if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large" "$large_bytes"; fi

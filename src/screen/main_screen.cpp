@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/unicode_text.h"
 #include "screen/text_fit.h"
@@ -29,6 +30,7 @@ constexpr std::size_t ROOT_AND_ELLIPSIS = 4;
 // In front of a name too long to stand whole next to a shortened directory, a
 // directory up to this long stays whole; a longer one shows as "/.../".
 constexpr std::size_t SHORT_DIRECTORY = ROOT_AND_ELLIPSIS + 1;
+constexpr std::string_view SHORTENED_DIRECTORY = "/.../";
 constexpr std::uint8_t BAR_LABEL_ATTRIBUTE = CYAN * 16 + BLACK;          // 0x30
 
 // A key's number as the bar shows it: "1" for F1, " 2" .. " 10" for the others.
@@ -51,12 +53,16 @@ std::string title_path(const std::string& cur_dir, const std::string& in_name, s
     // the name.
     if (name_length + ROOT_AND_ELLIPSIS + 1 <= width) {
         // The directory loses its middle: root, dots, then as much of its end as fits.
-        std::size_t tail = width - ROOT_AND_ELLIPSIS - name_length;
-        return ROOT + std::string(ELLIPSIS) + tail_cells(cur_dir, tail) + in_name;
+        std::string path = ROOT;
+        path += ELLIPSIS;
+        path += tail_cells(cur_dir, width - ROOT_AND_ELLIPSIS - name_length);
+        path += in_name;
+        return path;
     }
     // The name alone leaves no room for a directory tail: the name loses its middle too.
-    std::string directory = dir_length <= SHORT_DIRECTORY ? cur_dir : std::string(ROOT) + ELLIPSIS + ROOT;
-    return directory + shorten_middle(in_name, width - cells_of(directory));
+    std::string path(dir_length <= SHORT_DIRECTORY ? std::string_view(cur_dir) : SHORTENED_DIRECTORY);
+    path += shorten_middle(in_name, width - cells_of(path));
+    return path;
 }
 
 void draw_main_screen(Platform& platform, const std::string& cur_dir, const std::string& in_name) {

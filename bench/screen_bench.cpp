@@ -1,0 +1,183 @@
+// The screen's costs, printed:
+//   redraw  - a full redraw of the Fields view of a long record into the cells of
+//             the headless platform, at 80 x 25 and at 300 x 100, median over
+//             rounds, for the DOS conversion (code page 866 texts) and the
+//             Unicode one (UTF-8 texts through NFC);
+//   bytes   - what the terminal platform sends to the terminal (a pty, read back
+//             and counted) for one Down in that record at 80 x 25 and 200 x 60,
+//             next to painting the whole screen over a blank one.
+// Nothing here is asserted: the figures are for reading side by side.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "marc/byte_stream.h"
+#include "marc/marc.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/terminal/terminal_platform.h"
+#include "screen/main_screen.h"
+#include "screen/views.h"
+
+namespace vellumin::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FIELDS = 400;
+
+// An ISO 2709 record of FIELDS fields with two subfields each, texts of about
+// 60 characters: ASCII with Cyrillic, in code page 866 or in UTF-8.
+std::string long_record(bool utf8) {
+    const std::string cyrillic = utf8 ? "\xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3" : "\x8A\xA0\xE2\xA0\xAB\xAE\xA3";
+    std::string directory, data;
+    char entry[16];
+    for (int i = 0; i < FIELDS; ++i) {
+        std::string field = "10\x1f" "aA title of some length, " + cyrillic + " " + std::to_string(i) +
+                            " and a few more words to wrap\x1f" "b" + cyrillic + " / by someone\x1e";
+        std::snprintf(entry, sizeof entry, "%03d%04zu%05zu", 500 + i % 400, field.size(), data.size());
+        directory += entry;
+        data += field;
+    }
+    const std::size_t base = 24 + directory.size() + 1;
+    char leader[32];
+    std::snprintf(leader, sizeof leader, "%05zunam  22%05zu   4500", base + data.size() + 1, base);
+    return std::string(leader) + directory + "\x1e" + data + "\x1d";
+}
+
+std::unique_ptr<MarcRecord> parsed(const std::string& bytes) {
+    char path[] = "/tmp/vellumin-screen-bench-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+    lseek(fd, 0, SEEK_SET);
+    unlink(path);
+    ByteStream file;
+    file.adopt(fd, ByteStream::Mode::Read);
+    auto record = record_new(detect_format(file));
+    read_record(*record, file);
+    if (check_record(*record) != CHECK_OK) {
+        std::fputs("screen_bench: the record does not check\n", stderr);
+        std::exit(1);
+    }
+    parse_record(*record);
+    return record;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void redraw(const std::string& bytes, ViewerCharset charset, const char* what, int rounds) {
+    for (auto [rows, columns] : {std::pair{25, 80}, std::pair{100, 300}}) {
+        auto record = parsed(bytes);
+        HeadlessPlatform platform;
+        resize_screen(platform.screen(), rows, columns);
+        draw_main_screen(platform, "/data/", "long.mrc");
+        ViewScroll scroll;
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            scroll.fields_scroll = static_cast<std::int16_t>(round % 50);
+            const Clock::time_point start = Clock::now();
+            show_fields_view(platform, *record, charset, scroll);
+            times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        std::printf("redraw of the Fields view, %s, %d x %d: median %.1f us over %d rounds\n", what, columns, rows,
+                    median(times), rounds);
+    }
+}
+
+// Everything the terminal has been sent since the last call.
+std::size_t drain(int master) {
+    std::size_t total = 0;
+    char buffer[65536];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) return total;
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) return total;
+        total += static_cast<std::size_t>(got);
+    }
+}
+
+// The child side: the viewer's screen with a long record on the terminal
+// platform, whose terminal is the pty. Each typed key lets it go one step on:
+// the terminal set up with a blank screen, the whole screen painted over it,
+// one Down, then the end.
+[[noreturn]] void draw_on_pty(const std::string& record_bytes) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    auto record = parsed(record_bytes);
+    TerminalPlatform terminal;
+    terminal.begin();
+    terminal.read_key();  // the set-up and a blank frame go out while it waits
+    draw_main_screen(terminal, "/data/", "long.mrc");
+    ViewScroll scroll;
+    show_fields_view(terminal, *record, VIEWER_DOS, scroll);
+    terminal.read_key();  // the whole screen
+    scroll.fields_scroll = 1;
+    show_fields_view(terminal, *record, VIEWER_DOS, scroll);
+    terminal.read_key();  // the Down
+    terminal.end();
+    std::_Exit(0);
+}
+
+int bytes(const std::string& record_bytes, int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        setsid();
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        close(slave);
+        draw_on_pty(record_bytes);
+    }
+    close(slave);
+    // Each count is what arrives until the terminal is quiet for a while.
+    const std::size_t set_up = drain(master);
+    std::size_t counts[2] = {};
+    for (std::size_t& count : counts) {
+        if (write(master, "x", 1) != 1) return 1;
+        count = drain(master);
+    }
+    if (write(master, "x", 1) != 1) return 1;
+    drain(master);
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::printf("bytes to the terminal at %d x %d: one Down %zu, the whole screen %zu (after %zu of set-up and"
+                " a blank screen)\n",
+                columns, rows, counts[1], counts[0], set_up);
+    return 0;
+}
+
+}  // namespace
+}  // namespace vellumin::bench
+
+int main(int argc, char** argv) {
+    using namespace vellumin::bench;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    const std::string dos = long_record(false), utf8 = long_record(true);
+    redraw(dos, vellumin::VIEWER_DOS, "DOS (code page 866 texts)", rounds);
+    redraw(utf8, vellumin::VIEWER_UNICODE, "Unicode (UTF-8 texts, NFC)", rounds);
+    int code = bytes(dos, 25, 80);
+    code |= bytes(dos, 60, 200);
+    return code;
+}
