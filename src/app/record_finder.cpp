@@ -81,12 +81,28 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         std::max<std::int64_t>((passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin), 1);
     const std::uint8_t terminator = session.record->record_terminator;
 
-    const Rect cover = dialog_parts::with_shadow(PROGRESS_WINDOW);
+    // What the progress window covers where the screen's size puts it.
+    const auto cover = [&platform] {
+        const TextScreen& screen = platform.screen();
+        return place_window(screen, PROGRESS_WINDOW).moved(dialog_parts::with_shadow(PROGRESS_WINDOW));
+    };
     const std::int32_t started = platform.clock_ms();
     ProgressBar bar(platform.screen());
     bool bar_shown = false;
     SavedRect under_bar;
     std::int64_t bytes_done = 0;
+    // A new size of the screen while the window shows: the screen is drawn again,
+    // and the window saves what it covers in its new place and stands there as it was.
+    platform.set_backdrop([&] {
+        redraw_screen(session);
+        if (!bar_shown) return;
+        save_rect(platform.screen(), cover(), under_bar);
+        bar.redraw();
+    });
+    struct BackdropBack {
+        Session& session;
+        ~BackdropBack() { set_screen_backdrop(session); }
+    } backdrop_back{session};
 
     FindResult result;
     for (int p = 0; p < 2 && result.kind == FindResult::Kind::NotFound; ++p) {
@@ -117,7 +133,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
             },
             [&] {
                 if (!bar_shown && platform.clock_ms() - started >= PROGRESS_AFTER_MS) {
-                    save_rect(platform.screen(), cover, under_bar);
+                    save_rect(platform.screen(), cover(), under_bar);
                     bar.draw();
                     bar_shown = true;
                 }
@@ -127,7 +143,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         if (scan.read_failed()) break;
     }
     result.whole_file = result.kind == FindResult::Kind::NotFound;
-    if (bar_shown) restore_rect(platform.screen(), cover, under_bar);
+    if (bar_shown) restore_rect(platform.screen(), cover(), under_bar);
     return result;
 }
 

@@ -38,7 +38,13 @@ bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
 void show_count(TextScreen& screen, std::int64_t bytes) {
     char text[64];
     std::snprintf(text, sizeof text, "%*" PRId64 " bytes read", COUNT_DIGITS, bytes);
-    put_string_at(screen, PROGRESS_ROW, PROGRESS_COLUMN, text);
+    const DialogPlace at = place_window(screen, PROGRESS_WINDOW);
+    put_string_at(screen, at.row(PROGRESS_ROW), at.column(PROGRESS_COLUMN), text);
+}
+
+void draw_count_window(TextScreen& screen, std::int64_t bytes) {
+    draw_frame(screen, place_window(screen, PROGRESS_WINDOW).moved(PROGRESS_WINDOW), BLACK, LIGHT_GREY);
+    show_count(screen, bytes);
 }
 
 // Writes all of count bytes; false with errno set when the file refuses them.
@@ -183,17 +189,22 @@ int open_unlinked_temporary(const std::string& dir) {
 
 SpoolResult spool_input(Platform& platform, int source, int copy) {
     TextScreen& screen = platform.screen();
-    draw_frame(screen, PROGRESS_WINDOW, BLACK, LIGHT_GREY);
-    show_count(screen, 0);
+    draw_count_window(screen, 0);
 
     SpoolResult result;
     Copier copier(copy);
     std::vector<unsigned char> chunk(SPOOL_CHUNK);
     std::int64_t read_so_far = 0;
     for (;;) {
-        if (get_key(platform, KEY_WAIT_MODE_POLL) == KEY_ESC) {
+        const KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL);
+        if (key == KEY_ESC) {
             result.outcome = SpoolOutcome::Escaped;
             break;
+        }
+        if (key == KEY_RESIZE) {
+            // The screen below, then the window in its new place.
+            platform.redraw_backdrop();
+            draw_count_window(screen, read_so_far);
         }
         pollfd waiting {source, POLLIN, 0};
         int ready = ::poll(&waiting, 1, ESC_NOTICE_MS);

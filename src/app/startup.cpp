@@ -44,7 +44,7 @@ constexpr const char* HELP_TEXT =
     "       vellumin --help | --version\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
-    "gzip-compressed, one record at a time in an 80 x 25 terminal.\n"
+    "gzip-compressed, one record at a time in a terminal of 80 x 24 or more.\n"
     "\n"
     "Keys:\n"
     "  PgUp PgDn Home End   previous, next, first, last record\n"

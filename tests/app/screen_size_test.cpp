@@ -12,6 +12,7 @@
 
 #include "app/scan_progress.h"
 #include "app/session.h"
+#include "app/spool.h"
 #include "app_fixture.h"
 #include "dialogs/dialogs.h"
 #include "support/screen_helpers.h"
@@ -187,6 +188,21 @@ TEST_P(ScreenSizes, MessageBoxAndProgressWindowArePlacedForTheSize) {
     EXPECT_EQ(char_at(screen, 12 + size.row_offset, 27 + size.column_offset), DOUBLE_DOWN_AND_RIGHT);
     EXPECT_EQ(row_text(screen, 13 + size.row_offset, 30 + size.column_offset, 49 + size.column_offset),
               std::string(5, '\xDB') + std::string(15, '\xB0'));
+
+    // The same window counts the bytes of input copied from a pipe.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string bytes(5000, 'x');
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    int copy = open_unlinked_temporary(dir().string());
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(spool_input(platform, ends[0], copy).outcome, SpoolOutcome::Copied);
+    EXPECT_EQ(row_text(platform.screen(), 13 + size.row_offset, 30 + size.column_offset, 49 + size.column_offset),
+              "     5000 bytes read");
+    EXPECT_EQ(char_at(platform.screen(), 12 + size.row_offset, 27 + size.column_offset), DOUBLE_DOWN_AND_RIGHT);
+    ::close(ends[0]);
+    ::close(copy);
 }
 
 // A run on a platform of its own, for screens to compare with those of the fixture's run.
