@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "app/session.h"
+#include "marc/iso2709.h"
 
 namespace vellumin {
 
 namespace {
-
-constexpr int LENGTH_DIGITS = 5;
 
 std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
     char text[128];
@@ -64,15 +63,15 @@ void read_unreadable(Session& session) {
     }
 
     const auto* digits = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < LENGTH_DIGITS) {
+    if (bytes.size() < iso2709::NUMBER_DIGITS) {
         session.damage_text = "Error 1: the file ends inside the record length";
-    } else if (all_digits(digits, LENGTH_DIGITS) == 0) {
+    } else if (all_digits(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is not a number";
-    } else if (decimal_value(digits, LENGTH_DIGITS) == 0) {
+    } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is 0";
-    } else if (decimal_value(digits, LENGTH_DIGITS) > session.file_size - start) {
+    } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) > session.file_size - start) {
         session.damage_text = format_text("Error 1: length %05" PRId64 " runs past the end of the file (%" PRId64 " left)",
-                                          decimal_value(digits, LENGTH_DIGITS), session.file_size - start);
+                                          decimal_value(digits, iso2709::NUMBER_DIGITS), session.file_size - start);
     } else {
         session.damage_text = "Error 1: no memory to read the record";
     }

@@ -3,17 +3,14 @@
 // and field terminators where the numbers put them, a numeric directory of
 // 12-byte entries) and names the first test that fails. A position that the
 // numbers place outside the image fails the test that wanted to look there.
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 
 namespace vellumin {
 namespace {
 
-inline constexpr int LENGTH_OFFSET = 0;    // leader positions 0-4: record length
-inline constexpr int BASE_OFFSET = 12;     // leader positions 12-16: base address of data
-inline constexpr int NUMBER_DIGITS = 5;
-inline constexpr int ENTRY_LENGTH_OFFSET = 3;  // entry bytes 3-6: field length
-inline constexpr int ENTRY_LENGTH_DIGITS = 4;
-inline constexpr int ENTRY_START_OFFSET = 7;   // entry bytes 7-11: starting position
+using namespace iso2709;
+
 inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 // The image as the check sees it: its bytes and how many there are.

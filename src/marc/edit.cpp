@@ -7,20 +7,16 @@
 #include <cstring>
 #include <new>
 
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/record_internal.h"
 
 namespace vellumin {
 namespace {
 
+using namespace iso2709;
+
 inline constexpr std::uint8_t BLANK = 0x20;
-inline constexpr int BASE_OFFSET = 12;
-inline constexpr int NUMBER_DIGITS = 5;
-inline constexpr int FIELD_LENGTH_DIGITS = 4;
-inline constexpr int ENTRY_LENGTH_OFFSET = 3;
-inline constexpr int ENTRY_START_OFFSET = 7;
-inline constexpr std::size_t HEAD_OVERHEAD = DIRECTORY_ENTRY_LENGTH + 1;
-inline constexpr std::size_t SUBFIELD_OVERHEAD = 2;
 
 // Writes value with exactly digits decimal digits (leading zeros) at dest.
 void put_number(std::uint8_t* dest, std::size_t value, int digits) {
@@ -143,7 +139,7 @@ void build_record(MarcRecord& record) {
     auto end_field = [&] {
         image[data++] = record.field_terminator;
         ++field_length;
-        put_number(entry + ENTRY_LENGTH_OFFSET, field_length, FIELD_LENGTH_DIGITS);
+        put_number(entry + ENTRY_LENGTH_OFFSET, field_length, ENTRY_LENGTH_DIGITS);
     };
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
         if (node->code == BLANK) {

@@ -6,20 +6,18 @@
 #include <cstring>
 #include <new>
 
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/record_internal.h"
 
 namespace vellumin {
 namespace {
 
+using namespace iso2709;
+
 inline constexpr std::uint8_t BLANK = 0x20;
 inline constexpr std::uint8_t NO_CODE = 0x00;  // key without a fourth character
 inline constexpr std::uint8_t EMBEDDED_FIELDS_CODE = '1';  // UNIMARC/RUSMARC linking subfield
-inline constexpr int BASE_OFFSET = 12;
-inline constexpr int NUMBER_DIGITS = 5;
-inline constexpr int ENTRY_START_OFFSET = 7;
-inline constexpr std::size_t HEAD_OVERHEAD = DIRECTORY_ENTRY_LENGTH + 1;  // entry + terminator
-inline constexpr std::size_t SUBFIELD_OVERHEAD = 2;                       // delimiter + code
 inline constexpr const char* LEADER_KEY = "ldr";
 
 bool is_letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -8,15 +8,15 @@
 #include <new>
 #include <vector>
 
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 
 namespace vellumin {
 namespace {
 
+using namespace iso2709;
+
 inline constexpr std::uint8_t BLANK = 0x20;
-inline constexpr int LENGTH_DIGITS = 5;      // leader positions 0-4
-inline constexpr int ENTRY_MAP_OFFSET = 20;  // leader positions 20-23
-inline constexpr int ENTRY_MAP_LENGTH = 4;
 inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 struct EntryMap {
@@ -69,8 +69,8 @@ MarcFormat detect_format(ByteStream& file) {
         }
     }
     if (format == FORMAT_UNKNOWN) return FORMAT_UNKNOWN;
-    if (!all_digits(leader, LENGTH_DIGITS)) return FORMAT_UNKNOWN;
-    const std::int32_t length = decimal_value(leader, LENGTH_DIGITS);
+    if (!all_digits(leader, NUMBER_DIGITS)) return FORMAT_UNKNOWN;
+    const std::int32_t length = decimal_value(leader, NUMBER_DIGITS);
     if (!file.seek(start + length - 1, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
     if (file.get_byte() != RECORD_TERMINATOR) return FORMAT_UNKNOWN;
     if (!file.seek(0, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
@@ -78,10 +78,6 @@ MarcFormat detect_format(ByteStream& file) {
 }
 
 namespace {
-
-// The bytes of a leader that the guess reads: five length digits at 0-4, the
-// base address at 12-16, the entry map at 20-23.
-constexpr int BASE_OFFSET = 12;
 
 MarcFormat nearest_map(const std::uint8_t* map) {
     MarcFormat best = FORMAT_USMARC;
@@ -115,12 +111,12 @@ FormatGuess guess_format(ByteStream& file) {
         return at + count <= size && all_digits(head.data() + at, count) == 1;
     };
     auto leader_shape_at = [&](std::int64_t at) {
-        return at + LEADER_LENGTH <= size && digits_at(at, LENGTH_DIGITS) && digits_at(at + BASE_OFFSET, LENGTH_DIGITS);
+        return at + LEADER_LENGTH <= size && digits_at(at, NUMBER_DIGITS) && digits_at(at + BASE_OFFSET, NUMBER_DIGITS);
     };
     // A length that ends on a terminator, reading past the window when it must.
     auto length_ends_right = [&](std::int64_t at) {
-        if (!digits_at(at, LENGTH_DIGITS) || at + LEADER_LENGTH > size) return false;
-        const std::int64_t last = at + decimal_value(head.data() + at, LENGTH_DIGITS) - 1;
+        if (!digits_at(at, NUMBER_DIGITS) || at + LEADER_LENGTH > size) return false;
+        const std::int64_t last = at + decimal_value(head.data() + at, NUMBER_DIGITS) - 1;
         if (last < at + LEADER_LENGTH - 1) return false;
         if (last < size) return head[static_cast<std::size_t>(last)] == RECORD_TERMINATOR;
         return file.seek(last, ByteStream::Whence::Start) && file.get_byte() == RECORD_TERMINATOR;
@@ -157,15 +153,15 @@ int skip_record(MarcRecord& record, ByteStream& file) {
 int read_record(MarcRecord& record, ByteStream& file) {
     record.raw.reset();
     record.raw_size = 0;
-    std::uint8_t digits[LENGTH_DIGITS];
+    std::uint8_t digits[NUMBER_DIGITS];
     if (!file.read_item(digits, sizeof digits)) return 0;
-    if (!all_digits(digits, LENGTH_DIGITS)) return 0;
-    const std::int32_t length = std::min<std::int32_t>(decimal_value(digits, LENGTH_DIGITS),
+    if (!all_digits(digits, NUMBER_DIGITS)) return 0;
+    const std::int32_t length = std::min<std::int32_t>(decimal_value(digits, NUMBER_DIGITS),
                                                        MAX_RECORD_LENGTH);
     record.record_length = static_cast<std::uint32_t>(length);
     // Back to the record's first byte before anything else can fail, so that a
     // failed read leaves the file where the record begins.
-    if (!file.seek(-LENGTH_DIGITS, ByteStream::Whence::Current)) return 0;
+    if (!file.seek(-NUMBER_DIGITS, ByteStream::Whence::Current)) return 0;
     if (length == 0) return 0;
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[length + 1]);
     if (!raw) return 0;
@@ -183,8 +179,8 @@ int read_record(MarcRecord& record, ByteStream& file) {
 }
 
 std::int32_t image_length(const std::uint8_t* bytes, std::int64_t available) {
-    if (available < LENGTH_DIGITS || !all_digits(bytes, LENGTH_DIGITS)) return 0;
-    const std::int32_t length = std::min<std::int32_t>(decimal_value(bytes, LENGTH_DIGITS), MAX_RECORD_LENGTH);
+    if (available < NUMBER_DIGITS || !all_digits(bytes, NUMBER_DIGITS)) return 0;
+    const std::int32_t length = std::min<std::int32_t>(decimal_value(bytes, NUMBER_DIGITS), MAX_RECORD_LENGTH);
     return length > available ? 0 : length;
 }
 
