@@ -52,8 +52,26 @@ ViewerCharset charset_in_force(const Session& session) {
     return resolve_charset(session.charset, session.auto_charset);
 }
 
+// The Fields view, with the matches of the search marked in the record it found.
 void show_fields(Session& session) {
-    show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll);
+    if (session.match_record == session.record_no && !session.match_text.empty()) {
+        show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll,
+                         session.match_text);
+    } else {
+        show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll);
+    }
+}
+
+// The Fields view of the record a search found starts where its first match
+// shows, with a line above it where there is room.
+void scroll_to_match(Session& session) {
+    if (session.match_record != session.record_no || session.match_text.empty()) return;
+    const TextScreen& screen = session.platform.screen();
+    const int line = fields_view_match_line(screen, *session.record, charset_in_force(session), session.match_text);
+    const int rows = screen_layout(screen).view_rows();
+    if (line < rows) return;
+    const int most = fields_view_lines(screen, *session.record, charset_in_force(session)) - rows;
+    session.scroll.fields_scroll = static_cast<std::int16_t>(std::max(0, std::min(line - 1, most)));
 }
 
 // The bytes the raw view shows: those of a record that could not be read come
@@ -185,6 +203,16 @@ bool carry_out(Session& session, KeyCode key) {
     }
     case KEY_F6:
         return next_damaged(session);
+    case KEY_F7:
+    case KEY_SHIFT_F7: {
+        // Shift-F7 repeats the last search; F7 asks, offering the last text.
+        if (key == KEY_F7 || session.last_search.empty()) {
+            std::u32string text = session.last_search;
+            if (!ask_search_text(platform, text)) return false;
+            session.last_search = text;
+        }
+        return search_records(session);
+    }
     case KEY_F8:
         select_viewer(platform, session.charset);
         if (!raw_on_screen(session)) show_fields(session);
@@ -293,6 +321,7 @@ void load_record(Session& session) {
         parse_record(record);
         session.auto_charset = decide_auto_charset(record);
         if (session.current_view == VIEW_FIELDS) {
+            scroll_to_match(session);
             show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         } else {

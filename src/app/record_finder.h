@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/session.h"
 
@@ -37,6 +38,14 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test);
 // be read and those that fail the check. The record gives the separators and
 // must not change while the test runs.
 RecordTestMaker damaged_test(const MarcRecord& separators);
+
+// Matches the sound records whose text as the Fields view shows it under
+// charset (Auto deciding per record) holds folded_query; marks the damaged ones.
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query);
+// Runs the search for session.last_search from the record shown; true when a
+// record was found (record_no set, its matches to be marked), otherwise the
+// user was told or gave up.
+bool search_records(Session& session);
 
 // The byte offset where record n begins (1 <= n <= record_count + 1; the last
 // gives the end of the counted records).

@@ -84,6 +84,9 @@ struct Session {
     bool damaged = false;
     std::string damage_text;  // why the record shown is damaged, for the title row
     std::string notice;       // said on the title row until the next key
+    std::u32string last_search;      // the text of the last search, as typed
+    std::u32string match_text;       // folded, marked in match_record while it is shown
+    std::int64_t match_record = 0;
     // Damaged records in the file, once a pass of F6 or a search tested them all
     // (-1 until then).
     std::int64_t damaged_count = -1;

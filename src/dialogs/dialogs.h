@@ -59,6 +59,11 @@ void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcReco
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
 
 // The F8 labels, 15 characters each, index = ViewerCharset value.
+// The search text: true with text set to what the user accepted, false (text
+// unchanged) when they gave up. The field opens holding text.
+inline constexpr int SEARCH_FIELD_CELLS = 40;
+bool ask_search_text(Platform& platform, std::u32string& text);
+
 extern const char* const VIEWER_LABELS[VIEWER_CHOICES];
 void select_viewer(Platform& platform, ViewerCharset& charset);
 

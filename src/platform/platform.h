@@ -24,6 +24,11 @@ inline constexpr KeyValue NO_KEY = 0x0000;
 // Not a key but news in the key stream: the screen has a new size, its cells are
 // blank, and everything is to be drawn again. (No PC key has scan code 0xFF.)
 inline constexpr KeyValue SCREEN_RESIZED = 0xFF00;
+// A character typed that no PC key gives (one outside code page 866, Greek for
+// one): the character itself comes from Platform::key_character(). Code that
+// knows nothing of it takes it for a key without a meaning. (No PC key has scan
+// code 0xFE.)
+inline constexpr KeyValue UNICODE_KEY = 0xFE00;
 
 // The smallest screen the viewer lays out. A smaller terminal shows a notice of
 // the size needed instead, and keys typed while it shows are dropped.
@@ -68,6 +73,8 @@ public:
     virtual bool key_waiting() = 0;
     virtual void wait_for_key() = 0;
     virtual KeyValue read_key() = 0;
+    // The character of the UNICODE_KEY read last; 0 after any other key.
+    virtual char32_t key_character() { return 0; }
     // Shift-state word of the PC keyboard (bit 0 right Shift, 1 left Shift,
     // 2 Ctrl, 3 Alt, ...); 0 where the platform cannot tell.
     virtual std::uint16_t shift_state() = 0;

@@ -15,7 +15,7 @@
 namespace vellumin {
 
 const char* const key_labels[10] = {
-    "Info  ", "Save  ", "      ", "MARC  ", "Go to ", "Damage", "      ", "Viewer", "      ", "Quit ",
+    "Info  ", "Save  ", "      ", "MARC  ", "Go to ", "Damage", "Search", "Viewer", "      ", "Quit ",
 };
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/unicode_text.h"
 #include "screen/layout.h"
+#include "screen/search_text.h"
 
 namespace vellumin {
 
@@ -42,6 +43,13 @@ struct ViewPage {
     // The text being laid out, decoded, and the characters of one line of it.
     DecodedText decoded{};
     std::u32string text_line{};
+    // The search text to mark, folded; which decoded characters are in a match;
+    // the first line that holds one.
+    const std::u32string* highlight = nullptr;
+    std::vector<bool> marked{};
+    std::u32string folded{};
+    std::vector<std::size_t> starts{};
+    int first_match_line = -1;
 };
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
@@ -108,8 +116,26 @@ void emit_text_line(ViewPage& page, const TextLine& line) {
     int column = VIEW_COLUMN + FIELD_PREFIX_WIDTH;
     const auto attr = static_cast<std::uint8_t>(BLUE * 16 + ILL_FORMED_COLOUR);
     for (std::size_t i = line.first; i < line.end; ++i) {
-        if (page.decoded[i].ill_formed) set_attr(screen, row, column, attr);
-        column += display_char(page.decoded[i].code_point).width;
+        const int width = display_char(page.decoded[i].code_point).width;
+        if (!page.marked.empty() && page.marked[i]) {
+            for (int k = 0; k < std::max(width, 1); ++k) set_attr(screen, row, column + k, MATCH_ATTRIBUTE);
+        } else if (page.decoded[i].ill_formed) {
+            set_attr(screen, row, column, attr);
+        }
+        column += width;
+    }
+}
+
+// Marks the characters of the decoded text that lie in a match of the search text.
+void mark_matches(ViewPage& page) {
+    page.marked.clear();
+    if (page.highlight == nullptr || page.highlight->empty()) return;
+    fold_decoded(page.decoded, page.folded);
+    find_matches(page.folded, *page.highlight, page.starts);
+    if (page.starts.empty()) return;
+    page.marked.assign(page.decoded.size(), false);
+    for (std::size_t start : page.starts) {
+        for (std::size_t i = start; i < start + page.highlight->size() && i < page.marked.size(); ++i) page.marked[i] = true;
     }
 }
 
@@ -119,6 +145,12 @@ void emit_text_line(ViewPage& page, const TextLine& line) {
 bool lay_out_text(ViewPage& page) {
     for (const TextLine& line : wrap_display(page.decoded, page.layout.field_text_width)) {
         if (page_full(page)) return false;
+        if (page.first_match_line < 0 && !page.marked.empty() &&
+            std::find(page.marked.begin() + static_cast<std::ptrdiff_t>(line.first),
+                      page.marked.begin() + static_cast<std::ptrdiff_t>(line.end), true) !=
+                page.marked.begin() + static_cast<std::ptrdiff_t>(line.end)) {
+            page.first_match_line = page.lines;
+        }
         emit_text_line(page, line);
         std::memset(page.prefix, ' ', PREFIX_LENGTH);  // continuation lines
     }
@@ -127,6 +159,7 @@ bool lay_out_text(ViewPage& page) {
 
 bool show_node_text(ViewPage& page, const FieldNode& node, ViewerCharset charset) {
     decode_for_display(node.text, charset, page.decoded);
+    mark_matches(page);
     return lay_out_text(page);
 }
 
@@ -224,6 +257,24 @@ void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset char
     if (!lay_out_fields(page, record, charset)) return;
     blank_remaining_rows(page);
     scroll.fields_more = 0;
+}
+
+void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,
+                      const std::u32string& highlight) {
+    ViewPage page = start_page(platform.screen(), scroll.fields_scroll);
+    page.highlight = &highlight;
+    scroll.fields_more = 1;
+    if (!lay_out_fields(page, record, charset)) return;
+    blank_remaining_rows(page);
+    scroll.fields_more = 0;
+}
+
+int fields_view_match_line(const TextScreen& screen, MarcRecord& record, ViewerCharset charset,
+                           const std::u32string& highlight) {
+    ViewPage page = counting_page(screen);
+    page.highlight = &highlight;
+    lay_out_fields(page, record, charset);
+    return page.first_match_line;
 }
 
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "marc/marc.h"
@@ -22,6 +23,15 @@ struct ViewScroll {
 };
 
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll);
+// The same with every match of a search text (folded, see search_text.h) in a
+// record text marked in MATCH_ATTRIBUTE.
+inline constexpr std::uint8_t MATCH_ATTRIBUTE = 0x30;  // black on cyan
+void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,
+                      const std::u32string& highlight);
+// The display line (0 = the leader's) on which the first match of highlight
+// begins, or -1 when the texts hold none.
+int fields_view_match_line(const TextScreen& screen, MarcRecord& record, ViewerCharset charset,
+                           const std::u32string& highlight);
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll);
 
 // How many display lines each view has for a record on this screen, so a scroll

@@ -155,14 +155,14 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
 
 TEST_F(CommandLoop, KeysWithoutAMeaningBeep) {
     write_file("one.mrc", titled_record("One"));
-    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F7, HP::F9,
+    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F9,
                          HP::character('a'), HP::TAB, HP::BACKSPACE}) {
         platform.press(key);
     }
     run_on("one.mrc");
-    EXPECT_EQ(platform.tones().size(), 11u);
+    EXPECT_EQ(platform.tones().size(), 10u);
     EXPECT_EQ(platform.tones().front(), BEEP);
-    EXPECT_EQ(screen_at(11).cells, screen_at(0).cells);
+    EXPECT_EQ(screen_at(10).cells, screen_at(0).cells);
 }
 
 TEST_F(CommandLoop, LineBreakAfterEveryTerminatorDamagesAllButTheFirst) {

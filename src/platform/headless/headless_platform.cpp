@@ -62,6 +62,11 @@ KeyValue HeadlessPlatform::read_key() {
     if (waiting_.empty()) wait_for_key();
     KeyValue key = waiting_.front();
     waiting_.pop_front();
+    last_character_ = 0;
+    if (key == UNICODE_KEY && !unicode_characters_.empty()) {
+        last_character_ = unicode_characters_.front();
+        unicode_characters_.pop_front();
+    }
     for (KeyValue busy : pending_busy_) waiting_.push_back(busy);
     pending_busy_.clear();
     return key;

@@ -56,6 +56,11 @@ public:
         later_.push_back({key, std::move(typed_while_busy), {}});
     }
     void press_text(const std::string& text);  // each character as a pressed key
+    // A character no PC key gives, as the terminal reports it: UNICODE_KEY with c.
+    void press_unicode(char32_t c) {
+        press(UNICODE_KEY);
+        unicode_characters_.push_back(c);
+    }
     // A pressed key with something done the moment it is handed to the program.
     void press_after(std::function<void()> before, KeyValue key) { later_.push_back({key, {}, std::move(before)}); }
     void press_resize(int rows, int columns) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::Resize, rows, columns}); }
@@ -85,6 +90,7 @@ public:
     bool key_waiting() override { return !waiting_.empty(); }
     void wait_for_key() override;
     KeyValue read_key() override;
+    char32_t key_character() override { return last_character_; }
     std::uint16_t shift_state() override { return fake_shift_state; }
     std::int32_t clock_ms() override { return now_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
@@ -101,6 +107,8 @@ private:
     std::deque<KeyValue> waiting_;
     std::deque<ScriptedKey> later_;
     std::vector<KeyValue> pending_busy_;
+    std::deque<char32_t> unicode_characters_;  // one for each UNICODE_KEY, in order
+    char32_t last_character_ = 0;
     int exhausted_waits_ = 0;
     bool notice_shown_ = false;
     int dropped_keys_ = 0;

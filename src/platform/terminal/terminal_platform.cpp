@@ -479,6 +479,7 @@ void TerminalPlatform::end() {
     if (session_->tty != nullptr) std::fclose(session_->tty);
     session_.reset();
     keys_.clear();
+    unicode_characters_.clear();
     resize_pending_ = false;
 }
 
@@ -595,13 +596,25 @@ void TerminalPlatform::push(KeyValue key) {
     if (key != NO_KEY && !session_->notice_shown) keys_.push_back(key);
 }
 
+void TerminalPlatform::push_character(char32_t c) {
+    KeyValue key = key_for_character(c);
+    // A printable character no PC key gives still reaches the program, which
+    // can ask for the character.
+    if (key == NO_KEY && c >= 0xA0 && c <= 0x10FFFF && !session_->notice_shown) {
+        keys_.push_back(UNICODE_KEY);
+        unicode_characters_.push_back(c);
+        return;
+    }
+    push(key);
+}
+
 void TerminalPlatform::take(int kind, std::uint32_t received) {
     Session& session = *session_;
     if (kind != KEY_CODE_YES) {
         if (received == ESC_CHARACTER) {
             take_after_escape();
         } else {
-            push(key_for_character(static_cast<char32_t>(received)));
+            push_character(static_cast<char32_t>(received));
         }
         return;
     }
@@ -684,6 +697,11 @@ KeyValue TerminalPlatform::read_key() {
     if (keys_.empty()) wait_for_key();
     KeyValue key = keys_.front();
     keys_.pop_front();
+    last_character_ = 0;
+    if (key == UNICODE_KEY && !unicode_characters_.empty()) {
+        last_character_ = unicode_characters_.front();
+        unicode_characters_.pop_front();
+    }
     if (key == SCREEN_RESIZED) resize_pending_ = false;
     return key;
 }

@@ -48,6 +48,7 @@ public:
     bool key_waiting() override;
     void wait_for_key() override;
     KeyValue read_key() override;
+    char32_t key_character() override { return last_character_; }
     std::uint16_t shift_state() override { return 0; }  // a terminal does not tell
 
     std::int32_t clock_ms() override;
@@ -71,10 +72,13 @@ private:
     void take_after_escape();
     void suspend();
     void push(KeyValue key);
+    void push_character(char32_t c);  // a character typed: its PC key, or UNICODE_KEY
 
     TextScreen screen_;
     std::unique_ptr<Session> session_;
     std::deque<KeyValue> keys_;
+    std::deque<char32_t> unicode_characters_;  // one for each UNICODE_KEY in keys_
+    char32_t last_character_ = 0;
     bool resize_pending_ = false;  // SCREEN_RESIZED is in keys_, not yet read
     std::int64_t start_ns_ = 0;
     std::int64_t last_poll_ms_;

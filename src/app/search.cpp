@@ -1,0 +1,217 @@
+// F7 and Shift-F7: the search on the finder. Each worker decodes the records
+// that could match the way the Fields view decodes them (the conversion in
+// force, Auto's pick made per record) and looks for the folded search text in
+// each tag, indicator pair and field or subfield text on its own, so that a
+// match never runs across a subfield boundary.
+//
+// Decoding every record would cost far more than reading it, so a raw-byte
+// prefilter comes first where the conversion allows one. Under a one-byte
+// conversion every character the view shows comes from one byte, so the bytes
+// that show as each character of the text, in either case, are known, and a
+// Shift-And pass over the record's bytes rules out every record that holds no
+// such run. Under UTF-8 the same is done for the longest run of ASCII letters
+// and digits in the text (without k and s, which Unicode folds together with
+// characters outside ASCII). MARC-8, ISO 5426 and Auto decode every record.
+#include <cstring>
+
+#include "app/record_finder.h"
+#include "app/session.h"
+#include "dialogs/dialogs.h"
+#include "platform/cp866.h"
+#include "screen/search_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
+constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
+constexpr std::size_t INDICATOR_COUNT = 2;
+
+bool one_byte_conversion(ViewerCharset charset) {
+    return charset == VIEWER_DOS || charset == VIEWER_WIN || charset == VIEWER_WIN1251 ||
+           charset == VIEWER_LATIN1 || charset == VIEWER_KOI8R;
+}
+
+bool utf8_conversion(ViewerCharset charset) { return charset == VIEWER_UTF8 || charset == VIEWER_UNICODE; }
+
+// Characters whose every source under UTF-8 is the one ASCII byte of either case.
+bool ascii_only_source(char32_t folded) {
+    if (folded == U'k' || folded == U's') return false;
+    return (folded >= U'a' && folded <= U'z') || (folded >= U'0' && folded <= U'9');
+}
+
+struct Prefilter {
+    bool active = false;
+    std::size_t length = 0;
+    std::uint64_t masks[256] = {};
+
+    bool may_match(const std::uint8_t* bytes, std::size_t count) const {
+        if (!active) return true;
+        const std::uint64_t last = std::uint64_t{1} << (length - 1);
+        std::uint64_t state = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            state = ((state << 1) | 1) & masks[bytes[i]];
+            if ((state & last) != 0) return true;
+        }
+        return false;
+    }
+};
+
+Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset charset) {
+    Prefilter filter;
+    if (one_byte_conversion(charset)) {
+        // What each byte shows as, folded.
+        char32_t shown[256];
+        DecodedText decoded;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            decode_for_display(std::string_view(&byte, 1), charset, decoded);
+            shown[b] = decoded.size() == 1 ? fold_case(decoded[0].code_point) : 0;
+        }
+        filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
+        for (std::size_t i = 0; i < filter.length; ++i) {
+            for (int b = 1; b < 256; ++b) {
+                if (shown[b] == folded_query[i]) filter.masks[b] |= std::uint64_t{1} << i;
+            }
+        }
+    } else if (utf8_conversion(charset)) {
+        std::size_t best_start = 0, best_length = 0;
+        for (std::size_t i = 0; i < folded_query.size();) {
+            std::size_t j = i;
+            while (j < folded_query.size() && ascii_only_source(folded_query[j])) ++j;
+            if (j - i > best_length) {
+                best_start = i;
+                best_length = j - i;
+            }
+            i = j + 1;
+        }
+        filter.length = std::min(best_length, MAX_PREFILTER_LENGTH);
+        for (std::size_t i = 0; i < filter.length; ++i) {
+            const char32_t c = folded_query[best_start + i];
+            filter.masks[c] |= std::uint64_t{1} << i;
+            if (c >= U'a' && c <= U'z') filter.masks[c - U'a' + U'A'] |= std::uint64_t{1} << i;
+        }
+    }
+    filter.active = filter.length > 0;
+    return filter;
+}
+
+// One worker's search: its own record to parse into and its buffers.
+struct RecordSearch {
+    const MarcRecord& separators;
+    std::unique_ptr<MarcRecord> record;
+    ViewerCharset charset;
+    const std::u32string& query;
+    const Prefilter& prefilter;
+    DecodedText decoded;
+    std::u32string folded;
+
+    bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
+
+    bool bytes_hold(const char* bytes, std::size_t count) {
+        folded.clear();
+        for (std::size_t i = 0; i < count; ++i) folded += fold_case(cp866_glyph(static_cast<std::uint8_t>(bytes[i])));
+        return holds(folded);
+    }
+
+    bool text_holds(const std::string& text, ViewerCharset in_force) {
+        decode_for_display(text.c_str(), in_force, decoded);
+        fold_decoded(decoded, folded);
+        return holds(folded);
+    }
+
+    int test(const std::uint8_t* bytes, std::int64_t available) {
+        const std::int32_t length = image_length(bytes, available);
+        if (length == 0 || check_image(separators, bytes, length).result != CHECK_OK) return TEST_DAMAGED;
+        if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
+
+        MarcRecord& r = *record;
+        record_clear(r);
+        r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
+        std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
+        r.raw[length] = 0;
+        r.raw_size = static_cast<std::uint32_t>(length);
+        r.record_length = static_cast<std::uint32_t>(length);
+        parse_record(r);
+        const ViewerCharset in_force = charset == VIEWER_AUTO ? decide_auto_charset(r) : charset;
+
+        for (FieldNode* node = first_node(r); node != nullptr;) {
+            if (bytes_hold(node->tag, ::strnlen(node->tag, 3))) return TEST_MATCH;
+            const FieldNode* after = node->next.get();
+            if (after == nullptr || after->code == FIELD_HEAD_CODE) {
+                if (text_holds(node->text, in_force)) return TEST_MATCH;
+                node = next_field(r);
+                continue;
+            }
+            if (bytes_hold(node->text.c_str(), std::min(std::strlen(node->text.c_str()), INDICATOR_COUNT))) {
+                return TEST_MATCH;
+            }
+            for (FieldNode* sub = next_subfield(r); sub != nullptr; sub = next_subfield(r)) {
+                if (text_holds(sub->text, in_force)) return TEST_MATCH;
+            }
+            node = r.cursor;
+        }
+        return 0;
+    }
+};
+
+std::string to_utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
+    auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
+    auto query = std::make_shared<const std::u32string>(folded_query);
+    return [&separators, charset, prefilter, query]() -> RecordTest {
+        auto search = std::make_shared<RecordSearch>(
+            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}});
+        return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
+            return search->test(bytes, available);
+        };
+    };
+}
+
+bool search_records(Session& session) {
+    const std::u32string folded = fold_text(session.last_search);
+    FindResult found = find_record(session, search_test(*session.record, session.charset, folded));
+    switch (found.kind) {
+    case FindResult::Kind::Found:
+        session.record_no = found.record_no;
+        session.match_text = folded;
+        session.match_record = found.record_no;
+        session.current_view = VIEW_FIELDS;
+        if (found.wrapped) session.notice = SEARCH_WRAP_NOTICE;
+        return true;
+    case FindResult::Kind::NotFound:
+        session.damaged_count = found.damaged;
+        message_box(session.platform, ("Not found: " + to_utf8(session.last_search)).c_str());
+        return false;
+    case FindResult::Kind::Escaped:
+        return false;
+    }
+    return false;
+}
+
+}  // namespace vellumin

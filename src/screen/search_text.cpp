@@ -1,0 +1,65 @@
+// Simple case folding through utf8proc: a character's full folding when that
+// is one character, which is what simple folding gives for all but the few
+// characters whose full folding is longer (those keep their lower case form).
+// The Basic Multilingual Plane is folded once into a table, since a search
+// folds every character of every record it decodes.
+#include "screen/search_text.h"
+
+#include <utf8proc.h>
+
+#include <array>
+#include <memory>
+
+namespace vellumin {
+
+namespace {
+
+constexpr char32_t TABLE_END = 0x10000;
+
+char32_t fold_one(char32_t c) {
+    utf8proc_int32_t folded[4];
+    int boundclass = 0;
+    const utf8proc_ssize_t count = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(c), folded, 4, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD), &boundclass);
+    if (count == 1) return static_cast<char32_t>(folded[0]);
+    return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+const std::array<char32_t, TABLE_END>& fold_table() {
+    static const std::unique_ptr<std::array<char32_t, TABLE_END>> table = [] {
+        auto made = std::make_unique<std::array<char32_t, TABLE_END>>();
+        for (char32_t c = 0; c < TABLE_END; ++c) (*made)[c] = (c >= 0xD800 && c < 0xE000) ? c : fold_one(c);
+        return made;
+    }();
+    return *table;
+}
+
+}  // namespace
+
+char32_t fold_case(char32_t c) {
+    if (c < TABLE_END) return fold_table()[c];
+    if (c > 0x10FFFF) return c;
+    return fold_one(c);
+}
+
+std::u32string fold_text(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (char32_t c : text) out += fold_case(c);
+    return out;
+}
+
+void fold_decoded(const DecodedText& text, std::u32string& out) {
+    out.clear();
+    for (const DecodedChar& c : text) out += fold_case(c.code_point);
+}
+
+void find_matches(const std::u32string& folded, const std::u32string& folded_query, std::vector<std::size_t>& starts) {
+    starts.clear();
+    if (folded_query.empty()) return;
+    for (std::size_t at = folded.find(folded_query); at != std::u32string::npos; at = folded.find(folded_query, at + 1)) {
+        starts.push_back(at);
+    }
+}
+
+}  // namespace vellumin

@@ -1,0 +1,206 @@
+// The search: what matches (case folded in Latin, Cyrillic and Greek, under the
+// conversion in force, never across a subfield boundary, never in a damaged
+// record), where it goes (the last record from the first, a wrap with its
+// notice), what it shows (the record in the Fields view with the matches
+// marked), Esc, "Not found", and repeating with Shift-F7 and F7 Enter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/record_finder.h"
+#include "app/session.h"
+#include "app_fixture.h"
+#include "screen/search_text.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+constexpr KeyValue SHIFT_F7 = 0x5A00;
+
+// Each character a key press: ASCII by its key, anything else as the terminal
+// reports a character (UNICODE_KEY).
+void type(HeadlessPlatform& platform, const std::u32string& text) {
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            platform.press(HP::character(static_cast<char>(c)));
+        } else {
+            platform.press_unicode(c);
+        }
+    }
+}
+
+std::string subfields_record(const std::string& tag_245) { return marc_record({{"001", "id"}, {"245", tag_245}}); }
+
+TEST(SearchText, SimpleCaseFoldingInEveryScript) {
+    EXPECT_EQ(fold_text(U"ÉCOLE"), U"école");
+    EXPECT_EQ(fold_text(U"ПРИВЕТ Ёж"), U"привет ёж");
+    EXPECT_EQ(fold_text(U"ΟΔΥΣΣΕΥΣ"), fold_text(U"οδυσσευς"));  // final sigma folds with sigma
+    EXPECT_EQ(fold_case(U'ß'), U'ß');                              // simple folding keeps it one character
+    EXPECT_EQ(fold_case(0x212A), U'k');                              // the Kelvin sign
+}
+
+struct FindCase {
+    const char* name;
+    std::string file;
+    ViewerCharset charset;
+    std::u32string query;
+    std::int64_t found;  // 0: none
+};
+
+class SearchFinder : public ViewerRun {};
+
+TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
+    const std::string plain = titled_record("Nothing to see");
+    const FindCase cases[] = {
+        {"Latin under Unicode", plain + titled_record("\xc3\x89" "cole normale"), VIEWER_UNICODE, U"ÉCOLE", 2},
+        {"decomposed accent under Unicode", plain + titled_record("e\xcc\x81" "cole"), VIEWER_UNICODE, U"école", 2},
+        {"Kelvin sign under Unicode", plain + titled_record("5 \xe2\x84\xaa"), VIEWER_UNICODE, U"5 k", 2},
+        {"Cyrillic in code page 866 under DOS", plain + titled_record("\x8f\xe0\xa8\xa2\xa5\xe2"), VIEWER_DOS,
+         U"ПРИВЕТ", 2},
+        {"Cyrillic under Win", plain + titled_record("\xcf\xf0\xe8\xe2\xe5\xf2"), VIEWER_WIN, U"пРиВеТ", 2},
+        {"Greek under Unicode", plain + titled_record("\xce\x9f\xce\x94\xce\xa5\xce\xa3\xce\xa3\xce\x95\xce\xa5\xce\xa3"),
+         VIEWER_UNICODE, U"οδυσσευς", 2},
+        {"Cyrillic under Auto", plain + titled_record("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"), VIEWER_AUTO,
+         U"привет", 2},
+        {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), VIEWER_DOS, U"650", 2},
+        {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"cdef", 0},
+        {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"DE", 2},
+        {"not in a damaged record", plain + titled_record("needle").replace(24, 1, "A"), VIEWER_DOS, U"needle", 0},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write_file("s.mrc", c.file).string();
+        for (std::size_t piece_size : {std::size_t{3}, std::size_t{50}, DEFAULT_PIECE_SIZE}) {
+            SCOPED_TRACE(piece_size);
+            HeadlessPlatform quiet;
+            Session session(quiet);
+            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+            session.file_size = quiet.file_length(session.input_file.fd());
+            session.record = record_new(FORMAT_USMARC);
+            session.scan_settings = {piece_size, 3};
+            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            session.record_no = 1;
+            const FindResult found = find_record(session, search_test(*session.record, c.charset, fold_text(c.query)));
+            if (c.found == 0) {
+                EXPECT_EQ(found.kind, FindResult::Kind::NotFound);
+            } else {
+                EXPECT_EQ(found.kind, FindResult::Kind::Found);
+                EXPECT_EQ(found.record_no, c.found);
+            }
+        }
+    }
+}
+
+using Search = ViewerRun;
+
+TEST_F(Search, FindsTheLastRecordFromTheFirstAndMarksEveryMatch) {
+    write_file("s.mrc", numbered_records(40) + titled_record("Hay, hay and a needle in the HAY"));
+    platform.press(HP::F7);
+    type(platform, U"hay");
+    platform.press(HP::ENTER);
+    EXPECT_EQ(run_on("s.mrc"), 0);
+    const TextScreen& found = screen_at(5);
+    EXPECT_EQ(row_text(found, 1, 70, 79), "   41 / 41");
+    EXPECT_EQ(row_text(found, 4, 11, 42), "Hay, hay and a needle in the HAY");
+    EXPECT_TRUE(span_has_attr(found, 4, 11, 13, MATCH_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(found, 4, 16, 18, MATCH_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(found, 4, 40, 42, MATCH_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(found, 4, 19, 39, 0x1B));  // the rest as ever
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Search, TheDialogShowsTheTextTypedAndEditsIt) {
+    write_file("s.mrc", titled_record("Odysseus"));
+    platform.press(HP::F7);
+    type(platform, U"Οδυσ");
+    platform.press(HP::LEFT);
+    platform.press(HP::BACKSPACE);  // the υ goes
+    platform.press(HP::HOME);
+    platform.press(HP::DEL);
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    // After the four characters: the field holds them, the cursor after them.
+    const TextScreen& typed = screen_at(5);
+    EXPECT_EQ(row_text(typed, 13, 13, 23), "Search for:");
+    EXPECT_EQ(row_utf8(typed, 13, 26, 29), "Οδυσ");
+    EXPECT_TRUE(span_has_attr(typed, 13, 26, 65, 0x30));
+    EXPECT_EQ(row_utf8(screen_at(9), 13, 26, 29), "δσ  ");
+    EXPECT_NE(row_utf8(screen_at(10), 12).find("Not found: δσ"), std::string::npos);
+}
+
+TEST_F(Search, AWrapSaysSoUntilTheNextKey) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second") + titled_record("Third"));
+    platform.press(HP::END);
+    platform.press(HP::F7);
+    type(platform, U"first");
+    platform.press(HP::ENTER);
+    platform.press(HP::DOWN);
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     1 / 3");
+    EXPECT_EQ(row_text(screen_at(8), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(9), 1, 43, 46), "DOS ");
+}
+
+TEST_F(Search, NotFoundIsToldAndTheRecordStays) {
+    write_file("s.mrc", titled_record("One") + titled_record("Two"));
+    platform.press(HP::PGDN);
+    platform.press(HP::F7);
+    type(platform, U"Три");
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    platform.press(HP::F1);
+    run_on("s.mrc");
+    EXPECT_NE(row_utf8(screen_at(6), 12).find("Not found: Три"), std::string::npos);
+    EXPECT_EQ(row_text(screen_at(7), 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(row_text(screen_at(8), 15, 24, 43), "  Damaged Records: 0");
+}
+
+TEST_F(Search, EscAbandonsTheSearchAndTheRecordStays) {
+    write_file("s.mrc", titled_record("One") + titled_record("Two"));
+    platform.press(HP::F7);
+    type(platform, U"two");
+    platform.press(HP::ENTER, {HP::ESC});
+    platform.press(HP::PGDN);
+    run_on("s.mrc");
+    EXPECT_EQ(screen_at(5).cells, screen_at(0).cells);
+    EXPECT_EQ(row_text(screen_at(6), 1, 70, 79), "     2 / 2");
+}
+
+TEST_F(Search, ShiftF7AndF7EnterRepeatTheLastSearch) {
+    write_file("s.mrc", titled_record("x1") + titled_record("hit") + titled_record("x3") + titled_record("hit") +
+                            titled_record("x5") + titled_record("hit"));
+    platform.press(HP::F7);
+    type(platform, U"hit");
+    platform.press(HP::ENTER);
+    platform.press(SHIFT_F7);
+    platform.press(HP::F7);
+    platform.press(HP::ENTER);  // the field opened holding "hit"
+    platform.press(SHIFT_F7);   // wraps
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 6");
+    EXPECT_EQ(row_text(screen_at(6), 1, 70, 79), "     4 / 6");
+    EXPECT_EQ(row_text(screen_at(7), 13, 26, 28), "hit");
+    EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     6 / 6");
+    EXPECT_EQ(row_text(screen_at(9), 1, 70, 79), "     2 / 6");
+}
+
+TEST_F(Search, AMatchBelowTheWorkAreaIsScrolledIntoView) {
+    std::vector<FieldSpec> fields{{"001", "id"}};
+    for (int i = 0; i < 40; ++i) fields.push_back({"500", "  \x1f" "afiller " + std::to_string(i)});
+    fields.push_back({"520", "  \x1f" "aThe needle"});
+    write_file("s.mrc", titled_record("One") + marc_record(fields));
+    platform.press(HP::F7);
+    type(platform, U"needle");
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    const TextScreen& found = screen_at(8);
+    bool shown = false;
+    for (int row = 2; row <= 24; ++row) shown = shown || row_text(found, row, 11, 20) == "The needle";
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace vellumin::test
