@@ -129,5 +129,21 @@ TEST(MessageBox, TypedAheadKeyDoesNotCloseItAnyNextKeyDoes) {
     }
 }
 
+// A text is as wide as the cells it takes, not its bytes: 40 Cyrillic letters
+// (80 bytes of UTF-8) get the window of 40 characters.
+TEST(MessageBox, UnicodeTextIsMeasuredInCells) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "ж";
+    HeadlessPlatform platform;
+    test::prepare_screen(platform);
+    platform.press(HeadlessPlatform::ENTER);
+    message_box(platform, text.c_str());
+    const TextScreen& shown = platform.snapshots().at(0);
+    // n = 40: the window from column 14 to 65, the text from column 20.
+    EXPECT_EQ(test::row_utf8(shown, 12, 20, 59), text);
+    EXPECT_EQ(char_at(shown, 11, 62), 0xBB) << "the top right corner";
+    EXPECT_EQ(attr_at(shown, 11, 66), SHADOW_ATTRIBUTE);
+}
+
 }  // namespace
 }  // namespace vellumin

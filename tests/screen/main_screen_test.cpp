@@ -161,5 +161,38 @@ TEST(MainScreen, RestoreLeavesAPlainScreenWithTheCursorOn) {
     EXPECT_TRUE(screen.cursor_visible);
 }
 
+// File names are text in the locale's encoding, UTF-8: they show as their
+// letters, measured and shortened by the cells they take.
+TEST(MainScreen, FileNamesAreShownAsText) {
+    std::string long_name;
+    for (int i = 0; i < 20; ++i) long_name += "а";
+    for (int i = 0; i < 20; ++i) long_name += "б";
+    long_name += ".mrc";
+    struct Row {
+        const char* name;
+        std::string cur_dir, in_name;
+        std::string title;  // the title row from column 2, as UTF-8
+        int cells;          // the cells it takes
+    };
+    const Row rows[] = {
+        {"Cyrillic letters", "/data/", "каталог.mrc", "Vellumine: /data/каталог.mrc", 28},
+        {"a Cyrillic directory", "/данные/", "books.mrc", "Vellumine: /данные/books.mrc", 28},
+        {"wide characters take two cells each", "/data/", "目录.mrc", "Vellumine: /data/目录.mrc", 25},
+        {"a byte that is not UTF-8 is a replacement character", "/data/", "bad\xFF.mrc",
+         "Vellumine: /data/bad\uFFFD.mrc", 25},
+        {"a line break shows as the PC's picture of it", "/data/", "a\nb.mrc", "Vellumine: /data/a\u25D9b.mrc", 24},
+        {"a long name loses its middle by cells", "/data/", long_name,
+         "Vellumine: /.../ааааааааааа...бббббб.mrc", 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeadlessPlatform platform;
+        draw_main_screen(platform, row.cur_dir, row.in_name);
+        const TextScreen& screen = platform.screen();
+        EXPECT_EQ(test::row_utf8(screen, 1, 2, row.cells + 1), row.title);
+        EXPECT_EQ(glyph_at(screen, 1, row.cells + 2), U' ') << "the band after the title";
+    }
+}
+
 }  // namespace
 }  // namespace vellumin

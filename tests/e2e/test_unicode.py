@@ -1,0 +1,80 @@
+"""Unicode on a real terminal: a file named in Cyrillic and Chinese shows its
+name as those letters on the title row, and a record in UTF-8 read with the
+Unicode conversion shows its Chinese text two columns a character, with what
+follows it in the right columns. That the record counter still ends in column
+79 and the lines end where they should shows that the terminal and the cells
+agree on every character's width."""
+
+import os
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+
+NAME = "каталог-目录.mrc"
+TITLE = "中文标题 Ёлка"
+
+
+def marc_record(fields):
+    """An ISO 2709 record of (tag, data) fields, data as bytes."""
+    directory, data = b"", b""
+    for tag, field in fields:
+        stored = field + b"\x1e"
+        directory += b"%3s%04d%05d" % (tag.encode(), len(stored), len(data))
+        data += stored
+    base = 24 + len(directory) + 1
+    leader = b"%05dnam a22%05d   4500" % (base + len(data) + 1, base)
+    return leader + directory + b"\x1e" + data + b"\x1d"
+
+
+def row(lines, number):
+    return lines[number - 1] if len(lines) >= number else ""
+
+
+def unicode_name_and_text(checks, binary, workdir):
+    with TmuxTerminal() as terminal:
+        terminal.start([binary, NAME], workdir)
+        terminal.wait_until(lambda lines: row(lines, 1).rstrip().endswith("1 / 1"), "the first record")
+        title = row(terminal.text(), 1)
+        checks.expect(NAME in title, "the name as text on the title row: %r" % title)
+        # 2 columns for each of the two Chinese characters: the counter still ends in column 79.
+        checks.expect_equal(len(title.rstrip()) + title.count("目") + title.count("录"), 79,
+                            "the counter's last column, counting wide characters as two")
+
+        # F8, Down to "Unicode" (the fifth choice), Enter.
+        terminal.send_keys("F8")
+        terminal.wait_for_text(" Select Viewer ")
+        for choice in range(1, 5):
+            terminal.send_keys("Down")
+            # The highlight (cyan) on the choice's row, column 33, before the next key.
+            terminal.wait_until(lambda lines: terminal.cells()[11 + choice][32].bg == CYAN, "choice %d lit" % choice)
+        terminal.send_keys("Enter")
+        terminal.wait_until(lambda lines: any(TITLE in line for line in lines), "the Chinese title in the Fields view")
+        line = next(line for line in terminal.text() if TITLE in line)
+        checks.expect(line.startswith(" 245 10 a " + TITLE), "the 245 line: %r" % line)
+        cells = terminal.cells()
+        at = next(i for i, text in enumerate(terminal.text()) if TITLE in text)
+        # Columns 11 to 18 hold the four Chinese characters, 20 to 23 the Cyrillic word.
+        checks.expect_equal("".join(c.char for c in cells[at][10:24]).replace(" ", "").replace("\x00", ""),
+                            TITLE.replace(" ", ""), "the characters' cells")
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+        expect_terminal_restored(checks, terminal)
+
+
+def main():
+    binary = binary_from_argv()
+    checks = Checks()
+    workdir = tempfile.mkdtemp(prefix="vellumin-unicode-")
+    with open(os.path.join(workdir, NAME), "wb") as f:
+        f.write(marc_record([("001", b"u1"), ("245", b"10\x1fa" + TITLE.encode())]))
+    checks.run("a Unicode file name and a UTF-8 record", unicode_name_and_text, binary, workdir)
+    shutil.rmtree(workdir, ignore_errors=True)
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
