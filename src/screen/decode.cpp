@@ -4,20 +4,26 @@
 // glyph table. UTF-8 is read with utf8proc, one U+FFFD per byte that is not
 // part of a well-formed character. The single-byte sets come from iconv, one
 // byte at a time, into tables built on first use. MARC-8 and ISO 5426 go
-// through libyaz, which needs looking after: after an error its state is not
-// to be trusted, so each error restarts it past the bad byte, with the MARC-8
-// character sets in force there designated again; and it keeps the combining
-// marks waiting for their base in a table of eight, so it is never handed more
-// than seven marks in a row (a longer run is cut and its first part shown on
-// a dotted circle).
+// through libyaz, which needs looking after:
+// - after an error its state is not to be trusted, so each error restarts it
+//   past the bad byte, with the MARC-8 character sets in force there
+//   designated again;
+// - it skips, without a word, a byte its set lacks and an EACC triple it lacks
+//   or that the text cuts short, so those are found first (by asking libyaz
+//   about them once) and shown as replacements;
+// - it keeps the combining marks waiting for their base in a table of eight,
+//   and the eighth goes wrong, so it is never handed more than seven marks in a
+//   row (a longer run is cut and its first part shown on a dotted circle).
 #include <iconv.h>
 #include <utf8proc.h>
 #include <yaz/yaz-iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/cp866.h"
 #include "screen/charset_tables.h"
@@ -196,6 +202,11 @@ YazRun run_yaz(yaz_iconv_t cd, std::string_view input, std::string& utf8) {
         run.error = error == YAZ_ICONV_EINVAL ? YAZ_ICONV_EINVAL : YAZ_ICONV_EILSEQ;
         break;
     }
+    if (in_left > input.size()) {
+        // libyaz counted past the end of the input: trust none of this run.
+        utf8.clear();
+        return {0, YAZ_ICONV_EILSEQ};
+    }
     run.consumed = input.size() - in_left;
     return run;
 }
@@ -243,9 +254,10 @@ std::string designations(const YazCodec& codec, const Marc8Sets& sets) {
 
 // What libyaz makes of one byte in one set.
 enum class ByteKind : std::uint8_t {
-    Ordinary,   // a character, or an error libyaz reports
+    Base,       // a character that ends a run of marks
     Combining,  // a mark that waits for its base
     Dropped,    // no character: libyaz skips it without a word
+    Unknown,    // libyaz reports an error for it alone; taken as a mark when counting marks
 };
 
 // Per thread: the libyaz handle of a codec and what it says about single bytes.
@@ -256,6 +268,9 @@ struct YazState {
     // kinds[final][byte]: the byte in the set with that final byte; filled on
     // first use of the set. ISO 5426 has only kinds[0].
     std::array<std::unique_ptr<std::array<ByteKind, 256>>, 256> kinds;
+    // Whether libyaz has a character for an EACC triple, by its three bytes;
+    // filled as triples are met.
+    std::unordered_map<std::uint32_t, bool> eacc_known;
 };
 
 YazState& yaz_state(const YazCodec& codec) {
@@ -267,14 +282,15 @@ YazState& yaz_state(const YazCodec& codec) {
     return iso5426;
 }
 
-// Asks libyaz about each byte followed by a blank: a combining mark comes out
-// as the blank and then the mark, a byte the set lacks as the blank alone.
+// Asks libyaz about each byte followed by a blank: a character comes out
+// before the blank, a combining mark after it; a byte the set lacks comes out
+// as the blank alone, or as nothing when libyaz takes the blank with it.
 const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final) {
     std::unique_ptr<std::array<ByteKind, 256>>& slot = state.kinds[final];
     if (slot) return *slot;
     slot = std::make_unique<std::array<ByteKind, 256>>();
-    slot->fill(ByteKind::Ordinary);
-    for (int byte = 1; byte < 256; ++byte) {
+    slot->fill(ByteKind::Base);
+    for (int byte = 0; byte < 256; ++byte) {
         if (byte == ' ' || (state.codec.escapes && byte == ESC)) continue;
         Marc8Sets sets;
         (byte < 0x80 ? sets.g0 : sets.g1) = final;
@@ -282,21 +298,44 @@ const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final
         probe += static_cast<char>(byte);
         probe += ' ';
         std::string utf8;
-        if (run_yaz(state.handle.get(), probe, utf8).error != 0) continue;
-        if (utf8 == " ") {
-            (*slot)[byte] = ByteKind::Dropped;
-        } else if (utf8.size() > 1 && utf8[0] == ' ') {
-            (*slot)[byte] = ByteKind::Combining;
+        ByteKind& kind = (*slot)[byte];
+        if (run_yaz(state.handle.get(), probe, utf8).error != 0) {
+            kind = ByteKind::Unknown;
+        } else if (utf8.empty() || utf8 == " ") {
+            kind = ByteKind::Dropped;  // alone, or with the blank after it
+        } else if (utf8[0] == ' ') {
+            kind = ByteKind::Combining;
+        } else if (utf8.back() != ' ') {
+            kind = ByteKind::Unknown;
         }
     }
     return *slot;
 }
 
-// Where a piece handed to libyaz must end: before a byte it would drop, or
-// before what would be the eighth combining mark in a row.
+// Asks libyaz whether an EACC triple is a character: one it lacks comes out
+// as nothing, like a triple cut short by the end of the text.
+bool eacc_known(YazState& state, std::string_view triple) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(triple[k])); };
+    const std::uint32_t key = byte(0) << 16 | byte(1) << 8 | byte(2);
+    auto found = state.eacc_known.find(key);
+    if (found != state.eacc_known.end()) return found->second;
+    Marc8Sets sets;
+    (byte(0) < 0x80 ? sets.g0 : sets.g1) = EACC_FINAL;
+    std::string probe = designations(state.codec, sets);
+    probe.append(triple);
+    probe += ' ';
+    std::string utf8;
+    const bool known = run_yaz(state.handle.get(), probe, utf8).error == 0 && utf8.size() > 1 && utf8.back() == ' ';
+    state.eacc_known.emplace(key, known);
+    return known;
+}
+
+// Where a piece handed to libyaz must end: before bytes it would drop without
+// a word (dropped of them), or before what would be the eighth combining mark
+// in a row (dropped 0).
 struct Cut {
     std::size_t at;
-    bool dropped_byte;
+    std::size_t dropped;
 };
 
 // Walks text[from, to) from the sets in force at from, the way libyaz steps
@@ -317,19 +356,28 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
         }
         const unsigned char final = state.codec.escapes ? (byte < 0x80 ? sets.g0 : sets.g1) : 0;
         if (state.codec.escapes && final == EACC_FINAL && byte != ' ') {
+            // Three bytes a character; a triple cut short or unknown would vanish.
+            const std::size_t width = std::min(EACC_WIDTH, to - i);
+            if (cut != nullptr && (width < EACC_WIDTH || !eacc_known(state, text.substr(i, EACC_WIDTH)))) {
+                *cut = {i, width};
+                return sets;
+            }
             marks = 0;
             i += EACC_WIDTH;
             continue;
         }
-        const ByteKind kind = byte == ' ' ? ByteKind::Ordinary : byte_kinds(state, final)[byte];
-        if (cut != nullptr && (kind == ByteKind::Dropped || (kind == ByteKind::Combining && marks == MAX_MARKS_IN_A_ROW))) {
-            *cut = {i, kind == ByteKind::Dropped};
+        const ByteKind kind = byte == ' ' ? ByteKind::Base : byte_kinds(state, final)[byte];
+        // A byte libyaz might hold as a mark counts as one, so that no run it
+        // holds can reach eight; the first byte of a piece can always go in.
+        const bool mark_like = kind == ByteKind::Combining || kind == ByteKind::Unknown;
+        if (cut != nullptr && (kind == ByteKind::Dropped || (mark_like && marks == MAX_MARKS_IN_A_ROW))) {
+            *cut = {i, kind == ByteKind::Dropped ? std::size_t{1} : std::size_t{0}};
             return sets;
         }
-        marks = kind == ByteKind::Combining ? marks + 1 : 0;
+        marks = mark_like ? marks + 1 : kind == ByteKind::Base ? 0 : marks;
         ++i;
     }
-    if (cut != nullptr) *cut = {to, false};
+    if (cut != nullptr) *cut = {to, 0};
     return sets;
 }
 
@@ -355,7 +403,8 @@ void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& 
         append_utf8(utf8, true, out);
         std::size_t bad = end;
         if (run.error != 0) {
-            bad = pos + (run.consumed > prefix.size() ? run.consumed - prefix.size() : 0);
+            // Where libyaz stopped, kept inside the piece whatever it reports.
+            bad = pos + std::min(run.consumed > prefix.size() ? run.consumed - prefix.size() : 0, end - pos);
         }
         sets = walk(state, text, pos, bad, sets);
         if (run.error == YAZ_ICONV_EINVAL) {
@@ -372,11 +421,13 @@ void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& 
                 run.error = 0;
             }
         }
-        if (run.error == 0 && !cut.dropped_byte) {
-            pos = end;
+        if (run.error == 0) {
+            // Bytes libyaz would drop: one replacement each.
+            for (std::size_t i = 0; i < cut.dropped; ++i) push_replacement(out);
+            pos = end + cut.dropped;
             continue;
         }
-        // A byte libyaz cannot read, or would drop: one replacement, and on from the next byte.
+        // A byte libyaz cannot read: one replacement, and on from the next byte.
         push_replacement(out);
         pos = bad + 1;
     }

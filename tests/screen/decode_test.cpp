@@ -105,6 +105,8 @@ TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
         {"Cyrillic in G1 and back to ANSEL", "x \x1B)N\xD0\xD2\x1B)E \xE2" "e", U"x пр é"},
         {"Cyrillic in G0 and back to ASCII", "\x1B(NAB\x1B(BAB", U"абAB"},
         {"EACC", "\x1B$1\x21\x30\x21\x1B(B ok", U"一 ok"},
+        {"EACC triple cut short by the end", "x\x1B$1\x21\x30", U"x\uFFFD\uFFFD", {1, 2}},
+        {"EACC triple libyaz lacks", "\x1B$1\x7F\x7F\x7F\x21\x30\x21", U"\uFFFD\uFFFD\uFFFD一", {0, 1, 2}},
         {"unknown escape: a replacement for the escape, then the text", "a\x1B(Zbcd", U"a\uFFFD(Zbcd", {1}},
         {"escape cut off at the end", "ab\x1B(", U"ab\uFFFD(", {2}},
         {"a mark with no base left shows on a dotted circle", "x\xE2", U"x\u25CC\u0301"},
@@ -127,7 +129,11 @@ TEST(DecodeIso5426, MarksBeforeTheirBase) {
         {"ASCII", "Paris", U"Paris"},
         {"acute before e", "caf\xC2" "e", U"café"},
         {"a mark with no base left", "x\xC2", U"x\u25CC\u0301"},
+        {"an escape byte libyaz would swallow with the next", "a\x1B b", U"a\uFFFD b", {1}},
     });
+    // Marks on both sides of that escape byte are one run to libyaz.
+    DecodedText run = decode_for_display("\xC1\xC1\xC1\xC1\xC1\xD0\xD2\x1B\xC1\xD0" "E", VIEWER_ISO5426);
+    EXPECT_EQ(ill_formed_places(run).size(), 1u);
     DecodedText text = decode_for_display(std::string(12, '\xC2') + "e", VIEWER_ISO5426);
     EXPECT_EQ(text.size(), 1u + 7u + 1u + 4u);
     EXPECT_TRUE(ill_formed_places(text).empty());
