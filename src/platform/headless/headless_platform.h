@@ -10,7 +10,8 @@
 //
 // The script may also change the screen's size and press the mouse, each at the
 // moment it comes to be pressed, as a terminal would: a size of at least 80 x 24
-// gives the screen that size and SCREEN_RESIZED; a smaller one stands for the
+// gives the screen that size and SCREEN_RESIZED (the size it has already: nothing,
+// as on a terminal); a smaller one stands for the
 // notice of the terminal platform, and keys pressed until the size is good again
 // are dropped. The screen starts at 80 x 25; a test may resize it beforehand.
 #pragma once
