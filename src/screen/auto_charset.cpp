@@ -9,8 +9,9 @@
 //   such sequences by accident;
 // - a USMARC record said to be MARC-8 that holds no escape and whose bytes do
 //   not read as MARC-8 (for half of its high bytes or more, libyaz has no
-//   character, or they are marks with nothing after them) is judged by its
-//   bytes, as below;
+//   character, or they are marks with nothing after them; or its marks mostly
+//   stand on characters they do not combine with) is judged by its bytes, as
+//   below;
 // - a USMARC record said to be Unicode whose non-ASCII bytes are mostly not
 //   UTF-8 and read well as MARC-8 is MARC-8.
 // Where nothing usable is declared, the bytes decide: a letter-frequency score
@@ -71,6 +72,12 @@ constexpr double MIN_WORD_SHARE = 0.5;
 // A conversion cannot read a record when the replacements and lone marks it
 // gives reach this share of the high bytes.
 constexpr double MAX_BAD_SHARE = 0.5;
+// Marks on characters they do not combine with prove nothing a few at a time
+// (catalogues hold such), but from this many on, and three times as many as
+// the marks that combined, the text is not MARC-8.
+constexpr std::size_t MIN_STRAY_MARKS = 3;
+constexpr std::size_t STRAY_MARK_RATIO = 3;
+constexpr char32_t FIRST_COMBINED = 0xC0;  // below it no character holds a mark
 
 struct CyrillicCandidate {
     ViewerCharset charset;
@@ -180,13 +187,22 @@ ByteFacts look_at_record(const MarcRecord& record) {
     return facts;
 }
 
-// How many characters of the record's texts, decoded under a conversion, tell
-// of bytes it cannot read: replacements, and marks left at the end of a text
-// with no character to stand on. (A mark on a character it does not combine
-// with proves nothing: catalogues are full of them.) Texts without high bytes
-// are skipped.
-std::size_t misfits(const MarcRecord& record, ViewerCharset charset) {
-    std::size_t count = 0;
+// What a record's texts look like decoded under a conversion. Texts without
+// high bytes are skipped.
+struct Reading {
+    // Replacements, and marks left at the end of a text with nothing to stand on.
+    std::size_t misfits = 0;
+    // Marks standing uncombined on a character, and characters that hold a
+    // combined mark. (The halves of a double diacritic never combine and count
+    // for neither.)
+    std::size_t uncombined = 0;
+    std::size_t combined = 0;
+};
+
+bool is_double_diacritic_half(char32_t c) { return c == 0x0360 || c == 0x0361 || (c >= 0xFE20 && c <= 0xFE2F); }
+
+Reading read_record_as(const MarcRecord& record, ViewerCharset charset) {
+    Reading reading;
     DecodedText decoded;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
         bool high = false;
@@ -194,18 +210,34 @@ std::size_t misfits(const MarcRecord& record, ViewerCharset charset) {
         if (!high) continue;
         decode_for_display(node->text, charset, decoded);
         for (const DecodedChar& c : decoded) {
-            if (c.ill_formed || c.code_point == DOTTED_CIRCLE) ++count;
+            if (c.ill_formed || c.code_point == DOTTED_CIRCLE) {
+                ++reading.misfits;
+                continue;
+            }
+            if (c.code_point < FIRST_COMBINED || is_double_diacritic_half(c.code_point)) continue;
+            const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c.code_point));
+            if (property->category == UTF8PROC_CATEGORY_MN) {
+                ++reading.uncombined;
+            } else if (property->decomp_type == 0 && property->decomp_seqindex != UINT16_MAX) {
+                ++reading.combined;  // a canonical decomposition: a letter with its mark
+            }
         }
     }
-    return count;
+    return reading;
 }
 
-bool mostly_misfits(std::size_t misfit_count, const ByteFacts& facts) {
-    return static_cast<double>(misfit_count) >= MAX_BAD_SHARE * static_cast<double>(facts.high_bytes);
+bool mostly_misfits(const Reading& reading, const ByteFacts& facts) {
+    return static_cast<double>(reading.misfits) >= MAX_BAD_SHARE * static_cast<double>(facts.high_bytes);
 }
 
+// MARC-8 is out when libyaz cannot read much of the record, or when its marks
+// keep landing on characters they do not combine with: Latin-1 read as MARC-8
+// turns every accented letter into a mark on the letter after it.
 bool reads_as_marc8(const MarcRecord& record, const ByteFacts& facts) {
-    return !facts.non_ascii || !mostly_misfits(misfits(record, VIEWER_MARC8), facts);
+    if (!facts.non_ascii) return true;
+    const Reading reading = read_record_as(record, VIEWER_MARC8);
+    if (mostly_misfits(reading, facts)) return false;
+    return reading.uncombined < MIN_STRAY_MARKS || reading.uncombined < STRAY_MARK_RATIO * reading.combined;
 }
 
 // The Russian code page whose reading gives the most, and most frequent,
@@ -264,7 +296,7 @@ ViewerCharset decide_auto_charset(const MarcRecord& record) {
     if (usmarc) {
         const char coding = record.leader[CODING_SCHEME_AT];
         if (coding == CODING_UCS) {
-            const bool broken_utf8 = facts.non_ascii && mostly_misfits(misfits(record, VIEWER_UNICODE), facts);
+            const bool broken_utf8 = facts.non_ascii && mostly_misfits(read_record_as(record, VIEWER_UNICODE), facts);
             return broken_utf8 && reads_as_marc8(record, facts) ? VIEWER_MARC8 : VIEWER_UNICODE;
         }
         if (coding == CODING_MARC8) {
