@@ -30,6 +30,12 @@ const std::map<std::string, ViewerCharset> MANIFEST_ENCODINGS = {
     {"latin1", VIEWER_LATIN1},
 };
 constexpr const char* ASCII_ONLY = "ASCII only";
+const char* const PICK_NAMES[VIEWER_CHOICES] = {"DOS", "Win", "UTF-8", "Auto", "Unicode", "MARC-8", "ISO 5426",
+                                                 "Win-1251 full", "Latin-1", "KOI8-R"};
+
+std::string pick_name(ViewerCharset pick) {
+    return pick >= 0 && pick < VIEWER_CHOICES ? PICK_NAMES[pick] : "none (no record could be read)";
+}
 constexpr double MATCH_FLOOR = 0.95;
 
 std::vector<std::string> split_tabs(const std::string& line) {
@@ -106,6 +112,7 @@ TEST(AutoCorpus, FirstRecordPickMatchesTheManifest) {
     int ascii_files = 0;
     int ascii_records = 0;
     std::string mismatches;
+    std::string ascii_list;
     while (std::getline(manifest, line)) {
         const std::vector<std::string> cells = split_tabs(line);
         if (cells.size() <= encoding_column) continue;
@@ -124,15 +131,16 @@ TEST(AutoCorpus, FirstRecordPickMatchesTheManifest) {
         } else if (pick.ascii) {
             ++matched;  // no byte for the conversions to differ on
             ++ascii_records;
+            ascii_list += "  " + path + ": MANIFEST " + encoding + ", first record ASCII only\n";
         } else {
-            mismatches += "  " + path + ": MANIFEST " + encoding + ", Auto " + std::to_string(pick.charset) + "\n";
+            mismatches += "  " + path + ": MANIFEST " + encoding + ", Auto " + pick_name(pick.charset) + "\n";
         }
     }
     ASSERT_GT(known, 0);
     const double share = static_cast<double>(matched) / known;
     std::printf("Auto matches the MANIFEST encoding for %d of %d files (%.1f %%), %d of them by a first record "
-                "of ASCII only; %d ASCII-only files not counted\n%s",
-                matched, known, 100.0 * share, ascii_records, ascii_files, mismatches.c_str());
+                "of ASCII only; %d ASCII-only files not counted\n%sDisagreements:\n%s",
+                matched, known, 100.0 * share, ascii_records, ascii_files, ascii_list.c_str(), mismatches.c_str());
     EXPECT_GE(share, MATCH_FLOOR);
 }
 
