@@ -36,9 +36,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/record_finder.h"
 #include "app/session.h"
+#include "screen/search_text.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 
@@ -47,7 +50,8 @@ extern char** environ;
 namespace vellumin::bench {
 namespace {
 
-constexpr double OPEN_RATIO_TARGET = 1.3;     // open <= 1.3 x cat on a warm cache
+constexpr double OPEN_RATIO_TARGET = 0.5;     // open <= 0.5 x cat on a warm cache, with 4 cores or more
+constexpr int OPEN_TARGET_CORES = 4;
 constexpr double PEAK_RSS_TARGET_MIB = 16.0;  // peak RSS of the open must stay below
 constexpr int LARGE_TEMPLATES = 400;          // distinct records repeated in the 1 GiB file
 constexpr int SMALL_TEMPLATES = 300;
@@ -423,13 +427,119 @@ int compare(const std::string& path, const std::string& label, int rounds, bool 
     const double ratio = cat > 0.0 ? viewer / cat : 0.0;
     char target[32];
     std::snprintf(target, sizeof target, "<= %.1f", OPEN_RATIO_TARGET);
-    std::printf("open %s: viewer %.3f s, cat %.3f s, ratio %.2f (medians of %d rounds; %s)\n", label.c_str(), viewer,
-                cat, ratio, rounds, verdict(judged, target, ratio <= OPEN_RATIO_TARGET).c_str());
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const bool cores_enough = cores >= OPEN_TARGET_CORES;
+    std::printf("open %s: viewer %.3f s, cat %.3f s, ratio %.2f with %d cores (medians of %d rounds; %s)\n",
+                label.c_str(), viewer, cat, ratio, cores, rounds,
+                verdict(judged && cores_enough, target, ratio <= OPEN_RATIO_TARGET).c_str());
     const double worst = std::max(peak_rss, max_rss);  // judge by the larger reading
     std::snprintf(target, sizeof target, "< %.0f MiB", PEAK_RSS_TARGET_MIB);
     std::printf("peak RSS open %s: %.1f MiB VmHWM, %.1f MiB ru_maxrss (cat %.1f MiB ru_maxrss; %s)\n", label.c_str(),
                 peak_rss, max_rss, cat_rss,
                 verdict(judged, target, peak_rss >= 0.0 && worst < PEAK_RSS_TARGET_MIB).c_str());
+    return 0;
+}
+
+// ---------------------------------------------------------------- finders
+
+constexpr const char* ABSENT_TEXT = "qzxjvk absent";  // in no record the generators write
+constexpr double SEARCH_RATIO_TARGET = 2.0;       // DOS, Win, UTF-8, Unicode, and F6
+constexpr double DECODING_RATIO_TARGET = 10.0;    // MARC-8, Auto: every record decoded
+constexpr double FINDER_RSS_TARGET_MIB = 32.0;
+
+struct FinderCase {
+    const char* label;
+    const char* kind;     // "search" or "damaged"
+    const char* charset;  // for a search
+    double target;
+};
+constexpr FinderCase FINDER_CASES[] = {
+    {"search DOS", "search", "DOS", SEARCH_RATIO_TARGET},
+    {"search Win", "search", "Win", SEARCH_RATIO_TARGET},
+    {"search UTF-8", "search", "UTF-8", SEARCH_RATIO_TARGET},
+    {"search Unicode", "search", "Unicode", SEARCH_RATIO_TARGET},
+    {"search MARC-8", "search", "MARC-8", DECODING_RATIO_TARGET},
+    {"search Auto", "search", "Auto", DECODING_RATIO_TARGET},
+    {"F6 (no damaged record)", "damaged", "", SEARCH_RATIO_TARGET},
+};
+
+ViewerCharset charset_named(const std::string& name) {
+    struct Named {
+        const char* name;
+        ViewerCharset charset;
+    };
+    constexpr Named NAMES[] = {{"DOS", VIEWER_DOS},         {"Win", VIEWER_WIN},     {"UTF-8", VIEWER_UTF8},
+                               {"Auto", VIEWER_AUTO},       {"Unicode", VIEWER_UNICODE}, {"MARC-8", VIEWER_MARC8}};
+    for (const Named& n : NAMES) {
+        if (name == n.name) return n.charset;
+    }
+    return VIEWER_DOS;
+}
+
+// In this process: the scan, then one search for the absent text (or F6) from
+// record 1, timed alone; the result must be "not found".
+int find_once(const std::string& path, const std::string& kind, const std::string& charset_name) {
+    HeadlessPlatform platform;
+    Session session(platform);
+    if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) return 1;
+    session.file_size = platform.file_length(session.input_file.fd());
+    session.record = record_new(detect_format(session.input_file));
+    if (!session.record || build_index(session) != ScanOutcome::Indexed) return 1;
+    session.record_no = 1;
+    const ViewerCharset charset = charset_named(charset_name);
+    std::u32string query;
+    for (const char* c = ABSENT_TEXT; *c != '\0'; ++c) query += static_cast<char32_t>(*c);
+    const Clock::time_point start = Clock::now();
+    const FindResult found = kind == "damaged"
+                                 ? find_record(session, damaged_test(*session.record))
+                                 : find_record(session, search_test(*session.record, charset, fold_text(query)));
+    const double elapsed = seconds_since(start);
+    std::printf("found %d seconds %.6f peak_rss_mib %.2f\n", found.kind == FindResult::Kind::Found ? 1 : 0, elapsed,
+                peak_rss_mib());
+    return found.kind == FindResult::Kind::NotFound ? 0 : 1;
+}
+
+int finders(const std::string& path, const std::string& label, int rounds) {
+    std::printf("finders on %s, %d cores; the time of one pass over every record, in process, next to cat:\n",
+                label.c_str(), static_cast<int>(std::thread::hardware_concurrency()));
+    for (const FinderCase& c : FINDER_CASES) {
+        const std::vector<std::string> cat_args = {CAT_PROGRAM, path};
+        const std::vector<std::string> find_args = {self_path(), "find", path, c.kind, c.charset};
+        std::vector<double> cat_times;
+        std::vector<double> find_times;
+        double peak_rss = 0.0;
+        for (int round = 0; round <= rounds; ++round) {
+            ChildRun cat_run;
+            ChildRun find_run;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 1)) {
+                    find_run = run_child(find_args, true);
+                } else {
+                    cat_run = run_child(cat_args, false);
+                }
+            }
+            int found = -1;
+            double inside = 0.0;
+            double own_rss = -1.0;
+            std::sscanf(find_run.output.c_str(), "found %d seconds %lf peak_rss_mib %lf", &found, &inside, &own_rss);
+            if (!cat_run.ok || !find_run.ok || found != 0) {
+                std::printf("%s: round %d failed\n", c.label, round);
+                return 1;
+            }
+            if (round == 0) continue;
+            cat_times.push_back(cat_run.seconds);
+            find_times.push_back(inside);
+            peak_rss = std::max({peak_rss, own_rss, find_run.max_rss_mib});
+        }
+        const double found_time = median(find_times);
+        const double cat = median(cat_times);
+        const double ratio = cat > 0.0 ? found_time / cat : 0.0;
+        char target[32];
+        std::snprintf(target, sizeof target, "<= %.0f", c.target);
+        std::printf("  %-24s %.3f s, cat %.3f s, ratio %.2f (%s); peak RSS %.1f MiB (%s)\n", c.label, found_time, cat,
+                    ratio, verdict(true, target, ratio <= c.target).c_str(), peak_rss,
+                    verdict(true, "< 32 MiB", peak_rss < FINDER_RSS_TARGET_MIB).c_str());
+    }
     return 0;
 }
 
@@ -501,7 +611,8 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
 
 int usage() {
     std::fputs("usage: open_bench make-large FILE BYTES | make-small FILE COUNT | open FILE |\n"
-               "       compare FILE LABEL ROUNDS [info] | jumps FILE LABEL REPEATS\n",
+               "       compare FILE LABEL ROUNDS [info] | jumps FILE LABEL REPEATS |\n"
+               "       find FILE search|damaged [CHARSET] | finders FILE LABEL ROUNDS\n",
                stderr);
     return 2;
 }
@@ -516,11 +627,13 @@ int main(int argc, char** argv) {
     const std::string path = argv[2];
     if (command == "open") return open_once(path);
     if (argc < 4) return usage();
+    if (command == "find") return find_once(path, argv[3], argc > 4 ? argv[4] : "");
     if (command == "make-large") return make_large(path, std::strtoull(argv[3], nullptr, 10));
     if (command == "make-small") return make_small(path, std::strtoull(argv[3], nullptr, 10));
     if (argc < 5) return usage();
     const int n = std::atoi(argv[4]);
     if (command == "compare") return compare(path, argv[3], n, !(argc > 5 && std::strcmp(argv[5], "info") == 0));
     if (command == "jumps") return jumps(path, argv[3], n);
+    if (command == "finders") return finders(path, argv[3], n);
     return usage();
 }

@@ -61,3 +61,10 @@ cat "$large" "$small" >/dev/null  # warm the page cache
 "$bin" compare "$large" 1GiB "$rounds"
 "$bin" compare "$small" "5M records" "$rounds" info  # the targets are set for the 1 GiB file
 "$bin" jumps "$small" "5M records" "$repeats"
+"$bin" finders "$large" 1GiB "$rounds"
+# A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
+grep_out="$(mktemp)"
+/usr/bin/time -f "%e %M" -o "$grep_out" grep -c -F "qzxjvk absent" "$large" >/dev/null || true
+read -r grep_s grep_kib <"$grep_out"
+rm -f "$grep_out"
+echo "peer: grep -c -F over the 1 GiB file: ${grep_s} s, peak RSS $((grep_kib / 1024)) MiB"

@@ -5,13 +5,16 @@
 // match never runs across a subfield boundary.
 //
 // Decoding every record would cost far more than reading it, so a raw-byte
-// prefilter comes first where the conversion allows one. Under a one-byte
-// conversion every character the view shows comes from one byte, so the bytes
-// that show as each character of the text, in either case, are known, and a
-// Shift-And pass over the record's bytes rules out every record that holds no
-// such run. Under UTF-8 the same is done for the longest run of ASCII letters
-// and digits in the text (without k and s, which Unicode folds together with
-// characters outside ASCII). MARC-8, ISO 5426 and Auto decode every record.
+// prefilter comes first. Under a one-byte conversion every character the view
+// shows comes from one byte, so the bytes that show as each character of the
+// text, in either case, are known, and a record whose bytes hold no run of
+// them cannot match. Under the others the same holds for the longest run of
+// ASCII letters and digits in the text (without k and s, which Unicode folds
+// together with characters outside ASCII): UTF-8 shows them only for their own
+// bytes, and so do MARC-8 and ISO 5426 (and whatever Auto picks) in a record
+// without an escape byte; a record with one is decoded. The run is found with
+// memchr on its rarest character where that has few bytes, otherwise with a
+// Shift-And pass. A text without such a run decodes every record.
 #include <cstring>
 
 #include "app/record_finder.h"
@@ -34,21 +37,78 @@ bool one_byte_conversion(ViewerCharset charset) {
            charset == VIEWER_LATIN1 || charset == VIEWER_KOI8R;
 }
 
-bool utf8_conversion(ViewerCharset charset) { return charset == VIEWER_UTF8 || charset == VIEWER_UNICODE; }
-
 // Characters whose every source under UTF-8 is the one ASCII byte of either case.
 bool ascii_only_source(char32_t folded) {
     if (folded == U'k' || folded == U's') return false;
     return (folded >= U'a' && folded <= U'z') || (folded >= U'0' && folded <= U'9');
 }
 
+constexpr std::uint8_t ESCAPE = 0x1B;          // MARC-8 and ISO 5426 change character sets with it
+constexpr std::size_t MAX_ANCHOR_BYTES = 4;     // more, and the Shift-And pass is the quicker
+
+bool escapes_sets(ViewerCharset charset) {
+    return charset == VIEWER_MARC8 || charset == VIEWER_ISO5426 || charset == VIEWER_AUTO;
+}
+
+// masks[b] has bit i set when byte b can stand for character i of the text. A
+// record can match only when its bytes hold a run that fits every position.
 struct Prefilter {
     bool active = false;
+    bool none_can_match = false;  // a character of the text that no byte shows as
+    bool unless_escape = false;   // a record holding an escape byte is decoded regardless
     std::size_t length = 0;
     std::uint64_t masks[256] = {};
+    // The position with the fewest bytes that stand for it, found with memchr; a
+    // blank, the commonest byte of any record, only when nothing else is there.
+    std::size_t anchor = 0;
+    std::uint8_t anchor_bytes[MAX_ANCHOR_BYTES] = {};
+    std::size_t anchor_count = 0;
+
+    void choose_anchor() {
+        std::size_t best = 1000;
+        for (std::size_t i = 0; i < length; ++i) {
+            std::size_t count = 0;
+            for (int b = 0; b < 256; ++b) count += (masks[b] >> i) & 1;
+            if (count == 0) none_can_match = true;
+            const std::size_t weight = ((masks[' '] >> i) & 1) != 0 ? count + 256 : count;
+            if (weight < best) {
+                best = count;
+                anchor = i;
+            }
+        }
+        anchor_count = 0;
+        if (best > MAX_ANCHOR_BYTES) return;  // a blank as well
+        for (int b = 0; b < 256; ++b) {
+            if ((masks[b] >> anchor) & 1) anchor_bytes[anchor_count++] = static_cast<std::uint8_t>(b);
+        }
+    }
+
+    bool fits_at(const std::uint8_t* bytes, std::size_t count, std::size_t start) const {
+        if (start + length > count) return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (((masks[bytes[start + i]] >> i) & 1) == 0) return false;
+        }
+        return true;
+    }
 
     bool may_match(const std::uint8_t* bytes, std::size_t count) const {
         if (!active) return true;
+        if (unless_escape && std::memchr(bytes, ESCAPE, count) != nullptr) return true;
+        if (none_can_match) return false;
+        if (anchor_count > 0) {
+            for (std::size_t k = 0; k < anchor_count; ++k) {
+                const std::uint8_t* p = bytes + anchor;
+                const std::uint8_t* const end = bytes + count;
+                while (p < end) {
+                    const void* hit = std::memchr(p, anchor_bytes[k], static_cast<std::size_t>(end - p));
+                    if (hit == nullptr) break;
+                    const auto* at = static_cast<const std::uint8_t*>(hit);
+                    if (fits_at(bytes, count, static_cast<std::size_t>(at - bytes) - anchor)) return true;
+                    p = at + 1;
+                }
+            }
+            return false;
+        }
         const std::uint64_t last = std::uint64_t{1} << (length - 1);
         std::uint64_t state = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -76,7 +136,9 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
                 if (shown[b] == folded_query[i]) filter.masks[b] |= std::uint64_t{1} << i;
             }
         }
-    } else if (utf8_conversion(charset)) {
+    } else {
+        // Every other conversion shows an ASCII letter or digit only for that
+        // byte in either case, as long as no escape changed the character set.
         std::size_t best_start = 0, best_length = 0;
         for (std::size_t i = 0; i < folded_query.size();) {
             std::size_t j = i;
@@ -93,8 +155,10 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
             filter.masks[c] |= std::uint64_t{1} << i;
             if (c >= U'a' && c <= U'z') filter.masks[c - U'a' + U'A'] |= std::uint64_t{1} << i;
         }
+        filter.unless_escape = escapes_sets(charset);
     }
     filter.active = filter.length > 0;
+    if (filter.active) filter.choose_anchor();
     return filter;
 }
 

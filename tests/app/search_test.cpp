@@ -65,6 +65,11 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
          VIEWER_UNICODE, U"οδυσσευς", 2},
         {"Cyrillic under Auto", plain + titled_record("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"), VIEWER_AUTO,
          U"привет", 2},
+        // The accent comes before its letter in MARC-8: "caf" is all the bytes
+        // hold of the text as shown.
+        {"combining mark under MARC-8", plain + titled_record("caf\xe2" "e au lait"), VIEWER_MARC8, U"CAFÉ", 2},
+        {"letters behind an escape under MARC-8", plain + titled_record("\x1b(NpRIWET"), VIEWER_MARC8, U"привет", 2},
+        {"a blank and a rare letter under DOS", plain + titled_record("the quiet zone"), VIEWER_DOS, U"T Z", 2},
         {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), VIEWER_DOS, U"650", 2},
         {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"cdef", 0},
         {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"DE", 2},
@@ -124,6 +129,11 @@ TEST_F(Search, TheDialogShowsTheTextTypedAndEditsIt) {
     run_on("s.mrc");
     // After the four characters: the field holds them, the cursor after them.
     const TextScreen& typed = screen_at(5);
+    std::string top = "╔";
+    for (int i = 0; i < 57; ++i) top += "═";
+    EXPECT_EQ(row_utf8(typed, 12, 11, 69), top + "╗");
+    EXPECT_EQ(row_utf8(typed, 13, 11, 12), "║ ");
+    EXPECT_EQ(row_utf8(typed, 13, 66, 69), "   ║");
     EXPECT_EQ(row_text(typed, 13, 13, 23), "Search for:");
     EXPECT_EQ(row_utf8(typed, 13, 26, 29), "Οδυσ");
     EXPECT_TRUE(span_has_attr(typed, 13, 26, 65, 0x30));
