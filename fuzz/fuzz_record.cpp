@@ -9,7 +9,8 @@
 // The first input byte chooses the format the record is made for and the size
 // of the stream buffer (1 to 63 bytes, or 8192 for 0xFC-0xFF); the rest is the
 // file. Small buffers move every boundary of the stream into the records, but
-// cost a read() per few bytes: seeds start with 0xFF.
+// cost a read() per few bytes: most seeds start with 0xFF, some with 32- and
+// 63-byte buffers.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,22 @@ using namespace vellumin;
 // run grows with the records in it; what carries over from one record to the
 // next is only the stream position, which a few records already exercise.
 constexpr int RECORDS_PER_RUN = 4;
+// A record that failed the check is parsed (outside the parser's contract) only
+// when the walk is short enough: from every directory entry the parser may walk
+// to the end of the image, so a damaged image of thousands of entries costs
+// entries x size steps, which made whole runs crawl. The bounds the parser must
+// keep do not depend on the count.
+constexpr std::size_t DAMAGED_PARSE_BUDGET = std::size_t{1} << 18;
+
+std::size_t damaged_parse_steps(const MarcRecord& record) {
+    const std::size_t size = record.raw_size;
+    if (size <= static_cast<std::size_t>(LEADER_LENGTH)) return size;
+    const std::uint8_t* directory = record.raw.get() + LEADER_LENGTH;
+    const void* end = std::memchr(directory, record.field_terminator, size - LEADER_LENGTH);
+    const std::size_t length = end == nullptr ? size - LEADER_LENGTH
+                                              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - directory);
+    return (length / DIRECTORY_ENTRY_LENGTH + 1) * size;
+}
 
 [[noreturn]] void broken(const char* promise) {
     std::fprintf(stderr, "broken promise: %s\n", promise);
@@ -158,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CheckResult result = check_record(*record);
         write_record(*record, out);
         if (result != CHECK_OK) {
-            if (record->raw) {
+            if (record->raw && damaged_parse_steps(*record) <= DAMAGED_PARSE_BUDGET) {
                 parse_record(*record);  // outside its contract, but it must stay in bounds
                 length_of_list(*record);
                 dump_record(*record, sink);

@@ -6,11 +6,14 @@
 // After every key (each time the program waits for the next one) it must hold:
 // - every cell of the screen has been written;
 // - once the command loop runs, the counter reads "n / count" with 1 <= n <=
-//   count, and count is the number of records the file holds;
+//   count; count stays the same all run and is at most one more than the
+//   record terminators in the file (a file whose format was guessed may end in
+//   a record without one);
 // - nothing in the directory is written but out.mrc: the input is unchanged
 //   and no other entry appears;
-// - out.mrc is a sequence of whole records of the input, each from its first
-//   byte through its terminator.
+// - out.mrc is a sequence of whole records of the input, each ending at a
+//   terminator and starting right after the one before it, or (for the first
+//   record of a file whose format was guessed) inside the first 64 KiB.
 // A broken one traps.
 //
 // Input: byte 0 chooses what out.mrc is at the start (bits 0-1: none, a copy of
@@ -88,29 +91,47 @@ void write_all(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The records as the scan counts them: after the leading blanks, each ends at a
-// record terminator; bytes after the last one are no record.
-std::vector<std::string> records_of(const std::string& file) {
-    std::vector<std::string> records;
-    std::size_t start = file.find_first_not_of(' ');
-    while (start != std::string::npos && start < file.size()) {
-        std::size_t end = file.find(static_cast<char>(RECORD_END), start);
-        if (end == std::string::npos) break;
-        records.push_back(file.substr(start, end - start + 1));
-        start = end + 1;
-    }
-    return records;
-}
+constexpr std::size_t GUESSED_START_REACH = 64 * 1024;
 
 struct Run {
     std::string input;
+    std::vector<std::string> spans;  // the pieces between terminators, each with its terminator
+    std::vector<std::size_t> starts;
     std::set<std::string> whole_records;
-    std::int64_t record_count = 0;
+    std::int64_t most_records = 0;
+    std::int64_t shown_count = -1;  // the count the counter showed first
     OutputAtStart output = NO_OUTPUT;
     bool output_is_link = false;
 };
 
-void check_screen(const TextScreen& screen, const Run& run) {
+// The pieces of the file that end at a record terminator, from its start.
+void split(Run& run) {
+    std::size_t start = 0;
+    while (start < run.input.size()) {
+        std::size_t end = run.input.find(static_cast<char>(RECORD_END), start);
+        if (end == std::string::npos) break;
+        run.starts.push_back(start);
+        run.spans.push_back(run.input.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    run.whole_records.insert(run.spans.begin(), run.spans.end());
+    run.most_records = static_cast<std::int64_t>(run.spans.size()) + 1;
+}
+
+// A piece of out.mrc that ends at a terminator: one record of the input.
+bool is_input_record(const Run& run, const std::string& piece) {
+    if (run.whole_records.count(piece) != 0) return true;
+    for (std::size_t i = 0; i < run.spans.size() && run.starts[i] < GUESSED_START_REACH; ++i) {
+        const std::string& span = run.spans[i];
+        if (span.size() > piece.size() && span.compare(span.size() - piece.size(), piece.size(), piece) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+
+void check_screen(const TextScreen& screen, Run& run) {
     for (const Cell& cell : screen.cells) {
         if (cell.ch == UNWRITTEN) broken("every cell is written");
     }
@@ -131,8 +152,11 @@ void check_screen(const TextScreen& screen, const Run& run) {
                         (first == 0 || band[first - 1] == ' ');
     if (!digits) broken("the counter reads n / count", band);
     const long long n = std::stoll(number);
-    if (std::stoll(count) != run.record_count) broken("the counter counts the records", band);
-    if (n < 1 || n > run.record_count) broken("the counter's record is one of them", band);
+    const long long shown = std::stoll(count);
+    if (run.shown_count < 0) run.shown_count = shown;
+    if (shown != run.shown_count) broken("the record count stays", band);
+    if (shown < 1 || shown > run.most_records) broken("the counter counts records of the file", band);
+    if (n < 1 || n > shown) broken("the counter's record is one of them", band);
 }
 
 void check_files(const Run& run) {
@@ -148,7 +172,7 @@ void check_files(const Run& run) {
     while (start < out.size()) {
         std::size_t end = out.find(static_cast<char>(RECORD_END), start);
         if (end == std::string::npos) broken("out.mrc ends with a whole record");
-        if (run.whole_records.count(out.substr(start, end - start + 1)) == 0) {
+        if (!is_input_record(run, out.substr(start, end - start + 1))) {
             broken("out.mrc holds whole records of the input");
         }
         start = end + 1;
@@ -165,9 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t key_bytes = std::min<std::size_t>(data[1], size - 2);
     const std::uint8_t* keys = data + 2;
     run.input.assign(reinterpret_cast<const char*>(keys + key_bytes), size - 2 - key_bytes);
-    const std::vector<std::string> records = records_of(run.input);
-    run.whole_records.insert(records.begin(), records.end());
-    run.record_count = static_cast<std::int64_t>(records.size());
+    split(run);
 
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path(), ec);
@@ -176,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case NO_OUTPUT:
         break;
     case RECORD_COPY:
-        write_all(dir / "out.mrc", records.empty() ? std::string() : records.front());
+        write_all(dir / "out.mrc", run.spans.empty() ? std::string() : run.spans.front());
         break;
     case LINK_TO_INPUT:
         fs::create_symlink(dir / "in.mrc", dir / "out.mrc", ec);

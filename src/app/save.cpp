@@ -85,6 +85,13 @@ bool copy_record(Session& session, ByteStream& out) {
     return session.input_file.copy_through(session.record->record_terminator, out) && out.flush();
 }
 
+// Whether the record ends with its terminator before the file ends (a file
+// whose format was guessed may end in a record without one).
+bool has_terminator(Session& session) {
+    seek_record(session, session.record_no);
+    return session.input_file.find_byte(session.record->record_terminator);
+}
+
 // Appends to the open output; a file that took only part of the record is cut
 // back to the length it had.
 bool append_record(Session& session, Descriptor& output, const struct stat& before) {
@@ -158,6 +165,14 @@ void save_record(Session& session) {
         // Nothing of this record could be read: there is no record to copy.
         std::snprintf(session.line_buf, sizeof session.line_buf, "Can't save record %" PRId64 ": it could not be read",
                       session.record_no);
+        message_box(session.platform, session.line_buf);
+        return;
+    }
+
+    if (!has_terminator(session)) {
+        // The file ends inside the record: there is no whole record to copy.
+        std::snprintf(session.line_buf, sizeof session.line_buf,
+                      "Can't save record %" PRId64 ": it has no record terminator", session.record_no);
         message_box(session.platform, session.line_buf);
         return;
     }

@@ -373,5 +373,23 @@ TEST_F(SafeSaving, RecordsAreSavedWholeWhateverTheirLength) {
     }
 }
 
+// A file whose format had to be guessed may end in a record without its
+// terminator: it is no whole record, and F2 says so and writes nothing.
+TEST_F(SafeSaving, RecordWithoutTerminatorIsNotSaved) {
+    std::string last = record_n(2);
+    last.pop_back();
+    set_digits(last, 0, static_cast<unsigned>(last.size()), 5);  // readable, but unterminated
+    write_file("in.mrc", "junk" + record_n(1) + last);
+    platform.press(HP::END);
+    platform.press(HP::F2);
+    platform.press(HP::ENTER);
+    platform.press(HP::HOME);
+    platform.press(HP::F2);
+    EXPECT_EQ(run_on("in.mrc"), 0);
+    const std::string text = "Can't save record 2: it has no record terminator";
+    EXPECT_EQ(message_on(screen_at(2), text), text);
+    EXPECT_EQ(read_file("out.mrc"), record_n(1));
+}
+
 }  // namespace
 }  // namespace vellumin::test
