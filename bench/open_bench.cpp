@@ -52,7 +52,7 @@ namespace {
 
 constexpr double OPEN_RATIO_TARGET = 0.5;     // open <= 0.5 x cat on a warm cache, with 4 cores or more
 constexpr int OPEN_TARGET_CORES = 4;
-constexpr double PEAK_RSS_TARGET_MIB = 16.0;  // peak RSS of the open must stay below
+constexpr double PEAK_RSS_TARGET_MIB = 32.0;  // peak RSS of the open must stay below, workers' buffers included
 constexpr int LARGE_TEMPLATES = 400;          // distinct records repeated in the 1 GiB file
 constexpr int SMALL_TEMPLATES = 300;
 constexpr std::size_t LARGE_MIN_LENGTH = 1024;

@@ -65,6 +65,6 @@ cat "$large" "$small" >/dev/null  # warm the page cache
 # A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
 grep_out="$(mktemp)"
 /usr/bin/time -f "%e %M" -o "$grep_out" grep -c -F "qzxjvk absent" "$large" >/dev/null || true
-read -r grep_s grep_kib <"$grep_out"
+read -r grep_s grep_kib < <(tail -n 1 "$grep_out")  # after a line on grep's exit status
 rm -f "$grep_out"
 echo "peer: grep -c -F over the 1 GiB file: ${grep_s} s, peak RSS $((grep_kib / 1024)) MiB"

@@ -21,8 +21,10 @@
 
 namespace vellumin {
 
-inline constexpr std::size_t DEFAULT_PIECE_SIZE = 512 * 1024;
-inline constexpr int MAX_SCAN_WORKERS = 16;
+// Eight workers with 1 MiB each read a warm file as fast as the memory lets
+// them on the machines measured (more add little and cost 1 MiB apiece).
+inline constexpr std::size_t DEFAULT_PIECE_SIZE = 1024 * 1024;
+inline constexpr int MAX_SCAN_WORKERS = 8;
 
 struct PieceScanSettings {
     std::size_t piece_size = DEFAULT_PIECE_SIZE;  // tests use tiny pieces
