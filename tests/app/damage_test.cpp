@@ -195,3 +195,27 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
 
 }  // namespace
 }  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using GuessedFile = ViewerRun;
+
+TEST_F(GuessedFile, OpensFromItsLeaderCountsItsUnterminatedTailAndSaysTheFlavourIsGuessed) {
+    // Junk before the first leader, and a last record cut before its terminator.
+    const std::string second = titled_record("Second");
+    write_file("g.mrc", std::string("\x1d\n", 2) + SOUND + second.substr(0, second.size() - 1));
+    platform.press(HP::F1);
+    platform.press(HP::ENTER);
+    platform.press(HP::END);
+    EXPECT_EQ(run_on("g.mrc"), 0);
+    EXPECT_EQ(row_text(screen_at(0), 1, 70, 79), "     1 / 2");
+    EXPECT_EQ(row_text(screen_at(0), 25, 26, 31), "MARC  ");  // the first record is sound
+    EXPECT_EQ(row_text(screen_at(1), 10, 24, 49), "     Type of file: USMARC ");
+    EXPECT_EQ(row_text(screen_at(1), 10, 43, 58), "USMARC (guessed)");
+    EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "Error!");
+}
+
+}  // namespace
+}  // namespace vellumin::test
