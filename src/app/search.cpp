@@ -58,8 +58,9 @@ struct Prefilter {
     bool unless_escape = false;   // a record holding an escape byte is decoded regardless
     std::size_t length = 0;
     std::uint64_t masks[256] = {};
-    // The position with the fewest bytes that stand for it, found with memchr; a
-    // blank, the commonest byte of any record, only when nothing else is there.
+    // The position with the fewest bytes that stand for it, found with memchr;
+    // never a blank, the commonest byte of any record (a text that has only
+    // blanks or positions of many bytes takes the Shift-And pass).
     std::size_t anchor = 0;
     std::uint8_t anchor_bytes[MAX_ANCHOR_BYTES] = {};
     std::size_t anchor_count = 0;
@@ -70,14 +71,14 @@ struct Prefilter {
             std::size_t count = 0;
             for (int b = 0; b < 256; ++b) count += (masks[b] >> i) & 1;
             if (count == 0) none_can_match = true;
-            const std::size_t weight = ((masks[' '] >> i) & 1) != 0 ? count + 256 : count;
+            const std::size_t weight = ((masks[static_cast<std::uint8_t>(' ')] >> i) & 1) != 0 ? count + 256 : count;
             if (weight < best) {
-                best = count;
+                best = weight;
                 anchor = i;
             }
         }
         anchor_count = 0;
-        if (best > MAX_ANCHOR_BYTES) return;  // a blank as well
+        if (best > MAX_ANCHOR_BYTES) return;
         for (int b = 0; b < 256; ++b) {
             if ((masks[b] >> anchor) & 1) anchor_bytes[anchor_count++] = static_cast<std::uint8_t>(b);
         }

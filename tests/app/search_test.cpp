@@ -70,6 +70,8 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
         {"combining mark under MARC-8", plain + titled_record("caf\xe2" "e au lait"), VIEWER_MARC8, U"CAFÉ", 2},
         {"letters behind an escape under MARC-8", plain + titled_record("\x1b(NpRIWET"), VIEWER_MARC8, U"привет", 2},
         {"a blank and a rare letter under DOS", plain + titled_record("the quiet zone"), VIEWER_DOS, U"T Z", 2},
+        {"a blank first under DOS", plain + titled_record("the quiet zone"), VIEWER_DOS, U" ZONE", 2},
+        {"blanks only under DOS", plain + titled_record("the  quiet"), VIEWER_DOS, U"  ", 2},
         {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), VIEWER_DOS, U"650", 2},
         {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"cdef", 0},
         {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"DE", 2},
