@@ -53,6 +53,7 @@ constexpr const char* HELP_TEXT =
     "  F2                   copy the record shown into out.mrc in the current directory\n"
     "  F4                   switch between the Fields view and the raw view\n"
     "  F5                   go to a record number\n"
+    "  F6 / F7, Shift-F7    the next damaged record / search for a text, search again\n"
     "  F8                   how record texts are read: DOS, Win, UTF-8, Auto, Unicode,\n"
     "                       MARC-8, ISO 5426, Win-1251 full, Latin-1, KOI8-R\n"
     "  F10 Esc              quit\n"
