@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp866.h"
 #include "platform/unicode_text.h"
 #include "screen/layout.h"
 #include "screen/search_text.h"
@@ -50,7 +51,23 @@ struct ViewPage {
     std::u32string folded{};
     std::vector<std::size_t> starts{};
     int first_match_line = -1;
+    // The cells of the prefix that are in a match: a tag or an indicator pair
+    // holding the search text.
+    bool prefix_marked[FIELD_PREFIX_WIDTH] = {};
 };
+
+// Marks count cells of the prefix from at when their characters, shown as
+// code page 866 glyphs, hold the search text.
+void mark_prefix(ViewPage& page, std::size_t at, std::size_t count) {
+    if (page.highlight == nullptr || page.highlight->empty()) return;
+    std::u32string shown;
+    for (std::size_t i = at; i < at + count; ++i) shown += fold_case(cp866_glyph(static_cast<std::uint8_t>(page.prefix[i])));
+    find_matches(shown, *page.highlight, page.starts);
+    for (std::size_t start : page.starts) {
+        for (std::size_t i = start; i < start + page.highlight->size() && i < count; ++i) page.prefix_marked[at + i] = true;
+    }
+    if (!page.starts.empty() && page.first_match_line < 0) page.first_match_line = page.lines;
+}
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
     ViewPage page{&screen, screen_layout(screen), std::max<int>(scroll, 0)};
@@ -108,6 +125,9 @@ void emit_text_line(ViewPage& page, const TextLine& line) {
     TextScreen& screen = *page.screen;
     const int row = page.row - 1;
     put_counted(screen, page.prefix, PREFIX_LENGTH);
+    for (std::size_t i = 0; i < PREFIX_LENGTH; ++i) {
+        if (page.prefix_marked[i]) set_attr(screen, row, VIEW_COLUMN + static_cast<int>(i), MATCH_ATTRIBUTE);
+    }
     page.text_line.clear();
     for (std::size_t i = line.first; i < line.end; ++i) page.text_line += page.decoded[i].code_point;
     put_code_points(screen, page.text_line);
@@ -153,6 +173,7 @@ bool lay_out_text(ViewPage& page) {
         }
         emit_text_line(page, line);
         std::memset(page.prefix, ' ', PREFIX_LENGTH);  // continuation lines
+        std::fill(std::begin(page.prefix_marked), std::end(page.prefix_marked), false);
     }
     return true;
 }
@@ -191,7 +212,9 @@ bool lay_out_fields(ViewPage& page, MarcRecord& record, ViewerCharset charset) {
     FieldNode* node = first_node(record);
     while (node != nullptr) {
         std::memset(page.prefix, ' ', PREFIX_LENGTH);
+        std::fill(std::begin(page.prefix_marked), std::end(page.prefix_marked), false);
         put_tag(page, *node);
+        mark_prefix(page, 0, TAG_LENGTH);
         const FieldNode* after = node->next.get();
         if (after == nullptr || after->code == FIELD_HEAD_CODE) {
             // A control field, or a data field without subfields: its whole text.
@@ -200,6 +223,7 @@ bool lay_out_fields(ViewPage& page, MarcRecord& record, ViewerCharset charset) {
             continue;
         }
         put_indicators(page, *node);
+        mark_prefix(page, INDICATORS_AT, INDICATOR_COUNT);
         for (FieldNode* sub = next_subfield(record); sub != nullptr; sub = next_subfield(record)) {
             page.prefix[CODE_AT] = static_cast<char>(sub->code);
             if (!show_node_text(page, *sub, charset)) return false;

@@ -216,3 +216,34 @@ TEST_F(Search, AMatchBelowTheWorkAreaIsScrolledIntoView) {
 
 }  // namespace
 }  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using SearchMarks = ViewerRun;
+
+TEST_F(SearchMarks, ATagOrIndicatorsThatMatchAreMarkedToo) {
+    write_file("s.mrc", titled_record("One") + marc_record({{"001", "id"}, {"650", "x7\x1f" "aSubject"}}));
+    platform.press(HP::F7);
+    type(platform, U"650");
+    platform.press(HP::ENTER);
+    platform.press(HP::F7);
+    platform.press(HP::END);
+    platform.press(HP::BACKSPACE);
+    platform.press(HP::BACKSPACE);
+    platform.press(HP::BACKSPACE);
+    type(platform, U"X7");
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    const TextScreen& by_tag = screen_at(5);
+    EXPECT_EQ(row_text(by_tag, 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(row_text(by_tag, 4, 2, 20), "650 x7 a Subject   ");
+    EXPECT_TRUE(span_has_attr(by_tag, 4, 2, 4, MATCH_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(by_tag, 4, 5, 20, 0x1B));
+    const TextScreen& by_indicators = screen_at(13);
+    EXPECT_TRUE(span_has_attr(by_indicators, 4, 6, 7, MATCH_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(by_indicators, 4, 2, 5, 0x1B));
+}
+
+}  // namespace
+}  // namespace vellumin::test
