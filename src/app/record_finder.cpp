@@ -142,7 +142,6 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         if (drive == DriveOutcome::Escaped) result.kind = FindResult::Kind::Escaped;
         if (scan.read_failed()) break;
     }
-    result.whole_file = result.kind == FindResult::Kind::NotFound;
     if (bar_shown) restore_rect(platform.screen(), cover(), under_bar);
     return result;
 }

@@ -28,7 +28,6 @@ struct FindResult {
     enum class Kind { Found, NotFound, Escaped } kind = Kind::NotFound;
     std::int64_t record_no = 0;
     bool wrapped = false;         // found at or before the record shown
-    bool whole_file = false;      // every record was tested
     std::int64_t damaged = 0;     // damaged records among those tested
 };
 

@@ -5,7 +5,9 @@
 // marked), Esc, "Not found", and repeating with Shift-F7 and F7 Enter.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/record_finder.h"
@@ -243,6 +245,51 @@ TEST_F(SearchMarks, ATagOrIndicatorsThatMatchAreMarkedToo) {
     const TextScreen& by_indicators = screen_at(13);
     EXPECT_TRUE(span_has_attr(by_indicators, 4, 6, 7, MATCH_ATTRIBUTE));
     EXPECT_TRUE(span_has_attr(by_indicators, 4, 2, 5, 0x1B));
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using LongSearch = ViewerRun;
+
+TEST_F(LongSearch, ShowsTheProgressWindowAfterAFifthOfASecondAndRemovesIt) {
+    std::string bytes;
+    for (int i = 0; i < 30; ++i) bytes += titled_record("Record " + std::to_string(i));
+    const std::string path = write_file("long.mrc", bytes).string();
+    HeadlessPlatform quiet;
+    Session session(quiet);
+    ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    session.file_size = quiet.file_length(session.input_file.fd());
+    session.record = record_new(FORMAT_USMARC);
+    session.scan_settings = {100, 2};
+    ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+    session.record_no = 1;
+    fill_pattern(quiet.screen());
+    const TextScreen before = quiet.screen();
+
+    // The records are tested only once the program has looked for keys six
+    // times, each look 100 ms later by the clock.
+    std::atomic<bool> release{false};
+    std::vector<TextScreen> seen;
+    quiet.clock_step_ms = 100;
+    quiet.on_poll = [&] {
+        seen.push_back(quiet.screen());
+        if (seen.size() == 6) release = true;
+    };
+    const RecordTestMaker held = [&]() -> RecordTest {
+        return [&](const std::uint8_t*, std::int64_t) {
+            while (!release) std::this_thread::yield();
+            return 0;
+        };
+    };
+    EXPECT_EQ(find_record(session, held).kind, FindResult::Kind::NotFound);
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0].cells, before.cells);  // not at once
+    EXPECT_EQ(row_text(seen[5], 13, 30, 49), std::string(20, '\xB0'));  // the bar, nothing done yet
+    EXPECT_EQ(quiet.screen().cells, before.cells);  // and gone afterwards
 }
 
 }  // namespace

@@ -83,17 +83,24 @@ public:
     std::optional<PackedDate> fake_file_date;
     std::uint16_t fake_shift_state = 0;
     std::int32_t now_ms = 0;
+    // Long work as the program sees it: each reading of the clock moves it on by
+    // clock_step_ms, and on_poll runs each time the program looks for a key.
+    std::int32_t clock_step_ms = 0;
+    std::function<void()> on_poll;
     // Bytes the disk still takes from write_bytes, which fails with ENOSPC once
     // they are used up (after a short write of what fitted); -1 = no limit.
     std::int64_t disk_room = -1;
 
     TextScreen& screen() override { return screen_; }
-    bool key_waiting() override { return !waiting_.empty(); }
+    bool key_waiting() override {
+        if (on_poll) on_poll();
+        return !waiting_.empty();
+    }
     void wait_for_key() override;
     KeyValue read_key() override;
     char32_t key_character() override { return last_character_; }
     std::uint16_t shift_state() override { return fake_shift_state; }
-    std::int32_t clock_ms() override { return now_ms; }
+    std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
