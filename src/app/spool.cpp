@@ -29,7 +29,9 @@ constexpr std::size_t SPOOL_CHUNK = 128 * 1024;
 constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
 constexpr int GZIP_WINDOW_BITS = 15 + 16;  // the largest window, gzip header and trailer
 
-constexpr int COUNT_DIGITS = PROGRESS_CELLS - 11;  // the count and " bytes read" fill the bar's cells
+// The count and its words fill the bar's cells.
+constexpr char BYTES_READ[] = " bytes read";
+constexpr int COUNT_DIGITS = PROGRESS_CELLS - static_cast<int>(sizeof BYTES_READ - 1);
 
 bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
     return count >= 2 && bytes[0] == GZIP_MAGIC[0] && bytes[1] == GZIP_MAGIC[1];
@@ -37,7 +39,7 @@ bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
 
 void show_count(TextScreen& screen, std::int64_t bytes) {
     char text[64];
-    std::snprintf(text, sizeof text, "%*" PRId64 " bytes read", COUNT_DIGITS, bytes);
+    std::snprintf(text, sizeof text, "%*" PRId64 "%s", COUNT_DIGITS, bytes, BYTES_READ);
     const DialogPlace at = place_window(screen, PROGRESS_WINDOW);
     put_string_at(screen, at.row(PROGRESS_ROW), at.column(PROGRESS_COLUMN), text);
 }

@@ -33,7 +33,7 @@ inline constexpr KeyValue UNICODE_KEY = 0xFE00;
 // The smallest screen the viewer lays out. A smaller terminal shows a notice of
 // the size needed instead, and keys typed while it shows are dropped.
 inline constexpr int MIN_SCREEN_ROWS = 24;
-inline constexpr int MIN_SCREEN_COLUMNS = 80;
+inline constexpr int MIN_SCREEN_COLUMNS = SCREEN_COLUMNS;  // the dialogs' width
 
 // Last-write date of a file in the DOS packed form: day in bits 0-4, month in
 // bits 5-8, year - 1980 in bits 9-15.

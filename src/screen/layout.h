@@ -13,9 +13,9 @@ struct Rect {
     int top, left, bottom, right;  // inclusive, 1-based
 };
 
-// The size the dialogs were laid out for.
-inline constexpr int DESIGN_ROWS = 25;
-inline constexpr int DESIGN_COLUMNS = 80;
+// The size the dialogs were laid out for: the PC's screen.
+inline constexpr int DESIGN_ROWS = SCREEN_ROWS;
+inline constexpr int DESIGN_COLUMNS = SCREEN_COLUMNS;
 
 inline constexpr int TITLE_ROW = 1;
 inline constexpr int TITLE_COLUMN = 2;

@@ -1,6 +1,7 @@
 """The README's set-up commands are the ones that work: under "Set-up" there are
 exactly two; the first builds the viewer without the tests and opens a sample
-that exists; the second is the command CI runs (.ci/run).
+that exists; the second is the command CI runs (.ci/run). The keys table names
+every key the command loop acts on.
 
 Usage: check_readme.py <source directory>
 """
@@ -11,6 +12,8 @@ import shlex
 import sys
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_texts import command_keys, mentions_key  # noqa: E402
 
 
 def section(text, title):
@@ -40,6 +43,10 @@ def main():
             failures.append("the first command does not end by starting the viewer: %r" % viewer)
         if tests not in ci_lines:
             failures.append("the second command is not what .ci/run runs: %r" % tests)
+    table = "\n".join(line for line in readme.splitlines() if line.startswith("| "))
+    for name, spelling in command_keys(source_dir):
+        if spelling is not None and not mentions_key(table, spelling):
+            failures.append("the keys table does not name the key %s" % spelling)
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

@@ -1,0 +1,83 @@
+"""What the program's sources say the user meets: the keys the command loop
+acts on, by the names a person reads, and the messages it can show. The
+manual, --help and the README are checked against these, so that a key or a
+message added to the code cannot go undocumented."""
+
+import os
+import re
+
+# How a key of the command loop is written for a person. A key the loop gains
+# that is not here fails the check, so that its spelling is chosen once.
+KEY_SPELLINGS = {
+    "ESC": "Esc",
+    "HOME": "Home",
+    "END": "End",
+    "PGUP": "PgUp",
+    "PGDN": "PgDn",
+    "UP": "Up",
+    "DOWN": "Down",
+    "SHIFT_F7": "Shift-F7",
+}
+# Cases of the loop that are news in the key stream, not keys.
+NOT_KEYS = {"RESIZE"}
+
+COMMAND_LOOP = os.path.join("src", "app", "command_loop.cpp")
+CARRY_OUT = re.compile(r"\nbool carry_out\(.*?\n}\n", re.S)
+KEY_CASE = re.compile(r"case KEY_(\w+):")
+
+
+def command_keys(source_dir):
+    """The keys carry_out() acts on, as a person writes them; unknown names as
+    None, with the name."""
+    with open(os.path.join(source_dir, COMMAND_LOOP)) as f:
+        body = CARRY_OUT.search(f.read())
+    keys = []
+    for name in KEY_CASE.findall(body.group(0) if body else ""):
+        if name in NOT_KEYS:
+            continue
+        if re.fullmatch(r"F\d+", name):
+            keys.append((name, name))
+        else:
+            keys.append((name, KEY_SPELLINGS.get(name)))
+    return keys
+
+
+def mentions_key(text, spelling):
+    """Whether a text names the key as a word of its own (F1 is not F10)."""
+    return re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(spelling), text) is not None
+
+
+# Where messages are made: the message boxes of the application (through
+# tell_user and message_box, with the text written out or as a named constant),
+# the notices on the title row, its console lines, and the terminal's refusals.
+TELL_USER = re.compile(r'tell_user\(\s*session,\s*"((?:[^"\\]|\\.)*)"')
+TELL_USER_NAMED = re.compile(r"tell_user\(\s*session,\s*([^;]*?),\s*session\.\w+\)")
+MESSAGE_BOX = re.compile(r'message_box\(\s*[\w.]+,\s*\(?"((?:[^"\\]|\\.)*)"')
+NOTICE_NAMED = re.compile(r"\bnotice\s*=\s*([A-Z][A-Z0-9_]*)\s*;")
+NAMED_TEXT = re.compile(r'constexpr const char\*\s+([A-Z][A-Z0-9_]*)\s*=\s*"((?:[^"\\]|\\.)*)"')
+CONSOLE_LINE = re.compile(r'"\\n((?:[^"\\]|\\.)+)\\n"')
+TERMINAL_TEXT = re.compile(r'"(vellumin(?:[^"\\]|\\.)*)"')
+CONSTANT_NAME = re.compile(r"\b[A-Z][A-Z0-9_]*\b")
+
+
+def _sources(source_dir, folder):
+    for root, _, names in os.walk(os.path.join(source_dir, folder)):
+        for name in sorted(names):
+            if name.endswith(".cpp"):
+                with open(os.path.join(root, name)) as f:
+                    yield f.read()
+
+
+def messages(source_dir):
+    found = set()
+    for text in _sources(source_dir, os.path.join("src", "app")):
+        named = dict(NAMED_TEXT.findall(text))
+        found.update(TELL_USER.findall(text))
+        found.update(MESSAGE_BOX.findall(text))
+        found.update(CONSOLE_LINE.findall(text))
+        for arguments in TELL_USER_NAMED.findall(text):
+            found.update(named[n] for n in CONSTANT_NAME.findall(arguments) if n in named)
+        found.update(named[n] for n in NOTICE_NAMED.findall(text) if n in named)
+    for text in _sources(source_dir, os.path.join("src", "platform", "terminal")):
+        found.update(TERMINAL_TEXT.findall(text))
+    return sorted({m.replace('\\"', '"').removesuffix("\\n").strip() for m in found})
