@@ -140,6 +140,7 @@ TEST_P(ScreenSizes, DialogsArePlacedForTheSize) {
         {"record number entry", HP::F5, 11, 18, 63, 13, 23, "Enter record number to go to:", 0},
         {"viewer selection", HP::F8, 10, 28, 52, 11, 33, " Select Viewer ", 1},
         {"overwrite prompt", HP::F2, 10, 19, 59, 12, 25, "File out.mrc already exists.", 0},
+        {"search text", HP::F7, 11, 8, 72, 13, 13, "Search for:", 0},
     };
     const Size& size = GetParam();
     write_file("books.mrc", numbered_records(3));
