@@ -213,9 +213,11 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
         if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         ssize_t got = ::read(source, chunk.data(), chunk.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // The end of the source, or a read error, which ends it the same way.
+        // The end of the source, or a read error, which ends it too but is told.
         if (got <= 0) {
+            const bool read_failed = got < 0;
             if (!copier.finish()) result.outcome = write_failure();
+            else if (read_failed) result.outcome = SpoolOutcome::ReadFailed;
             else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
             break;
         }

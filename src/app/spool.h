@@ -25,6 +25,7 @@ int open_unlinked_temporary(const std::string& dir);
 enum class SpoolOutcome {
     Copied,      // the whole input is in the copy
     Damaged,     // compressed data that is damaged or cut short: the copy holds what came before
+    ReadFailed,  // the source failed to read before its end: the copy holds what came before
     Escaped,     // the user pressed Esc
     NoRoom,      // the temporary file system is full
     WriteFailed  // another write error

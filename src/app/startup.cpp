@@ -196,6 +196,9 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         case SpoolOutcome::Damaged:
             tell_user(session, "The compressed data of %s is damaged or cut short", session.in_name);
             break;
+        case SpoolOutcome::ReadFailed:
+            tell_user(session, "Reading %s failed before its end", session.in_name);
+            break;
         case SpoolOutcome::Copied:
             break;
         }

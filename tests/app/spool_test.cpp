@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -310,6 +311,54 @@ TEST_F(Spooling, TheCopyWindowCountsTheBytesRead) {
     EXPECT_EQ(attr_at(platform.screen(), 13, 30), 0x70);
     EXPECT_EQ(lseek(copy, 0, SEEK_CUR), 0);  // ready to be read from its start
     ::close(copy);
+}
+
+// A source that fails to read is not taken for one that ended: the copy keeps
+// what came before and the outcome tells of the failure.
+TEST_F(Spooling, AReadErrorIsToldAndWhatCameBeforeIsKept) {
+    struct Case {
+        const char* name;
+        std::string before;  // what the source delivers before it fails
+        bool terminal;       // a terminal that hangs up, else a directory
+    };
+    const Case cases[] = {
+        {"a directory", "", false},
+        {"a terminal that hangs up", numbered_records(3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int source = -1;
+        if (c.terminal) {
+            // The far side of a pseudo-terminal writes the bytes and closes; the
+            // near side then reads them, then gets EIO.
+            source = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(source, 0);
+            ASSERT_EQ(::grantpt(source), 0);
+            ASSERT_EQ(::unlockpt(source), 0);
+            int far = ::open(::ptsname(source), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(far, 0);
+            termios modes {};
+            ASSERT_EQ(::tcgetattr(far, &modes), 0);
+            ::cfmakeraw(&modes);
+            ASSERT_EQ(::tcsetattr(far, TCSANOW, &modes), 0);
+            ASSERT_EQ(::write(far, c.before.data(), c.before.size()), static_cast<ssize_t>(c.before.size()));
+            ::close(far);
+        } else {
+            source = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(source, 0);
+        }
+        int copy = open_unlinked_temporary(dir().string());
+        ASSERT_GE(copy, 0);
+        SpoolResult result = spool_input(platform, source, copy);
+        EXPECT_EQ(result.outcome, SpoolOutcome::ReadFailed);
+        EXPECT_EQ(result.bytes, static_cast<std::int64_t>(c.before.size()));
+        std::string kept(c.before.size() + 1, '\0');
+        EXPECT_EQ(::read(copy, kept.data(), kept.size()), static_cast<ssize_t>(c.before.size()));
+        kept.resize(c.before.size());
+        EXPECT_EQ(kept, c.before);
+        ::close(copy);
+        ::close(source);
+    }
 }
 
 TEST(Options, HelpVersionAndFilesNamedLikeThem) {
