@@ -15,6 +15,12 @@
 //   open_bench jumps FILE LABEL REPEATS
 //                                      the scan in this process, then End, Home and the
 //                                      middle record through load_record, timed
+//   open_bench find FILE search|damaged [CHARSET]
+//                                      the scan, then one search for a text in no record
+//                                      (or F6) from record 1, the pass timed alone
+//   open_bench finders FILE LABEL ROUNDS
+//                                      `find` under each conversion measured and F6, as
+//                                      child processes next to cat, with peak RSS
 //
 // Every record written carries its number (1-based) in 001 as ten digits, so a
 // load can be checked for having fetched the right record. make-* also writes
