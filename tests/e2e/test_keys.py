@@ -162,22 +162,33 @@ def record_number_entry(checks, terminal):
         ("Right", "13    ", 55),
         ("BSpace", "1     ", 54),
         ("IC", "1     ", 54),
-        ("Left", "1     ", 53),
+        ("Left", "1     ", 53),  # may be sent again: see below
         ("7", "71    ", 54),  # inserted
         ("BSpace", "1     ", 53),
         ("DC", "      ", 53),
         ("5", "5     ", 54),
     ]
+    # IC changes nothing on the screen, so there is nothing to wait for before
+    # the next key, and a key that comes while IC is still being taken is
+    # dropped as typed ahead. The Left after it is sent again until it shows:
+    # a second Left at the field's first cell only beeps.
+    resend_after = {"IC"}
+    previous = None
     for key, field, column in steps:
-        terminal.send_keys(key)
-        try:
-            terminal.wait_until(
-                lambda lines: padded(lines, 13)[FIELD] == field and terminal.cursor() == (column, 13),
-                "the field %r, cursor in column %d, after %s" % (field, column, key),
-                5,
-            )
-        except AssertionError as error:
-            checks.expect(False, "%s (cursor at %s)" % (error, terminal.cursor()))
+        tries = 5 if previous in resend_after else 1
+        previous = key
+        for attempt in range(tries):
+            terminal.send_keys(key)
+            try:
+                terminal.wait_until(
+                    lambda lines: padded(lines, 13)[FIELD] == field and terminal.cursor() == (column, 13),
+                    "the field %r, cursor in column %d, after %s" % (field, column, key),
+                    5 if attempt == tries - 1 else 1,
+                )
+                break
+            except AssertionError as error:
+                if attempt == tries - 1:
+                    checks.expect(False, "%s (cursor at %s)" % (error, terminal.cursor()))
     terminal.send_keys("Enter")
     terminal.wait_until(lambda lines: counter(lines) == 5, "record 5 after Enter in the number field")
     checks.expect_equal(terminal.mode("cursor_flag"), "0", "the cursor hidden again")
