@@ -294,3 +294,51 @@ TEST_F(LongSearch, ShowsTheProgressWindowAfterAFifthOfASecondAndRemovesIt) {
 
 }  // namespace
 }  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using SearchSamples = ViewerRun;
+
+TEST_F(SearchSamples, F7FindsInEachSample) {
+    const std::string data = std::string(VELLUMIN_SOURCE_DIR) + "/data/";
+    {
+        SCOPED_TRACE("a tag of usmarc.mrc");
+        platform.press(HP::F7);
+        type(platform, U"245");
+        platform.press(HP::ENTER);
+        run_on(data + "usmarc.mrc");
+        EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 8");
+    }
+    {
+        SCOPED_TRACE("a tag of unimarc.mrc");
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        platform.fake_current_directory = dir().string() + "/";
+        platform.press(HP::F7);
+        type(platform, U"200");
+        platform.press(HP::ENTER);
+        run_on(data + "unimarc.mrc");
+        EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 8");
+    }
+    {
+        SCOPED_TRACE("Russian of rusmarc.mrc under UTF-8");
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        platform.fake_current_directory = dir().string() + "/";
+        platform.press(HP::F8);
+        platform.press(HP::DOWN);
+        platform.press(HP::DOWN);
+        platform.press(HP::ENTER);
+        platform.press(HP::F7);
+        type(platform, U"ВЕТЕР с онего");
+        platform.press(HP::ENTER);
+        run_on(data + "rusmarc.mrc");
+        const TextScreen& found = platform.snapshots().back();
+        EXPECT_EQ(row_text(found, 1, 70, 79), "     5 / 8");
+        EXPECT_EQ(row_text(found, 1, 43, 47), "UTF-8");
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
