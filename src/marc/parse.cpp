@@ -88,30 +88,34 @@ struct FieldWalk {
         }
     }
 
+    // The index of the first byte equal to value in [from, to), or to.
+    std::size_t find(std::uint8_t value, std::size_t from, std::size_t to) const {
+        if (from >= to) return to;
+        const void* hit = std::memchr(raw + from, value, to - from);
+        return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - raw);
+    }
+
     // One field from index start to its first field terminator. The walk never
     // passes the end of the image: a field that reaches it ends there.
     void walk(const char* tag, std::size_t start) {
         const std::uint8_t terminator = record.field_terminator;
-        const std::uint8_t delimiter = record.subfield_delimiter;
+        const std::size_t end = find(terminator, std::min(start, size), size);
         std::uint8_t key_code = NO_CODE;
-        bool embedded = false;
         std::size_t piece = start;
-        std::size_t i = start;
-        while (i < size && raw[i] != terminator) {
-            if (raw[i] != delimiter || embedded) {
-                ++i;
-                continue;
-            }
-            add_piece(tag, key_code, piece, i, true);
+        // After an embedded-fields code the rest of the field is one piece.
+        bool embedded = false;
+        while (!embedded) {
+            const std::size_t at = find(record.subfield_delimiter, piece, end);
+            if (at >= end) break;
+            add_piece(tag, key_code, piece, at, true);
             // A delimiter with no code before the terminator (or the image end)
             // opens no subfield: the field ends with the piece in front of it.
-            if (i + 1 >= size || raw[i + 1] == terminator) return;
-            key_code = raw[i + 1];
+            if (at + 1 >= size || raw[at + 1] == terminator) return;
+            key_code = raw[at + 1];
             if (key_code == EMBEDDED_FIELDS_CODE && embedded_formats) embedded = true;
-            i += 2;
-            piece = i;
+            piece = at + 2;
         }
-        add_piece(tag, key_code, piece, std::min(i, size), false);
+        add_piece(tag, key_code, piece, end, false);
     }
 };
 
