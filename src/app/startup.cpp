@@ -136,6 +136,15 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         std::fflush(out);
         return 1;
     }
+    // A terminal named as the file (/dev/stdin or /dev/tty typed at the
+    // terminal) would take the keys as records, Esc among them, and its line
+    // discipline would change the bytes: refused like "-" from the terminal.
+    if (!from_stdin && isatty(fd)) {
+        std::fprintf(out, "\n%s is a terminal: send the records through a pipe or give a file name\n", in_name.c_str());
+        std::fflush(out);
+        ::close(fd);
+        return 1;
+    }
 
     // Input that cannot be read in place gets its temporary copy now, while
     // failing is still a plain line on the console.

@@ -390,6 +390,27 @@ TEST(Options, HelpVersionAndFilesNamedLikeThem) {
     }
 }
 
+// A terminal named as the file, as /dev/stdin typed at one is, would have its
+// keys read as records: it is refused before the screen is set up.
+TEST_F(Spooling, ATerminalNamedAsTheFileIsRefused) {
+    int near = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(near, 0);
+    ASSERT_EQ(::grantpt(near), 0);
+    ASSERT_EQ(::unlockpt(near), 0);
+    const std::string name = ::ptsname(near);
+    bool opened = false;
+    std::FILE* out = std::tmpfile();
+    int code = run_viewer({"vellumin", name}, [&]() -> Platform& { opened = true; return platform; }, out);
+    std::rewind(out);
+    std::string printed(4096, '\0');
+    printed.resize(std::fread(printed.data(), 1, printed.size(), out));
+    std::fclose(out);
+    ::close(near);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(printed, "\n" + name + " is a terminal: send the records through a pipe or give a file name\n");
+}
+
 TEST_F(Spooling, NoTerminalEndsTheRunBeforeTheInputIsOpened) {
     write_file("books.mrc", numbered_records(2));
     bool asked = false;
