@@ -48,7 +48,8 @@ def choose(terminal, index):
     """F8, Home, then Down to the choice, each key's effect awaited; Enter."""
     terminal.send_keys("F8")
     terminal.wait_for_text(SELECT_TITLE)
-    terminal.send_keys("Home")
+    # Home on the first choice changes nothing that shows: it is awaited as taken.
+    terminal.send_keys_taken("Home")
     terminal.wait_until(lambda lines: highlighted(terminal) == 0, "the first choice highlighted")
     for i in range(1, index + 1):
         terminal.send_keys("Down")

@@ -13,11 +13,13 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from tmux_harness import HANG_TIMEOUT, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
 
 RECORDS = 1000000
 DAMAGED = 500000
 SEARCH_FIELD = slice(25, 65)  # columns 26 to 65 of row 13
+# A scan or a search through the million records may take minutes on a loaded machine.
+LONG_TIMEOUT = 5 * HANG_TIMEOUT
 
 
 def record(control, title):
@@ -73,19 +75,19 @@ def counter(lines):
 def finds(checks, binary, workdir, path):
     with TmuxTerminal() as terminal:
         terminal.start([binary, path], workdir)
-        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of the million", timeout=60)
+        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of the million", timeout=LONG_TIMEOUT)
 
         terminal.send_keys("F7")
         terminal.wait_for_text("Search for:")
         type_text(terminal, "OCM%08d" % RECORDS)
         terminal.send_keys("Enter")
-        terminal.wait_until(lambda lines: counter(lines) == RECORDS, "the last record found by its number", timeout=60)
+        terminal.wait_until(lambda lines: counter(lines) == RECORDS, "the last record found by its number", timeout=LONG_TIMEOUT)
         checks.expect("ocm%08d" % RECORDS in terminal.screen_text(), "the control number shown")
 
         terminal.send_keys("Home")
         terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 again")
         terminal.send_keys("F6")
-        terminal.wait_until(lambda lines: counter(lines) == DAMAGED, "the damaged record found", timeout=60)
+        terminal.wait_until(lambda lines: counter(lines) == DAMAGED, "the damaged record found", timeout=LONG_TIMEOUT)
         lines = terminal.text()
         checks.expect("Error!" in lines[24], "the damaged record marked on the key bar")
         checks.expect("Error 8" in lines[0], "what is wrong with it on the title row: %r" % lines[0])
@@ -96,7 +98,7 @@ def finds(checks, binary, workdir, path):
         clear_field(terminal, "OCM%08d" % RECORDS)  # the field opened holding the last text
         type_text(terminal, "Οδυσσεύς")
         terminal.send_keys("Enter")
-        terminal.wait_for_text("Not found: Οδυσσεύς", timeout=60)
+        terminal.wait_for_text("Not found: Οδυσσεύς", timeout=LONG_TIMEOUT)
         terminal.send_keys("Enter")
         terminal.wait_until(lambda lines: "Not found" not in "\n".join(lines), "the message closed")
 
@@ -106,12 +108,12 @@ def finds(checks, binary, workdir, path):
         clear_field(terminal, "Οδυσσεύς")
         type_text(terminal, "title 77777")
         terminal.send_keys("Enter")
-        terminal.wait_until(lambda lines: counter(lines) == 777770, "the next record whose title holds it", timeout=60)
+        terminal.wait_until(lambda lines: counter(lines) == 777770, "the next record whose title holds it", timeout=LONG_TIMEOUT)
         terminal.send_keys("S-F7")
-        terminal.wait_until(lambda lines: counter(lines) == 777771, "Shift-F7: the one after it", timeout=60)
+        terminal.wait_until(lambda lines: counter(lines) == 777771, "Shift-F7: the one after it", timeout=LONG_TIMEOUT)
 
         terminal.send_keys("F10")
-        checks.expect_equal(terminal.wait_exit(timeout=30), 0, "exit code after F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
 
 
 def main():

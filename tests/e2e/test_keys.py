@@ -10,7 +10,8 @@ directory, so that F2 saves there.
   and Escape edit the six-cell field as it shows on row 13.
 - F2: out.mrc appears. Tab, F3 and a Cyrillic letter mean nothing: the bell.
 - F10 and Escape end the program with exit code 0; a lone Escape is told from
-  a key sequence at once.
+  a key sequence by the program's own short delay, not the terminal library's
+  (given here as ten minutes through ESCDELAY).
 - The mouse: a click on a label of the bar is that function key, the wheel
   scrolls.
 """
@@ -20,16 +21,19 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
 RECORDS = 8
 LABEL = slice(25, 31)  # columns 26 to 31 of row 25: the F4 label
 FIELD = slice(52, 58)  # columns 53 to 58 of row 13: the record number field
+SELECT_TITLE = " Select Viewer "
+# The terminal library's wait for the rest of a key sequence after an Esc, as its
+# environment gives it: far longer than any test waits.
+LIBRARY_ESC_DELAY_MS = 600000
 
 
 def counter(lines):
@@ -53,35 +57,28 @@ def start(terminal, binary, workdir, term):
 def expect_counter(checks, terminal, key, wanted):
     terminal.send_keys(key)
     try:
-        terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key), timeout=5)
+        terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key))
     except AssertionError as error:
         checks.expect(False, str(error))
 
 
-def settle():
-    # The viewer drops keys typed while it is busy (a key loop first discards
-    # keys waiting), so keys whose effect does not show go one at a time.
-    time.sleep(0.3)
+def highlighted(terminal):
+    """The rows of the viewer selection's choices that are lit, from 0."""
+    cells = terminal.cells()
+    return [i for i in range(10) if cells[11 + i][32].bg == CYAN]
 
 
-def expect_bell(checks, terminal, what, send):
+def expect_bell(checks, terminal, what, key, literal=False):
+    """A key without meaning: the bell rings, and the program waits for the
+    next key once the tone is over (a key during the tone would be typed ahead)."""
     before = terminal.bells()
-    send()
-    deadline = time.monotonic() + 5
-    while terminal.bells() == before and time.monotonic() < deadline:
-        time.sleep(0.05)
+    try:
+        terminal.send_keys_taken(key, literal=literal)
+        # The bell reaches the count through a tmux hook, a moment after the tone.
+        terminal.wait_bells(before + 1)
+    except AssertionError as error:
+        checks.expect(False, "%s: %s" % (what, error))
     checks.expect(terminal.bells() > before, "%s rings the bell" % what)
-    settle()  # the tone lasts 75 ms; tmux also merges bells that come close together
-
-
-def quit_until_ended(terminal, key, tries=10):
-    for _ in range(tries):
-        terminal.send_keys(key)
-        try:
-            terminal.wait_exit(timeout=2)
-            return
-        except AssertionError:
-            pass
 
 
 def navigation_and_dialogs(checks, binary, workdir, term):
@@ -116,31 +113,29 @@ def navigation_and_dialogs(checks, binary, workdir, term):
         terminal.wait_until(lambda lines: " File Info " not in "\n".join(lines), "the information window closed")
 
         terminal.send_keys("F8")
-        terminal.wait_for_text(" Select Viewer ")
-        for key in ["Down", "Up"]:
+        terminal.wait_for_text(SELECT_TITLE)
+        terminal.wait_until(lambda lines: highlighted(terminal) == [0], "DOS lit in the viewer selection")
+        for key, lit in [("Down", 1), ("Up", 0)]:
             terminal.send_keys(key)
-            settle()
+            terminal.wait_until(lambda lines: highlighted(terminal) == [lit], "choice %d lit after %s" % (lit, key))
         terminal.send_keys("Enter")
         terminal.wait_until(lambda lines: " Select Viewer " not in "\n".join(lines), "the viewer selection closed")
         checks.expect_equal(terminal.bells(), 0, "bells so far (every key had its meaning)")
 
         record_number_entry(checks, terminal)
 
-        expect_bell(checks, terminal, "Tab", lambda: terminal.send_keys("Tab"))
-        expect_bell(checks, terminal, "F3", lambda: terminal.send_keys("F3"))
-        expect_bell(checks, terminal, "the Cyrillic letter er", lambda: terminal.send_literal("р"))
+        expect_bell(checks, terminal, "Tab", "Tab")
+        expect_bell(checks, terminal, "F3", "F3")
+        expect_bell(checks, terminal, "the Cyrillic letter er", "р", literal=True)
         checks.expect_equal(counter(terminal.text()), 5, "the record shown after the keys without meaning")
 
-        terminal.send_keys("F2")
+        # F2 shows nothing when it is done: the program waiting for a key again
+        # says the save is over.
         out = os.path.join(workdir, "out.mrc")
-        deadline = time.monotonic() + 5
-        while not (os.path.exists(out) and os.path.getsize(out) > 0) and time.monotonic() < deadline:
-            time.sleep(0.05)
+        terminal.send_keys_taken("F2")
         checks.expect(os.path.exists(out) and os.path.getsize(out) > 0, "F2 saved the record into out.mrc")
 
-        # F2 shows nothing when it is done, and a key that comes while the save
-        # is still closing the file is dropped as typed ahead: F10 until it ends.
-        quit_until_ended(terminal, "F10")
+        terminal.send_keys("F10")
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
         expect_terminal_restored(checks, terminal)
     if os.path.exists(os.path.join(workdir, "out.mrc")):
@@ -162,33 +157,22 @@ def record_number_entry(checks, terminal):
         ("Right", "13    ", 55),
         ("BSpace", "1     ", 54),
         ("IC", "1     ", 54),
-        ("Left", "1     ", 53),  # may be sent again: see below
+        ("Left", "1     ", 53),
         ("7", "71    ", 54),  # inserted
         ("BSpace", "1     ", 53),
         ("DC", "      ", 53),
         ("5", "5     ", 54),
     ]
-    # IC changes nothing on the screen, so there is nothing to wait for before
-    # the next key, and a key that comes while IC is still being taken is
-    # dropped as typed ahead. The Left after it is sent again until it shows:
-    # a second Left at the field's first cell only beeps.
-    resend_after = {"IC"}
-    previous = None
     for key, field, column in steps:
-        tries = 5 if previous in resend_after else 1
-        previous = key
-        for attempt in range(tries):
-            terminal.send_keys(key)
-            try:
-                terminal.wait_until(
-                    lambda lines: padded(lines, 13)[FIELD] == field and terminal.cursor() == (column, 13),
-                    "the field %r, cursor in column %d, after %s" % (field, column, key),
-                    5 if attempt == tries - 1 else 1,
-                )
-                break
-            except AssertionError as error:
-                if attempt == tries - 1:
-                    checks.expect(False, "%s (cursor at %s)" % (error, terminal.cursor()))
+        try:
+            # Some keys change nothing that shows (IC): each is taken before the next.
+            terminal.send_keys_taken(key)
+            terminal.wait_until(
+                lambda lines: padded(lines, 13)[FIELD] == field and terminal.cursor() == (column, 13),
+                "the field %r, cursor in column %d, after %s" % (field, column, key),
+            )
+        except AssertionError as error:
+            checks.expect(False, "%s (cursor at %s)" % (error, terminal.cursor()))
     terminal.send_keys("Enter")
     terminal.wait_until(lambda lines: counter(lines) == 5, "record 5 after Enter in the number field")
     checks.expect_equal(terminal.mode("cursor_flag"), "0", "the cursor hidden again")
@@ -203,13 +187,16 @@ def record_number_entry(checks, terminal):
 
 
 def escape_ends_at_once(checks, binary, workdir, term):
+    """A lone Escape is a key by the program's own delay: with the terminal
+    library told to wait ten minutes for the rest of a sequence, the program
+    still ends well within the test's wait. (How fast it ends is no matter for
+    a test on a shared machine.)"""
     with TmuxTerminal() as terminal:
-        start(terminal, binary, workdir, term)
-        sent = time.monotonic()
+        terminal.start([binary, os.path.abspath(SAMPLE)], workdir, term=term,
+                       env={"ESCDELAY": str(LIBRARY_ESC_DELAY_MS)})
+        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of %d" % RECORDS)
         terminal.send_keys("Escape")
-        checks.expect_equal(terminal.wait_exit(), 0, "exit code after Escape")
-        elapsed = time.monotonic() - sent
-        checks.expect(elapsed < 1.5, "a lone Escape is a key at once (took %.2f s)" % elapsed)
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after Escape, with ESCDELAY at ten minutes")
         expect_terminal_restored(checks, terminal)
 
 
@@ -226,11 +213,14 @@ def mouse(checks, binary, workdir, term):
         terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after the wheel")
         terminal.mouse(40, 12, 64)  # wheel up
         terminal.wait_until(lambda lines: row(lines, 2) == first, "the view back at its top after the wheel")
-        terminal.mouse(10, 12)  # a click in the work area means nothing
-        settle()
-        terminal.mouse(80, 25)  # nor one on the last cell
-        settle()
+        # A click in the work area means nothing, nor one on the last cell:
+        # each is taken before the next is sent.
+        for column, row_number in [(10, 12), (80, 25)]:
+            before = terminal.bytes_read()
+            terminal.mouse(column, row_number)
+            terminal.wait_taken(before, "the click at column %d, row %d taken" % (column, row_number))
         checks.expect_equal(terminal.bells(), 0, "clicks off the labels are no keys")
+        checks.expect_equal(padded(terminal.text(), 25)[LABEL], "MARC  ", "the view after the clicks off the labels")
         terminal.mouse(76, 25, release=False)  # on the F10 label
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after a click on F10")
         expect_terminal_restored(checks, terminal)

@@ -13,7 +13,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import BLACK, CYAN, RED, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import BLACK, CYAN, HANG_TIMEOUT, RED, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 MESSAGE = "notes.txt doesn't appear to be a MARC file"
 BAR_START = "1Info   2Save"
@@ -26,7 +26,7 @@ def notice(width, height):
 def expect_notice(checks, terminal, width, height):
     wanted = notice(width, height)
     # The notice wraps at the terminal's width: read it with the lines joined.
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + HANG_TIMEOUT
     while True:
         joined = "".join(line.ljust(width) for line in terminal.text())
         if wanted in joined or time.monotonic() > deadline:
@@ -89,9 +89,10 @@ def keys_while_too_small(checks, binary, workdir):
     with TmuxTerminal(40, 10) as terminal:
         terminal.start([binary, "notes.txt"], workdir)
         expect_notice(checks, terminal, 40, 10)
-        terminal.send_keys("Enter")
-        terminal.send_keys("Escape")
-        time.sleep(0.5)  # had the keys counted, the program would be ending now
+        # Each key is read under the notice before the next is sent, and before the resize.
+        terminal.send_keys_taken("Enter")
+        terminal.send_keys_taken("Escape")
+        checks.expect_equal(terminal.exit_status(), None, "still running after the keys typed under the notice")
         terminal.resize(80, 24)
         expect_screen(checks, terminal, 80, 24)
         checks.expect_equal(terminal.exit_status(), None, "the keys typed under the notice were dropped")

@@ -20,7 +20,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import HANG_TIMEOUT, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 MESSAGE = "notes.txt doesn't appear to be a MARC file"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -42,7 +42,7 @@ def killed_while_waiting(checks, binary, workdir, signal_number, keys):
         checks.expect(MESSAGE not in terminal.screen_text(), "the program's screen is gone")
 
 
-def wait_for(condition, what, timeout=10.0):
+def wait_for(condition, what, timeout=HANG_TIMEOUT):
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:

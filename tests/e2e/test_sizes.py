@@ -46,7 +46,7 @@ def records_of(path):
 def expect_counter(checks, terminal, key, wanted):
     terminal.send_keys(key)
     try:
-        terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key), timeout=5)
+        terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key))
     except AssertionError as error:
         checks.expect(False, str(error))
 
@@ -122,17 +122,12 @@ def walk_at(checks, binary, workdir, width, height, other):
         terminal.send_keys("Enter")
         terminal.wait_until(lambda lines: counter(lines) == 7, "record 7 after Enter")
 
-        terminal.send_keys("F2")
+        # A save shows nothing when it is done: the program waiting for a key
+        # again says it is over.
         out = os.path.join(workdir, "out.mrc")
-        terminal.wait_until(lambda lines: os.path.exists(out) and os.path.getsize(out) > 0, "out.mrc written")
-        # A save shows nothing when it is done; a key while it finishes is dropped.
-        for _ in range(10):
-            terminal.send_keys("F10")
-            try:
-                terminal.wait_exit(timeout=2)
-                break
-            except AssertionError:
-                pass
+        terminal.send_keys_taken("F2")
+        checks.expect(os.path.exists(out) and os.path.getsize(out) > 0, "out.mrc written")
+        terminal.send_keys("F10")
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
         with open(out, "rb") as f:
             checks.expect_equal(f.read(), records_of(SAMPLE)[6], "out.mrc holds record 7 as read")

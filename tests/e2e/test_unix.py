@@ -37,8 +37,8 @@ class ShellViewer(Viewer):
         try:
             env = sanitizer_env(self.terminal.workdir)
             env.update(self.env)
-            self.terminal.start(["sh", "-c", self.command, self.binary], self.cwd, env=env)
-            self.wait_shown("the first record after the scan", timeout=60.0)
+            self.terminal.start(["sh", "-c", self.command, self.binary], self.cwd, env=env, program=self.binary)
+            self.wait_shown("the first record after the scan")
         except BaseException:
             self.__exit__()
             raise

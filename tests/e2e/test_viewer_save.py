@@ -54,9 +54,10 @@ def save(viewer, cwd, expected, what):
     if out_bytes(cwd) == expected:
         viewer.silent_key("F2", what)
     else:
+        read = viewer.terminal.bytes_read()
         viewer.terminal.send_keys("F2")
         wait_out(viewer, cwd, expected, what)
-        viewer.barrier(before)
+        viewer.barrier(before, read, "%s: F2 taken" % what)
     viewer.checks.expect(out_bytes(cwd) == expected, "%s: out.mrc as expected" % what)
 
 

@@ -30,6 +30,7 @@ from tmux_harness import (  # noqa: E402
     BLACK,
     BLUE,
     CYAN,
+    HANG_TIMEOUT,
     Checks,
     TmuxTerminal,
     binary_from_argv,
@@ -213,7 +214,7 @@ class Viewer:
     the record number, the view chosen, the conversion and both scroll positions.
     Each move sends one key and waits until the screen shows its result."""
 
-    def __init__(self, checks, binary, marc, argument, cwd, timeout=15.0):
+    def __init__(self, checks, binary, marc, argument, cwd, timeout=HANG_TIMEOUT):
         self.checks = checks
         self.binary = binary
         self.marc = marc
@@ -235,7 +236,7 @@ class Viewer:
     def __enter__(self):
         try:
             self.terminal.start([self.binary, self.argument], self.cwd, env=sanitizer_env(self.terminal.workdir))
-            self.wait_shown("the first record after the scan", timeout=60.0)
+            self.wait_shown("the first record after the scan")
         except BaseException:
             self.__exit__()
             raise
@@ -246,7 +247,7 @@ class Viewer:
             if not self.quit and self.terminal.exit_status() is None:
                 self.terminal.send_keys("F10")
                 try:
-                    self.terminal.wait_exit(timeout=10.0)
+                    self.terminal.wait_exit()
                 except AssertionError:
                     pass
             for report in sanitizer_reports(self.terminal.workdir):
@@ -364,15 +365,18 @@ class Viewer:
             cell = cells[1][1]
             self.checks.expect(cell.fg == LIGHT_CYAN and cell.bg == BLUE, "raw view, row 2 column 2: %r" % cell)
 
-    def barrier(self, unchanged):
-        """Proves the program waits for a key again: F8 opens the viewer
-        selection, Esc closes it; then the screen must be `unchanged`. An F8
-        typed while the program was still busy is dropped, so it is sent again.
-        Returns how many F8 it took."""
-        for attempt in range(1, 6):
+    def barrier(self, unchanged, before, what):
+        """Proves the program waits for a key again after a key sent when it had
+        read `before` bytes: it has read the key and sleeps reading the terminal;
+        F8 opens the viewer selection, Esc closes it; then the screen must be
+        `unchanged`. Where the program's reads cannot be seen, an F8 may come
+        while it is still busy and be dropped, so it is sent again after a wait
+        that grows. Returns how many F8 it took."""
+        self.terminal.wait_taken(before, what)
+        for attempt, wait in enumerate((5.0, 10.0, 20.0, 40.0), 1):
             self.terminal.send_keys("F8")
             try:
-                self.settled(lambda lines: SELECT_TITLE in lines[10], "the viewer selection", timeout=2.0)
+                self.settled(lambda lines: SELECT_TITLE in lines[10], "the viewer selection", timeout=wait)
                 break
             except AssertionError:
                 continue
@@ -394,13 +398,11 @@ class Viewer:
         before a dialog that the key closes); `beeps` bells expected."""
         before = unchanged or self.lines()
         bells = self.terminal.bells()
+        read = self.terminal.bytes_read()
         self.terminal.send_keys(key)
         if beeps:
-            deadline = time.monotonic() + self.timeout
-            while self.terminal.bells() < bells + beeps and time.monotonic() < deadline:
-                time.sleep(0.02)
-            time.sleep(0.2)  # the tone holds the program up for a moment
-        if self.barrier(before) == 1:
+            self.terminal.wait_bells(bells + beeps, timeout=self.timeout)
+        if self.barrier(before, read, "%s taken" % what) == 1:
             self.checks.expect_equal(self.terminal.bells() - bells, beeps, "bells for %s" % what)
         else:
             # A late F8 may have landed in the open selection, which beeps.

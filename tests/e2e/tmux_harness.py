@@ -12,6 +12,7 @@ exits 0 when it passes, 1 when it fails and 77 when it cannot run (no tmux).
 """
 
 import os
+import platform
 import re
 import shlex
 import shutil
@@ -23,6 +24,12 @@ import uuid
 from dataclasses import dataclass
 
 SKIP = 77
+# How long a wait may go on before the test is taken to hang. Waits end as soon
+# as what they wait for shows; this only bounds a program that never gets there,
+# and is long because a loaded machine may hold a program up for seconds.
+HANG_TIMEOUT = 60.0
+# The number of read(2) in /proc/PID/syscall, by machine.
+READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "i386": 3, "armv7l": 3, "ppc64le": 3, "s390x": 3}
 BEFORE_MARKER = "vellumin-e2e: before the program"
 AFTER_MARKER = "vellumin-e2e: after the program"
 
@@ -122,6 +129,7 @@ class TmuxTerminal:
         self.modes_after_file = os.path.join(self.workdir, "modes-after")
         self.bell_file = os.path.join(self.workdir, "bells")
         self.started = False
+        self.program = None
 
     def __enter__(self):
         return self
@@ -141,9 +149,12 @@ class TmuxTerminal:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, argv, cwd, term="tmux-256color", env=None):
+    def start(self, argv, cwd, term="tmux-256color", env=None, program=None):
         """Starts argv in cwd under a wrapper shell. env: variables to set (a value
-        of None removes the variable); LANG is C.UTF-8 unless given."""
+        of None removes the variable); LANG is C.UTF-8 unless given. program: the
+        executable whose reads wait_taken watches, when argv is a shell that
+        starts it (argv[0] otherwise)."""
+        self.program = os.path.realpath(shutil.which(program or argv[0]) or program or argv[0])
         settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": None, "LC_CTYPE": None}
         settings.update(env or {})
         # env takes its -u options before the assignments.
@@ -207,7 +218,7 @@ class TmuxTerminal:
     def screen_text(self):
         return "\n".join(self.text())
 
-    def wait_for_text(self, needle, timeout=10.0):
+    def wait_for_text(self, needle, timeout=HANG_TIMEOUT):
         """Waits until needle (a string or compiled regex) is on the screen."""
         deadline = time.monotonic() + timeout
         while True:
@@ -219,7 +230,7 @@ class TmuxTerminal:
                 raise AssertionError("timed out waiting for %r; the screen shows:\n%s" % (needle, screen))
             time.sleep(0.05)
 
-    def wait_until(self, condition, what, timeout=10.0):
+    def wait_until(self, condition, what, timeout=HANG_TIMEOUT):
         """Waits until condition(lines of the screen) holds; returns the lines."""
         deadline = time.monotonic() + timeout
         while True:
@@ -274,7 +285,15 @@ class TmuxTerminal:
         except OSError:
             return 0
 
-    def program_pid(self, timeout=10.0):
+    def wait_bells(self, count, timeout=HANG_TIMEOUT):
+        """Waits until the bell has rung count times in all."""
+        deadline = time.monotonic() + timeout
+        while self.bells() < count:
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for bell %d; %d rang" % (count, self.bells()))
+            time.sleep(0.02)
+
+    def program_pid(self, timeout=HANG_TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
@@ -286,6 +305,93 @@ class TmuxTerminal:
                 pass
             time.sleep(0.02)
         raise AssertionError("the program did not start")
+
+    def watched_pid(self):
+        """The process of the program: the one started, or the first of its
+        descendants that runs `program`; None while there is none."""
+        queue = [self.program_pid()]
+        while queue:
+            pid = queue.pop(0)
+            try:
+                if os.path.realpath("/proc/%d/exe" % pid) == self.program:
+                    return pid
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    queue += [int(child) for child in f.read().split()]
+            except (OSError, ValueError):
+                continue
+        return None
+
+    def bytes_read(self):
+        """How many bytes the program has read so far, from any file (rchar of
+        /proc/PID/io); None where that cannot be seen."""
+        pid = self.watched_pid()
+        if pid is None:
+            return None
+        try:
+            with open("/proc/%d/io" % pid) as f:
+                for line in f:
+                    if line.startswith("rchar:"):
+                        return int(line.split()[1])
+        except (OSError, ValueError):
+            pass
+        return None
+
+    def reading_terminal(self):
+        """True when the program's main thread sleeps in a read of its terminal:
+        it waits for a key, with nothing typed left unread. None where that
+        cannot be seen (no /proc, or a kernel that hides the system call)."""
+        pid = self.watched_pid()
+        if pid is None:
+            return None
+        number = READ_SYSCALL.get(platform.machine())
+        try:
+            with open("/proc/%d/task/%d/stat" % (pid, pid)) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
+                fields = f.read().split()
+        except (OSError, IndexError):
+            return None
+        if number is None or not fields:
+            return None
+        if state != "S" or fields[0] != str(number) or len(fields) < 2:
+            return False
+        try:
+            target = os.readlink("/proc/%d/fd/%d" % (pid, int(fields[1], 16)))
+        except (OSError, ValueError):
+            return False
+        return target == "/dev/tty" or target.startswith("/dev/pts/")
+
+    def wait_taken(self, before, what, timeout=HANG_TIMEOUT):
+        """After keys whose effect does not show: waits until the program has
+        read past `before` (a bytes_read() taken before the keys were sent) and
+        waits for a key again, so that the next key is not typed ahead of its
+        question. Where the program's state cannot be seen, it pauses instead
+        (and says so), which only a quiet machine makes enough."""
+        deadline = time.monotonic() + timeout
+        while True:
+            now = self.bytes_read()
+            reading = self.reading_terminal()
+            if before is None or now is None or reading is None:
+                print("    (the program's reads cannot be seen here: a pause stands in for %s)" % what)
+                time.sleep(0.5)
+                return
+            if now > before and reading:
+                return
+            if self.exit_status() is not None:
+                raise AssertionError("the program ended instead of %s" % what)
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; the screen shows:\n%s" % (what, self.screen_text()))
+            time.sleep(0.02)
+
+    def send_keys_taken(self, *keys, literal=False, what=None):
+        """Sends keys (a literal text with literal=True) and waits until the
+        program has taken them and waits for the next key."""
+        before = self.bytes_read()
+        if literal:
+            self.send_literal(*keys)
+        else:
+            self.send_keys(*keys)
+        self.wait_taken(before, what or "the program to take %s" % " ".join(keys))
 
     def tty_modes(self):
         """The terminal's modes (stty -g) before the program and after it."""
@@ -307,13 +413,13 @@ class TmuxTerminal:
         except OSError:
             return None
 
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=HANG_TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:
             status = self.exit_status()
             if status is not None:
                 # The wrapper prints its marker right after; let it land.
-                self.wait_for_text(AFTER_MARKER, timeout=5.0)
+                self.wait_for_text(AFTER_MARKER)
                 return status
             if time.monotonic() > deadline:
                 raise AssertionError("the program did not end; the screen shows:\n%s" % self.screen_text())
