@@ -88,7 +88,7 @@ def finds(checks, binary, workdir, path):
         terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 again")
         terminal.send_keys("F6")
         terminal.wait_until(lambda lines: counter(lines) == DAMAGED, "the damaged record found", timeout=LONG_TIMEOUT)
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the damaged record's screen drawn")
         checks.expect("Error!" in lines[24], "the damaged record marked on the key bar")
         checks.expect("Error 8" in lines[0], "what is wrong with it on the title row: %r" % lines[0])
 

@@ -95,7 +95,7 @@ def navigation_and_dialogs(checks, binary, workdir, term):
         ]:
             expect_counter(checks, terminal, key, wanted)
 
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the record's screen drawn")
         first, second = row(lines, 2), row(lines, 3)
         terminal.send_keys("Down")
         terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after Down")
@@ -207,7 +207,7 @@ def mouse(checks, binary, workdir, term):
         terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "Fields", "the label Fields after a click on F4")
         terminal.mouse(24, 25)  # on the F4 number
         terminal.wait_until(lambda lines: padded(lines, 25)[LABEL] == "MARC  ", "the label MARC after a click on 4")
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the record's screen drawn")
         first, second = row(lines, 2), row(lines, 3)
         terminal.mouse(40, 12, 65)  # wheel down
         terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after the wheel")

@@ -36,7 +36,7 @@ def ascii_terminal(checks, binary, workdir, locales):
     with TmuxTerminal() as terminal:
         terminal.start([binary, os.fsdecode(NAME)], workdir, env={"LANG": LOCALE, "LOCPATH": locales})
         terminal.wait_for_text("doesn't appear to be a MARC file")
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the whole screen with the message")
         for number, line in enumerate(lines, 1):
             checks.expect(all(ord(c) < 128 for c in line), "row %d holds only ASCII: %r" % (number, line))
 

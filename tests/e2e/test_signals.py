@@ -56,7 +56,7 @@ def output_into_pipe(checks, binary, workdir):
     # pipefail: the pipeline's status is the viewer's.
     script = 'set -o pipefail; "$0" "$1" | head -c 100 > /dev/null'
     with TmuxTerminal() as terminal:
-        terminal.start(["bash", "-c", script, binary, SAMPLE], workdir)
+        terminal.start(["bash", "-c", script, binary, SAMPLE], workdir, program=binary)
         terminal.wait_for_text("1 / 8")
         terminal.send_keys("PageDown")
         terminal.wait_for_text("2 / 8")
@@ -88,7 +88,7 @@ def stopped_and_continued(checks, binary, workdir):
         'exit "$status"\n'
     )
     with TmuxTerminal() as terminal:
-        terminal.start(["bash", "-c", script, binary, SAMPLE, stopped, go_on], workdir)
+        terminal.start(["bash", "-c", script, binary, SAMPLE, stopped, go_on], workdir, program=binary)
         terminal.wait_for_text("1 / 8")
         checks.expect_equal(terminal.mode("keypad_cursor_flag"), "1", "the cursor keys in keypad mode")
         terminal.send_keys("C-z")
@@ -101,7 +101,7 @@ def stopped_and_continued(checks, binary, workdir):
         terminal.wait_for_text("1 / 8")
         checks.expect_equal(terminal.mode("alternate_on"), "1", "the alternate screen again")
         wait_for(lambda: terminal.mode("keypad_cursor_flag") == "1", "keypad mode again")
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the screen drawn again")
         checks.expect(lines[0].startswith(" Vellumine: "), "the title drawn again: %r" % lines[0])
         checks.expect(lines[24].startswith("1Info"), "the bar drawn again: %r" % lines[24])
         # The keys work as before.

@@ -81,7 +81,7 @@ def walk_at(checks, binary, workdir, width, height, other):
         for key, wanted in [("PgDn", 2), ("End", RECORDS), ("Home", 1)]:
             expect_counter(checks, terminal, key, wanted)
 
-        lines = terminal.text()
+        lines = terminal.wait_drawn("the first record's screen drawn")
         second = row(lines, 3)
         terminal.send_keys("Down")
         terminal.wait_until(lambda lines: row(lines, 2) == second, "the view one line down after Down")

@@ -58,6 +58,7 @@ def not_marc_file(checks, binary, workdir, name, content, term, key, env=None):
     with TmuxTerminal() as terminal:
         terminal.start([binary, name], workdir, term=term, env=env)
         terminal.wait_for_text(message)
+        terminal.wait_drawn("the whole screen with the message")
         checks.expect_equal(terminal.mode("alternate_on"), "1", "the screen is drawn on the alternate screen")
         checks.expect_equal(terminal.mode("cursor_flag"), "0", "cursor hidden")
         lines = terminal.text()

@@ -108,7 +108,7 @@ def silent_pipe(checks, binary):
     with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
         os.mkfifo(os.path.join(cwd, "silent.fifo"))
         with TmuxTerminal() as terminal:
-            terminal.start(["sh", "-c", 'exec "$0" - <> silent.fifo', binary], cwd)
+            terminal.start(["sh", "-c", 'exec "$0" - <> silent.fifo', binary], cwd, program=binary)
             terminal.wait_for_text("0 bytes read")
             terminal.send_keys("Escape")
             checks.expect_equal(terminal.wait_exit(), 0, "exit code after Esc")

@@ -383,6 +383,23 @@ class TmuxTerminal:
                 raise AssertionError("timed out waiting for %s; the screen shows:\n%s" % (what, self.screen_text()))
             time.sleep(0.02)
 
+    def wait_drawn(self, what, timeout=HANG_TIMEOUT):
+        """Waits until the program sleeps reading its terminal, so that it has
+        written all of its screen, and the screen reads the same twice (tmux
+        may still be taking in the last of it); returns the lines. A screen
+        comes out in several writes, and one can be caught half drawn."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            reading = self.reading_terminal()
+            lines = self.text()
+            if reading is not False and lines == previous:
+                return lines
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; the screen shows:\n%s" % (what, "\n".join(lines)))
+            previous = lines
+            time.sleep(0.05)
+
     def send_keys_taken(self, *keys, literal=False, what=None):
         """Sends keys (a literal text with literal=True) and waits until the
         program has taken them and waits for the next key."""
