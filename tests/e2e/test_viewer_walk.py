@@ -265,12 +265,15 @@ class Viewer:
 
     def settled(self, condition, what, timeout=None):
         """The screen once it holds the condition on two captures in a row that
-        are the same (a frame can be caught half drawn)."""
+        are the same, taken while the viewer sleeps reading its terminal (a
+        frame goes out in several writes and can be caught half drawn, with
+        rows not held here still to come)."""
         deadline = time.monotonic() + (timeout or self.timeout)
         previous = None
         while True:
+            reading = self.terminal.reading_terminal()
             lines = self.lines()
-            if lines == previous and condition(lines):
+            if lines == previous and reading is not False and condition(lines):
                 return lines
             if time.monotonic() > deadline:
                 raise AssertionError("timed out waiting for %s; the screen shows:\n%s" % (what, "\n".join(lines)))
