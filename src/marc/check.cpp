@@ -66,9 +66,9 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     }
 
     // The directory runs from byte 24 to the byte before the directory terminator.
-    // Its length is a signed 16-bit number: a base address above 32792 wraps
-    // below zero and fails the length test.
-    const auto directory_length = static_cast<std::int16_t>(base - (LEADER_LENGTH + 1));
+    // A record of up to 99999 bytes may hold more than 2730 fields, so the
+    // directory may run past 32767 bytes: its length is not a 16-bit number.
+    const std::int32_t directory_length = static_cast<std::int32_t>(base) - (LEADER_LENGTH + 1);
     if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
         return failed(CHECK_BAD_DIRECTORY_LENGTH);
     }

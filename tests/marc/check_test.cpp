@@ -65,8 +65,8 @@ TEST(RecordCheck, FirstFailingTestGivesTheCode) {
         {"base 38 of a one-field record, byte 37 a terminator",
          with_digits(iso2709(test_leader(), {control_field("001", "\x1E" "abc")}), 12, 38, 5),
          CHECK_BAD_DIRECTORY_LENGTH},
-        {"base above 32792 wraps the directory length below zero", with_digits(huge_field, 12, 40009, 5),
-         CHECK_BAD_DIRECTORY_LENGTH},
+        {"base above 32792: the whole directory is looked at", with_digits(huge_field, 12, 40009, 5),
+         CHECK_DIRECTORY_NOT_NUMERIC},
         {"alphabetic tag", with_byte(good, 24 + 12, 'A'), CHECK_DIRECTORY_NOT_NUMERIC},
         {"blank in a field length", with_byte(good, 24 + 3, ' '), CHECK_DIRECTORY_NOT_NUMERIC},
         {"field length one byte short", with_digits(good, 24 + 12 + 3, 9, 4), CHECK_NO_FIELD_TERMINATOR},
@@ -81,6 +81,22 @@ TEST(RecordCheck, FirstFailingTestGivesTheCode) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(check_bytes(row.bytes), row.expected);
     }
+}
+
+// More than 2730 fields make a directory longer than 32767 bytes, which a record
+// of up to 99999 bytes can hold; such a record is sound and parses whole.
+TEST(RecordCheck, DirectoryLongerThan32767BytesPasses) {
+    std::vector<Field> fields;
+    for (int i = 0; i < 3000; ++i) fields.push_back(data_field("650", " 0", {{'a', "x"}}));
+    const std::string bytes = iso2709(test_leader(), fields);
+    ASSERT_GT(bytes.size(), 24u + 3000u * 12u);
+    MarcRecord record;
+    load_raw(record, bytes);
+    ASSERT_EQ(check_record(record), CHECK_OK);
+    parse_record(record);
+    int nodes = 0;
+    for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) ++nodes;
+    EXPECT_GT(nodes, 3000);  // the leader's node and every field's
 }
 
 TEST(RecordCheck, NoImageGivesNoRecord) {

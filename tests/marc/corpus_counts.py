@@ -77,9 +77,7 @@ def check(raw):
         return 5
     if not byte_is(base - 1, FT):
         return 6
-    d = (base - 25) & 0xFFFF
-    if d >= 0x8000:  # a signed 16-bit number
-        d -= 0x10000
+    d = base - 25
     if d < 12 or d % 12 != 0:
         return 7
     if not digits(raw[24:24 + d]):
