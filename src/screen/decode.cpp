@@ -16,7 +16,6 @@
 //   row (a longer run is cut and its first part shown on a dotted circle).
 #include <iconv.h>
 #include <utf8proc.h>
-#include <yaz/yaz-iconv.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +28,7 @@
 #include "platform/cp866.h"
 #include "screen/charset_tables.h"
 #include "screen/convert.h"
+#include "screen/yaz_library.h"
 
 namespace vellumin {
 
@@ -166,18 +166,26 @@ struct YazCodec {
 constexpr YazCodec MARC8_CODEC = {"MARC8", true};
 constexpr YazCodec ISO5426_CODEC = {"ISO5426", false};
 
+// A libyaz converter to UTF-8; none when the library could not be loaded.
 class YazHandle {
 public:
-    explicit YazHandle(const char* from) : cd_(yaz_iconv_open("UTF-8", from)) {}
+    explicit YazHandle(const char* from) : library_(yaz_library()) {
+        if (library_ != nullptr) cd_ = library_->iconv_open("UTF-8", from);
+    }
     ~YazHandle() {
-        if (cd_ != nullptr) yaz_iconv_close(cd_);
+        if (cd_ != nullptr) library_->iconv_close(cd_);
     }
     YazHandle(const YazHandle&) = delete;
     YazHandle& operator=(const YazHandle&) = delete;
-    yaz_iconv_t get() const { return cd_; }
+    bool usable() const { return cd_ != nullptr; }
+    std::size_t convert(char** in, std::size_t* in_left, char** out, std::size_t* out_left) const {
+        return library_->iconv(cd_, in, in_left, out, out_left);
+    }
+    int error() const { return library_->iconv_error(cd_); }
 
 private:
-    yaz_iconv_t cd_;
+    const YazLibrary* library_;
+    yaz_iconv_t cd_ = nullptr;
 };
 
 struct YazRun {
@@ -186,8 +194,8 @@ struct YazRun {
 };
 
 // One conversion from a fresh state; the UTF-8 produced up to an error is appended to utf8.
-YazRun run_yaz(yaz_iconv_t cd, std::string_view input, std::string& utf8) {
-    yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+YazRun run_yaz(const YazHandle& cd, std::string_view input, std::string& utf8) {
+    cd.convert(nullptr, nullptr, nullptr, nullptr);
     YazRun run;
     char* in = const_cast<char*>(input.data());  // libyaz only reads it
     std::size_t in_left = input.size();
@@ -195,10 +203,10 @@ YazRun run_yaz(yaz_iconv_t cd, std::string_view input, std::string& utf8) {
     while (in_left > 0) {
         char* out = buffer;
         std::size_t out_left = sizeof buffer;
-        std::size_t result = yaz_iconv(cd, &in, &in_left, &out, &out_left);
+        std::size_t result = cd.convert(&in, &in_left, &out, &out_left);
         utf8.append(buffer, static_cast<std::size_t>(out - buffer));
         if (result != static_cast<std::size_t>(-1)) break;
-        int error = yaz_iconv_error(cd);
+        int error = cd.error();
         if (error == YAZ_ICONV_E2BIG) continue;
         run.error = error == YAZ_ICONV_EINVAL ? YAZ_ICONV_EINVAL : YAZ_ICONV_EILSEQ;
         break;
@@ -300,7 +308,7 @@ const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final
         probe += ' ';
         std::string utf8;
         ByteKind& kind = (*slot)[byte];
-        if (run_yaz(state.handle.get(), probe, utf8).error != 0) {
+        if (run_yaz(state.handle, probe, utf8).error != 0) {
             kind = ByteKind::Unknown;
         } else if (utf8.empty() || utf8 == " ") {
             kind = ByteKind::Dropped;  // alone, or with the blank after it
@@ -326,7 +334,7 @@ bool eacc_known(YazState& state, std::string_view triple) {
     probe.append(triple);
     probe += ' ';
     std::string utf8;
-    const bool known = run_yaz(state.handle.get(), probe, utf8).error == 0 && utf8.size() > 1 && utf8.back() == ' ';
+    const bool known = run_yaz(state.handle, probe, utf8).error == 0 && utf8.size() > 1 && utf8.back() == ' ';
     state.eacc_known.emplace(key, known);
     return known;
 }
@@ -384,8 +392,8 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
 
 void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& out) {
     YazState& state = yaz_state(codec);
-    yaz_iconv_t cd = state.handle.get();
-    if (cd == nullptr) {
+    const YazHandle& cd = state.handle;
+    if (!cd.usable()) {
         for (std::size_t i = 0; i < text.size(); ++i) push_replacement(out);
         return;
     }

@@ -4,10 +4,12 @@
 // 866 bytes they always gave.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "screen/convert.h"
+#include "screen/yaz_library.h"
 
 namespace vellumin {
 namespace {
@@ -122,6 +124,32 @@ TEST(DecodeMarc8, LongRunOfMarksIsCutNotHandedWhole) {
     std::u32string expected = U"\u25CC" + std::u32string(7, U'\u0301') + U"á\u0301b";
     EXPECT_EQ(hex(code_points(text)), hex(expected));
     EXPECT_TRUE(ill_formed_places(text).empty());
+}
+
+// Whether libyaz is mapped into this process, as the kernel lists its mappings.
+bool libyaz_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/libyaz.so") != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(DecodeLibyaz, IsLoadedByTheFirstTextThatNeedsItAndNoneBefore) {
+    if (yaz_library_loaded()) GTEST_SKIP() << "an earlier test in this process loaded libyaz";
+    ASSERT_FALSE(libyaz_mapped()) << "libyaz came with the program";
+    const std::string text = "Paris \xE2\xC1\xD0";
+    for (ViewerCharset charset : {VIEWER_DOS, VIEWER_WIN, VIEWER_UTF8, VIEWER_UNICODE, VIEWER_WIN1251, VIEWER_LATIN1,
+                                  VIEWER_KOI8R}) {
+        SCOPED_TRACE(charset);
+        decode_for_display(text, charset);
+        EXPECT_FALSE(libyaz_mapped());
+    }
+    EXPECT_EQ(hex(code_points(decode_for_display("\xE2" "e", VIEWER_MARC8))), hex(U"é"));
+    EXPECT_TRUE(yaz_library_loaded());
+    EXPECT_TRUE(libyaz_mapped());
+    EXPECT_EQ(yaz_library(), yaz_library());  // loaded once
 }
 
 TEST(DecodeIso5426, MarksBeforeTheirBase) {
