@@ -1,9 +1,12 @@
 // The "Search" dialog: a text field of SEARCH_FIELD_CELLS cells edited like the
 // Go to field (overwrite or insert mode, Left, Right, Home, End, Del and
 // Backspace) that takes any character the keyboard gives. It opens holding
-// the text it was given, the cursor after it. Enter accepts a text that is not
-// empty; Esc, or Enter on an empty field, gives up. Keys that change nothing
-// beep, and so does a character that would not fit.
+// the text it was given, the cursor after it, so that Enter at once repeats
+// the last search; a character typed before any editing key replaces that
+// text as a whole, and after an editing key the text is edited in place.
+// Enter accepts a text that is not empty; Esc, or Enter on an empty field,
+// gives up. Keys that change nothing beep, and so does a character that would
+// not fit.
 #include <string>
 
 #include "console/console.h"
@@ -30,6 +33,7 @@ struct TextField {
     std::u32string text;
     std::size_t position = 0;  // the character the cursor stands on (text.size(): after the last)
     bool insert = false;       // every opening starts in overwrite mode
+    bool held = false;         // the text given is untouched: a character typed replaces it
 
     int cells_of(const std::u32string& t) const {
         int cells = 0;
@@ -48,6 +52,11 @@ char32_t typed_character(Platform& platform, KeyCode key) {
 }
 
 bool type_character(TextField& field, char32_t c) {
+    if (field.held) {
+        field.text.clear();
+        field.position = 0;
+        field.held = false;
+    }
     std::u32string changed = field.text;
     if (field.insert || field.position == changed.size()) {
         changed.insert(field.position, 1, c);
@@ -62,7 +71,23 @@ bool type_character(TextField& field, char32_t c) {
 
 enum class Outcome { Stay, Beep, Accept, Cancel };
 
+bool is_editing_key(KeyCode key) {
+    switch (key) {
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_INS:
+    case KEY_DEL:
+    case KEY_BACKSPACE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Outcome act_on_key(Platform& platform, TextField& field, KeyCode key) {
+    if (is_editing_key(key)) field.held = false;
     switch (key) {
     case KEY_LEFT:
         if (field.position == 0) return Outcome::Beep;
@@ -122,6 +147,7 @@ bool ask_search_text(Platform& platform, std::u32string& text) {
     TextField field;
     field.text = text;
     field.position = text.size();
+    field.held = !text.empty();
     dialog_parts::OpenWindow window(SEARCH_WINDOW);
     dialog_parts::open_window(screen, window);
     draw_search(screen, window.place);
