@@ -153,7 +153,7 @@ bool wellformed_utf8(std::string_view text) {
 }
 
 void look_at_text(std::string_view text, ByteFacts& facts) {
-    const ScoreTables& tables = score_tables();
+    const ScoreTables* tables = nullptr;  // built on the first high byte: plain ASCII never needs them
     bool any_high = false;
     std::size_t run = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -167,8 +167,9 @@ void look_at_text(std::string_view text, ByteFacts& facts) {
         any_high = true;
         ++run;
         ++facts.high_bytes;
+        if (tables == nullptr) tables = &score_tables();
         for (std::size_t c = 0; c < CANDIDATE_COUNT; ++c) {
-            int weight = tables.score[c][byte];
+            int weight = tables->score[c][byte];
             facts.score[c] += weight;
             if (weight > 0) ++facts.letters[c];
         }
