@@ -60,7 +60,8 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
 
 // The F8 labels, 15 characters each, index = ViewerCharset value.
 // The search text: true with text set to what the user accepted, false (text
-// unchanged) when they gave up. The field opens holding text.
+// unchanged) when they gave up. The field opens holding text, which a character
+// typed before any editing key replaces.
 inline constexpr int SEARCH_FIELD_CELLS = 40;
 bool ask_search_text(Platform& platform, std::u32string& text);
 
