@@ -20,16 +20,6 @@ using HP = HeadlessPlatform;
 
 const std::string SOUND = titled_record("Title");  // 001 at 49-51, 245 from 52 on
 
-std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count) {
-    set_digits(bytes, pos, value, count);
-    return bytes;
-}
-
-std::string with_byte(std::string bytes, std::size_t pos, char value) {
-    bytes[pos] = value;
-    return bytes;
-}
-
 TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
     struct Row {
         const char* name;

@@ -301,42 +301,37 @@ namespace {
 using SearchSamples = ViewerRun;
 
 TEST_F(SearchSamples, F7FindsInEachSample) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int viewer_downs;  // Down presses in F8 before the search; 0 keeps DOS
+        std::u32string text;
+        const char* counter;
+        const char* conversion;
+    };
+    const Case cases[] = {
+        {"a tag of usmarc.mrc", "usmarc.mrc", 0, U"245", "     2 / 8", "DOS  "},
+        {"a tag of unimarc.mrc", "unimarc.mrc", 0, U"200", "     2 / 8", "DOS  "},
+        {"Russian of rusmarc.mrc under UTF-8", "rusmarc.mrc", 2, U"ВЕТЕР с онего", "     5 / 8", "UTF-8"},
+    };
     const std::string data = std::string(VELLUMIN_SOURCE_DIR) + "/data/";
-    {
-        SCOPED_TRACE("a tag of usmarc.mrc");
-        platform.press(HP::F7);
-        type(platform, U"245");
-        platform.press(HP::ENTER);
-        run_on(data + "usmarc.mrc");
-        EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 8");
-    }
-    {
-        SCOPED_TRACE("a tag of unimarc.mrc");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
         platform.fake_current_directory = dir().string() + "/";
+        if (row.viewer_downs > 0) {
+            platform.press(HP::F8);
+            for (int i = 0; i < row.viewer_downs; ++i) platform.press(HP::DOWN);
+            platform.press(HP::ENTER);
+        }
         platform.press(HP::F7);
-        type(platform, U"200");
+        type(platform, row.text);
         platform.press(HP::ENTER);
-        run_on(data + "unimarc.mrc");
-        EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 8");
-    }
-    {
-        SCOPED_TRACE("Russian of rusmarc.mrc under UTF-8");
-        platform = HeadlessPlatform{};
-        platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
-        platform.press(HP::F8);
-        platform.press(HP::DOWN);
-        platform.press(HP::DOWN);
-        platform.press(HP::ENTER);
-        platform.press(HP::F7);
-        type(platform, U"ВЕТЕР с онего");
-        platform.press(HP::ENTER);
-        run_on(data + "rusmarc.mrc");
+        run_on(data + row.file);
         const TextScreen& found = platform.snapshots().back();
-        EXPECT_EQ(row_text(found, 1, 70, 79), "     5 / 8");
-        EXPECT_EQ(row_text(found, 1, 43, 47), "UTF-8");
+        EXPECT_EQ(row_text(found, 1, 70, 79), row.counter);
+        EXPECT_EQ(row_text(found, 1, 43, 47), row.conversion);
     }
 }
 

@@ -18,16 +18,6 @@ std::string good_record() {
     return iso2709(test_leader(), {control_field("001", "abc"), data_field("245", "10", {{'a', "Title"}})});
 }
 
-std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count) {
-    set_digits(bytes, pos, value, count);
-    return bytes;
-}
-
-std::string with_byte(std::string bytes, std::size_t pos, char value) {
-    bytes[pos] = value;
-    return bytes;
-}
-
 CheckResult check_bytes(const std::string& bytes) {
     MarcRecord record;
     load_raw(record, bytes);

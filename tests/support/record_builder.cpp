@@ -38,6 +38,16 @@ void set_digits(std::string& bytes, std::size_t pos, unsigned value, int count) 
     }
 }
 
+std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count) {
+    set_digits(bytes, pos, value, count);
+    return bytes;
+}
+
+std::string with_byte(std::string bytes, std::size_t pos, char value) {
+    bytes[pos] = value;
+    return bytes;
+}
+
 std::string sized_record(std::size_t size, char fill) {
     // Each field costs its text and 17 bytes: entry, indicators, delimiter and
     // code, terminator; the record 26 more.

@@ -49,6 +49,9 @@ std::string sized_record(std::size_t size, char fill = 'y');
 
 // Overwrites count decimal digits of value (leading zeros) at pos.
 void set_digits(std::string& bytes, std::size_t pos, unsigned value, int count);
+// Copies of bytes with a number field or one byte changed.
+std::string with_digits(std::string bytes, std::size_t pos, unsigned value, int count);
+std::string with_byte(std::string bytes, std::size_t pos, char value);
 // Byte offset of directory entry i (0-based) and of the base address.
 inline constexpr std::size_t entry_offset(std::size_t i) { return 24 + 12 * i; }
 inline constexpr std::size_t BASE_ADDRESS_OFFSET = 12;
