@@ -24,12 +24,14 @@ NAME = "caf\u00e9\u251c.txt".encode()
 def make_locale(directory):
     if shutil.which("localedef") is None:
         return False
-    subprocess.run(
+    made = subprocess.run(
         ["localedef", "-i", "en_US", "-f", "ANSI_X3.4-1968", os.path.join(directory, LOCALE)],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
-    return os.path.isdir(os.path.join(directory, LOCALE))
+    # Without its sources localedef fails but may leave an empty directory, and a
+    # locale that cannot be loaded would send the viewer to its UTF-8 fallback.
+    return made.returncode == 0 and os.path.isfile(os.path.join(directory, LOCALE, "LC_CTYPE"))
 
 
 def ascii_terminal(checks, binary, workdir, locales):
