@@ -34,6 +34,11 @@ namespace vellumin {
 
 namespace {
 
+// Frees what utf8proc allocated.
+struct FreeDeleter {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
 void push(DecodedText& out, char32_t code_point, bool ill_formed = false) { out.push_back({code_point, ill_formed}); }
 
 void push_replacement(DecodedText& out) { push(out, REPLACEMENT_CHARACTER, true); }
@@ -44,16 +49,18 @@ void push_replacement(DecodedText& out) { push(out, REPLACEMENT_CHARACTER, true)
 void append_utf8(std::string_view utf8, bool compose, DecodedText& out) {
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
     const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
-    utf8proc_uint8_t* composed = nullptr;
+    std::unique_ptr<utf8proc_uint8_t, FreeDeleter> composed;
     if (compose) {
         bool plain = true;
         for (unsigned char byte : utf8) plain = plain && byte < 0xCC;
-        if (!plain && utf8proc_map(bytes, length, &composed, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE)) >= 0) {
-            bytes = composed;
+        utf8proc_uint8_t* mapped = nullptr;
+        if (!plain && utf8proc_map(bytes, length, &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE)) >= 0) {
+            composed.reset(mapped);
+            bytes = mapped;
         }
     }
     const utf8proc_uint8_t* p = bytes;
-    const utf8proc_uint8_t* end = composed != nullptr ? composed + std::strlen(reinterpret_cast<char*>(composed)) : bytes + length;
+    const utf8proc_uint8_t* end = composed ? bytes + std::strlen(reinterpret_cast<const char*>(bytes)) : bytes + length;
     while (p < end) {
         utf8proc_int32_t code_point = 0;
         utf8proc_ssize_t used = utf8proc_iterate(p, end - p, &code_point);
@@ -65,7 +72,6 @@ void append_utf8(std::string_view utf8, bool compose, DecodedText& out) {
         }
         p += used;
     }
-    std::free(composed);
 }
 
 // --- UTF-8 ---------------------------------------------------------------------
