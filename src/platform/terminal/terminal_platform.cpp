@@ -370,6 +370,34 @@ void add_cell(TerminalPlatform::Session& session, std::span<const Cell> row, int
     set_cell_text(run.emplace_back(), text, form.attributes, look);
 }
 
+// The cells that differ from the last frame sent go to curses (all of them when
+// there is no valid last frame), and the screen becomes the last frame sent.
+void send_changed_cells(TerminalPlatform::Session& session, const TextScreen& screen) {
+    const auto columns = static_cast<std::size_t>(screen.columns);
+    if (session.sent.size() != screen.cells.size()) session.frame_valid = false;
+    std::vector<cchar_t> run;
+    run.reserve(columns);
+    for (int row = 0; row < screen.rows; ++row) {
+        std::span<const Cell> cells(screen.cells.data() + static_cast<std::size_t>(row) * columns, columns);
+        std::vector<CellRun> runs;
+        if (session.frame_valid) {
+            runs = changed_runs({session.sent.data() + static_cast<std::size_t>(row) * columns, columns}, cells);
+        } else {
+            runs.push_back({0, screen.columns - 1});
+        }
+        for (const CellRun& changed : runs) {
+            run.clear();
+            for (int column = changed.first; column <= changed.last; ++column) {
+                add_cell(session, cells, column, run);
+            }
+            mvwadd_wchnstr(stdscr, row, changed.first, run.data(), static_cast<int>(run.size()));
+        }
+    }
+    session.sent = screen.cells;
+    session.sent_generation = screen.generation;
+    session.frame_valid = true;
+}
+
 void show_size_notice(TerminalPlatform::Session& session, int width, int height) {
     if (session.notice_shown && session.notice_width == width && session.notice_height == height) return;
     char notice[128];
@@ -512,38 +540,17 @@ void TerminalPlatform::present() {
     // Blank cells of a new size are not shown: the program is about to draw them.
     if (session.notice_shown || resize_pending_) return;
     bool cursor_moved = screen_.row != session.sent_row || screen_.column != session.sent_column;
-    if (session.frame_valid && session.sent_generation == screen_.generation && !cursor_moved) return;
-
-    const auto columns = static_cast<std::size_t>(screen_.columns);
-    if (session.sent.size() != screen_.cells.size()) session.frame_valid = false;
-    std::vector<cchar_t> run;
-    run.reserve(columns);
-    for (int row = 0; row < screen_.rows; ++row) {
-        std::span<const Cell> cells(screen_.cells.data() + static_cast<std::size_t>(row) * columns, columns);
-        std::vector<CellRun> runs;
-        if (session.frame_valid) {
-            runs = changed_runs({session.sent.data() + static_cast<std::size_t>(row) * columns, columns}, cells);
-        } else {
-            runs.push_back({0, screen_.columns - 1});
-        }
-        for (const CellRun& changed : runs) {
-            run.clear();
-            for (int column = changed.first; column <= changed.last; ++column) {
-                add_cell(session, cells, column, run);
-            }
-            mvwadd_wchnstr(stdscr, row, changed.first, run.data(), static_cast<int>(run.size()));
-        }
-    }
+    bool cells_changed = !session.frame_valid || session.sent_generation != screen_.generation;
+    if (!cells_changed && !cursor_moved) return;
+    // A cursor that only moved needs no look at the cells.
+    if (cells_changed) send_changed_cells(session, screen_);
     set_cursor(session, screen_.cursor_visible);
     if (screen_.cursor_visible) wmove(stdscr, screen_.row - 1, screen_.column - 1);
     wnoutrefresh(stdscr);
     doupdate();
 
-    session.sent = screen_.cells;
-    session.sent_generation = screen_.generation;
     session.sent_row = screen_.row;
     session.sent_column = screen_.column;
-    session.frame_valid = true;
     last_frame_ms_ = coarse_ms();
 }
 
