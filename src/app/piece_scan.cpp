@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::size_t MIN_IN_FLIGHT = 16;
 
-// Reads count bytes at offset, fewer at the end of the file; -1 on an error.
+}  // namespace
+
 std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset) {
     std::size_t done = 0;
     while (done < count) {
@@ -31,8 +32,6 @@ std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t
     }
     return static_cast<std::int64_t>(done);
 }
-
-}  // namespace
 
 int scan_workers(const PieceScanSettings& settings) {
     int wanted = settings.workers;

@@ -129,4 +129,7 @@ private:
 // The worker count a scan with these settings uses on this machine.
 int scan_workers(const PieceScanSettings& settings);
 
+// Reads count bytes of fd at offset, fewer at the end of the file; -1 on an error.
+std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset);
+
 }  // namespace vellumin

@@ -6,10 +6,7 @@
 // have always been filled by, so the index does not depend on how the file was
 // cut. A 20-cell progress bar fills as the pieces are taken; Esc is noticed
 // between waits.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "app/piece_scan.h"
@@ -26,23 +23,32 @@ namespace {
 constexpr std::size_t MAX_MARKS = 16384;
 constexpr std::size_t REREAD_BUFFER = 64 * 1024;
 
+// Calls found(at) for each byte of [p, end) that is the terminator, in order;
+// stops early when found returns false.
+template <typename Found>
+void for_each_terminator(const std::uint8_t* p, const std::uint8_t* const end, std::uint8_t terminator, Found found) {
+    while (p < end) {
+        const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
+        if (hit == nullptr) return;
+        const auto* at = static_cast<const std::uint8_t*>(hit);
+        if (!found(at)) return;
+        p = at + 1;
+    }
+}
+
 PieceWork terminator_lister(std::uint8_t terminator) {
     return [terminator](const PieceView& piece, PieceOutcome& outcome) {
-        const std::uint8_t* p = piece.at(piece.begin);
-        const std::uint8_t* const end = piece.at(piece.end);
-        outcome.marks.reserve(std::min<std::size_t>(MAX_MARKS, 1024));
-        while (p < end) {
-            const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
-            if (hit == nullptr) break;
-            const auto* at = static_cast<const std::uint8_t*>(hit);
-            ++outcome.count;
-            if (outcome.marks.size() < MAX_MARKS) {
-                outcome.marks.push_back(static_cast<std::uint32_t>(at - piece.at(piece.begin)));
-            } else {
-                outcome.overflow = true;
+        const std::uint8_t* const begin = piece.at(piece.begin);
+        outcome.marks.reserve(1024);
+        for_each_terminator(begin, piece.at(piece.end), terminator, [&](const std::uint8_t* at) {
+            if (outcome.marks.size() == MAX_MARKS) {
+                outcome.overflow = true;  // the taker reads the rest of the piece itself
+                return false;
             }
-            p = at + 1;
-        }
+            ++outcome.count;
+            outcome.marks.push_back(static_cast<std::uint32_t>(at - begin));
+            return true;
+        });
     };
 }
 
@@ -72,18 +78,12 @@ bool list_the_rest(int fd, std::int64_t from, std::int64_t to, std::uint8_t term
     std::vector<std::uint8_t> buffer(REREAD_BUFFER);
     while (from < to) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
-        ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(from));
-        if (got < 0 && errno == EINTR) continue;
+        const std::int64_t got = read_at(fd, buffer.data(), want, from);
         if (got <= 0) return false;
-        const std::uint8_t* p = buffer.data();
-        const std::uint8_t* const end = p + got;
-        while (p < end) {
-            const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
-            if (hit == nullptr) break;
-            const auto* at = static_cast<const std::uint8_t*>(hit);
+        for_each_terminator(buffer.data(), buffer.data() + got, terminator, [&](const std::uint8_t* at) {
             filler.record_ends_at(from + (at - buffer.data()));
-            p = at + 1;
-        }
+            return true;
+        });
         from += got;
     }
     return true;

@@ -21,6 +21,7 @@
 #include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "platform/cp866.h"
+#include "platform/unicode_text.h"
 #include "screen/search_text.h"
 
 namespace vellumin {
@@ -222,28 +223,6 @@ struct RecordSearch {
     }
 };
 
-std::string to_utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
@@ -269,10 +248,13 @@ bool search_records(Session& session) {
         session.current_view = VIEW_FIELDS;
         if (found.wrapped) session.notice = SEARCH_WRAP_NOTICE;
         return true;
-    case FindResult::Kind::NotFound:
+    case FindResult::Kind::NotFound: {
         session.damaged_count = found.damaged;
-        message_box(session.platform, ("Not found: " + to_utf8(session.last_search)).c_str());
+        std::string message = "Not found: ";
+        for (char32_t c : session.last_search) message += utf8_of(c);
+        message_box(session.platform, message.c_str());
         return false;
+    }
     case FindResult::Kind::Escaped:
         return false;
     }
