@@ -52,6 +52,12 @@ ViewerCharset charset_in_force(const Session& session) {
     return resolve_charset(session.charset, session.auto_charset);
 }
 
+// Auto's pick for the record shown, made only while Auto is chosen: it reads
+// every byte of the record. A damaged record has no fields to read it from.
+void decide_auto(Session& session) {
+    if (session.charset == VIEWER_AUTO && !session.damaged) session.auto_charset = decide_auto_charset(*session.record);
+}
+
 // The Fields view, with the matches of the search marked in the record it found.
 void show_fields(Session& session) {
     if (session.match_record == session.record_no && !session.match_text.empty()) {
@@ -215,6 +221,7 @@ bool carry_out(Session& session, KeyCode key) {
     }
     case KEY_F8:
         select_viewer(platform, session.charset);
+        decide_auto(session);
         if (!raw_on_screen(session)) show_fields(session);
         write_title_status(session);
         return false;
@@ -319,7 +326,7 @@ void load_record(Session& session) {
     } else {
         session.damaged = false;
         parse_record(record);
-        session.auto_charset = decide_auto_charset(record);
+        decide_auto(session);
         if (session.current_view == VIEW_FIELDS) {
             scroll_to_match(session);
             show_fields(session);

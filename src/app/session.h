@@ -79,7 +79,8 @@ struct Session {
     std::int64_t record_no = 1;
     ViewKind current_view = VIEW_FIELDS;
     ViewerCharset charset = VIEWER_DOS;
-    // What Auto reads the record shown with, decided when it was loaded.
+    // What Auto reads the record shown with, decided when it is loaded or Auto is
+    // chosen, and only while Auto is chosen.
     ViewerCharset auto_charset = VIEWER_MARC8;
     bool damaged = false;
     std::string damage_text;  // why the record shown is damaged, for the title row

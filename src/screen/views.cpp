@@ -276,11 +276,7 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
 }
 
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll) {
-    ViewPage page = start_page(platform.screen(), scroll.fields_scroll);
-    scroll.fields_more = 1;
-    if (!lay_out_fields(page, record, charset)) return;
-    blank_remaining_rows(page);
-    scroll.fields_more = 0;
+    show_fields_view(platform, record, charset, scroll, std::u32string());
 }
 
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,

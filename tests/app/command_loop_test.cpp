@@ -273,6 +273,19 @@ TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
     EXPECT_EQ(glyphs(unicode, 4, 11, 11), U"\uFFFD");
 }
 
+TEST_F(CommandLoop, AutoChosenOnARecordShownReadsItWithItsOwnPick) {
+    write_file("two.mrc", titled_record("communaut\xE2" "e") + with_unicode_flag(titled_record("imprim\xC3\xA9")));
+    platform.press(HP::PGDN);
+    platform.press(HP::F8);
+    for (int i = 0; i < VIEWER_AUTO; ++i) platform.press(HP::DOWN);
+    platform.press(HP::ENTER);
+    run_on("two.mrc");
+
+    const TextScreen& auto_chosen = screen_at(3 + VIEWER_AUTO);
+    EXPECT_EQ(row_text(auto_chosen, 1, 43, 61), "Auto: Unicode      ");
+    EXPECT_EQ(glyphs(auto_chosen, 4, 11, 18), U"imprimé ");
+}
+
 TEST_F(CommandLoop, DamagedRecordSaysWhatIsWrongInTheConversionBand) {
     write_file("two.mrc", titled_record("Fine") + damaged_record());
     platform.press(HP::PGDN);
