@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/piece_scan.h"
 #include "app/scan_progress.h"
 #include "app/session.h"
+#include "scan/piece_scan.h"
 
 namespace vellumin {
 

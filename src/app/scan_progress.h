@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "app/piece_scan.h"
 #include "dialogs/dialogs.h"
 #include "platform/platform.h"
+#include "scan/piece_scan.h"
 
 namespace vellumin {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/piece_scan.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/platform.h"
+#include "scan/piece_scan.h"
 #include "screen/convert.h"
 #include "screen/views.h"
 

@@ -1,7 +1,7 @@
 // The scanning engine's workers: each claims the next piece while fewer than
 // in_flight_ outcomes wait to be taken, reads it with pread into its own buffer,
 // runs the piece function and files the outcome in the piece's slot of a ring.
-#include "app/piece_scan.h"
+#include "scan/piece_scan.h"
 
 #include <unistd.h>
 
