@@ -4,8 +4,6 @@
 // letters and a few signs.
 #include "platform/cp866.h"
 
-#include <utf8proc.h>
-
 namespace vellumin {
 
 // clang-format off
@@ -74,36 +72,6 @@ std::optional<std::uint8_t> cp866_byte_for(char32_t c) {
     if (c == CP866_GLYPHS[0x7F]) return static_cast<std::uint8_t>(0x7F);
     if (std::uint8_t high = cp866_high_byte_for(c); high != 0) return high;
     return std::nullopt;
-}
-
-namespace {
-
-// The UTF-8 of each glyph, worked out once.
-struct GlyphBytes {
-    std::array<std::array<char, 4>, 256> bytes{};
-    std::array<std::uint8_t, 256> lengths{};
-};
-
-GlyphBytes make_glyph_bytes() {
-    GlyphBytes table;
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-        auto* out = reinterpret_cast<utf8proc_uint8_t*>(table.bytes[byte].data());
-        table.lengths[byte] = static_cast<std::uint8_t>(utf8proc_encode_char(static_cast<utf8proc_int32_t>(CP866_GLYPHS[byte]), out));
-    }
-    return table;
-}
-
-}  // namespace
-
-std::string cp866_to_utf8(std::string_view bytes) {
-    static const GlyphBytes TABLE = make_glyph_bytes();
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        auto byte = static_cast<std::uint8_t>(c);
-        out.append(TABLE.bytes[byte].data(), TABLE.lengths[byte]);
-    }
-    return out;
 }
 
 }  // namespace vellumin

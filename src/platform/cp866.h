@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace vellumin {
 
@@ -23,9 +21,5 @@ std::uint8_t cp866_high_byte_for(char32_t c);
 // The byte whose glyph is c, any of the 256; the blank reads as 0x20. None when
 // code page 866 has no such glyph.
 std::optional<std::uint8_t> cp866_byte_for(char32_t c);
-
-// Code page 866 text as the UTF-8 of its glyphs: what put_utf8 shows cell for
-// cell as put_counted shows the bytes.
-std::string cp866_to_utf8(std::string_view bytes);
 
 }  // namespace vellumin
