@@ -53,7 +53,6 @@ struct Session {
     std::string file_dir;   // absolute directory in which the file lies, ending in '/'
     std::string file_base;  // its base name
     std::string out_name = OUTPUT_FILE_NAME;
-    std::string cur_dir;    // the current directory, ending in '/'
     std::int64_t file_size = 0;
     PackedDate file_date = 0;
     OutputState out_state = OUTPUT_NEW;

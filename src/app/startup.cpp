@@ -170,7 +170,6 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     } else {
         locate_input(in_name, session.file_dir, session.file_base);
     }
-    session.cur_dir = platform.current_directory();
     if (output_is_input(session)) {
         session.out_state = OUTPUT_IS_INPUT;
     } else {

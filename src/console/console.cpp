@@ -28,8 +28,6 @@ KeyCode get_key(Platform& platform, std::int16_t mode) {
     return fold_key(platform.read_key());
 }
 
-int key_state(Platform& platform, std::uint16_t mask) { return (platform.shift_state() & mask) != 0 ? 1 : 0; }
-
 std::int32_t delay(Platform& platform, std::int16_t minutes, std::int16_t seconds, std::int16_t milliseconds) {
     std::int32_t reading = platform.clock_ms();
     std::int16_t whole_seconds = static_cast<std::int16_t>(minutes * 60 + seconds);

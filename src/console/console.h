@@ -28,7 +28,6 @@ inline constexpr std::int16_t KEY_WAIT_MODE_POLL = 0;   // 0 at once when nothin
 inline constexpr std::int16_t KEY_WAIT_MODE_FLUSH = 2;  // drop keys typed ahead, then wait
 
 KeyCode get_key(Platform& platform, std::int16_t mode);
-int key_state(Platform& platform, std::uint16_t mask);
 // The fold of one PC key value into a KeyCode.
 KeyCode fold_key(KeyValue value);
 

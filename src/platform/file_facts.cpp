@@ -1,6 +1,6 @@
-// File facts through POSIX calls: the working directory, whether a name has a
-// directory entry of any kind (links included, dangling or not), and the length
-// and last-write date of an open file.
+// File facts through POSIX calls: whether a name has a directory entry of any
+// kind (links included, dangling or not), and the length and last-write date of
+// an open file.
 #include "platform/file_facts.h"
 
 #include <sys/stat.h>
@@ -15,17 +15,6 @@ namespace vellumin {
 PackedDate pack_date(int year, int month, int day) {
     int years = year < 1980 ? 0 : (year - 1980 > 127 ? 127 : year - 1980);
     return static_cast<PackedDate>((years << 9) | ((month & 0x0F) << 5) | (day & 0x1F));
-}
-
-std::string posix_current_directory() {
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string dir(buffer.data());
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
 }
 
 EntryCheck posix_directory_entry(const std::string& name) {

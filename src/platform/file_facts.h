@@ -8,7 +8,6 @@
 
 namespace vellumin {
 
-std::string posix_current_directory();  // absolute, ending in '/'; "/" if unknown
 EntryCheck posix_directory_entry(const std::string& name);
 PackedDate posix_file_date(int fd);
 std::int64_t posix_file_length(int fd);

@@ -75,9 +75,6 @@ public:
     virtual KeyValue read_key() = 0;
     // The character of the UNICODE_KEY read last; 0 after any other key.
     virtual char32_t key_character() { return 0; }
-    // Shift-state word of the PC keyboard (bit 0 right Shift, 1 left Shift,
-    // 2 Ctrl, 3 Alt, ...); 0 where the platform cannot tell.
-    virtual std::uint16_t shift_state() = 0;
 
     // Millisecond clock, monotonic, counting from the start of the program.
     virtual std::int32_t clock_ms() = 0;
@@ -88,7 +85,6 @@ public:
     virtual void tone_off() = 0;
 
     // File facts.
-    virtual std::string current_directory() = 0;  // absolute, ending in '/'
     virtual EntryCheck directory_entry(const std::string& name) = 0;  // any kind of entry
     virtual PackedDate file_date(int fd) = 0;                         // last-write date
     virtual std::int64_t file_length(int fd) = 0;                     // -1 when unknown

@@ -44,10 +44,10 @@ std::size_t cells_of(const std::string& text) { return static_cast<std::size_t>(
 
 }  // namespace
 
-std::string title_path(const std::string& cur_dir, const std::string& in_name, std::size_t width) {
-    const std::size_t dir_length = cells_of(cur_dir);
+std::string title_path(const std::string& file_dir, const std::string& in_name, std::size_t width) {
+    const std::size_t dir_length = cells_of(file_dir);
     const std::size_t name_length = cells_of(in_name);
-    if (dir_length + name_length <= width) return cur_dir + in_name;
+    if (dir_length + name_length <= width) return file_dir + in_name;
     // The longest name shown whole next to a shortened directory: one column of
     // the directory's tail (its closing '/') always stands between the dots and
     // the name.
@@ -55,17 +55,17 @@ std::string title_path(const std::string& cur_dir, const std::string& in_name, s
         // The directory loses its middle: root, dots, then as much of its end as fits.
         std::string path = ROOT;
         path += ELLIPSIS;
-        path += tail_cells(cur_dir, width - ROOT_AND_ELLIPSIS - name_length);
+        path += tail_cells(file_dir, width - ROOT_AND_ELLIPSIS - name_length);
         path += in_name;
         return path;
     }
     // The name alone leaves no room for a directory tail: the name loses its middle too.
-    std::string path(dir_length <= SHORT_DIRECTORY ? std::string_view(cur_dir) : SHORTENED_DIRECTORY);
+    std::string path(dir_length <= SHORT_DIRECTORY ? std::string_view(file_dir) : SHORTENED_DIRECTORY);
     path += shorten_middle(in_name, width - cells_of(path));
     return path;
 }
 
-void draw_main_screen(Platform& platform, const std::string& cur_dir, const std::string& in_name) {
+void draw_main_screen(Platform& platform, const std::string& file_dir, const std::string& in_name) {
     TextScreen& screen = platform.screen();
     const ScreenLayout layout = screen_layout(screen);
 
@@ -84,7 +84,7 @@ void draw_main_screen(Platform& platform, const std::string& cur_dir, const std:
     const std::string band(static_cast<std::size_t>(layout.columns), ' ');
     put_string_at(screen, TITLE_ROW, 1, band.c_str());
     const std::string title =
-        TITLE_PREFIX + title_path(cur_dir, in_name, static_cast<std::size_t>(layout.title_path_width));
+        TITLE_PREFIX + title_path(file_dir, in_name, static_cast<std::size_t>(layout.title_path_width));
     put_utf8_at(screen, TITLE_ROW, TITLE_COLUMN, title);
 
     // Numbers and labels run on from one write to the next; the labels add up to

@@ -12,14 +12,14 @@ namespace vellumin {
 
 extern const char* const key_labels[10];  // F1 .. F10
 
-// cur_dir is absolute and ends in '/'; in_name is the base name of the input
-// file. Both are shown as UTF-8 text. Also makes a press of the mouse on a key's
-// number or label that function key.
-void draw_main_screen(Platform& platform, const std::string& cur_dir, const std::string& in_name);
+// file_dir, the directory the input file lies in, is absolute and ends in '/';
+// in_name is the base name of the input file. Both are shown as UTF-8 text.
+// Also makes a press of the mouse on a key's number or label that function key.
+void draw_main_screen(Platform& platform, const std::string& file_dir, const std::string& in_name);
 void restore_screen(Platform& platform);
 // The title text after "Vellumine: ": directory and name shortened to fit width
 // cells (29 at 80 columns).
-std::string title_path(const std::string& cur_dir, const std::string& in_name,
+std::string title_path(const std::string& file_dir, const std::string& in_name,
                        std::size_t width = DESIGN_TITLE_PATH_WIDTH);
 
 // The function key whose number or label stands at (row, column) of the bar, as

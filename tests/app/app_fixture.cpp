@@ -47,7 +47,6 @@ void ViewerRun::SetUp() {
     dir_ = made;
     fs::current_path(dir_);
     platform.keep_snapshots = true;
-    platform.fake_current_directory = dir_.string() + "/";
 }
 
 void ViewerRun::TearDown() {

@@ -44,7 +44,6 @@ TEST_F(CorpusOpen, NearlyEveryFileOpens) {
     std::string refused;
     for (const std::string& path : paths) {
         platform = HeadlessPlatform{};
-        platform.fake_current_directory = dir().string() + "/";
         platform.press(HP::F10);
         if (run_on(corpus + "/" + path) == 0) {
             ++opened;

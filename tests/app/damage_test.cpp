@@ -129,7 +129,6 @@ TEST_F(Damage, F6OnTheSamplesFindsTheirDamagedRecord) {
         SCOPED_TRACE(row.file);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
         platform.press(HP::F6);
         platform.press(HP::F6);
         run_on(data + row.file);

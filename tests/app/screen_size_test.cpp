@@ -211,7 +211,6 @@ std::vector<TextScreen> screens_of_run(const std::string& file, int rows, int co
                                        const std::vector<KeyValue>& keys) {
     HeadlessPlatform other;
     other.keep_snapshots = true;
-    other.fake_current_directory = std::filesystem::current_path().string() + "/";
     resize_screen(other.screen(), rows, columns);
     for (KeyValue key : keys) other.press(key);
     std::FILE* out = std::tmpfile();

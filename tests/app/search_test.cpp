@@ -319,7 +319,6 @@ TEST_F(SearchSamples, F7FindsInEachSample) {
         SCOPED_TRACE(row.name);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
         if (row.viewer_downs > 0) {
             platform.press(HP::F8);
             for (int i = 0; i < row.viewer_downs; ++i) platform.press(HP::DOWN);

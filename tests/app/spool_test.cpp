@@ -120,7 +120,6 @@ TEST_F(Spooling, PipesAndGzipAreViewedFromACopyThatLeavesNothingBehind) {
         TemporaryDirectory tmp(dir() / "tmp");
         platform = HeadlessPlatform();
         platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
         platform.press(HP::F1);
         platform.press(HP::ESC);
         platform.press(HP::END);
@@ -174,7 +173,6 @@ TEST_F(Spooling, DamagedOrCutGzipIsToldAndWhatCameBeforeIsShown) {
         SCOPED_TRACE(name);
         platform = HeadlessPlatform();
         platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
         platform.press(HP::ENTER);
         platform.press(HP::F10);
         EXPECT_EQ(run_on(name), 0);

@@ -65,7 +65,6 @@ TEST_F(Startup, NotMarcFilesGetAMessageBoxOverTheMainScreen) {
         HeadlessPlatform fresh;
         platform = fresh;
         platform.keep_snapshots = true;
-        platform.fake_current_directory = dir().string() + "/";
         write_file("bad.mrc", row.bytes);
         platform.press(HeadlessPlatform::ENTER);
         EXPECT_EQ(run_on("bad.mrc"), 1);

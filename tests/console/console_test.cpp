@@ -80,13 +80,6 @@ TEST(GetKey, KeysTypedWhileBusyDoNotPileUpInFlushMode) {
     EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_F10);
 }
 
-TEST(KeyState, MaskSelectsShiftBits) {
-    HP platform;
-    platform.fake_shift_state = 0x0004;  // Ctrl
-    EXPECT_EQ(key_state(platform, 0x0004), 1);
-    EXPECT_EQ(key_state(platform, 0x0003), 0);
-}
-
 TEST(PlayTones, ToneStrings) {
     struct Row {
         const char* name;

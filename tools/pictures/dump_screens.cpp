@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
 
     HeadlessPlatform platform;
     platform.keep_snapshots = true;
-    platform.fake_current_directory = "/";
     for (vellumin::KeyValue key : {HeadlessPlatform::F4, HeadlessPlatform::F4, HeadlessPlatform::F8,
                                    HeadlessPlatform::ESC, HeadlessPlatform::F10}) {
         platform.press(key);

@@ -87,10 +87,6 @@ void HeadlessPlatform::tone_off() {
     tone_frequency_.reset();
 }
 
-std::string HeadlessPlatform::current_directory() {
-    return fake_current_directory ? *fake_current_directory : posix_current_directory();
-}
-
 EntryCheck HeadlessPlatform::directory_entry(const std::string& name) { return posix_directory_entry(name); }
 
 PackedDate HeadlessPlatform::file_date(int fd) { return fake_file_date ? *fake_file_date : posix_file_date(fd); }

@@ -79,9 +79,7 @@ public:
     bool keep_snapshots = false;
     const std::vector<TextScreen>& snapshots() const { return snapshots_; }
 
-    std::optional<std::string> fake_current_directory;
     std::optional<PackedDate> fake_file_date;
-    std::uint16_t fake_shift_state = 0;
     std::int32_t now_ms = 0;
     // Long work as the program sees it: each reading of the clock moves it on by
     // clock_step_ms, and on_poll runs each time the program looks for a key.
@@ -99,12 +97,10 @@ public:
     void wait_for_key() override;
     KeyValue read_key() override;
     char32_t key_character() override { return last_character_; }
-    std::uint16_t shift_state() override { return fake_shift_state; }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
-    std::string current_directory() override;
     EntryCheck directory_entry(const std::string& name) override;
     PackedDate file_date(int fd) override;
     std::int64_t file_length(int fd) override;

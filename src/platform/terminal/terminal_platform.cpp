@@ -743,8 +743,6 @@ void TerminalPlatform::tone_off() {
     session_->console_tone = false;
 }
 
-std::string TerminalPlatform::current_directory() { return posix_current_directory(); }
-
 EntryCheck TerminalPlatform::directory_entry(const std::string& name) { return posix_directory_entry(name); }
 
 PackedDate TerminalPlatform::file_date(int fd) { return posix_file_date(fd); }

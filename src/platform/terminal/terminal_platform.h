@@ -49,14 +49,12 @@ public:
     void wait_for_key() override;
     KeyValue read_key() override;
     char32_t key_character() override { return last_character_; }
-    std::uint16_t shift_state() override { return 0; }  // a terminal does not tell
 
     std::int32_t clock_ms() override;
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
 
-    std::string current_directory() override;
     EntryCheck directory_entry(const std::string& name) override;
     PackedDate file_date(int fd) override;
     std::int64_t file_length(int fd) override;
