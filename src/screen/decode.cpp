@@ -10,7 +10,9 @@
 //   designated again;
 // - it skips, without a word, a byte its set lacks and an EACC triple it lacks
 //   or that the text cuts short, so those are found first (by asking libyaz
-//   about them once) and shown as replacements;
+//   about them once) and shown as replacements; the one byte it skips on
+//   purpose is the closing half of a double diacritic (MARC-8's ligature and
+//   double tilde), whose opening half already gave the mark over both letters;
 // - it keeps the combining marks waiting for their base in a table of eight,
 //   and the eighth goes wrong, so it is never handed more than seven marks in a
 //   row (a longer run is cut and its first part shown on a dotted circle).
@@ -168,15 +170,21 @@ struct Marc8Sets {
 struct YazCodec {
     const char* yaz_name;
     bool escapes;  // MARC-8 switches sets by escape sequences; ISO 5426 has one set
+    // The final bytes of the sets in force when a text begins (0 for ISO 5426).
+    unsigned char default_final(unsigned char byte) const {
+        if (!escapes) return 0;
+        return byte < 0x80 ? Marc8Sets{}.g0 : Marc8Sets{}.g1;
+    }
 };
 constexpr YazCodec MARC8_CODEC = {"MARC8", true};
 constexpr YazCodec ISO5426_CODEC = {"ISO5426", false};
 
-// A libyaz converter to UTF-8; none when the library could not be loaded.
+// A libyaz converter (to UTF-8 unless told otherwise); none when the library
+// could not be loaded.
 class YazHandle {
 public:
-    explicit YazHandle(const char* from) : library_(yaz_library()) {
-        if (library_ != nullptr) cd_ = library_->iconv_open("UTF-8", from);
+    explicit YazHandle(const char* from, const char* to = "UTF-8") : library_(yaz_library()) {
+        if (library_ != nullptr) cd_ = library_->iconv_open(to, from);
     }
     ~YazHandle() {
         if (cd_ != nullptr) library_->iconv_close(cd_);
@@ -271,6 +279,7 @@ std::string designations(const YazCodec& codec, const Marc8Sets& sets) {
 enum class ByteKind : std::uint8_t {
     Base,       // a character that ends a run of marks
     Combining,  // a mark that waits for its base
+    Closing,    // the closing half of a double diacritic: no character, and rightly so
     Dropped,    // no character: libyaz skips it without a word
     Unknown,    // libyaz reports an error for it alone; taken as a mark when counting marks
 };
@@ -283,6 +292,9 @@ struct YazState {
     // kinds[final][byte]: the byte in the set with that final byte; filled on
     // first use of the set. ISO 5426 has only kinds[0].
     std::array<std::unique_ptr<std::array<ByteKind, 256>>, 256> kinds;
+    // closing[byte]: the byte closes a double diacritic in the set in force
+    // for it when a text begins; filled with the first kinds.
+    std::unique_ptr<std::array<bool, 256>> closing;
     // Whether libyaz has a character for an EACC triple, by its three bytes;
     // filled as triples are met.
     std::unordered_map<std::uint32_t, bool> eacc_known;
@@ -297,6 +309,41 @@ YazState& yaz_state(const YazCodec& codec) {
     return iso5426;
 }
 
+// Double diacritics (the ligature tie, the double tilde) span two letters, and
+// utf8proc knows them by their combining classes.
+constexpr int DOUBLE_BELOW_CLASS = 233;
+constexpr int DOUBLE_ABOVE_CLASS = 234;
+constexpr char32_t FIRST_MARK = 0x0300;
+constexpr char32_t LAST_DOUBLE_MARK = 0x1DFF;  // the end of the supplement to the combining marks
+
+// The bytes that close a double diacritic, as libyaz's own writer puts them:
+// the opening half before the two letters the mark spans, the closing byte
+// after them. Its reader gives the mark for the opening half and skips the
+// closing byte, which is thus no unreadable byte but the end of the mark.
+std::array<bool, 256> closing_bytes(const YazCodec& codec) {
+    std::array<bool, 256> closing{};
+    const YazHandle writer("UTF-8", codec.yaz_name);
+    if (!writer.usable()) return closing;
+    for (char32_t mark = FIRST_MARK; mark <= LAST_DOUBLE_MARK; ++mark) {
+        const int combining = utf8proc_get_property(static_cast<utf8proc_int32_t>(mark))->combining_class;
+        if (combining != DOUBLE_BELOW_CLASS && combining != DOUBLE_ABOVE_CLASS) continue;
+        utf8proc_uint8_t encoded[4];
+        const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(mark), encoded);
+        std::string sample = "a";
+        sample.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+        sample += 'b';  // the letter after the mark's second one; the writer holds it back
+        std::string written;
+        if (run_yaz(writer, sample, written).error != 0 || written.find(static_cast<char>(ESC)) != std::string::npos) {
+            continue;
+        }
+        const std::size_t letter = written.find('a');
+        if (letter == std::string::npos) continue;
+        const std::size_t next = std::min(written.find('b', letter), written.size());
+        for (std::size_t i = letter + 1; i < next; ++i) closing[static_cast<unsigned char>(written[i])] = true;
+    }
+    return closing;
+}
+
 // Asks libyaz about each byte followed by a blank: a character comes out
 // before the blank, a combining mark after it; a byte the set lacks comes out
 // as the blank alone, or as nothing when libyaz takes the blank with it.
@@ -305,6 +352,7 @@ const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final
     if (slot) return *slot;
     slot = std::make_unique<std::array<ByteKind, 256>>();
     slot->fill(ByteKind::Base);
+    if (!state.closing) state.closing = std::make_unique<std::array<bool, 256>>(closing_bytes(state.codec));
     for (int byte = 0; byte < 256; ++byte) {
         if (byte == ' ' || (state.codec.escapes && byte == ESC)) continue;
         Marc8Sets sets;
@@ -317,7 +365,10 @@ const std::array<ByteKind, 256>& byte_kinds(YazState& state, unsigned char final
         if (run_yaz(state.handle, probe, utf8).error != 0) {
             kind = ByteKind::Unknown;
         } else if (utf8.empty() || utf8 == " ") {
-            kind = ByteKind::Dropped;  // alone, or with the blank after it
+            // Alone, or with the blank after it.
+            const bool closes = final == state.codec.default_final(static_cast<unsigned char>(byte)) &&
+                                (*state.closing)[static_cast<std::size_t>(byte)];
+            kind = closes ? ByteKind::Closing : ByteKind::Dropped;
         } else if (utf8[0] == ' ') {
             kind = ByteKind::Combining;
         } else if (utf8.back() != ' ') {
@@ -389,7 +440,9 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
             *cut = {i, kind == ByteKind::Dropped ? std::size_t{1} : std::size_t{0}};
             return sets;
         }
-        marks = mark_like ? marks + 1 : kind == ByteKind::Base ? 0 : marks;
+        // libyaz ends a run of marks at a base, and at a closing half too.
+        const bool ends_marks = kind == ByteKind::Base || kind == ByteKind::Closing;
+        marks = mark_like ? marks + 1 : ends_marks ? 0 : marks;
         ++i;
     }
     if (cut != nullptr) *cut = {to, 0};

@@ -66,6 +66,8 @@ TEST(AutoCharset, EachRuleOnARecordOfItsOwn) {
         {"USMARC blank, Latin-1 whose accents MARC-8 would put on the next letter: Latin-1", FORMAT_USMARC,
          USMARC_LEADER, {{"245a", "Ber\xE4ttelser"}, {"100a", "Janssonov\xE1, Tove"}, {"650a", "Sk\xF6nlitteratur"}},
          VIEWER_LATIN1},
+        {"USMARC blank, MARC-8 whose only high bytes are ligature halves", FORMAT_USMARC, USMARC_LEADER,
+         {{"610a", "Kommunisticheska\xEBi\xEC" "a parti\xEBi\xEC" "a"}}, VIEWER_MARC8},
         {"USMARC blank, MARC-8 with a stray mark among combining ones", FORMAT_USMARC, USMARC_LEADER,
          {{"245a", "Odluke i re\xE6senja"}, {"246a", FRENCH_MARC8}}, VIEWER_MARC8},
         {"USMARC other leader/09, KOI8-R Russian", FORMAT_USMARC, USMARC_OTHER,

@@ -113,6 +113,8 @@ TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
         {"escape cut off at the end", "ab\x1B(", U"ab\uFFFD(", {2}},
         {"a mark with no base left shows on a dotted circle", "x\xE2", U"x\u25CC\u0301"},
         {"a byte ANSEL does not define", "a\xCA" "b", U"a\uFFFDb", {1}},
+        {"ligature: the first half ties both letters, the second closes it", "L\xEBi\xECudmila", U"Li\u0361udmila"},
+        {"double tilde: the first half spans both letters, the second closes it", "n\xFAg\xFBx", U"ng\u0360x"},
         {"sets stay designated after a bad byte", "\x1B)N\xD0\xFF\xD2", U"п\uFFFDр", {1}},
     });
 }
