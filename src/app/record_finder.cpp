@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "app/scan_progress.h"
-#include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/progress.h"
 
 namespace vellumin {
 
@@ -81,11 +81,6 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         std::max<std::int64_t>((passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin), 1);
     const std::uint8_t terminator = session.record->record_terminator;
 
-    // What the progress window covers where the screen's size puts it.
-    const auto cover = [&platform] {
-        const TextScreen& screen = platform.screen();
-        return place_window(screen, PROGRESS_WINDOW).moved(dialog_parts::with_shadow(PROGRESS_WINDOW));
-    };
     const std::int32_t started = platform.clock_ms();
     ProgressBar bar(platform.screen());
     bool bar_shown = false;
@@ -96,7 +91,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
     platform.set_backdrop([&] {
         redraw_screen(session);
         if (!bar_shown) return;
-        save_rect(platform.screen(), cover(), under_bar);
+        save_rect(platform.screen(), bar.cover(), under_bar);
         bar.redraw();
     });
     struct BackdropBack {
@@ -133,7 +128,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
             },
             [&] {
                 if (!bar_shown && platform.clock_ms() - started >= PROGRESS_AFTER_MS) {
-                    save_rect(platform.screen(), cover(), under_bar);
+                    save_rect(platform.screen(), bar.cover(), under_bar);
                     bar.draw();
                     bar_shown = true;
                 }
@@ -142,7 +137,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         if (drive == DriveOutcome::Escaped) result.kind = FindResult::Kind::Escaped;
         if (scan.read_failed()) break;
     }
-    if (bar_shown) restore_rect(platform.screen(), cover(), under_bar);
+    if (bar_shown) restore_rect(platform.screen(), bar.cover(), under_bar);
     return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/scan_progress.h"
 #include "app/session.h"
+#include "dialogs/progress.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {

@@ -19,7 +19,7 @@
 
 #include "app/scan_progress.h"
 #include "console/console.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/progress.h"
 
 namespace vellumin {
 
@@ -29,24 +29,8 @@ constexpr std::size_t SPOOL_CHUNK = 128 * 1024;
 constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
 constexpr int GZIP_WINDOW_BITS = 15 + 16;  // the largest window, gzip header and trailer
 
-// The count and its words fill the bar's cells.
-constexpr char BYTES_READ[] = " bytes read";
-constexpr int COUNT_DIGITS = PROGRESS_CELLS - static_cast<int>(sizeof BYTES_READ - 1);
-
 bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
     return count >= 2 && bytes[0] == GZIP_MAGIC[0] && bytes[1] == GZIP_MAGIC[1];
-}
-
-void show_count(TextScreen& screen, std::int64_t bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%*" PRId64 "%s", COUNT_DIGITS, bytes, BYTES_READ);
-    const DialogPlace at = place_window(screen, PROGRESS_WINDOW);
-    put_string_at(screen, at.row(PROGRESS_ROW), at.column(PROGRESS_COLUMN), text);
-}
-
-void draw_count_window(TextScreen& screen, std::int64_t bytes) {
-    draw_frame(screen, place_window(screen, PROGRESS_WINDOW).moved(PROGRESS_WINDOW), BLACK, LIGHT_GREY);
-    show_count(screen, bytes);
 }
 
 // Writes all of count bytes; false with errno set when the file refuses them.
@@ -191,7 +175,7 @@ int open_unlinked_temporary(const std::string& dir) {
 
 SpoolResult spool_input(Platform& platform, int source, int copy) {
     TextScreen& screen = platform.screen();
-    draw_count_window(screen, 0);
+    draw_copy_window(screen, 0);
 
     SpoolResult result;
     Copier copier(copy);
@@ -206,7 +190,7 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
         if (key == KEY_RESIZE) {
             // The screen below, then the window in its new place.
             platform.redraw_backdrop();
-            draw_count_window(screen, read_so_far);
+            draw_copy_window(screen, read_so_far);
         }
         pollfd waiting {source, POLLIN, 0};
         int ready = ::poll(&waiting, 1, ESC_NOTICE_MS);
@@ -230,7 +214,7 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
             result.outcome = SpoolOutcome::Damaged;
             break;
         }
-        show_count(screen, read_so_far);
+        show_copy_count(screen, read_so_far);
     }
     result.bytes = copier.written();
     ::lseek(copy, 0, SEEK_SET);

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/scan_progress.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/progress.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {
