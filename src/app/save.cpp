@@ -17,9 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "app/session.h"
+#include "platform/unfinished_file.h"
 #include "dialogs/dialogs.h"
 #include "screen/text_fit.h"
 
@@ -31,6 +34,8 @@ constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 constexpr const char* WRITE_FAILED = "Error writing to %s";
 constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
 constexpr const char* IS_THE_INPUT = "Can't write to %s";
+constexpr const char* OVERWRITE_REFUSED = "Can't overwrite %s: ";
+constexpr const char* CHANGED_MEANWHILE = "Not saved: %s was changed by another program";
 
 // A descriptor that closes itself unless it was handed on.
 struct Descriptor {
@@ -106,19 +111,58 @@ bool append_record(Session& session, Descriptor& output, const struct stat& befo
     return written && closed;
 }
 
+// Whether the entry `name` of the directory is, itself and not through a link,
+// the plain file that was checked.
+bool entry_is(int directory_fd, const std::string& name, const struct stat& checked) {
+    struct stat now {};
+    return fstatat(directory_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+           now.st_dev == checked.st_dev && now.st_ino == checked.st_ino;
+}
+
+// A name for the file written beside `name`, unlikely to be taken.
+std::string unfinished_name(const std::string& name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix += letters[pick(device)];
+    return "." + name + "." + suffix;
+}
+
+// Why an overwrite failed, for the user.
+enum class ReplaceResult { Replaced, Failed, Changed, DirectoryRefused };
+
 // Overwrites a file by writing the record beside it, in the directory that
 // holds the file itself (through any link), and renaming that over it once
 // every byte is in. The old contents stay whole until then.
-bool replace_file(Session& session, const struct stat& before) {
+// The name is resolved once, and everything after works relative to the
+// directory found then: the entry must still be the file that was checked
+// (`before`, opened and found not to be the input) when the directory is
+// opened and again just before the rename, so a name that is turned into a
+// link meanwhile can never lead the rename to another file. A rename replaces
+// the directory entry itself, never what a link there points to.
+ReplaceResult replace_file(Session& session, const struct stat& before, int& failure) {
     char resolved[PATH_MAX];
-    if (realpath(session.out_name.c_str(), resolved) == nullptr) return false;
+    if (realpath(session.out_name.c_str(), resolved) == nullptr) return ReplaceResult::Changed;
     const std::string target = resolved;
     const std::string::size_type slash = target.find_last_of('/');
-    std::string pattern = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+    const std::string name = target.substr(slash + 1);
+    Descriptor directory(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (directory.fd < 0) return ReplaceResult::Changed;
+    if (!entry_is(directory.fd, name, before)) return ReplaceResult::Changed;
+
+    std::string temp;
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = unfinished_name(name);
+        fd = create_unfinished_file(directory.fd, temp, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        failure = errno;
+        return ReplaceResult::DirectoryRefused;
+    }
     // The new file keeps the old one's permissions, and its owner where allowed.
     bool written = fchmod(fd, before.st_mode & 07777) == 0;
     if (fchown(fd, before.st_uid, before.st_gid) != 0) {
@@ -128,9 +172,18 @@ bool replace_file(Session& session, const struct stat& before) {
     attach_output(session, out, fd);
     written = written && copy_record(session, out) && fsync(out.fd()) == 0;
     const bool closed = out.close();
-    if (written && closed && std::rename(temp.data(), target.c_str()) == 0) return true;
-    ::unlink(temp.data());
-    return false;
+    ReplaceResult result = ReplaceResult::Failed;
+    if (written && closed) {
+        if (!entry_is(directory.fd, name, before)) {
+            result = ReplaceResult::Changed;
+        } else if (::renameat(directory.fd, temp.c_str(), directory.fd, name.c_str()) == 0) {
+            release_unfinished_file();
+            return ReplaceResult::Replaced;
+        }
+    }
+    ::unlinkat(directory.fd, temp.c_str(), 0);
+    release_unfinished_file();
+    return result;
 }
 
 // Removes an output file that a failed save created, if it is still that file.
@@ -139,6 +192,17 @@ void remove_created(const std::string& name, const struct stat& made) {
     if (lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
         ::unlink(name.c_str());
     }
+}
+
+// A message that names the file and says why the system refused; the format
+// ends where the reason goes.
+void tell_user_why(Session& session, const char* format, const std::string& name, int failure) {
+    const char* reason = failure == EACCES || failure == EPERM ? "its folder does not allow new files"
+                         : failure == EROFS                    ? "the file system is read-only"
+                         : failure == ENOSPC || failure == EDQUOT ? "the disk is full"
+                                                                  : std::strerror(failure);
+    const std::string pattern = std::string(format) + reason;
+    tell_user(session, pattern.c_str(), name);
 }
 
 }  // namespace
@@ -216,9 +280,22 @@ void save_record(Session& session) {
         return;
     }
 
-    const bool saved = overwrite && S_ISREG(before.st_mode) ? replace_file(session, before)
-                                                             : append_record(session, output, before);
-    if (saved) {
+    if (overwrite && S_ISREG(before.st_mode)) {
+        int failure = 0;
+        switch (replace_file(session, before, failure)) {
+        case ReplaceResult::Replaced:
+            session.last_saved = session.record_no;
+            return;
+        case ReplaceResult::Changed:
+            tell_user(session, CHANGED_MEANWHILE, session.out_name);
+            return;
+        case ReplaceResult::DirectoryRefused:
+            tell_user_why(session, OVERWRITE_REFUSED, session.out_name, failure);
+            return;
+        case ReplaceResult::Failed:
+            break;
+        }
+    } else if (append_record(session, output, before)) {
         session.last_saved = session.record_no;
         return;
     }

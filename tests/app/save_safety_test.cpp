@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -338,6 +340,79 @@ TEST_F(SafeSaving, LinkToTheInputMadeAfterTheStartIsRefused) {
         EXPECT_EQ(read_file("in.mrc"), input);
         fs::remove(dir() / "out.mrc");
     }
+}
+
+// Another program flips out.mrc between a plain file and a link to the input
+// while the user answers Overwrite and the record is written. Whatever moment
+// the flip comes, the input stays as it was and no file is left beside out.mrc:
+// the entry that is replaced is the file that was checked, or the save is
+// refused.
+TEST_F(SafeSaving, OverwriteWhileOutMrcFlipsToTheInputNeverTouchesTheInput) {
+    const std::string input = records(1, 9);
+    write_file("in.mrc", input);
+    write_file("out.mrc", records(4, 5));
+    std::atomic<bool> stop{false};
+    std::atomic<long> flips{0};
+    // Each flip swaps the two entries in one step, as fast as the system allows.
+    fs::create_symlink(dir() / "in.mrc", dir() / "flip-other");
+    std::thread flipper([&] {
+        while (!stop.load()) {
+            if (::renameat2(AT_FDCWD, (dir() / "out.mrc").c_str(), AT_FDCWD, (dir() / "flip-other").c_str(),
+                            RENAME_EXCHANGE) == 0) {
+                ++flips;
+            }
+        }
+    });
+    constexpr int TRIES = 200;
+    for (int i = 0; i < TRIES; ++i) {
+        SCOPED_TRACE(i);
+        platform = HeadlessPlatform{};
+        platform.press(HP::F2);
+        platform.press(HP::ENTER);  // Overwrite
+        platform.press(HP::ENTER);  // a message, if one comes
+        EXPECT_EQ(run_on("in.mrc"), 0);
+        const bool input_kept = read_file("in.mrc") == input;
+        EXPECT_TRUE(input_kept);
+        if (!input_kept) break;
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_GT(flips.load(), 0);
+    for (const std::string& name : entries(dir())) {
+        EXPECT_TRUE(name == "in.mrc" || name == "out.mrc" || name.rfind("flip-", 0) == 0) << name;
+    }
+}
+
+// An overwrite needs a new file in the folder of out.mrc; a folder that takes
+// none is named as the reason, and out.mrc stays as it was. Root may write
+// anywhere, so the run is made as an ordinary user where the test is root.
+TEST_F(SafeSaving, OverwriteInAFolderThatTakesNoNewFileSaysSo) {
+    const std::string old = records(1, 3);
+    write_file("in.mrc", records(1, 9));
+    write_file("out.mrc", old);
+    const std::string told = "Can't overwrite out.mrc: its folder does not allow new files";
+    const auto run_as_user = [&] {
+        if (geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (chown(dir().c_str(), nobody, nobody) != 0 || chown((dir() / "out.mrc").c_str(), nobody, nobody) != 0 ||
+                setgid(nobody) != 0 || setuid(nobody) != 0) {
+                _exit(3);
+            }
+        }
+        if (chmod(dir().c_str(), 0555) != 0) _exit(4);
+        platform.keep_snapshots = true;
+        platform.press(HP::F2);
+        platform.press(HP::ENTER);  // Overwrite
+        platform.press(HP::ENTER);  // the message
+        if (run_on("in.mrc") != 0) _exit(5);
+        if (message_on(screen_at(2), told) != told) _exit(6);
+        if (read_file("out.mrc") != old) _exit(7);
+        _exit(0);
+    };
+    EXPECT_EXIT(run_as_user(), ::testing::ExitedWithCode(0), "");
+    fs::permissions(dir(), fs::perms::owner_all);
+    EXPECT_EQ(read_file("out.mrc"), old);
+    EXPECT_EQ(entries(dir()), (std::set<std::string>{"in.mrc", "out.mrc"}));
 }
 
 // Records longer than 64000 bytes are shown parsed and saved whole; a record
