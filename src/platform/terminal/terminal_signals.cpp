@@ -1,6 +1,8 @@
 // The signal handlers of the terminal platform. See terminal_signals.h.
 #include "platform/terminal/terminal_signals.h"
 
+#include "platform/unfinished_file.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -121,6 +123,8 @@ HeldSignals::HeldSignals() {
 HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void die_of_signal(int signal_number) {
+    // A save cut short leaves the file it was replacing as it was, and nothing beside it.
+    remove_unfinished_file();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
