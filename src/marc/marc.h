@@ -155,7 +155,12 @@ inline constexpr const char* BLANK_INDICATORS = "  ";
 // field ends with the piece in front of the delimiter, and the lone delimiter
 // makes no node. A walk that meets the end of the image before a field
 // terminator (only possible for a record that did not pass check_record) ends
-// the field there. A node that add_node refuses is left out.
+// the field there. A node that add_node refuses is left out, and so are the
+// subfields of a field head it refuses. The list is what add_node makes of the
+// pieces added in directory order (the subfields of a field sorted by
+// compare_codes, never past the field's head; a field whose codes compare in a
+// circle gets a fixed order, see parse.cpp), made in time that grows with the
+// image, not with the square of its fields or subfields.
 void parse_record(MarcRecord& record);
 // Refuses (returns none, cursor none, list and counts unchanged): a key shorter
 // than three characters or null; a node that would take record_length past
@@ -163,6 +168,7 @@ void parse_record(MarcRecord& record);
 // and a node there is no memory for. A null text is taken as empty. Fields over
 // MAX_FIELD_LENGTH are accepted here; build_record refuses to serialise them.
 FieldNode* add_node(MarcRecord& record, const char* key, const char* text);
+// Subfield codes: letters before digits, otherwise as unsigned bytes.
 int compare_codes(std::uint8_t a, std::uint8_t b);
 
 // Traversal and lookup

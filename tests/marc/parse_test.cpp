@@ -89,9 +89,9 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
          {{"245", "10" + sub_zero + "Y" + std::string(1, SD) + "bZ"}}, "245 10 | 245 Y | 245$b Z", 2, 11},
         {"zero code before an empty piece gives blank indicators", FORMAT_USMARC,
          {{"245", "10" + sub_zero + std::string(1, SD) + "bZ"}}, "245 10 | 245    | 245$b Z", 2, 13},
-        {"low code lands in an earlier field of the tag", FORMAT_USMARC,
+        {"low code stays in its own field", FORMAT_USMARC,
          {{"650", "  " + std::string(1, SD) + "\x01" "A"}, {"650", "  " + std::string(1, SD) + "\x02" "B"}},
-         "650    | 650$\x01 A | 650$\x02 B | 650   ", 2, 0},
+         "650    | 650$\x01 A | 650    | 650$\x02 B", 2, 0},
         {"zero byte in data ends the text", FORMAT_USMARC,
          {data_field("245", "10", {{'a', std::string("Ti\0tle", 6)}})}, "245 10 | 245$a Ti", 1, -4},
         {"second field terminator ends the field early", FORMAT_USMARC,
@@ -133,6 +133,135 @@ TEST(ParseRecord, ZeroByteInLeaderShortensItToBlanks) {
     Parsed parsed = parse_bytes(bytes);
     std::string expected = bytes.substr(0, 20) + "    ";
     EXPECT_EQ(std::string(parsed.record->leader), expected);
+}
+
+// A subfield is sorted among the subfields of its own field only: codes below
+// the blank or above 0x7F never carry it past its field's head.
+TEST(ParseRecord, SubfieldsSortWithinTheirOwnField) {
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        std::string list;
+    };
+    const auto sub = [](char code, const std::string& text) { return std::string(1, SD) + code + text; };
+    const Case cases[] = {
+        {"control code first in a later field",
+         {{"245", "10" + sub('a', "A") + sub('\x01', "1")}, {"245", "20" + sub('b', "B") + sub('\x01', "2")}},
+         "245 10 | 245$\x01 1 | 245$a A | 245 20 | 245$\x01 2 | 245$b B"},
+        {"byte above 0x7F last, not before the head",
+         {{"500", "  " + sub('\xE9', "e") + sub('a', "A")}, {"500", "  " + sub('\x80', "x") + sub('9', "9")}},
+         "500    | 500$a A | 500$\xE9 e | 500    | 500$9 9 | 500$\x80 x"},
+        {"codes above 0x7F in byte order",
+         {{"500", "  " + sub('\xFF', "f") + sub('\x80', "8") + sub('z', "z")}},
+         "500    | 500$z z | 500$\x80 8 | 500$\xFF f"},
+        {"codes below the blank before letters and digits, in byte order",
+         {{"650", " 0" + sub('4', "4") + sub('\x1C', "c") + sub('a', "a") + sub('\x02', "2")}},
+         "650  0 | 650$\x02 2 | 650$\x1C c | 650$a a | 650$4 4"},
+        {"a field whose codes compare in a circle",  // @ < a < 5 < @ by compare_codes
+         {{"999", "  " + sub('5', "5") + sub('@', "@") + sub('a', "a") + sub('!', "!") + sub('~', "~")}},
+         "999    | 999$! ! | 999$@ @ | 999$a a | 999$5 5 | 999$~ ~"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Parsed parsed = parse_bytes(iso2709(test_leader(), row.fields));
+        EXPECT_EQ(describe_list(*parsed.record), row.list);
+        EXPECT_TRUE(links_consistent(*parsed.record));
+    }
+}
+
+// Ten fields of one tag, each alternating code 0x01 and z: every field keeps
+// its own subfields, its 0x01 ones before its z ones. (Each 0x01 used to walk
+// back over every z before it, across the heads, into the field before.)
+TEST(ParseRecord, LowCodesAgainstRunsStayInTheirFields) {
+    constexpr int FIELDS = 10;
+    constexpr int PAIRS = 1660;
+    std::vector<Field> fields;
+    std::string expected;
+    for (int f = 0; f < FIELDS; ++f) {
+        const std::string mark(1, static_cast<char>('0' + f));
+        std::vector<Subfield> subfields;
+        for (int i = 0; i < PAIRS; ++i) {
+            subfields.push_back({'\x01', mark});
+            subfields.push_back({'z', mark});
+        }
+        fields.push_back(data_field("245", "10", subfields));
+        expected += std::string(expected.empty() ? "" : " | ") + "245 10";
+        for (int i = 0; i < PAIRS; ++i) expected += " | 245$\x01 " + mark;
+        for (int i = 0; i < PAIRS; ++i) expected += " | 245$z " + mark;
+    }
+    const std::string bytes = iso2709(test_leader(), fields);
+    ASSERT_LE(bytes.size(), static_cast<std::size_t>(MAX_RECORD_LENGTH));
+    Parsed parsed = parse_bytes(bytes);
+    EXPECT_EQ(describe_list(*parsed.record), expected);
+    EXPECT_EQ(parsed.record->field_count, FIELDS);
+    EXPECT_EQ(parsed.record->record_length, bytes.size());
+    EXPECT_TRUE(links_consistent(*parsed.record));
+}
+
+// The parse puts every piece where add_node puts it when the pieces are added
+// one by one in the order the directory gives them.
+TEST(ParseRecord, ListIsTheOneAddNodeMakesFromThePieces) {
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+    };
+    const Case cases[] = {
+        {"tags out of order, alternating",
+         {control_field("999", "a"), control_field("001", "b"), control_field("999", "c"), control_field("001", "d"),
+          data_field("500", "  ", {{'b', "1"}, {'a', "2"}}), control_field("001", "e")}},
+        {"repeated tag with low, high and digit codes",
+         {data_field("650", " 0", {{'z', "1"}, {'\x03', "2"}, {'9', "3"}, {'\x90', "4"}, {'a', "5"}}),
+          data_field("100", "1 ", {{'d', "6"}}),
+          data_field("650", " 7", {{'\x90', "7"}, {'\x03', "8"}, {'2', "9"}, {'a', "10"}, {'\x03', "11"}})}},
+        {"equal codes in many runs",
+         {data_field("020", "  ", {{'a', "1"}, {'q', "2"}, {'a', "3"}, {'q', "4"}, {'a', "5"}, {'c', "6"}})}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Parsed parsed = parse_bytes(iso2709(test_leader(), row.fields));
+        auto added = record_new(FORMAT_USMARC);
+        for (const Field& field : row.fields) {
+            // The pieces of the field: its indicators or data, then each subfield.
+            std::size_t at = field.content.find(SD);
+            add_node(*added, field.tag.c_str(), field.content.substr(0, at).c_str());
+            while (at != std::string::npos) {
+                const std::size_t next = field.content.find(SD, at + 1);
+                const std::string key = field.tag + field.content[at + 1];
+                add_node(*added, key.c_str(), field.content.substr(at + 2, next - at - 2).c_str());
+                at = next;
+            }
+        }
+        EXPECT_EQ(describe_list(*parsed.record), describe_list(*added));
+        EXPECT_EQ(parsed.record->record_length, added->record_length);
+        EXPECT_EQ(parsed.record->field_count, added->field_count);
+    }
+}
+
+// Directory entries may share one field's bytes, so a checked image can hold
+// more than the length limit lets the list take. What is refused is decided in
+// directory order, and the subfields of a refused head go with it rather than
+// joining the field before.
+TEST(ParseRecord, SubfieldsOfARefusedHeadAreLeftOut) {
+    const std::string indicators(9000, 'i');
+    std::string bytes = iso2709(test_leader(), {data_field("500", indicators, {{'a', "x"}})});
+    // Twelve entries: eleven heads of 9013 bytes fit in 99999 bytes, the twelfth does not.
+    constexpr int ENTRIES = 12;
+    const std::string entry = bytes.substr(entry_offset(0), 12);
+    std::string directory;
+    for (int i = 0; i < ENTRIES; ++i) directory += entry;
+    bytes = bytes.substr(0, 24) + directory + bytes.substr(entry_offset(1));
+    set_digits(bytes, 0, static_cast<unsigned>(bytes.size()), 5);
+    set_digits(bytes, BASE_ADDRESS_OFFSET, static_cast<unsigned>(24 + directory.size() + 1), 5);
+    Parsed parsed = parse_bytes(bytes);
+    const MarcRecord& record = *parsed.record;
+    EXPECT_EQ(record.field_count, 11);
+    int subfields = 0;
+    for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
+        if (node->code == 'a') ++subfields;
+    }
+    EXPECT_EQ(subfields, 11);
+    EXPECT_EQ(record.record_length, 26 + 11 * (9000 + 13 + 3));
+    EXPECT_TRUE(links_consistent(record));
 }
 
 TEST(ParseRecord, SecondParseWithoutClearAddsEverythingAgain) {
@@ -282,7 +411,7 @@ TEST(AddNode, PlaceDoesNotDependOnTheCursor) {
     EXPECT_TRUE(links_consistent(*record));
 }
 
-TEST(CompareCodes, LettersBeforeDigitsThenSignedBytes) {
+TEST(CompareCodes, LettersBeforeDigitsThenUnsignedBytes) {
     struct Case {
         std::uint8_t a;
         std::uint8_t b;
@@ -291,8 +420,8 @@ TEST(CompareCodes, LettersBeforeDigitsThenSignedBytes) {
     const Case cases[] = {
         {'0', 'a', 1},  {'a', '0', -1}, {'9', 'Z', 1},  {'Z', '9', -1}, {'a', 'd', -1},
         {'d', 'a', 1},  {'a', 'a', 0},  {'A', 'a', -1}, {'0', '4', -1}, {'$', 'a', -1},
-        {'a', '$', 1},  {0x80, 'a', -1}, {'a', 0xFF, 1}, {0x80, 0xFF, -1}, {0xE9, '1', -1},
-        {' ', 'a', -1}, {0x01, ' ', -1},
+        {'a', '$', 1},  {0x80, 'a', 1}, {'a', 0xFF, -1}, {0x80, 0xFF, -1}, {0xE9, '1', 1},
+        {' ', 'a', -1}, {0x01, ' ', -1}, {0x7F, 0x80, -1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(row.a) + " vs " + std::to_string(row.b));
