@@ -1,8 +1,9 @@
 // The structure check: decides whether a raw image has the ISO 2709 shape that
 // the parser relies on (length and base address digits, the record, directory
-// and field terminators where the numbers put them, a numeric directory of
-// 12-byte entries) and names the first test that fails. A position that the
-// numbers place outside the image fails the test that wanted to look there.
+// and field terminators where the numbers put them, a directory of 12-byte
+// entries, each a tag of letters or digits and then digits) and names the first
+// test that fails. A position that the numbers place outside the image fails
+// the test that wanted to look there.
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 
@@ -12,6 +13,11 @@ namespace {
 using namespace iso2709;
 
 inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
+inline constexpr int TAG_LENGTH = 3;  // entry bytes 0-2: the tag
+
+bool is_tag_character(std::uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The image as the check sees it: its bytes and how many there are.
 struct Image {
@@ -72,9 +78,17 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
         return failed(CHECK_BAD_DIRECTORY_LENGTH);
     }
-    // Lies in the image: the directory terminator at base - 1 does.
-    for (std::int32_t i = LEADER_LENGTH; i < LEADER_LENGTH + directory_length; ++i) {
-        if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+    // Lies in the image: the directory terminator at base - 1 does. A tag is
+    // three letters or digits (ISO 2709 allows both; local tags such as CAT or
+    // LKR are letters); the length and the start are digits.
+    for (std::int32_t entry = LEADER_LENGTH; entry < LEADER_LENGTH + directory_length;
+         entry += DIRECTORY_ENTRY_LENGTH) {
+        for (std::int32_t i = entry; i < entry + TAG_LENGTH; ++i) {
+            if (!is_tag_character(image.bytes[i])) return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+        }
+        for (std::int32_t i = entry + TAG_LENGTH; i < entry + DIRECTORY_ENTRY_LENGTH; ++i) {
+            if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+        }
     }
 
     const std::int32_t directory_end = LEADER_LENGTH + directory_length;

@@ -36,7 +36,7 @@ TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
         {"base address on a directory digit", with_digits(SOUND, 12, 48, 5),
          "Error 6: no directory terminator at byte 47"},
         {"directory not a multiple of 12", directory_of_17, "Error 7: directory length is not a multiple of 12"},
-        {"letter in a tag", with_byte(SOUND, 24, 'A'), "Error 8: directory is not digits at byte 24"},
+        {"punctuation in a tag", with_byte(SOUND, 24, '#'), "Error 8: directory is not digits at byte 24"},
         {"field length one long", with_digits(SOUND, 27, 4, 4), "Error 9: field 001 does not end at byte 52"},
     };
     MarcRecord separators;
@@ -67,7 +67,7 @@ TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
 }
 
 TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
-    write_file("two.mrc", with_byte(SOUND, 24, 'A') + SOUND);
+    write_file("two.mrc", with_byte(SOUND, 24, '#') + SOUND);
     platform.press(HP::PGDN);
     run_on("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: directory is no..");
@@ -75,7 +75,7 @@ TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
 }
 
 TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
-    const std::string bad = with_byte(SOUND, 24, 'A');
+    const std::string bad = with_byte(SOUND, 24, '#');
     write_file("f6.mrc", SOUND + bad + SOUND + SOUND + bad + SOUND);
     platform.press(HP::F6);
     platform.press(HP::F6);
@@ -109,7 +109,7 @@ TEST_F(Damage, F6WithoutADamagedRecordSaysSoAndF1CountsNone) {
 }
 
 TEST_F(Damage, EscAbandonsF6AndTheRecordStays) {
-    const std::string bad = with_byte(SOUND, 24, 'A');
+    const std::string bad = with_byte(SOUND, 24, '#');
     write_file("esc.mrc", SOUND + SOUND + bad);
     platform.press(HP::F6, {HP::ESC});
     platform.press(HP::PGDN);
@@ -147,7 +147,7 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
     for (int n = 1; n <= 60; ++n) {
         std::string record = titled_record(std::string(static_cast<std::size_t>(n * 7 % 50 + (n == 20 ? 900 : 1)), 'z'));
         if (n % 11 == 3 || n == 59) {
-            record = with_byte(record, 25, 'A');
+            record = with_byte(record, 25, '#');
             damaged.push_back(n);
         }
         bytes += record;

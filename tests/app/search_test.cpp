@@ -77,7 +77,7 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
         {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), VIEWER_DOS, U"650", 2},
         {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"cdef", 0},
         {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"DE", 2},
-        {"not in a damaged record", plain + titled_record("needle").replace(24, 1, "A"), VIEWER_DOS, U"needle", 0},
+        {"not in a damaged record", plain + titled_record("needle").replace(24, 1, "#"), VIEWER_DOS, U"needle", 0},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,7 +57,10 @@ TEST(RecordCheck, FirstFailingTestGivesTheCode) {
          CHECK_BAD_DIRECTORY_LENGTH},
         {"base above 32792: the whole directory is looked at", with_digits(huge_field, 12, 40009, 5),
          CHECK_DIRECTORY_NOT_NUMERIC},
-        {"alphabetic tag", with_byte(good, 24 + 12, 'A'), CHECK_DIRECTORY_NOT_NUMERIC},
+        {"tag of letters and digits", with_byte(with_byte(good, 24 + 12, 'A'), 24 + 14, 'z'), CHECK_OK},
+        {"tag with a punctuation mark", with_byte(good, 24 + 13, '#'), CHECK_DIRECTORY_NOT_NUMERIC},
+        {"tag with a byte above 0x7F", with_byte(good, 24 + 12, '\xC3'), CHECK_DIRECTORY_NOT_NUMERIC},
+        {"letter in a field start", with_byte(good, 24 + 12 + 8, 'A'), CHECK_DIRECTORY_NOT_NUMERIC},
         {"blank in a field length", with_byte(good, 24 + 3, ' '), CHECK_DIRECTORY_NOT_NUMERIC},
         {"field length one byte short", with_digits(good, 24 + 12 + 3, 9, 4), CHECK_NO_FIELD_TERMINATOR},
         {"field start past the record end", with_digits(good, 24 + 12 + 7, 900, 5), CHECK_NO_FIELD_TERMINATOR},
@@ -94,10 +97,27 @@ TEST(RecordCheck, NoImageGivesNoRecord) {
     EXPECT_EQ(check_record(record), CHECK_NO_RECORD);
 }
 
-TEST(RecordCheck, AlphabeticTagFailsDirectoryDigits) {
-    const std::string bytes =
-        iso2709(test_leader(), {control_field("001", "abc"), data_field("CAT", "  ", {{'a', "x"}})});
-    EXPECT_EQ(check_bytes(bytes), CHECK_DIRECTORY_NOT_NUMERIC);
+// The position of the first byte that is neither a tag character where a tag
+// stands nor a digit where a number stands.
+TEST(RecordCheck, DirectoryFaultIsPlacedAtItsByte) {
+    const std::string good = good_record();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t position;
+    };
+    const Case cases[] = {
+        {"blank in the second tag", with_byte(good, 24 + 12 + 1, ' '), 24 + 12 + 1},
+        {"letter in the first length", with_byte(good, 24 + 4, 'x'), 24 + 4},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        MarcRecord record;
+        load_raw(record, row.bytes);
+        const CheckDetail detail = check_record_detail(record);
+        EXPECT_EQ(detail.result, CHECK_DIRECTORY_NOT_NUMERIC);
+        EXPECT_EQ(detail.position, row.position);
+    }
 }
 
 TEST(RecordCheck, UsesTheRecordsOwnSeparators) {

@@ -80,8 +80,11 @@ def check(raw):
     d = base - 25
     if d < 12 or d % 12 != 0:
         return 7
-    if not digits(raw[24:24 + d]):
-        return 8
+    # Each entry: a tag of three letters or digits, then nine digits.
+    for e in range(24, 24 + d, 12):
+        tag = raw[e:e + 3]
+        if not all(is_digit(c) or is_letter(c) for c in tag) or not digits(raw[e + 3:e + 12]):
+            return 8
     for e in range(24, 24 + d, 12):
         flen = capped(raw[e + 3:e + 7])
         start = capped(raw[e + 7:e + 12])
