@@ -1,0 +1,261 @@
+#include "marc/mnemonic.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "marc/iso2709.h"
+
+namespace vellumin {
+
+namespace {
+
+using namespace iso2709;
+
+constexpr std::size_t LEADER_SIZE = LEADER_LENGTH;
+constexpr std::size_t ENTRY_SIZE = DIRECTORY_ENTRY_LENGTH;
+constexpr std::size_t LONGEST_RECORD = MAX_RECORD_LENGTH;
+constexpr char BLANK_MARK = '\\';
+constexpr char DELIMITER_MARK = '$';
+constexpr std::size_t TAG_CHARACTERS = 3;
+constexpr std::size_t INDICATOR_COUNT = 2;
+
+struct Mnemonic {
+    char character;
+    std::string_view name;
+};
+// The characters the line form uses itself, and their mnemonics.
+constexpr std::array<Mnemonic, 4> MNEMONICS{{
+    {'$', "{dollar}"},
+    {'\\', "{bsol}"},
+    {'{', "{lcub}"},
+    {'}', "{rcub}"},
+}};
+
+// Whether a tag names a control field: 001 to 009 (and 00A..., as letters may
+// stand in local tags).
+bool is_control_tag(std::string_view tag) { return tag.size() == 3 && tag[0] == '0' && tag[1] == '0'; }
+
+std::size_t number_at(std::string_view image, std::size_t at, int digits) {
+    std::size_t value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = image[at + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return std::string_view::npos;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
+    for (char c : text) {
+        if (blanks_marked && c == ' ') {
+            out += BLANK_MARK;
+            continue;
+        }
+        bool named = false;
+        for (const Mnemonic& m : MNEMONICS) {
+            if (m.character == c) {
+                out += m.name;
+                named = true;
+                break;
+            }
+        }
+        if (!named) out += c;
+    }
+}
+
+// Undoes put_escaped; false with a message when a brace opens a name that is
+// not a mnemonic of the form.
+bool take_escaped(std::string& out, std::string_view text, bool blanks_marked, std::string& error) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (blanks_marked && c == BLANK_MARK) {
+            out += ' ';
+        } else if (c == '{') {
+            bool named = false;
+            for (const Mnemonic& m : MNEMONICS) {
+                if (text.substr(i, m.name.size()) == m.name) {
+                    out += m.character;
+                    i += m.name.size() - 1;
+                    named = true;
+                    break;
+                }
+            }
+            if (!named) {
+                const std::size_t close = text.find('}', i);
+                error = "unknown mnemonic " +
+                        std::string(text.substr(i, close == std::string_view::npos ? 1 : close - i + 1));
+                return false;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+struct BuiltField {
+    std::string tag;
+    std::string content;  // without its terminator
+};
+
+std::string build_image(std::string leader, const std::vector<BuiltField>& fields) {
+    std::string directory, data;
+    for (const BuiltField& field : fields) {
+        const std::size_t length = field.content.size() + 1;
+        char entry[13];
+        std::snprintf(entry, sizeof entry, "%.3s%04zu%05zu", field.tag.c_str(), length, data.size());
+        directory += entry;
+        data += field.content;
+        data += static_cast<char>(FIELD_TERMINATOR);
+    }
+    const std::size_t base = LEADER_SIZE + directory.size() + 1;
+    const std::size_t total = base + data.size() + 1;
+    char number[6];
+    std::snprintf(number, sizeof number, "%05zu", total);
+    leader.replace(LENGTH_OFFSET, NUMBER_DIGITS, number);
+    std::snprintf(number, sizeof number, "%05zu", base);
+    leader.replace(BASE_OFFSET, NUMBER_DIGITS, number);
+    return leader + directory + static_cast<char>(FIELD_TERMINATOR) + data + static_cast<char>(RECORD_TERMINATOR);
+}
+
+}  // namespace
+
+std::string mnemonic_from_iso2709(std::string_view image) {
+    if (image.size() < LEADER_SIZE + 1) return {};
+    const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
+    if (base == std::string_view::npos || base > image.size() || base < LEADER_SIZE + 1) return {};
+    std::string out = "=LDR  ";
+    put_escaped(out, image.substr(0, LEADER_SIZE), true);
+    out += "\r\n";
+    for (std::size_t entry = LEADER_SIZE; entry + ENTRY_SIZE < base; entry += ENTRY_SIZE) {
+        const std::string_view tag = image.substr(entry, TAG_CHARACTERS);
+        const std::size_t length = number_at(image, entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
+        const std::size_t start = number_at(image, entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
+        if (length == std::string_view::npos || start == std::string_view::npos || length == 0 ||
+            base + start + length > image.size()) {
+            return {};
+        }
+        // The field without its terminator.
+        const std::string_view field = image.substr(base + start, length - 1);
+        out += '=';
+        out += tag;
+        out += "  ";
+        if (is_control_tag(tag)) {
+            put_escaped(out, field, true);
+        } else {
+            const std::string_view indicators = field.substr(0, std::min(field.size(), INDICATOR_COUNT));
+            const std::size_t first = field.find(static_cast<char>(SUBFIELD_DELIMITER));
+            const std::string_view head = field.substr(0, std::min(first, field.size()));
+            // The indicators, each blank as the mark; whatever else stands before
+            // the first subfield is kept as it is.
+            put_escaped(out, indicators, true);
+            put_escaped(out, head.substr(indicators.size()), false);
+            for (std::size_t at = first; at != std::string_view::npos && at < field.size();) {
+                const std::size_t next = field.find(static_cast<char>(SUBFIELD_DELIMITER), at + 1);
+                const std::string_view subfield = field.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+                out += DELIMITER_MARK;
+                put_escaped(out, subfield, false);
+                at = next;
+            }
+        }
+        out += "\r\n";
+    }
+    out += "\r\n";
+    return out;
+}
+
+bool MnemonicReader::next_line(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = end + 1;
+    ++line_number_;
+    return true;
+}
+
+bool MnemonicReader::next(MnemonicRecord& record) {
+    record = MnemonicRecord{};
+    std::string_view line;
+    // Blank lines between records.
+    do {
+        if (!next_line(line)) return false;
+    } while (line.find_first_not_of(" \t") == std::string_view::npos);
+    record.first_line = line_number_;
+
+    std::vector<std::string> lines;
+    std::vector<std::size_t> numbers;
+    for (;;) {
+        if (line.empty() || line.find_first_not_of(" \t") == std::string_view::npos) break;
+        if (line.front() == '=' || lines.empty()) {
+            lines.emplace_back(line);
+            numbers.push_back(line_number_);
+        } else {
+            lines.back() += line;  // a folded line goes on
+        }
+        if (!next_line(line)) break;
+    }
+
+    auto fail = [&](std::size_t number, const std::string& what) {
+        record.image.clear();
+        record.error = "line " + std::to_string(number) + ": " + what;
+        return true;
+    };
+    std::string leader;
+    std::vector<BuiltField> fields;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view text = lines[i];
+        if (text.size() < 6 || text[0] != '=' || text.substr(4, 2) != "  ") {
+            return fail(numbers[i], "not a line of the form =TAG  data");
+        }
+        const std::string_view tag = text.substr(1, 3);
+        const std::string_view body = text.substr(6);
+        std::string error;
+        if (tag == "LDR") {
+            if (i != 0) return fail(numbers[i], "the leader is not the record's first line");
+            if (!take_escaped(leader, body, true, error)) return fail(numbers[i], error);
+            if (leader.size() != LEADER_SIZE) return fail(numbers[i], "the leader is not 24 characters long");
+            continue;
+        }
+        for (char c : tag) {
+            const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            if (!alphanumeric) return fail(numbers[i], "the tag " + std::string(tag) + " is not three letters or digits");
+        }
+        BuiltField field{std::string(tag), {}};
+        if (is_control_tag(tag)) {
+            if (!take_escaped(field.content, body, true, error)) return fail(numbers[i], error);
+        } else {
+            if (body.size() < INDICATOR_COUNT) return fail(numbers[i], "a data field without its two indicators");
+            if (!take_escaped(field.content, body.substr(0, INDICATOR_COUNT), true, error)) {
+                return fail(numbers[i], error);
+            }
+            std::string rest;
+            const std::string_view subfields = body.substr(INDICATOR_COUNT);
+            // Each "$" starts a subfield; a "$" in the data is "{dollar}".
+            std::size_t at = 0;
+            while (at < subfields.size()) {
+                std::size_t next = subfields.find(DELIMITER_MARK, at + 1);
+                if (next == std::string_view::npos) next = subfields.size();
+                std::string_view piece = subfields.substr(at, next - at);
+                if (piece.front() == DELIMITER_MARK) {
+                    field.content += static_cast<char>(SUBFIELD_DELIMITER);
+                    piece.remove_prefix(1);
+                }
+                if (!take_escaped(field.content, piece, false, error)) return fail(numbers[i], error);
+                at = next;
+            }
+        }
+        if (field.content.size() + 1 > 9999) return fail(numbers[i], "the field is longer than 9999 bytes");
+        fields.push_back(std::move(field));
+    }
+    if (leader.empty()) return fail(record.first_line, "the record has no =LDR line");
+    std::string image = build_image(std::move(leader), fields);
+    if (image.size() > LONGEST_RECORD) return fail(record.first_line, "the record is longer than 99999 bytes");
+    record.image = std::move(image);
+    return true;
+}
+
+}  // namespace vellumin

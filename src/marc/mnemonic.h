@@ -1,0 +1,50 @@
+// The mnemonic line form of a record, as MarcEdit writes it in .mrk files:
+// one line per field, "=TAG  " followed by the field; the leader as "=LDR  ".
+// In the leader and in control fields a blank is written "\"; in data fields
+// the two indicators come first, a blank one as "\", and each subfield as "$"
+// and its code. Characters that the form uses itself are written as mnemonics
+// in braces: "{dollar}" for "$", "{bsol}" for "\", "{lcub}" and "{rcub}" for
+// the braces. A blank line ends a record.
+//
+// The writer takes a sound ISO 2709 image (checked beforehand) and gives its
+// text byte for byte, in the order the directory lists the fields; the texts
+// keep whatever encoding the image has. The reader gives the images back, or
+// says at which line a text is not a record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellumin {
+
+// The lines of one record, each ending in "\r\n" as MarcEdit writes them,
+// followed by one empty line. A record whose directory does not hold together
+// gives an empty string.
+std::string mnemonic_from_iso2709(std::string_view image);
+
+struct MnemonicRecord {
+    std::string image;      // the ISO 2709 record; empty when error is set
+    std::string error;      // what is wrong, for the user; empty when the record is sound
+    std::size_t first_line = 0;  // 1-based line of the record's first line
+};
+
+// Reads records one at a time from the whole text of a .mrk file. Lines may end
+// in "\n" or "\r\n"; blank lines separate records; a line that does not start
+// with "=" continues the line before it (long fields are folded that way by
+// some editors).
+class MnemonicReader {
+public:
+    explicit MnemonicReader(std::string_view text) : text_(text) {}
+    // False at the end of the text; otherwise the next record (or its error).
+    bool next(MnemonicRecord& record);
+
+private:
+    bool next_line(std::string_view& line);
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t line_number_ = 0;
+};
+
+}  // namespace vellumin
