@@ -86,18 +86,13 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
     bool bar_shown = false;
     SavedRect under_bar;
     std::int64_t bytes_done = 0;
-    // A new size of the screen while the window shows: the screen is drawn again,
-    // and the window saves what it covers in its new place and stands there as it was.
-    platform.set_backdrop([&] {
-        redraw_screen(session);
+    // A new size of the screen while the window shows: after the screen below, the
+    // window saves what it covers in its new place and stands there as it was.
+    const auto redraw_bar = [&] {
         if (!bar_shown) return;
         save_rect(platform.screen(), bar.cover(), under_bar);
         bar.redraw();
-    });
-    struct BackdropBack {
-        Session& session;
-        ~BackdropBack() { set_screen_backdrop(session); }
-    } backdrop_back{session};
+    };
 
     FindResult result;
     for (int p = 0; p < 2 && result.kind == FindResult::Kind::NotFound; ++p) {
@@ -133,7 +128,8 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
                     bar_shown = true;
                 }
                 if (bar_shown) bar.fill_to(static_cast<int>(bytes_done * PROGRESS_CELLS / total_bytes));
-            });
+            },
+            redraw_bar);
         if (drive == DriveOutcome::Escaped) result.kind = FindResult::Kind::Escaped;
         if (scan.read_failed()) break;
     }

@@ -101,16 +101,6 @@ void compact_index(RecordIndex& index) {
 ScanOutcome build_index(Session& session) {
     ProgressBar bar(session.platform.screen());
     bar.draw();
-    // While the scan runs, the progress window is part of what a new size of the
-    // screen draws again.
-    session.platform.set_backdrop([&session, &bar] {
-        redraw_screen(session);
-        bar.redraw();
-    });
-    struct BackdropBack {
-        Session& session;
-        ~BackdropBack() { set_screen_backdrop(session); }
-    } backdrop_back{session};
     const std::int64_t progress_step = session.file_size / PROGRESS_CELLS;
     std::int64_t progress_next = progress_step;
     int cells = 0;
@@ -155,7 +145,8 @@ ScanOutcome build_index(Session& session) {
                     progress_next += progress_step;
                 }
                 bar.fill_to(cells);
-            });
+            },
+            [&bar] { bar.redraw(); });
     }
 
     if (outcome == DriveOutcome::Done && session.first_record >= 0 &&

@@ -17,8 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/scan_progress.h"
-#include "console/console.h"
+#include "dialogs/modal.h"
 #include "dialogs/progress.h"
 
 namespace vellumin {
@@ -181,41 +180,35 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
     Copier copier(copy);
     std::vector<unsigned char> chunk(SPOOL_CHUNK);
     std::int64_t read_so_far = 0;
-    for (;;) {
-        const KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL);
-        if (key == KEY_ESC) {
-            result.outcome = SpoolOutcome::Escaped;
-            break;
-        }
-        if (key == KEY_RESIZE) {
-            // The screen below, then the window in its new place.
-            platform.redraw_backdrop();
-            draw_copy_window(screen, read_so_far);
-        }
+    // The window in its new place after the screen below, with the count so far.
+    const auto redraw_window = [&] { draw_copy_window(screen, read_so_far); };
+    const WorkOutcome worked = run_work(platform, redraw_window, [&](std::int32_t wait_ms) {
         pollfd waiting {source, POLLIN, 0};
-        int ready = ::poll(&waiting, 1, ESC_NOTICE_MS);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        int ready = ::poll(&waiting, 1, wait_ms);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return true;
         ssize_t got = ::read(source, chunk.data(), chunk.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
         // The end of the source, or a read error, which ends it too but is told.
         if (got <= 0) {
             const bool read_failed = got < 0;
             if (!copier.finish()) result.outcome = write_failure();
             else if (read_failed) result.outcome = SpoolOutcome::ReadFailed;
             else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
-            break;
+            return false;
         }
         read_so_far += got;
         if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) {
             result.outcome = write_failure();
-            break;
+            return false;
         }
         if (copier.damaged()) {
             result.outcome = SpoolOutcome::Damaged;
-            break;
+            return false;
         }
         show_copy_count(screen, read_so_far);
-    }
+        return true;
+    });
+    if (worked == WorkOutcome::Escaped) result.outcome = SpoolOutcome::Escaped;
     result.bytes = copier.written();
     ::lseek(copy, 0, SEEK_SET);
     return result;

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "platform/unicode_text.h"
 #include "screen/text_fit.h"
 
@@ -95,86 +96,74 @@ void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout
 }  // namespace
 
 void select_viewer(Platform& platform, ViewerCharset& charset) {
-    TextScreen& screen = platform.screen();
-    dialog_parts::OpenWindow window(VIEWER_WINDOW);
-    dialog_parts::open_window(screen, window);
-    draw_viewer_window(screen, window.place);
-
     // A value that names no conversion starts the highlight on DOS.
     int highlighted = charset >= 0 && charset < VIEWER_CHOICES ? charset : VIEWER_DOS;
-    for (;;) {
-        put_viewer_label(screen, window.place, highlighted, CYAN);
-        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        if (key == KEY_RESIZE) {
-            dialog_parts::reopen_window(platform, window);
-            draw_viewer_window(screen, window.place);
-            continue;
-        }
-        put_viewer_label(screen, window.place, highlighted, LIGHT_GREY);
-        if (key == KEY_ENTER) {
-            charset = static_cast<ViewerCharset>(highlighted);
-            break;
-        }
-        if (key == KEY_ESC) break;
-        if (key == KEY_UP) {
-            highlighted = wrap(highlighted - 1, VIEWER_CHOICES);
-        } else if (key == KEY_DOWN) {
-            highlighted = wrap(highlighted + 1, VIEWER_CHOICES);
-        } else if (key == KEY_HOME) {
-            highlighted = 0;
-        } else if (key == KEY_END) {
-            highlighted = VIEWER_CHOICES - 1;
-        } else {
-            error_beep(platform);
-        }
-    }
-    dialog_parts::close_window(screen, window);
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_viewer_window(screen, at);
+        put_viewer_label(screen, at, highlighted, CYAN);
+        return std::nullopt;
+    };
+    // Done with the conversion chosen, or with none when the user gives up.
+    using Reply = KeyReply<std::optional<ViewerCharset>>;
+    const std::optional<ViewerCharset> chosen =
+        ask_dialog<std::optional<ViewerCharset>>(platform, VIEWER_WINDOW, draw, [&](KeyCode key) -> Reply {
+            switch (key) {
+            case KEY_ENTER:
+                return Reply::done(static_cast<ViewerCharset>(highlighted));
+            case KEY_ESC:
+                return Reply::done(std::nullopt);
+            case KEY_UP:
+                highlighted = wrap(highlighted - 1, VIEWER_CHOICES);
+                return KeyStep::Continue;
+            case KEY_DOWN:
+                highlighted = wrap(highlighted + 1, VIEWER_CHOICES);
+                return KeyStep::Continue;
+            case KEY_HOME:
+                highlighted = 0;
+                return KeyStep::Continue;
+            case KEY_END:
+                highlighted = VIEWER_CHOICES - 1;
+                return KeyStep::Continue;
+            default:
+                return KeyStep::Beep;
+            }
+        });
+    if (chosen) charset = *chosen;
 }
 
 std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
-    TextScreen& screen = platform.screen();
     // A name too long for the window loses its middle, so the message stays at
     // MESSAGE_WIDTH cells and keeps its words around the name.
     std::size_t fixed_length = std::char_traits<char>::length(MESSAGE_HEAD) + std::char_traits<char>::length(MESSAGE_TAIL);
     std::string message = MESSAGE_HEAD + shorten_middle(out_name, MESSAGE_WIDTH - fixed_length) + MESSAGE_TAIL;
     OverwriteLayout layout = overwrite_layout(display_width(message));
-    dialog_parts::OpenWindow window(Rect{OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term});
-    auto draw = [&] {
-        const DialogPlace& at = window.place;
-        draw_frame(screen, at.moved(window.design), BRIGHT_WHITE, RED);
+    const Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
+    int selected = ANSWER_OVERWRITE;
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
         dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message,
                                        BRIGHT_WHITE, RED);
         for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, i, BRIGHT_WHITE, RED);
+        put_button(screen, at, layout, selected, BLACK, LIGHT_GREY);
+        return std::nullopt;
     };
-    dialog_parts::open_window(screen, window);
-    draw();
-
-    int selected = ANSWER_OVERWRITE;
-    std::int16_t answer = ANSWER_CANCEL;
-    for (;;) {
-        put_button(screen, window.place, layout, selected, BLACK, LIGHT_GREY);
-        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        if (key == KEY_RESIZE) {
-            dialog_parts::reopen_window(platform, window);
-            draw();
-            continue;
-        }
-        put_button(screen, window.place, layout, selected, BRIGHT_WHITE, RED);
-        if (key == KEY_ENTER) {
-            answer = static_cast<std::int16_t>(selected);
-            break;
-        }
-        if (key == KEY_ESC) break;  // Cancel, whichever button is selected
-        if (key == KEY_LEFT) {
+    using Reply = KeyReply<std::int16_t>;
+    return ask_dialog<std::int16_t>(platform, window, draw, [&](KeyCode key) -> Reply {
+        switch (key) {
+        case KEY_ENTER:
+            return Reply::done(static_cast<std::int16_t>(selected));
+        case KEY_ESC:
+            return Reply::done(ANSWER_CANCEL);  // whichever button is selected
+        case KEY_LEFT:
             selected = wrap(selected - 1);
-        } else if (key == KEY_RIGHT) {
+            return KeyStep::Continue;
+        case KEY_RIGHT:
             selected = wrap(selected + 1);
-        } else {
-            error_beep(platform);
+            return KeyStep::Continue;
+        default:
+            return KeyStep::Beep;
         }
-    }
-    dialog_parts::close_window(screen, window);
-    return answer;
+    });
 }
 
 }  // namespace vellumin

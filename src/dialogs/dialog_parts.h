@@ -1,7 +1,6 @@
 // Small pieces that every dialog of this folder shares: the rectangle a window
-// saves (the window and the cells its shadow darkens), the window placed on the
-// screen and moved after a resize, and writing a text of the window in given
-// colours. Private to the dialogs.
+// saves (the window and the cells its shadow darkens) and writing a text of the
+// window in given colours. Private to the dialogs.
 #pragma once
 
 #include <cstring>
@@ -41,35 +40,6 @@ inline void put_unicode_text(TextScreen& screen, int row, int column, std::strin
     set_text_colour(screen, fg);
     set_background(screen, bg);
     put_utf8_at(screen, row, column, text);
-}
-
-// An open window: its rectangle in the 80 x 25 design, where that stands on the
-// screen, and the cells it and its shadow cover there.
-struct OpenWindow {
-    explicit OpenWindow(Rect design_rect) : design(design_rect) {}
-    Rect design;
-    DialogPlace place{0, 0};
-    SavedRect saved;
-};
-
-// Places the window for the screen's size and saves what it covers; the caller
-// then draws it.
-inline void open_window(TextScreen& screen, OpenWindow& window) {
-    window.place = place_window(screen, window.design);
-    save_rect(screen, window.place.moved(with_shadow(window.design)), window.saved);
-}
-
-// Puts back what the window covered.
-inline void close_window(TextScreen& screen, OpenWindow& window) {
-    restore_rect(screen, window.place.moved(with_shadow(window.design)), window.saved);
-}
-
-// After the screen got a new size: what lies below the window is drawn again for
-// that size and the window is placed and saved anew; the caller draws it again.
-inline void reopen_window(Platform& platform, OpenWindow& window) {
-    window.saved.reset();
-    platform.redraw_backdrop();
-    open_window(platform.screen(), window);
 }
 
 }  // namespace vellumin::dialog_parts

@@ -2,9 +2,10 @@
 // save/restore of what a window covers, the message box, the file information,
 // the record number entry and the two choice dialogs. Each dialog puts back every
 // cell it covered, so nobody redraws after it. Each is a design for the 80 x 25
-// screen, placed on a larger one as screen/layout.h says; when the screen gets a
-// new size while a dialog is open, the dialog has the platform's backdrop drawn
-// again and draws itself over it in its new place, as it stood.
+// screen, placed on a larger one as screen/layout.h says. They all run in the
+// loop of dialogs/modal.h, which owns their keys and the new sizes of the screen:
+// the platform's backdrop drawn again, and the dialog over it in its new place,
+// as it stood.
 #pragma once
 
 #include <cstdint>

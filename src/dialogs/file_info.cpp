@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "screen/text_fit.h"
 
 namespace vellumin {
@@ -81,16 +81,12 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
 }  // namespace
 
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record) {
-    TextScreen& screen = platform.screen();
-    dialog_parts::OpenWindow window(INFO_WINDOW);
-    dialog_parts::open_window(screen, window);
-    draw_info(screen, window.place, facts, record);
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_info(screen, at, facts, record);
+        return std::nullopt;
+    };
     // Any key closes the window.
-    while (get_key(platform, KEY_WAIT_MODE_FLUSH) == KEY_RESIZE) {
-        dialog_parts::reopen_window(platform, window);
-        draw_info(screen, window.place, facts, record);
-    }
-    dialog_parts::close_window(screen, window);
+    run_dialog(platform, INFO_WINDOW, draw, [](KeyCode) { return KeyStep::Done; });
 }
 
 }  // namespace vellumin

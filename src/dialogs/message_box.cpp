@@ -3,9 +3,9 @@
 // size of the screen is no key: the box stays open in its new place.
 #include <string>
 
-#include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "platform/unicode_text.h"
 #include "screen/text_fit.h"
 
@@ -25,29 +25,22 @@ constexpr const char* OK_BUTTON = " Ok ";
 }  // namespace
 
 void message_box(Platform& platform, const char* text) {
-    TextScreen& screen = platform.screen();
     // A longer text loses its middle so the window keeps its layout and stays on
     // the screen; callers that know which part matters shorten it themselves.
     std::string shown = shorten_middle(text, MESSAGE_WIDTH);
     int n = display_width(shown);
     int left = (dialog_parts::CENTRING_BASE - n) / 2;
-    dialog_parts::OpenWindow window(Rect{WINDOW_TOP, left, WINDOW_BOTTOM, left + n + WINDOW_EXTRA_WIDTH - 1});
-    auto draw = [&] {
-        const DialogPlace& at = window.place;
-        draw_frame(screen, at.moved(window.design), BRIGHT_WHITE, RED);
+    const Rect window = {WINDOW_TOP, left, WINDOW_BOTTOM, left + n + WINDOW_EXTRA_WIDTH - 1};
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
         dialog_parts::put_unicode_text(screen, at.row(MESSAGE_ROW), at.column(left + TEXT_OFFSET), shown, BRIGHT_WHITE,
                                        RED);
         dialog_parts::put_text(screen, at.row(BUTTON_ROW), at.column(left + BUTTON_OFFSET + n / 2), OK_BUTTON, BLACK,
                                LIGHT_GREY);
+        return std::nullopt;
     };
-    dialog_parts::open_window(screen, window);
-    draw();
     // Whichever key it is, it closes the box.
-    while (get_key(platform, KEY_WAIT_MODE_FLUSH) == KEY_RESIZE) {
-        dialog_parts::reopen_window(platform, window);
-        draw();
-    }
-    dialog_parts::close_window(screen, window);
+    run_dialog(platform, window, draw, [](KeyCode) { return KeyStep::Done; });
 }
 
 }  // namespace vellumin

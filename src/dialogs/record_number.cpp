@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 
 namespace vellumin {
 
@@ -71,53 +72,49 @@ void type_character(NumberField& field, char ch) {
     if (p < field.last()) ++field.position;
 }
 
-enum class Outcome { Stay, Beep, Close };
+// The record number, 0 when the user gives up.
+using Reply = KeyReply<std::int64_t>;
 
-struct Step {
-    Outcome outcome;
-    std::int64_t result;
-};
-
-Step confirm(const NumberField& field, std::int64_t record_count) {
-    if (all_blank(field)) return {Outcome::Close, 0};
+Reply confirm(const NumberField& field, std::int64_t record_count) {
+    if (all_blank(field)) return Reply::done(0);
     // Leading blanks are skipped and the first run of digits is the number.
     const char* text = field.cells.c_str();
     char* end = nullptr;
     errno = 0;
     const long long number = std::strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || number < 1 || number > record_count) return {Outcome::Beep, 0};
-    return {Outcome::Close, static_cast<std::int64_t>(number)};
+    if (end == text || errno == ERANGE || number < 1 || number > record_count) return KeyStep::Beep;
+    return Reply::done(static_cast<std::int64_t>(number));
 }
 
-Step act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
+Reply act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
     switch (key) {
         case KEY_LEFT:
-            if (field.position == 0) return {Outcome::Beep, 0};
+            if (field.position == 0) return KeyStep::Beep;
             --field.position;
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
         case KEY_RIGHT:
-            if (field.position == field.last()) return {Outcome::Beep, 0};
+            if (field.position == field.last()) return KeyStep::Beep;
             ++field.position;
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
         case KEY_INS:
             field.insert = !field.insert;
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
         case KEY_DEL:  // never beeps: at the last cell it blanks that cell
             close_gap(field, field.position + 1);
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
         case KEY_BACKSPACE:
-            if (field.position == 0) return {Outcome::Beep, 0};
+            if (field.position == 0) return KeyStep::Beep;
             close_gap(field, field.position);
             --field.position;
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
         case KEY_ENTER:
             return confirm(field, record_count);
         case KEY_ESC:
-            return {Outcome::Close, 0};
+            return Reply::done(0);
         default:
-            if (!is_field_character(key)) return {Outcome::Beep, 0};
+            if (!is_field_character(key)) return KeyStep::Beep;
             type_character(field, static_cast<char>(key));
-            return {Outcome::Stay, 0};
+            return KeyStep::Continue;
     }
 }
 
@@ -129,38 +126,17 @@ void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window) {
 }  // namespace
 
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
-    TextScreen& screen = platform.screen();
     NumberField field(std::max(FIELD_CELLS, digits_of(record_count)));
     const Rect design = entry_window(field);
-    dialog_parts::OpenWindow window(design);
-    dialog_parts::open_window(screen, window);
-    draw_entry(screen, window.place, design);
-
-    std::int64_t result = 0;
-    for (;;) {
-        const DialogPlace& at = window.place;
+    // After a new size the field keeps its digits, its cursor cell and its mode.
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_entry(screen, at, design);
         dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells.c_str(), FIELD_FG,
                                FIELD_BG);
-        // The cursor shows only while the dialog waits for a key.
-        set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position);
-        show_cursor(screen, true);
-        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        show_cursor(screen, false);
-        if (key == KEY_RESIZE) {
-            // The field keeps its digits, its cursor cell and its mode.
-            dialog_parts::reopen_window(platform, window);
-            draw_entry(screen, window.place, design);
-            continue;
-        }
-        Step step = act_on_key(field, key, record_count);
-        if (step.outcome == Outcome::Beep) error_beep(platform);
-        if (step.outcome == Outcome::Close) {
-            result = step.result;
-            break;
-        }
-    }
-    dialog_parts::close_window(screen, window);
-    return result;
+        return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position};
+    };
+    return ask_dialog<std::int64_t>(platform, design, draw,
+                                    [&](KeyCode key) { return act_on_key(field, key, record_count); });
 }
 
 }  // namespace vellumin

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "platform/cp866.h"
 #include "platform/unicode_text.h"
 
@@ -69,7 +70,8 @@ bool type_character(TextField& field, char32_t c) {
     return true;
 }
 
-enum class Outcome { Stay, Beep, Accept, Cancel };
+// Done with true when the text is accepted, false when the user gives up.
+using Reply = KeyReply<bool>;
 
 bool is_editing_key(KeyCode key) {
     switch (key) {
@@ -86,42 +88,42 @@ bool is_editing_key(KeyCode key) {
     }
 }
 
-Outcome act_on_key(Platform& platform, TextField& field, KeyCode key) {
+Reply act_on_key(Platform& platform, TextField& field, KeyCode key) {
     if (is_editing_key(key)) field.held = false;
     switch (key) {
     case KEY_LEFT:
-        if (field.position == 0) return Outcome::Beep;
+        if (field.position == 0) return KeyStep::Beep;
         --field.position;
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_RIGHT:
-        if (field.position == field.text.size()) return Outcome::Beep;
+        if (field.position == field.text.size()) return KeyStep::Beep;
         ++field.position;
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_HOME:
         field.position = 0;
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_END:
         field.position = field.text.size();
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_INS:
         field.insert = !field.insert;
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_DEL:
-        if (field.position == field.text.size()) return Outcome::Beep;
+        if (field.position == field.text.size()) return KeyStep::Beep;
         field.text.erase(field.position, 1);
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_BACKSPACE:
-        if (field.position == 0) return Outcome::Beep;
+        if (field.position == 0) return KeyStep::Beep;
         field.text.erase(--field.position, 1);
-        return Outcome::Stay;
+        return KeyStep::Continue;
     case KEY_ENTER:
-        return field.text.empty() ? Outcome::Cancel : Outcome::Accept;
+        return Reply::done(!field.text.empty());
     case KEY_ESC:
-        return Outcome::Cancel;
+        return Reply::done(false);
     default: {
         const char32_t c = typed_character(platform, key);
-        if (c == 0 || !type_character(field, c)) return Outcome::Beep;
-        return Outcome::Stay;
+        if (c == 0 || !type_character(field, c)) return KeyStep::Beep;
+        return KeyStep::Continue;
     }
     }
 }
@@ -143,36 +145,17 @@ void draw_field(TextScreen& screen, const DialogPlace& at, const TextField& fiel
 }  // namespace
 
 bool ask_search_text(Platform& platform, std::u32string& text) {
-    TextScreen& screen = platform.screen();
     TextField field;
     field.text = text;
     field.position = text.size();
     field.held = !text.empty();
-    dialog_parts::OpenWindow window(SEARCH_WINDOW);
-    dialog_parts::open_window(screen, window);
-    draw_search(screen, window.place);
-
-    bool accepted = false;
-    for (;;) {
-        const DialogPlace& at = window.place;
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_search(screen, at);
         draw_field(screen, at, field);
-        set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.cursor_cells());
-        show_cursor(screen, true);
-        KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
-        show_cursor(screen, false);
-        if (key == KEY_RESIZE) {
-            dialog_parts::reopen_window(platform, window);
-            draw_search(screen, window.place);
-            continue;
-        }
-        const Outcome outcome = act_on_key(platform, field, key);
-        if (outcome == Outcome::Beep) error_beep(platform);
-        if (outcome == Outcome::Accept || outcome == Outcome::Cancel) {
-            accepted = outcome == Outcome::Accept;
-            break;
-        }
-    }
-    dialog_parts::close_window(screen, window);
+        return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.cursor_cells()};
+    };
+    const bool accepted =
+        ask_dialog<bool>(platform, SEARCH_WINDOW, draw, [&](KeyCode key) { return act_on_key(platform, field, key); });
     if (accepted) text = field.text;
     return accepted;
 }

@@ -4,12 +4,16 @@
 // on the key bar.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "app/record_finder.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
@@ -207,6 +211,19 @@ TEST_P(ScreenSizes, MessageBoxAndProgressWindowArePlacedForTheSize) {
 }
 
 // A run on a platform of its own, for screens to compare with those of the fixture's run.
+// The cells that differ between two screens of one size, as "row,column ...".
+std::string changed_cells(const TextScreen& expected, const TextScreen& shown) {
+    if (expected.rows != shown.rows || expected.columns != shown.columns) return "the size";
+    std::string out;
+    for (int row = 1; row <= shown.rows; ++row) {
+        for (int column = 1; column <= shown.columns; ++column) {
+            if (cell_at(expected, row, column) == cell_at(shown, row, column)) continue;
+            out += (out.empty() ? "" : " ") + std::to_string(row) + "," + std::to_string(column);
+        }
+    }
+    return out;
+}
+
 std::vector<TextScreen> screens_of_run(const std::string& file, int rows, int columns,
                                        const std::vector<KeyValue>& keys) {
     HeadlessPlatform other;
@@ -263,6 +280,160 @@ TEST_F(Resizing, ClosedDialogLeavesTheNewLayoutBehind) {
     const std::vector<TextScreen> fresh = screens_of_run("tall.mrc", 43, 132, {HP::ESC});
     ASSERT_FALSE(fresh.empty());
     EXPECT_TRUE(screen_at(4).cells == fresh[0].cells);
+}
+
+// Every dialog, its state changed by keys and then given a new size, stands in
+// its new place as the same dialog opened at that size with the same keys: the
+// same cells, the same cursor. Closed, it leaves what that run leaves.
+TEST_F(Resizing, EveryDialogMovesWithItsState) {
+    struct Dialog {
+        const char* name;
+        std::vector<KeyValue> keys;  // the opening key, then keys that change the state
+    };
+    const KeyValue one = HP::character('1'), two = HP::character('2'), a = HP::character('a'), b = HP::character('b');
+    const Dialog dialogs[] = {
+        {"message box", {HP::F6}},  // "No damaged record"
+        {"file information", {HP::F1}},
+        {"record number entry: digits, cursor and insert mode", {HP::F5, one, two, HP::LEFT, HP::INS}},
+        {"search text: text, cursor and insert mode", {HP::F7, a, b, HP::HOME, HP::INS}},
+        {"viewer selection: the highlight", {HP::F8, HP::DOWN, HP::DOWN}},
+        {"overwrite prompt: the button selected", {HP::F2, HP::RIGHT}},
+    };
+    write_file("books.mrc", numbered_records(20));
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        write_file("out.mrc", "");
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        for (KeyValue key : dialog.keys) platform.press(key);
+        platform.press_resize(43, 132);
+        platform.press(HP::ESC);
+        ASSERT_EQ(run_on("books.mrc"), 0);
+        std::vector<KeyValue> fresh_keys = dialog.keys;
+        fresh_keys.push_back(HP::ESC);
+        const std::vector<TextScreen> fresh = screens_of_run("books.mrc", 43, 132, fresh_keys);
+        // The state shows at the wait after the last key; a resize is handed over
+        // at that wait, so the moved dialog is the next wait's screen.
+        const std::size_t state = dialog.keys.size();
+        ASSERT_GT(waits(), state + 2);
+        ASSERT_GT(fresh.size(), state + 1);
+        const TextScreen& moved = screen_at(state + 1);
+        const TextScreen& opened_there = fresh[state];
+        ASSERT_EQ(moved.columns, 132);
+        EXPECT_EQ(changed_cells(opened_there, moved), "");
+        EXPECT_EQ(moved.cursor_visible, opened_there.cursor_visible);
+        if (opened_there.cursor_visible) {
+            EXPECT_EQ(moved.row, opened_there.row);
+            EXPECT_EQ(moved.column, opened_there.column);
+        }
+        EXPECT_EQ(changed_cells(fresh[state + 1], screen_at(state + 2)), "") << "closed";
+        EXPECT_TRUE(platform.tones().empty());
+    }
+}
+
+// A session on its own platform, its file indexed or not, the screen drawn.
+struct QuietSession {
+    explicit QuietSession(const std::string& path, bool indexed) : session(platform) {
+        EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+        session.file_size = platform.file_length(session.input_file.fd());
+        session.record = record_new(FORMAT_USMARC);
+        session.scan_settings = {100, 2};
+        if (indexed) {
+            EXPECT_EQ(build_index(session), ScanOutcome::Indexed);
+        }
+        set_screen_backdrop(session);
+        redraw_screen(session);
+    }
+    HeadlessPlatform platform;
+    Session session;
+};
+
+// The index scan's window given a new size before the scan took anything: the
+// screen below drawn for the size, the window in its new place with its bar.
+TEST_F(Resizing, IndexProgressWindowMovesToTheNewSize) {
+    std::string bytes;
+    for (int i = 0; i < 30; ++i) bytes += titled_record("Record " + std::to_string(i));
+    QuietSession quiet(write_file("long.mrc", bytes).string(), false);
+    quiet.platform.press_resize(43, 132);
+    std::string bar_before;
+    bool moved_seen = false;
+    TextScreen moved;
+    quiet.platform.on_poll = [&] {
+        const TextScreen& screen = quiet.platform.screen();
+        if (bar_before.empty()) {
+            bar_before = row_text(screen, 13, 30, 49);
+            quiet.platform.wait_for_key();  // hands the new size over
+        } else if (!moved_seen && quiet.platform.keys_left() == 0) {
+            // The first look after the new size was read and acted on.
+            moved = screen;
+            moved_seen = true;
+        }
+    };
+    ASSERT_EQ(build_index(quiet.session), ScanOutcome::Indexed);
+    ASSERT_TRUE(moved_seen);
+    EXPECT_EQ(bar_before, std::string(20, '\xB0'));
+    ASSERT_EQ(moved.columns, 132);
+    EXPECT_EQ(char_at(moved, 12 + 9, 27 + 26), DOUBLE_DOWN_AND_RIGHT);
+    EXPECT_EQ(row_text(moved, 13 + 9, 30 + 26, 49 + 26), bar_before);
+    EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, TITLE_ATTRIBUTE)) << "the screen below, for the new size";
+    EXPECT_EQ(quiet.session.record_count, 30);
+}
+
+// A search's window, some cells of its bar full, given a new size: the screen
+// below drawn for the size, the window in its new place with the same cells,
+// and once the search ends, what the window covered there back.
+TEST_F(Resizing, SearchProgressWindowMovesWithItsBar) {
+    std::string bytes;
+    for (int i = 0; i < 15; ++i) bytes += titled_record("free " + std::to_string(i));
+    for (int i = 0; i < 15; ++i) bytes += titled_record("held " + std::to_string(i));
+    QuietSession quiet(write_file("long.mrc", bytes).string(), true);
+    HeadlessPlatform& platform = quiet.platform;
+    platform.press_resize(43, 132);
+    // The records after the first 15 are tested only once the window has moved,
+    // so the bar stops with some cells full until then.
+    std::atomic<bool> release{false};
+    constexpr int MOST_LOOKS = 1000;  // a window that never shows ends the test
+    int looks = 0;
+    std::string bar_before;
+    TextScreen moved;
+    platform.clock_step_ms = 100;
+    platform.on_poll = [&] {
+        const TextScreen& screen = platform.screen();
+        if (++looks == MOST_LOOKS) release = true;
+        if (release) return;
+        if (!bar_before.empty()) {
+            // The first look after the new size was read and acted on.
+            if (platform.keys_left() == 0) {
+                moved = screen;
+                release = true;
+            }
+            return;
+        }
+        const std::string bar = row_text(screen, 13, 30, 49);
+        if (char_at(screen, 12, 27) == DOUBLE_DOWN_AND_RIGHT && bar.find('\xDB') != std::string::npos) {
+            bar_before = bar;
+            platform.wait_for_key();  // hands the new size over
+        }
+    };
+    const RecordTestMaker held = [&]() -> RecordTest {
+        return [&](const std::uint8_t* record, std::int64_t available) {
+            const std::string_view image(reinterpret_cast<const char*>(record),
+                                         static_cast<std::size_t>(image_length(record, available)));
+            if (image.find("held") != std::string_view::npos) {
+                while (!release) std::this_thread::yield();
+            }
+            return 0;
+        };
+    };
+    EXPECT_EQ(find_record(quiet.session, held).kind, FindResult::Kind::NotFound);
+    ASSERT_LT(looks, MOST_LOOKS) << "the bar never had a full cell";
+    ASSERT_EQ(moved.columns, 132);
+    EXPECT_EQ(char_at(moved, 12 + 9, 27 + 26), DOUBLE_DOWN_AND_RIGHT);
+    EXPECT_EQ(row_text(moved, 13 + 9, 30 + 26, 49 + 26), bar_before);
+    EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, TITLE_ATTRIBUTE)) << "the screen below, for the new size";
+    const TextScreen after = platform.screen();
+    redraw_screen(quiet.session);
+    EXPECT_EQ(changed_cells(platform.screen(), after), "") << "what the window covered is back";
 }
 
 TEST_F(Resizing, ViewScrolledToItsEndKeepsItsLastLineInReach) {

@@ -1,0 +1,74 @@
+// The dialog loop and the loop of the windows shown while work runs.
+#include "dialogs/modal.h"
+
+#include "dialogs/dialog_parts.h"
+#include "dialogs/dialogs.h"
+
+namespace vellumin {
+
+namespace {
+
+// An open window: its rectangle in the 80 x 25 design, where that stands on the
+// screen, and the cells it and its shadow cover there.
+struct OpenWindow {
+    explicit OpenWindow(Rect design_rect) : design(design_rect) {}
+    Rect design;
+    DialogPlace place{0, 0};
+    SavedRect saved;
+};
+
+// Places the window for the screen's size and saves what it covers.
+void open_window(TextScreen& screen, OpenWindow& window) {
+    window.place = place_window(screen, window.design);
+    save_rect(screen, window.place.moved(dialog_parts::with_shadow(window.design)), window.saved);
+}
+
+void close_window(TextScreen& screen, OpenWindow& window) {
+    restore_rect(screen, window.place.moved(dialog_parts::with_shadow(window.design)), window.saved);
+}
+
+}  // namespace
+
+void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key) {
+    TextScreen& screen = platform.screen();
+    OpenWindow window(design);
+    open_window(screen, window);
+    for (;;) {
+        const std::optional<DialogCursor> cursor = draw(screen, window.place);
+        // The cursor shows only while the dialog waits for a key.
+        if (cursor) {
+            set_position(screen, cursor->row, cursor->column);
+            show_cursor(screen, true);
+        }
+        const KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
+        if (cursor) show_cursor(screen, false);
+        if (key == KEY_RESIZE) {
+            // The screen below for its new size, then the window placed and
+            // saved anew; the next round draws it there.
+            window.saved.reset();
+            platform.redraw_backdrop();
+            open_window(screen, window);
+            continue;
+        }
+        const KeyStep step = on_key(key);
+        if (step == KeyStep::Beep) error_beep(platform);
+        if (step == KeyStep::Done) break;
+    }
+    close_window(screen, window);
+}
+
+WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_window,
+                     const std::function<bool(std::int32_t wait_ms)>& step) {
+    for (;;) {
+        for (KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL); key != 0; key = get_key(platform, KEY_WAIT_MODE_POLL)) {
+            if (key == KEY_ESC) return WorkOutcome::Escaped;
+            if (key == KEY_RESIZE) {
+                platform.redraw_backdrop();
+                if (redraw_window) redraw_window();
+            }
+        }
+        if (!step(ESC_NOTICE_MS)) return WorkOutcome::Done;
+    }
+}
+
+}  // namespace vellumin
