@@ -42,7 +42,7 @@ def make_file(path):
         for n in range(1, RECORDS + 1):
             image = record("ocm%08d" % n, "Title %d" % n)
             if n == DAMAGED:
-                image = image[:24] + b"A" + image[25:]  # a letter in the directory
+                image = image[:24] + b"#" + image[25:]  # punctuation in a tag
             chunk.append(image)
             if len(chunk) == 10000:
                 out.write(b"".join(chunk))

@@ -94,7 +94,8 @@ def _number(raw, offset, count):
 def passes_check(raw):
     """Whether a record image has the structure the parser needs: length and
     base address digits, the record terminator at the end the length gives,
-    the directory terminator, a directory of whole digit entries, and each
+    the directory terminator, a directory of entries of a tag of letters or
+    digits and nine digits, and each
     field's last byte a field terminator. A position outside the image fails."""
     if raw is None:
         return False
@@ -110,8 +111,12 @@ def passes_check(raw):
     if directory < 12 or directory % 12 != 0:
         return False
     entries = raw[24 : 24 + directory]
-    if len(entries) < directory or not entries.isdigit():
+    if len(entries) < directory:
         return False
+    for entry in range(0, directory, 12):
+        tag, numbers = entries[entry : entry + 3], entries[entry + 3 : entry + 12]
+        if not (tag.isascii() and tag.isalnum()) or not (numbers.isascii() and numbers.isdigit()):
+            return False
     for entry in range(24, 24 + directory, 12):
         last = base + _number(raw, entry + 7, 5) + _number(raw, entry + 3, 4) - 1
         if last >= len(raw) or raw[last] != FIELD_TERMINATOR:
