@@ -38,7 +38,7 @@ void HeadlessPlatform::wait_for_key() {
             notice_shown_ = next.row < MIN_SCREEN_ROWS || next.column < MIN_SCREEN_COLUMNS;
             if (notice_shown_ || (next.row == screen_.rows && next.column == screen_.columns)) continue;
             resize_screen(screen_, next.row, next.column);
-            waiting_.push_back(SCREEN_RESIZED);
+            waiting_.push(SCREEN_RESIZED);
             return;
         }
         KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(next.row, next.column) : next.key;
@@ -46,7 +46,7 @@ void HeadlessPlatform::wait_for_key() {
             ++dropped_keys_;
             continue;
         }
-        waiting_.push_back(key);
+        waiting_.push(key, next.character);
         pending_busy_ = std::move(next.typed_while_busy);
         return;
     }
@@ -55,19 +55,13 @@ void HeadlessPlatform::wait_for_key() {
         std::fprintf(stderr, "headless platform: the program keeps waiting for keys after the script ended\n");
         std::abort();
     }
-    waiting_.push_back(EXHAUSTED_KEY);
+    waiting_.push(EXHAUSTED_KEY);
 }
 
 KeyValue HeadlessPlatform::read_key() {
     if (waiting_.empty()) wait_for_key();
-    KeyValue key = waiting_.front();
-    waiting_.pop_front();
-    last_character_ = 0;
-    if (key == UNICODE_KEY && !unicode_characters_.empty()) {
-        last_character_ = unicode_characters_.front();
-        unicode_characters_.pop_front();
-    }
-    for (KeyValue busy : pending_busy_) waiting_.push_back(busy);
+    KeyValue key = waiting_.take();
+    for (KeyValue busy : pending_busy_) waiting_.push(busy);
     pending_busy_.clear();
     return key;
 }

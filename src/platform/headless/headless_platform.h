@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 
 namespace vellumin {
@@ -39,6 +40,7 @@ struct ScriptedKey {
     std::function<void()> before;  // done when the key is handed over (a file changes meanwhile)
     enum class Kind { Key, Resize, MousePress } kind = Kind::Key;
     int row = 0, column = 0;  // the new size (rows, columns) or where the mouse was pressed
+    char32_t character = 0;   // what a UNICODE_KEY stands for
 };
 
 class HeadlessPlatform : public Platform {
@@ -52,16 +54,13 @@ public:
                               END = 0x4FE0, DOWN = 0x50E0, PGDN = 0x51E0, INS = 0x52E0, DEL = 0x53E0;
     static KeyValue character(char c);  // a printable key with its PC scan code
 
-    void type_ahead(KeyValue key) { waiting_.push_back(key); }
+    void type_ahead(KeyValue key) { waiting_.push(key); }
     void press(KeyValue key, std::vector<KeyValue> typed_while_busy = {}) {
         later_.push_back({key, std::move(typed_while_busy), {}});
     }
     void press_text(const std::string& text);  // each character as a pressed key
     // A character no PC key gives, as the terminal reports it: UNICODE_KEY with c.
-    void press_unicode(char32_t c) {
-        press(UNICODE_KEY);
-        unicode_characters_.push_back(c);
-    }
+    void press_unicode(char32_t c) { later_.push_back({UNICODE_KEY, {}, {}, ScriptedKey::Kind::Key, 0, 0, c}); }
     // A pressed key with something done the moment it is handed to the program.
     void press_after(std::function<void()> before, KeyValue key) { later_.push_back({key, {}, std::move(before)}); }
     void press_resize(int rows, int columns) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::Resize, rows, columns}); }
@@ -96,7 +95,7 @@ public:
     }
     void wait_for_key() override;
     KeyValue read_key() override;
-    char32_t key_character() override { return last_character_; }
+    char32_t key_character() override { return waiting_.character(); }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
@@ -108,11 +107,9 @@ public:
 
 private:
     TextScreen screen_;
-    std::deque<KeyValue> waiting_;
+    KeyQueue waiting_;
     std::deque<ScriptedKey> later_;
     std::vector<KeyValue> pending_busy_;
-    std::deque<char32_t> unicode_characters_;  // one for each UNICODE_KEY, in order
-    char32_t last_character_ = 0;
     int exhausted_waits_ = 0;
     bool notice_shown_ = false;
     int dropped_keys_ = 0;

@@ -507,7 +507,6 @@ void TerminalPlatform::end() {
     if (session_->tty != nullptr) std::fclose(session_->tty);
     session_.reset();
     keys_.clear();
-    unicode_characters_.clear();
     resize_pending_ = false;
 }
 
@@ -531,7 +530,7 @@ void TerminalPlatform::follow_terminal_size() {
     if (height != screen_.rows || width != screen_.columns) {
         resize_screen(screen_, height, width);
         resize_pending_ = true;
-        keys_.push_back(SCREEN_RESIZED);
+        keys_.push(SCREEN_RESIZED);
     }
 }
 
@@ -600,7 +599,7 @@ void TerminalPlatform::suspend() {
 
 void TerminalPlatform::push(KeyValue key) {
     // While the notice hides the screen, keys would act blind: they are dropped.
-    if (key != NO_KEY && !session_->notice_shown) keys_.push_back(key);
+    if (key != NO_KEY && !session_->notice_shown) keys_.push(key);
 }
 
 void TerminalPlatform::push_character(char32_t c) {
@@ -608,8 +607,7 @@ void TerminalPlatform::push_character(char32_t c) {
     // A printable character no PC key gives still reaches the program, which
     // can ask for the character.
     if (key == NO_KEY && c >= 0xA0 && c <= 0x10FFFF && !session_->notice_shown) {
-        keys_.push_back(UNICODE_KEY);
-        unicode_characters_.push_back(c);
+        keys_.push(UNICODE_KEY, c);
         return;
     }
     push(key);
@@ -702,13 +700,7 @@ void TerminalPlatform::wait_for_key() {
 
 KeyValue TerminalPlatform::read_key() {
     if (keys_.empty()) wait_for_key();
-    KeyValue key = keys_.front();
-    keys_.pop_front();
-    last_character_ = 0;
-    if (key == UNICODE_KEY && !unicode_characters_.empty()) {
-        last_character_ = unicode_characters_.front();
-        unicode_characters_.pop_front();
-    }
+    KeyValue key = keys_.take();
     if (key == SCREEN_RESIZED) resize_pending_ = false;
     return key;
 }

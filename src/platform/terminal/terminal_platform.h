@@ -16,10 +16,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 
 namespace vellumin {
@@ -48,7 +48,7 @@ public:
     bool key_waiting() override;
     void wait_for_key() override;
     KeyValue read_key() override;
-    char32_t key_character() override { return last_character_; }
+    char32_t key_character() override { return keys_.character(); }
 
     std::int32_t clock_ms() override;
     void sleep_until(std::int32_t deadline_ms) override;
@@ -74,9 +74,7 @@ private:
 
     TextScreen screen_;
     std::unique_ptr<Session> session_;
-    std::deque<KeyValue> keys_;
-    std::deque<char32_t> unicode_characters_;  // one for each UNICODE_KEY in keys_
-    char32_t last_character_ = 0;
+    KeyQueue keys_;
     bool resize_pending_ = false;  // SCREEN_RESIZED is in keys_, not yet read
     std::int64_t start_ns_ = 0;
     std::int64_t last_poll_ms_;

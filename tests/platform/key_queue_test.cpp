@@ -1,0 +1,75 @@
+// The waiting keys of both platforms: each UNICODE_KEY is read with the
+// character that came with it, whatever stands between them, and no character
+// outlives its key.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/key_queue.h"
+
+namespace vellumin {
+namespace {
+
+using HP = HeadlessPlatform;
+
+struct Read {
+    KeyValue key;
+    char32_t character;
+    bool operator==(const Read&) const = default;
+};
+
+std::vector<Read> take_all(KeyQueue& queue) {
+    std::vector<Read> reads;
+    while (!queue.empty()) {
+        KeyValue key = queue.take();
+        reads.push_back({key, queue.character()});
+    }
+    return reads;
+}
+
+TEST(KeyQueue, EachCharacterIsReadWithItsOwnKey) {
+    KeyQueue queue;
+    queue.push(UNICODE_KEY, U'λ');
+    queue.push(HP::DOWN);
+    queue.push(UNICODE_KEY);  // a UNICODE_KEY that came without a character
+    queue.push(UNICODE_KEY, U'ж');
+    queue.push(SCREEN_RESIZED, U'x');  // only a UNICODE_KEY carries a character
+    EXPECT_EQ(queue.size(), 5u);
+    const std::vector<Read> wanted = {
+        {UNICODE_KEY, U'λ'}, {HP::DOWN, 0}, {UNICODE_KEY, 0}, {UNICODE_KEY, U'ж'}, {SCREEN_RESIZED, 0},
+    };
+    EXPECT_EQ(take_all(queue), wanted);
+}
+
+TEST(KeyQueue, ClearedKeysTakeTheirCharactersWithThem) {
+    KeyQueue queue;
+    queue.push(UNICODE_KEY, U'λ');
+    queue.push(UNICODE_KEY, U'μ');
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+    queue.push(UNICODE_KEY, U'ж');
+    EXPECT_EQ(take_all(queue), (std::vector<Read>{{UNICODE_KEY, U'ж'}}));
+}
+
+// The headless script: a UNICODE_KEY typed ahead by hand has no character, and
+// the pressed ones keep theirs, with keys typed while busy in between.
+TEST(KeyQueue, HeadlessCharactersFollowTheScript) {
+    HP platform;
+    platform.type_ahead(UNICODE_KEY);
+    platform.press_unicode(U'λ');
+    platform.press(HP::F7, {HP::ESC});
+    platform.press_unicode(U'ж');
+    std::vector<Read> reads;
+    for (int i = 0; i < 5; ++i) {
+        KeyValue key = platform.read_key();
+        reads.push_back({key, platform.key_character()});
+    }
+    const std::vector<Read> wanted = {
+        {UNICODE_KEY, 0}, {UNICODE_KEY, U'λ'}, {HP::F7, 0}, {HP::ESC, 0}, {UNICODE_KEY, U'ж'},
+    };
+    EXPECT_EQ(reads, wanted);
+}
+
+}  // namespace
+}  // namespace vellumin
