@@ -488,7 +488,7 @@ int find_once(const std::string& path, const std::string& kind, const std::strin
     HeadlessPlatform platform;
     Session session(platform);
     if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) return 1;
-    session.file_size = platform.file_length(session.input_file.fd());
+    session.file_size = posix_file_length(session.input_file.fd());
     session.record = record_new(detect_format(session.input_file));
     if (!session.record || build_index(session) != ScanOutcome::Indexed) return 1;
     session.record_no = 1;
@@ -572,7 +572,7 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
         std::fprintf(stderr, "open_bench: can't open %s\n", path.c_str());
         return 1;
     }
-    session.file_size = platform.file_length(session.input_file.fd());
+    session.file_size = posix_file_length(session.input_file.fd());
     const MarcFormat format = detect_format(session.input_file);
     session.record = record_new(format);
     if (!session.record) {

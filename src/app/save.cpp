@@ -75,15 +75,6 @@ int open_output(const std::string& name, bool& created) {
     return errno == EEXIST ? ::open(name.c_str(), flags | O_CREAT, 0666) : -1;
 }
 
-// A write stream whose bytes go through the platform.
-void attach_output(Session& session, ByteStream& out, int fd) {
-    Platform& platform = session.platform;
-    out.set_writer([&platform](int to, const std::uint8_t* bytes, std::size_t count) {
-        return platform.write_bytes(to, bytes, count);
-    });
-    out.adopt(fd, ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
-}
-
 // The record's bytes from the input, from its start through its terminator.
 bool copy_record(Session& session, ByteStream& out) {
     seek_record(session, session.record_no);
@@ -102,7 +93,7 @@ bool has_terminator(Session& session) {
 bool append_record(Session& session, Descriptor& output, const struct stat& before) {
     const bool regular = S_ISREG(before.st_mode);
     ByteStream out;
-    attach_output(session, out, output.release());
+    out.adopt(output.release(), ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
     bool written = copy_record(session, out);
     if (!written && regular && ftruncate(out.fd(), before.st_size) != 0) {
         written = false;  // nothing more can be done about it
@@ -169,7 +160,7 @@ ReplaceResult replace_file(Session& session, const struct stat& before, int& fai
         // Only the superuser may give a file away; the saver then owns it.
     }
     ByteStream out;
-    attach_output(session, out, fd);
+    out.adopt(fd, ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
     written = written && copy_record(session, out) && fsync(out.fd()) == 0;
     const bool closed = out.close();
     ReplaceResult result = ReplaceResult::Failed;

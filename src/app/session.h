@@ -12,6 +12,7 @@
 
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "scan/piece_scan.h"
 #include "screen/convert.h"

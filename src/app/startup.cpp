@@ -15,6 +15,7 @@
 #include "app/session.h"
 #include "app/spool.h"
 #include "dialogs/dialogs.h"
+#include "platform/file_facts.h"
 #include "screen/main_screen.h"
 
 namespace vellumin {
@@ -173,11 +174,11 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     if (output_is_input(session)) {
         session.out_state = OUTPUT_IS_INPUT;
     } else {
-        session.out_state = platform.directory_entry(session.out_name) == EntryCheck::Exists ? OUTPUT_EXISTS : OUTPUT_NEW;
+        session.out_state = posix_directory_entry(session.out_name) == EntryCheck::Exists ? OUTPUT_EXISTS : OUTPUT_NEW;
     }
-    session.file_size = platform.file_length(fd);
+    session.file_size = posix_file_length(fd);
     if (session.file_size < 0) session.file_size = 0;
-    session.file_date = platform.file_date(fd);
+    session.file_date = posix_file_date(fd);
 
     draw_main_screen(platform, session.file_dir, session.file_base);
     // From here on a new size of the screen draws it again; the platform outlives

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "marc/marc.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "screen/convert.h"
 #include "screen/layout.h"

@@ -31,7 +31,7 @@ ssize_t read_some(int fd, std::uint8_t* dest, std::size_t count) {
 // Writes all count bytes unless the file refuses; true when every byte went out.
 bool ByteStream::write_all(const std::uint8_t* src, std::size_t count) {
     while (count > 0) {
-        const std::ptrdiff_t put = writer_ ? writer_(fd_, src, count) : ::write(fd_, src, count);
+        const std::ptrdiff_t put = ::write(fd_, src, count);
         if (put < 0) {
             if (errno == EINTR) continue;
             return false;

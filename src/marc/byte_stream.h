@@ -17,9 +17,6 @@ class ByteStream {
 public:
     enum class Mode { Read, WriteTruncate, WriteAppend };
     enum class Whence { Start, Current };
-    // Where a write stream's bytes go: write(2) unless a writer is set. It takes
-    // what it can and returns the count taken, or -1 with errno set, as write does.
-    using Writer = std::function<std::ptrdiff_t(int fd, const std::uint8_t* bytes, std::size_t count)>;
 
     ByteStream() = default;
     ~ByteStream();  // closes without reporting; call close() to learn the outcome
@@ -70,7 +67,6 @@ public:
     bool close();
 
     bool error() const { return error_; }
-    void set_writer(Writer writer) { writer_ = std::move(writer); }
 
 private:
     // The buffer starts on a page boundary: copies from the kernel into a buffer
@@ -91,7 +87,6 @@ private:
     std::size_t end_ = 0;        // end of valid bytes (read) or of pending bytes (write)
     std::int64_t buffer_pos_ = 0;  // file offset of buffer_[0]
     bool error_ = false;
-    Writer writer_;
 };
 
 }  // namespace vellumin

@@ -37,7 +37,4 @@ std::int64_t posix_file_length(int fd) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-
-std::ptrdiff_t posix_write(int fd, const std::uint8_t* bytes, std::size_t count) { return ::write(fd, bytes, count); }
-
 }  // namespace vellumin

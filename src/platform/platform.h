@@ -1,9 +1,10 @@
 // The platform seam: everything the viewer needs from the machine, in one small
 // interface with two implementations, the terminal (ncurses) and the headless
 // double for tests. The screen is cell memory owned here; keys come as PC key
-// values (scan code in the high byte, character in the low byte); the speaker,
-// the millisecond clock and the file facts come through here too, so tests can
-// drive all of them.
+// values (scan code in the high byte, character in the low byte); the speaker
+// and the millisecond clock come through here too, so tests can drive them.
+// Files are no part of it: the application reads and writes them itself, and
+// the tests use real files.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +35,6 @@ inline constexpr KeyValue UNICODE_KEY = 0xFE00;
 // the size needed instead, and keys typed while it shows are dropped.
 inline constexpr int MIN_SCREEN_ROWS = 24;
 inline constexpr int MIN_SCREEN_COLUMNS = SCREEN_COLUMNS;  // the dialogs' width
-
-// Last-write date of a file in the DOS packed form: day in bits 0-4, month in
-// bits 5-8, year - 1980 in bits 9-15.
-using PackedDate = std::uint16_t;
-
-enum class EntryCheck { Missing, Exists, Unknown };
 
 class Platform {
 public:
@@ -84,20 +79,9 @@ public:
     virtual void tone_on(int frequency_hz) = 0;
     virtual void tone_off() = 0;
 
-    // File facts.
-    virtual EntryCheck directory_entry(const std::string& name) = 0;  // any kind of entry
-    virtual PackedDate file_date(int fd) = 0;                         // last-write date
-    virtual std::int64_t file_length(int fd) = 0;                     // -1 when unknown
-    // Writes to a file the viewer saves into, as write(2) does: the count taken,
-    // or -1 with errno set. (The headless platform can play a full disk here.)
-    virtual std::ptrdiff_t write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) = 0;
-
 private:
     PressMeaning press_meaning_;
     Backdrop backdrop_;
 };
-
-// Packs a calendar date into the DOS form (years before 1980 give 1980).
-PackedDate pack_date(int year, int month, int day);
 
 }  // namespace vellumin

@@ -1,8 +1,12 @@
 // The command loop driven by keys: the record counter, the F4 label states,
 // moving between records, scrolling, the display conversion, and the beeps for
 // keys without a meaning; Auto and the name of the conversion on the title row.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "app_fixture.h"
@@ -28,6 +32,18 @@ std::string damaged_record() {
     std::size_t entry = 24 + 12;
     r[entry + 6] = static_cast<char>(r[entry + 6] - 1);
     return r;
+}
+
+// Gives a file the last-write time of noon, local time, on a day.
+void set_write_day(const std::filesystem::path& path, int year, int month, int day) {
+    std::tm noon {};
+    noon.tm_year = year - 1900;
+    noon.tm_mon = month - 1;
+    noon.tm_mday = day;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 using CommandLoop = ViewerRun;
@@ -211,8 +227,7 @@ TEST_F(CommandLoop, GoToCancelledKeepsTheScrollAndTheSameNumberReloads) {
 }
 
 TEST_F(CommandLoop, FileInfoShowsTheFactsAndPutsTheScreenBack) {
-    write_file("info.mrc", numbered_records(3));
-    platform.fake_file_date = pack_date(2003, 11, 17);
+    set_write_day(write_file("info.mrc", numbered_records(3)), 2003, 11, 17);
     platform.press(HP::F1);
     platform.press(HP::ENTER);
     run_on("info.mrc");

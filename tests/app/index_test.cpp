@@ -29,7 +29,7 @@ struct Scanned {
 
 void scan(Scanned& s, const std::string& path) {
     ASSERT_TRUE(s.session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    s.session.file_size = s.platform.file_length(s.session.input_file.fd());
+    s.session.file_size = posix_file_length(s.session.input_file.fd());
     s.session.record = record_new(detect_format(s.session.input_file));
     ASSERT_TRUE(s.session.record);
     ASSERT_EQ(build_index(s.session), ScanOutcome::Indexed);

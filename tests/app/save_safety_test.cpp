@@ -1,16 +1,19 @@
 // Saves that must lose nothing and never hang: a disk that fills part-way
-// through a save (played by the platform, and for real on a small tmpfs where
-// mounting is allowed), an out.mrc that is a FIFO or a link to one, an input
+// through a save (played by a limit on the size of files, and for real on a
+// small tmpfs where mounting is allowed), an out.mrc that is a FIFO or a link to one, an input
 // that is a FIFO, out.mrc turned into the input by a link made after the
 // start, and records longer than 64000 bytes, which are saved whole.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -95,6 +98,38 @@ std::vector<long> starts_of(const std::vector<std::string>& parts) {
     return starts;
 }
 
+// A disk with room for only so much more in a file, played by the file size
+// limit of the process: a write that would take a file past it takes what fits
+// and the next one fails, as on a disk that fills (with EFBIG for ENOSPC). Ends
+// with the guard, or earlier by lift().
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::int64_t largest_file) {
+        active_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        if (!active_) return;
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the tests
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(largest_file);
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        if (!active_) std::signal(SIGXFSZ, previous_handler_);
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+    void lift() {
+        if (!active_) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+        active_ = false;
+    }
+
+private:
+    rlimit saved_ {};
+    void (*previous_handler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
 // The answer keys for the question about an existing out.mrc.
 std::vector<KeyValue> answer_keys(bool overwrite) {
     return overwrite ? std::vector<KeyValue>{HP::ENTER} : std::vector<KeyValue>{HP::RIGHT, HP::ENTER};
@@ -102,16 +137,16 @@ std::vector<KeyValue> answer_keys(bool overwrite) {
 
 class SafeSaving : public ViewerRun {};
 
-// The platform plays a disk that fills part-way: the first save fails, out.mrc
-// is byte for byte what it was and no other file is left behind; with room
-// again the next save works and a peer reads every record of the file.
+// A disk that fills part-way: the first save fails, out.mrc is byte for byte
+// what it was and no other file is left behind; with room again the next save
+// works and a peer reads every record of the file.
 TEST_F(SafeSaving, FailedSaveLeavesOutMrcAsItWas) {
     const std::string old = records(1, 3);
     const std::string wanted = record_n(7);
     struct Row {
         const char* name;
         bool overwrite;
-        std::int64_t room;
+        std::int64_t room;  // bytes the disk takes of the save
     };
     const Row rows[] = {
         {"append to a full disk", false, 0},
@@ -126,7 +161,9 @@ TEST_F(SafeSaving, FailedSaveLeavesOutMrcAsItWas) {
         write_file("out.mrc", old);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
-        platform.disk_room = row.room;
+        // An append grows out.mrc; an overwrite writes a new file beside it.
+        FileSizeLimit disk(row.overwrite ? row.room : static_cast<std::int64_t>(old.size()) + row.room);
+        ASSERT_TRUE(disk.active());
         std::string after_failure;
         std::set<std::string> names_after_failure;
         platform.press(HP::F5);
@@ -139,7 +176,7 @@ TEST_F(SafeSaving, FailedSaveLeavesOutMrcAsItWas) {
             [&] {
                 after_failure = read_file("out.mrc");
                 names_after_failure = entries(dir());
-                platform.disk_room = -1;
+                disk.lift();
             },
             HP::F2);
         for (KeyValue key : answer_keys(row.overwrite)) platform.press(key);
@@ -169,7 +206,8 @@ TEST_F(SafeSaving, FailedSaveLeavesOutMrcAsItWas) {
 // A first save that fails removes the out.mrc it created.
 TEST_F(SafeSaving, FailedFirstSaveLeavesNoFileBehind) {
     write_file("in.mrc", records(1, 2));
-    platform.disk_room = 3;
+    FileSizeLimit disk(3);
+    ASSERT_TRUE(disk.active());
     platform.press(HP::F2);
     platform.press(HP::ENTER);
     EXPECT_EQ(run_on("in.mrc"), 0);

@@ -87,7 +87,7 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
             HeadlessPlatform quiet;
             Session session(quiet);
             ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-            session.file_size = quiet.file_length(session.input_file.fd());
+            session.file_size = posix_file_length(session.input_file.fd());
             session.record = record_new(FORMAT_USMARC);
             session.scan_settings = {piece_size, 3};
             ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
@@ -262,7 +262,7 @@ TEST_F(LongSearch, ShowsTheProgressWindowAfterAFifthOfASecondAndRemovesIt) {
     HeadlessPlatform quiet;
     Session session(quiet);
     ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    session.file_size = quiet.file_length(session.input_file.fd());
+    session.file_size = posix_file_length(session.input_file.fd());
     session.record = record_new(FORMAT_USMARC);
     session.scan_settings = {100, 2};
     ASSERT_EQ(build_index(session), ScanOutcome::Indexed);

@@ -1,12 +1,9 @@
 // The headless platform's key script, fake clock and tone log.
 #include "platform/headless/headless_platform.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/file_facts.h"
 #include "platform/pc_keyboard.h"
 
 namespace vellumin {
@@ -79,24 +76,6 @@ void HeadlessPlatform::tone_off() {
     if (!tone_frequency_) return;
     tones_.push_back({*tone_frequency_, now_ms - tone_start_});
     tone_frequency_.reset();
-}
-
-EntryCheck HeadlessPlatform::directory_entry(const std::string& name) { return posix_directory_entry(name); }
-
-PackedDate HeadlessPlatform::file_date(int fd) { return fake_file_date ? *fake_file_date : posix_file_date(fd); }
-
-std::int64_t HeadlessPlatform::file_length(int fd) { return posix_file_length(fd); }
-
-std::ptrdiff_t HeadlessPlatform::write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) {
-    if (disk_room < 0) return posix_write(fd, bytes, count);
-    if (disk_room == 0 && count > 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    std::size_t fits = std::min<std::size_t>(count, static_cast<std::size_t>(disk_room));
-    std::ptrdiff_t put = posix_write(fd, bytes, fits);
-    if (put > 0) disk_room -= put;
-    return put;
 }
 
 }  // namespace vellumin

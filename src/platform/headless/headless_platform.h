@@ -78,15 +78,11 @@ public:
     bool keep_snapshots = false;
     const std::vector<TextScreen>& snapshots() const { return snapshots_; }
 
-    std::optional<PackedDate> fake_file_date;
     std::int32_t now_ms = 0;
     // Long work as the program sees it: each reading of the clock moves it on by
     // clock_step_ms, and on_poll runs each time the program looks for a key.
     std::int32_t clock_step_ms = 0;
     std::function<void()> on_poll;
-    // Bytes the disk still takes from write_bytes, which fails with ENOSPC once
-    // they are used up (after a short write of what fitted); -1 = no limit.
-    std::int64_t disk_room = -1;
 
     TextScreen& screen() override { return screen_; }
     bool key_waiting() override {
@@ -100,10 +96,6 @@ public:
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
-    EntryCheck directory_entry(const std::string& name) override;
-    PackedDate file_date(int fd) override;
-    std::int64_t file_length(int fd) override;
-    std::ptrdiff_t write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) override;
 
 private:
     TextScreen screen_;

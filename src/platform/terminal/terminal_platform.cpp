@@ -42,7 +42,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_facts.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/row_diff.h"
 #include "platform/terminal/terminal_check.h"
@@ -733,16 +732,6 @@ void TerminalPlatform::tone_off() {
     if (!session_ || !session_->console_tone) return;
     ioctl(session_->console_fd, KIOCSOUND, 0);
     session_->console_tone = false;
-}
-
-EntryCheck TerminalPlatform::directory_entry(const std::string& name) { return posix_directory_entry(name); }
-
-PackedDate TerminalPlatform::file_date(int fd) { return posix_file_date(fd); }
-
-std::int64_t TerminalPlatform::file_length(int fd) { return posix_file_length(fd); }
-
-std::ptrdiff_t TerminalPlatform::write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) {
-    return posix_write(fd, bytes, count);
 }
 
 }  // namespace vellumin

@@ -55,11 +55,6 @@ public:
     void tone_on(int frequency_hz) override;
     void tone_off() override;
 
-    EntryCheck directory_entry(const std::string& name) override;
-    PackedDate file_date(int fd) override;
-    std::int64_t file_length(int fd) override;
-    std::ptrdiff_t write_bytes(int fd, const std::uint8_t* bytes, std::size_t count) override;
-
     struct Session;  // the curses side, from begin() to end()
 
 private:
