@@ -301,7 +301,7 @@ void redraw_screen(Session& session) {
 }
 
 void set_screen_backdrop(Session& session) {
-    session.platform.set_backdrop([&session] { redraw_screen(session); });
+    session.platform.screen().backdrop = [&session] { redraw_screen(session); };
 }
 
 void load_record(Session& session) {

@@ -15,7 +15,7 @@ enum class DriveOutcome { Done, Escaped };
 // Takes the outcomes of scan in piece order, giving each to take (which returns
 // false to end the scan there), calling tick after each round of taking, and
 // polling the keyboard: every key is read and dropped, Esc ends the drive, and a
-// new size of the screen has the platform's backdrop drawn again and then
+// new size of the screen has the screen's backdrop drawn again and then
 // redraw_window, when given. Keys are polled before anything is taken, so an Esc
 // already waiting always wins.
 DriveOutcome drive_scan(Platform& platform, PieceScan& scan,

@@ -4,7 +4,7 @@
 // cell it covered, so nobody redraws after it. Each is a design for the 80 x 25
 // screen, placed on a larger one as screen/layout.h says. They all run in the
 // loop of dialogs/modal.h, which owns their keys and the new sizes of the screen:
-// the platform's backdrop drawn again, and the dialog over it in its new place,
+// the screen's backdrop drawn again, and the dialog over it in its new place,
 // as it stood.
 #pragma once
 

@@ -46,7 +46,7 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
             // The screen below for its new size, then the window placed and
             // saved anew; the next round draws it there.
             window.saved.reset();
-            platform.redraw_backdrop();
+            redraw_backdrop(screen);
             open_window(screen, window);
             continue;
         }
@@ -63,7 +63,7 @@ WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_win
         for (KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL); key != 0; key = get_key(platform, KEY_WAIT_MODE_POLL)) {
             if (key == KEY_ESC) return WorkOutcome::Escaped;
             if (key == KEY_RESIZE) {
-                platform.redraw_backdrop();
+                redraw_backdrop(platform.screen());
                 if (redraw_window) redraw_window();
             }
         }

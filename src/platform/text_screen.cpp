@@ -141,6 +141,14 @@ void put_mark(TextScreen& screen, char32_t mark, bool wrote_before) {
 
 }  // namespace
 
+KeyValue press_key(const TextScreen& screen, int row, int column) {
+    return screen.press_meaning != nullptr ? screen.press_meaning(screen, row, column) : NO_KEY;
+}
+
+void redraw_backdrop(TextScreen& screen) {
+    if (screen.backdrop) screen.backdrop();
+}
+
 void resize_screen(TextScreen& screen, int rows, int columns) {
     screen.rows = std::max(rows, 1);
     screen.columns = std::max(columns, 1);

@@ -16,8 +16,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
+
+#include "platform/key_value.h"
 
 namespace vellumin {
 
@@ -60,8 +63,26 @@ struct TextScreen {
     // Bumped by every change; the terminal repaints when it moved.
     std::uint64_t generation = 0;
 
+    // What the drawing side keeps with the screen for the platform and the
+    // windows; neither changes the cells or the generation.
+    // What a press of the mouse's first button on cell (row, column) means: a
+    // key value, or NO_KEY. Set by the drawing that puts something to press on
+    // the screen (the main screen's key bar), and taken away with it; without
+    // it presses mean nothing.
+    using PressMeaning = KeyValue (*)(const TextScreen& screen, int row, int column);
+    PressMeaning press_meaning = nullptr;
+    // Draws everything that lies below the open windows again, after the screen
+    // got a new size; each window then draws itself over it in its new place.
+    // Set by the application for as long as it has a screen up.
+    std::function<void()> backdrop;
+
     std::uint8_t attribute() const { return static_cast<std::uint8_t>(background * 16 + text_colour); }
 };
+
+// The key a press of the mouse at (row, column) means on the screen as it is.
+KeyValue press_key(const TextScreen& screen, int row, int column);
+// Has what lies below the open windows drawn again, when anything was set to.
+void redraw_backdrop(TextScreen& screen);
 
 // Gives the screen a new size, every cell blank in the current colours and the
 // position at 1,1. The caller draws everything again.

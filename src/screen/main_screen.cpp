@@ -104,7 +104,7 @@ void draw_main_screen(Platform& platform, const std::string& file_dir, const std
     // Written into cell memory directly: text output there would scroll the screen.
     set_cell(screen, layout.bar_row, layout.columns, ' ', BAR_LABEL_ATTRIBUTE);
 
-    platform.set_press_meaning(key_for_bar_press);
+    screen.press_meaning = key_for_bar_press;
 }
 
 KeyValue key_for_bar_press(const TextScreen& screen, int row, int column) {
@@ -121,7 +121,7 @@ KeyValue key_for_bar_press(const TextScreen& screen, int row, int column) {
 
 void restore_screen(Platform& platform) {
     TextScreen& screen = platform.screen();
-    platform.set_press_meaning(nullptr);
+    screen.press_meaning = nullptr;
     show_cursor(screen, true);
     set_text_colour(screen, LIGHT_GREY);
     set_background(screen, BLACK);

@@ -335,7 +335,7 @@ TEST_F(Resizing, EveryDialogMovesWithItsState) {
 struct QuietSession {
     explicit QuietSession(const std::string& path, bool indexed) : session(platform) {
         EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-        session.file_size = platform.file_length(session.input_file.fd());
+        session.file_size = posix_file_length(session.input_file.fd());
         session.record = record_new(FORMAT_USMARC);
         session.scan_settings = {100, 2};
         if (indexed) {

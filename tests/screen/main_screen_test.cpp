@@ -161,6 +161,22 @@ TEST(MainScreen, RestoreLeavesAPlainScreenWithTheCursorOn) {
     EXPECT_TRUE(screen.cursor_visible);
 }
 
+// The key bar answers the mouse from the moment it is drawn until the screen
+// is given back, at every size the screen takes meanwhile.
+TEST(MainScreen, TheKeyBarTakesPressesWhileItIsShown) {
+    constexpr KeyValue F5 = 0x3F00;
+    HeadlessPlatform platform;
+    TextScreen& screen = platform.screen();
+    EXPECT_EQ(press_key(screen, 25, 35), NO_KEY) << "nothing drawn yet";
+    draw_main_screen(platform, "/data/", "books.mrc");
+    EXPECT_EQ(press_key(screen, 25, 35), F5);
+    EXPECT_EQ(press_key(screen, 24, 35), NO_KEY) << "the row above the bar";
+    resize_screen(screen, 43, 132);
+    EXPECT_EQ(press_key(screen, 43, 35), F5) << "the bar of the new size, before it is drawn again";
+    restore_screen(platform);
+    EXPECT_EQ(press_key(screen, 43, 35), NO_KEY);
+}
+
 // File names are text in the locale's encoding, UTF-8: they show as their
 // letters, measured and shortened by the cells they take.
 TEST(MainScreen, FileNamesAreShownAsText) {

@@ -38,7 +38,7 @@ void HeadlessPlatform::wait_for_key() {
             waiting_.push(SCREEN_RESIZED);
             return;
         }
-        KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(next.row, next.column) : next.key;
+        KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(screen_, next.row, next.column) : next.key;
         if (notice_shown_ || key == NO_KEY) {
             ++dropped_keys_;
             continue;

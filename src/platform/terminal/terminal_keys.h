@@ -40,7 +40,7 @@ KeyValue key_for_key_name(std::string_view name);
 enum class Wheel { Up, Down };
 
 // The mouse wheel turned anywhere on the screen: Up or Down. (What a press means
-// depends on what stands where: Platform::press_key.)
+// depends on what stands where: press_key in platform/text_screen.h.)
 KeyValue key_for_wheel(Wheel turn);
 
 }  // namespace vellumin

@@ -638,7 +638,7 @@ void TerminalPlatform::take(int kind, std::uint32_t received) {
         } else if ((event.bstate & BUTTON5_PRESSED) != 0) {
             push(key_for_wheel(Wheel::Down));
         } else if ((event.bstate & BUTTON1_PRESSED) != 0) {
-            push(press_key(event.y + 1, event.x + 1));
+            push(press_key(screen_, event.y + 1, event.x + 1));
         }
         return;
     }
