@@ -8,8 +8,9 @@
 // - after an error its state is not to be trusted, so each error restarts it
 //   past the bad byte, with the MARC-8 character sets in force there
 //   designated again;
-// - it skips, without a word, a byte its set lacks and an EACC triple it lacks
-//   or that the text cuts short, so those are found first (by asking libyaz
+// - it skips, without a word, a byte its set lacks and the first byte of an
+//   EACC triple it lacks or that the text or an escape cuts short (and reads
+//   on from the next byte), so those are found first (by asking libyaz
 //   about them once) and shown as replacements; the one byte it skips on
 //   purpose is the closing half of a double diacritic (MARC-8's ligature and
 //   double tilde), whose opening half already gave the mark over both letters;
@@ -422,14 +423,19 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
         }
         const unsigned char final = state.codec.escapes ? (byte < 0x80 ? sets.g0 : sets.g1) : 0;
         if (state.codec.escapes && final == EACC_FINAL && byte != ' ') {
-            // Three bytes a character; a triple cut short or unknown would vanish.
-            const std::size_t width = std::min(EACC_WIDTH, to - i);
+            // Three bytes a character, but an escape is never part of one: it
+            // ends the unit, and is read as an escape.
+            std::size_t width = 0;
+            while (width < EACC_WIDTH && i + width < to && static_cast<unsigned char>(text[i + width]) != ESC) ++width;
             if (cut != nullptr && (width < EACC_WIDTH || !eacc_known(state, text.substr(i, EACC_WIDTH)))) {
-                *cut = {i, width};
+                // A unit cut short or unknown would vanish. libyaz steps one
+                // byte on and reads a unit from there, and so does the decoder,
+                // with a replacement for the byte.
+                *cut = {i, 1};
                 return sets;
             }
             marks = 0;
-            i += EACC_WIDTH;
+            i += width;
             continue;
         }
         const ByteKind kind = byte == ' ' ? ByteKind::Base : byte_kinds(state, final)[byte];
