@@ -17,7 +17,9 @@
 // Where nothing usable is declared, the bytes decide: a letter-frequency score
 // tells Windows-1251, KOI8-R and code page 866 apart, and failing that USMARC
 // falls back to MARC-8 and the others to Latin-1; a USMARC record whose bytes
-// do not read as MARC-8 falls back to Latin-1 too.
+// do not read as MARC-8 falls back to Latin-1 too. A record of another flavour
+// is MARC-8 only when its bytes plainly are: a leader damaged enough to be
+// taken for another flavour's leaves a USMARC record there.
 #include <utf8proc.h>
 
 #include <array>
@@ -241,6 +243,16 @@ bool reads_as_marc8(const MarcRecord& record, const ByteFacts& facts) {
     return reading.uncombined < MIN_STRAY_MARKS || reading.uncombined < STRAY_MARK_RATIO * reading.combined;
 }
 
+// MARC-8 beyond doubt: every byte reads, and the marks stand on letters they
+// combine with, at least STRAY_MARK_RATIO times as often as on others. Latin-1
+// read as MARC-8 puts each accent on the letter after it, which now and then
+// makes a letter too, but seldom that often.
+bool plainly_marc8(const MarcRecord& record, const ByteFacts& facts) {
+    if (!facts.non_ascii) return false;
+    const Reading reading = read_record_as(record, VIEWER_MARC8);
+    return reading.misfits == 0 && reading.combined > 0 && reading.uncombined * STRAY_MARK_RATIO <= reading.combined;
+}
+
 // The Russian code page whose reading gives the most, and most frequent,
 // letters; VIEWER_AUTO when no reading looks like Russian text.
 ViewerCharset best_cyrillic(const ByteFacts& facts) {
@@ -314,7 +326,7 @@ ViewerCharset decide_auto_charset(const MarcRecord& record) {
     if (usmarc && facts.escapes) return VIEWER_MARC8;  // no 8-bit code page uses ESC
     ViewerCharset cyrillic = best_cyrillic(facts);
     if (cyrillic != VIEWER_AUTO) return cyrillic;
-    if (usmarc && reads_as_marc8(record, facts)) return VIEWER_MARC8;
+    if (usmarc ? reads_as_marc8(record, facts) : plainly_marc8(record, facts)) return VIEWER_MARC8;
     return VIEWER_LATIN1;
 }
 

@@ -104,6 +104,13 @@ TEST(AutoCharset, EachRuleOnARecordOfItsOwn) {
         {"no 100, UTF-8: Unicode", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", FRENCH_UTF8}}, VIEWER_UNICODE},
         {"no 100, Latin-1 French: Latin-1", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", FRENCH_LATIN1}}, VIEWER_LATIN1},
         {"no 100, ASCII: Latin-1", FORMAT_UNIMARC, UNIMARC_LEADER, {{"200a", "Title"}}, VIEWER_LATIN1},
+        {"no 100, every MARC-8 mark on a letter it makes (a USMARC record with a damaged leader): MARC-8",
+         FORMAT_UNIMARC, UNIMARC_LEADER, {{"245b", "Nordrhein-Westfalen, D\xE8usseldorf"}, {"260a", "K\xE8oln"}},
+         VIEWER_MARC8},
+        {"no 100, MARC-8 marks on their letters, guessed RUSMARC: MARC-8", FORMAT_RUSMARC, RUSMARC_LEADER,
+         {{"245b", "par la fr\xE2" "egate du Roi et la fl\xE3ute"}}, VIEWER_MARC8},
+        {"no 100, Latin-1 German that MARC-8 cannot read: Latin-1", FORMAT_UNIMARC, UNIMARC_LEADER,
+         {{"200a", "M\xFCnchen und K\xF6ln, Stra\xDF" "e"}}, VIEWER_LATIN1},
         {"a short 100 $a declares nothing", FORMAT_RUSMARC, RUSMARC_LEADER,
          {{"100a", "2024"}, {"200a", RUSSIAN_KOI8}}, VIEWER_KOI8R},
     };
