@@ -57,6 +57,23 @@ bool shows_as_stand_in(utf8proc_category_t category) {
     }
 }
 
+// The cells a character takes, as the terminal counts them: what the cells
+// hold must be what curses draws, and curses keeps over a character only the
+// marks that take no column of their own there. So a spacing mark (category
+// Mc: most vowel signs of Devanagari, Bengali, Tamil and the other Indic
+// scripts), which utf8proc counts as a mark of width 0 but which advances the
+// pen, is a character of one cell; the Hangul medial vowels and final
+// consonants (grapheme classes V and T), which utf8proc counts as one cell
+// each but which join the leading consonant's syllable, go with the cell
+// before them. Everything else takes utf8proc's width.
+int cell_width(utf8proc_int32_t code_point, utf8proc_category_t category) {
+    if (category == UTF8PROC_CATEGORY_MC) return 1;
+    const utf8proc_property_t* property = utf8proc_get_property(code_point);
+    if (property->boundclass == UTF8PROC_BOUNDCLASS_V || property->boundclass == UTF8PROC_BOUNDCLASS_T) return 0;
+    const int width = utf8proc_charwidth(code_point);
+    return width < 0 ? 1 : (width > 2 ? 2 : width);
+}
+
 struct FreeDeleter {
     void operator()(utf8proc_uint8_t* p) const { std::free(p); }
 };
@@ -80,9 +97,9 @@ DisplayChar display_char(char32_t c) {
     if (c < DELETE_CHARACTER) return {c, 1};
     if (c > 0x10FFFF) return {REPLACEMENT_CHARACTER, 1};
     auto code_point = static_cast<utf8proc_int32_t>(c);
-    if (shows_as_stand_in(utf8proc_category(code_point))) return {REPLACEMENT_CHARACTER, 1};
-    int width = utf8proc_charwidth(code_point);
-    return {c, width < 0 ? 1 : (width > 2 ? 2 : width)};
+    const utf8proc_category_t category = utf8proc_category(code_point);
+    if (shows_as_stand_in(category)) return {REPLACEMENT_CHARACTER, 1};
+    return {c, cell_width(code_point, category)};
 }
 
 std::vector<DisplayChar> display_chars(std::string_view utf8) {

@@ -1,7 +1,8 @@
 // Unicode text as the screen shows it: UTF-8 decoded (a byte that is not valid
 // UTF-8 shows as U+FFFD), normalised to NFC, and each character given the cells
-// it takes: 0 for a combining mark, which is drawn with the character before it,
-// 1 for most characters, 2 for East Asian wide ones and emoji. Control
+// it takes, as a terminal counts them: 0 for a combining mark, which is drawn
+// with the character before it, 1 for most characters (a spacing vowel sign of
+// an Indic script included), 2 for East Asian wide ones and emoji. Control
 // characters, format characters and unassigned code points are replaced by a
 // visible stand-in, so nothing in a text can move the cursor or steer the
 // terminal. Normalisation and widths come from utf8proc. Pure functions; nothing

@@ -3,7 +3,8 @@ name as those letters on the title row, and a record in UTF-8 read with the
 Unicode conversion shows its Chinese text two columns a character, with what
 follows it in the right columns. That the record counter still ends in column
 79 and the lines end where they should shows that the terminal and the cells
-agree on every character's width."""
+agree on every character's width. Devanagari, Bengali, Tamil and Thai show
+every vowel sign, in the Fields view and typed into the search field."""
 
 import os
 import shutil
@@ -44,14 +45,7 @@ def unicode_name_and_text(checks, binary, workdir):
         checks.expect_equal(len(title.rstrip()) + title.count("目") + title.count("录"), 79,
                             "the counter's last column, counting wide characters as two")
 
-        # F8, Down to "Unicode" (the fifth choice), Enter.
-        terminal.send_keys("F8")
-        terminal.wait_for_text(" Select Viewer ")
-        for choice in range(1, 5):
-            terminal.send_keys("Down")
-            # The highlight (cyan) on the choice's row, column 33, before the next key.
-            terminal.wait_until(lambda lines: terminal.cells()[11 + choice][32].bg == CYAN, "choice %d lit" % choice)
-        terminal.send_keys("Enter")
+        choose_unicode(terminal)
         terminal.wait_until(lambda lines: any(TITLE in line for line in lines), "the Chinese title in the Fields view")
         line = next(line for line in terminal.text() if TITLE in line)
         checks.expect(line.startswith(" 245 10 a " + TITLE), "the 245 line: %r" % line)
@@ -65,6 +59,57 @@ def unicode_name_and_text(checks, binary, workdir):
         expect_terminal_restored(checks, terminal)
 
 
+INDIC = "बिहानी टुसा"  # Devanagari, with the spacing vowel signs i, aa and ii
+INDIC_LINES = [
+    ("245", "बिहानी टुसा"),
+    ("246", "কাঠমাডৌং বাংলা"),  # Bengali
+    ("247", "தமிழ் நாடு"),  # Tamil, with a spacing vowel sign and a virama
+    ("250", "ภาษาไทย ที่นี่"),  # Thai, with vowels and a tone mark over their letters
+]
+
+
+def choose_unicode(terminal):
+    """F8, Down to "Unicode" (the fifth choice), Enter."""
+    terminal.send_keys("F8")
+    terminal.wait_for_text(" Select Viewer ")
+    for choice in range(1, 5):
+        terminal.send_keys("Down")
+        # The highlight (cyan) on the choice's row, column 33, before the next key.
+        terminal.wait_until(lambda lines: terminal.cells()[11 + choice][32].bg == CYAN, "choice %d lit" % choice)
+    terminal.send_keys("Enter")
+
+
+def indic_vowel_signs(checks, binary, workdir):
+    """Every vowel sign reaches the terminal: curses keeps over a character
+    only the marks that take no column, so a spacing vowel sign must come as a
+    cell of its own, and the search field must show typed ones too."""
+    with TmuxTerminal() as terminal:
+        terminal.start([binary, "indic.mrc"], workdir)
+        terminal.wait_until(lambda lines: row(lines, 1).rstrip().endswith("1 / 1"), "the first record")
+        choose_unicode(terminal)
+        terminal.wait_until(lambda lines: any(INDIC in line for line in lines), "the Devanagari title")
+        lines = terminal.text()
+        for tag, text in INDIC_LINES:
+            line = next((line for line in lines if line.startswith(" %s " % tag)), "")
+            checks.expect(line.rstrip().endswith(text + " |"), "the %s line, every sign in it: %r" % (tag, line))
+        # F7 and the Devanagari typed into the search field.
+        terminal.send_keys("F7")
+        terminal.wait_for_text("Search for:")
+        # One character at a time, each once the one before shows: the viewer
+        # drops keys typed ahead of each question.
+        for i in range(len(INDIC)):
+            terminal.send_literal(INDIC[i])
+            typed = "Search for:  " + INDIC[: i + 1].rstrip()
+            terminal.wait_until(lambda lines: any(typed in line for line in lines), "%r typed" % INDIC[: i + 1])
+        field = next(line for line in terminal.text() if "Search for:" in line)
+        checks.expect(("Search for:  " + INDIC + " ") in field, "the typed text in the search field: %r" % field)
+        terminal.send_keys("Escape")
+        terminal.wait_until(lambda lines: not any("Search for:" in line for line in lines), "the search field gone")
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+        expect_terminal_restored(checks, terminal)
+
+
 def main():
     binary = binary_from_argv()
     checks = Checks()
@@ -72,6 +117,9 @@ def main():
     with open(os.path.join(workdir, NAME), "wb") as f:
         f.write(marc_record([("001", b"u1"), ("245", b"10\x1fa" + TITLE.encode())]))
     checks.run("a Unicode file name and a UTF-8 record", unicode_name_and_text, binary, workdir)
+    with open(os.path.join(workdir, "indic.mrc"), "wb") as f:
+        f.write(marc_record([("001", b"i1")] + [(tag, b"10\x1fa" + (text + " |").encode()) for tag, text in INDIC_LINES]))
+    checks.run("Indic and Thai vowel signs, shown and typed", indic_vowel_signs, binary, workdir)
     shutil.rmtree(workdir, ignore_errors=True)
     return checks.finish()
 

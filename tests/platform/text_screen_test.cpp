@@ -3,6 +3,9 @@
 // bytes as glyphs.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/text_screen.h"
 #include "platform/unicode_text.h"
 #include "support/screen_helpers.h"
@@ -134,6 +137,53 @@ TEST(UnicodeOutput, CharactersTakeTheCellsTheyNeed) {
         EXPECT_EQ(row_cells(screen, 3, static_cast<int>(row.cells.size())), row.cells);
         EXPECT_EQ(screen.row, row.end_row);
         EXPECT_EQ(screen.column, row.end_column);
+    }
+}
+
+// Each of columns 1..n of a row as its character followed by its marks, "-"
+// for the right half of a wide character.
+std::vector<std::u32string> row_cells_with_marks(const TextScreen& screen, int row, int n) {
+    std::vector<std::u32string> out;
+    for (int column = 1; column <= n; ++column) {
+        const Cell& cell = cell_at(screen, row, column);
+        std::u32string text(1, cell.ch == CONTINUATION ? U'-' : cell.ch);
+        for (char32_t mark : cell.marks) {
+            if (mark != 0) text += mark;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(UnicodeOutput, ScriptsWithMarksKeepEveryCharacterInTheCellTheTerminalGivesIt) {
+    // A spacing vowel sign takes a column on a terminal, so it is a cell of its
+    // own; a mark over or under its letter, and a Hangul vowel or final
+    // consonant that no syllable takes in, go with the cell before them.
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::u32string> cells;
+    };
+    const Row rows[] = {
+        {"Devanagari: vowel signs i, aa and ii are cells", "बिहानी", {U"ब", U"ि", U"ह", U"ा", U"न", U"ी", U" "}},
+        {"Devanagari: the vowel sign u rides on its letter", "कुल", {U"कु", U"ल", U" "}},
+        {"Devanagari: candrabindu and anusvara", "काठमाडौं", {U"क", U"ा", U"ठ", U"म", U"ा", U"ड", U"ौं", U" "}},
+        {"Bengali", "বাংলা", {U"ব", U"া", U"ং", U"ল", U"া", U" "}},
+        {"Tamil: a vowel sign, and the virama on its letter", "தமிழ்", {U"த", U"ம", U"ி", U"ழ்", U" "}},
+        {"Thai: a vowel and a tone mark over one letter", "ที่นี่", {U"ที่", U"นี่", U" "}},
+        {"Hangul: a vowel no syllable takes in joins its consonant", "\u1100\u119E", {U"\u1100\u119E", U"-", U" "}},
+        {"emoji with a skin-tone modifier: two wide characters", "\U0001F44D\U0001F3FD",
+         {U"\U0001F44D", U"-", U"\U0001F3FD", U"-", U" "}},
+        {"emoji joined by ZWJ: the joiner shows as a stand-in", "\U0001F468\u200D\U0001F469",
+         {U"\U0001F468", U"-", U"\uFFFD", U"\U0001F469", U"-", U" "}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextScreen screen = blank_screen();
+        put_utf8_at(screen, 3, 1, row.text);
+        EXPECT_EQ(row_cells_with_marks(screen, 3, static_cast<int>(row.cells.size())), row.cells);
+        EXPECT_EQ(screen.column, static_cast<int>(row.cells.size())) << "the position after the text";
+        EXPECT_EQ(display_width(row.text), static_cast<int>(row.cells.size()) - 1) << "the width measured";
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
+
 #include "platform/cp866.h"
 
 namespace vellumin {
@@ -22,6 +26,16 @@ TEST(DisplayChars, WidthsAndStandIns) {
         {"fullwidth form", U'Ａ', {U'Ａ', 2}},
         {"emoji", 0x1F600, {0x1F600, 2}},
         {"combining acute", 0x0301, {0x0301, 0}},
+        {"Devanagari vowel sign i (a spacing mark)", 0x093F, {0x093F, 1}},
+        {"Devanagari vowel sign u (a mark over its letter)", 0x0941, {0x0941, 0}},
+        {"Bengali vowel sign aa", 0x09BE, {0x09BE, 1}},
+        {"Tamil vowel sign aa", 0x0BBE, {0x0BBE, 1}},
+        {"Thai sara am", 0x0E33, {0x0E33, 1}},
+        {"Thai sara i (over its letter)", 0x0E34, {0x0E34, 0}},
+        {"Hangul leading consonant", 0x1100, {0x1100, 2}},
+        {"Hangul medial vowel joins its syllable", 0x1161, {0x1161, 0}},
+        {"Hangul final consonant joins its syllable", 0x11A8, {0x11A8, 0}},
+        {"emoji skin-tone modifier", 0x1F3FD, {0x1F3FD, 2}},
         {"field terminator", 0x1E, {U'▲', 1}},
         {"NUL", 0x00, {0x2400, 1}},
         {"DEL", 0x7F, {U'⌂', 1}},
@@ -36,6 +50,56 @@ TEST(DisplayChars, WidthsAndStandIns) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(display_char(row.in), row.out);
+    }
+}
+
+// The C library's widths in a UTF-8 locale, which is what curses counts by.
+class TerminalWidths {
+public:
+    TerminalWidths() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+        if (locale_ != static_cast<locale_t>(0)) previous_ = uselocale(locale_);
+    }
+    ~TerminalWidths() {
+        if (locale_ == static_cast<locale_t>(0)) return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    TerminalWidths(const TerminalWidths&) = delete;
+    TerminalWidths& operator=(const TerminalWidths&) = delete;
+    bool usable() const { return locale_ != static_cast<locale_t>(0); }
+    int of(char32_t c) const { return wcwidth(static_cast<wchar_t>(c)); }
+
+private:
+    locale_t locale_;
+    locale_t previous_ = static_cast<locale_t>(0);
+};
+
+TEST(DisplayChars, CellsAgreeWithTheTerminalForEveryScriptWithMarks) {
+    // What a cell holds is what curses draws only when the two count alike:
+    // curses drops a mark it gives a column, and the rest of the cell with it.
+    TerminalWidths terminal;
+    if (!terminal.usable()) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Block {
+        const char* name;
+        char32_t first;
+        char32_t last;
+    };
+    const Block blocks[] = {
+        {"Devanagari", 0x0900, 0x097F}, {"Bengali", 0x0980, 0x09FF},     {"Tamil", 0x0B80, 0x0BFF},
+        {"Malayalam", 0x0D00, 0x0D7F},  {"Thai", 0x0E00, 0x0E7F},        {"Hangul Jamo", 0x1100, 0x11FF},
+        {"Hangul syllables", 0xAC00, 0xAC20}, {"emoji", 0x1F300, 0x1F64F}, {"emoji modifiers", 0x1F3FB, 0x1F3FF},
+    };
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.name);
+        int compared = 0;
+        for (char32_t c = block.first; c <= block.last; ++c) {
+            const int expected = terminal.of(c);
+            const DisplayChar shown = display_char(c);
+            if (expected < 0 || shown.ch != c) continue;  // unknown to the C library, or a stand-in
+            ++compared;
+            EXPECT_EQ(shown.width, expected) << "U+" << std::hex << static_cast<unsigned>(c);
+        }
+        EXPECT_GT(compared, 0);
     }
 }
 

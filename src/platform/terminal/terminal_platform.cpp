@@ -353,10 +353,13 @@ void add_cell(TerminalPlatform::Session& session, std::span<const Cell> row, int
         }
         if (!wide && terminal_width != 1) text[0] = UNSHOWABLE;
         if (text[0] != UNSHOWABLE) {
+            // ncurses keeps over a character only marks that take no column,
+            // and a mark it would give one drops the rest of the cell with it:
+            // such a mark (one this C library does not know) is left out.
             std::size_t used = 1;
             for (char32_t mark : cell.marks) {
                 if (mark == 0 || used >= CCHARW_MAX) break;
-                text[used++] = static_cast<wchar_t>(mark);
+                if (wcwidth(static_cast<wchar_t>(mark)) == 0) text[used++] = static_cast<wchar_t>(mark);
             }
         }
     } else if (wide) {
