@@ -1,6 +1,9 @@
 // Simple case folding through utf8proc: a character's full folding when that
-// is one character, which is what simple folding gives for all but the few
-// characters whose full folding is longer (those keep their lower case form).
+// is one character, which is what simple folding gives. For the few whose full
+// folding is longer, simple folding is their lower case form (ẞ to ß), except
+// where that form is the lower case of another capital: İ lower-cases to i,
+// which belongs to I, and has no simple folding, so it stays İ. (Checked
+// against ICU's simple folding for every code point of Unicode 15.)
 // The Basic Multilingual Plane is folded once into a table, since a search
 // folds every character of every record it decodes.
 #include "screen/search_text.h"
@@ -22,7 +25,11 @@ char32_t fold_one(char32_t c) {
     const utf8proc_ssize_t count = utf8proc_decompose_char(
         static_cast<utf8proc_int32_t>(c), folded, 4, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD), &boundclass);
     if (count == 1) return static_cast<char32_t>(folded[0]);
-    return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+    const auto code_point = static_cast<utf8proc_int32_t>(c);
+    const utf8proc_int32_t lower = utf8proc_tolower(code_point);
+    const utf8proc_int32_t lower_belongs_to = utf8proc_toupper(lower);
+    if (lower != code_point && lower_belongs_to != code_point && lower_belongs_to != lower) return c;
+    return static_cast<char32_t>(lower);
 }
 
 const std::array<char32_t, TABLE_END>& fold_table() {

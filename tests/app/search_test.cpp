@@ -44,6 +44,25 @@ TEST(SearchText, SimpleCaseFoldingInEveryScript) {
     EXPECT_EQ(fold_case(0x212A), U'k');                              // the Kelvin sign
 }
 
+TEST(SearchText, CharactersWhoseFullFoldingIsLongerFoldAsSimpleFoldingSays) {
+    struct Row {
+        const char* name;
+        char32_t in;
+        char32_t folded;
+    };
+    const Row rows[] = {
+        {"capital I with dot above has no simple folding", 0x0130, 0x0130},
+        {"dotless i is lower case already", 0x0131, 0x0131},
+        {"capital sharp s folds to sharp s", 0x1E9E, U'ß'},
+        {"Greek capital alpha with psili and prosgegrammeni folds to its small form", 0x1F88, 0x1F80},
+        {"n preceded by apostrophe stays", 0x0149, 0x0149},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(static_cast<std::uint32_t>(fold_case(row.in)), static_cast<std::uint32_t>(row.folded));
+    }
+}
+
 struct FindCase {
     const char* name;
     std::string file;
