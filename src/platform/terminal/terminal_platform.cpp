@@ -466,6 +466,14 @@ void TerminalPlatform::begin() {
     cbreak();
     noecho();
     nonl();
+    // Ctrl-S and Ctrl-Q are keys here, not flow control: with IXON on, Ctrl-S
+    // would freeze the output until Ctrl-Q. The modes are saved as the
+    // program's own, so curses sets them again after a stop and a resume.
+    if (termios modes{}; tcgetattr(session->input_fd, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        tcsetattr(session->input_fd, TCSANOW, &modes);
+        def_prog_mode();
+    }
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
