@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 
@@ -27,7 +28,6 @@ constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
 constexpr std::uint8_t DAMAGE_TEXT_COLOUR = RED;
 constexpr std::uint8_t NOTICE_COLOUR = BLACK;
-constexpr const char* WRAP_NOTICE = "Went on from the first record";
 
 struct F4Label {
     const char* text;
@@ -158,11 +158,11 @@ bool next_damaged(Session& session) {
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;
-        if (found.wrapped) session.notice = WRAP_NOTICE;
+        if (found.wrapped) session.notice = messages::WRAP_NOTICE;
         return true;
     case FindResult::Kind::NotFound:
         session.damaged_count = 0;
-        message_box(session.platform, "No damaged record");
+        message_box(session.platform, messages::NO_DAMAGED_RECORD);
         return false;
     case FindResult::Kind::Escaped:
         return false;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,20 +21,15 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/unfinished_file.h"
 #include "dialogs/dialogs.h"
-#include "screen/text_fit.h"
+#include "dialogs/messages.h"
+#include "platform/unfinished_file.h"
 
 namespace vellumin {
 
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
-constexpr const char* WRITE_FAILED = "Error writing to %s";
-constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
-constexpr const char* IS_THE_INPUT = "Can't write to %s";
-constexpr const char* OVERWRITE_REFUSED = "Can't overwrite %s: ";
-constexpr const char* CHANGED_MEANWHILE = "Not saved: %s was changed by another program";
 
 // A descriptor that closes itself unless it was handed on.
 struct Descriptor {
@@ -188,29 +182,19 @@ void remove_created(const std::string& name, const struct stat& made) {
 // A message that names the file and says why the system refused; the format
 // ends where the reason goes.
 void tell_user_why(Session& session, const char* format, const std::string& name, int failure) {
-    const char* reason = failure == EACCES || failure == EPERM ? "its folder does not allow new files"
-                         : failure == EROFS                    ? "the file system is read-only"
-                         : failure == ENOSPC || failure == EDQUOT ? "the disk is full"
-                                                                  : std::strerror(failure);
+    const char* reason = std::strerror(failure);
+    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
+        if (known.error == failure) reason = known.text;
+    }
     const std::string pattern = std::string(format) + reason;
-    tell_user(session, pattern.c_str(), name);
+    tell_user(session.platform, pattern.c_str(), name);
 }
 
 }  // namespace
 
-void tell_user(Session& session, const char* format, const std::string& name) {
-    // The format holds one "%s" and is ASCII; the name is text, measured in cells.
-    const std::string_view pattern = format;
-    const std::size_t at = pattern.find("%s");
-    const std::size_t room = MESSAGE_WIDTH - (pattern.size() - 2);
-    std::string message = std::string(pattern.substr(0, at)) + shorten_middle(name, room);
-    message += pattern.substr(at + 2);
-    message_box(session.platform, message.c_str());
-}
-
 void save_record(Session& session) {
     if (session.out_state == OUTPUT_IS_INPUT) {
-        tell_user(session, IS_THE_INPUT, session.in_name);
+        tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
     if (session.record_no == session.last_saved) return;
@@ -218,17 +202,13 @@ void save_record(Session& session) {
     const MarcRecord& record = *session.record;
     if (!record.raw) {
         // Nothing of this record could be read: there is no record to copy.
-        std::snprintf(session.line_buf, sizeof session.line_buf, "Can't save record %" PRId64 ": it could not be read",
-                      session.record_no);
-        message_box(session.platform, session.line_buf);
+        tell_user(session.platform, messages::RECORD_UNREADABLE, std::to_string(session.record_no));
         return;
     }
 
     if (!has_terminator(session)) {
         // The file ends inside the record: there is no whole record to copy.
-        std::snprintf(session.line_buf, sizeof session.line_buf,
-                      "Can't save record %" PRId64 ": it has no record terminator", session.record_no);
-        message_box(session.platform, session.line_buf);
+        tell_user(session.platform, messages::RECORD_UNTERMINATED, std::to_string(session.record_no));
         return;
     }
 
@@ -245,29 +225,29 @@ void save_record(Session& session) {
     bool created = false;
     Descriptor output(open_output(session.out_name, created));
     if (output.fd < 0) {
-        tell_user(session, errno == ENXIO ? NOT_A_FILE : WRITE_FAILED, session.out_name);
+        tell_user(session.platform, errno == ENXIO ? messages::NOT_A_FILE : messages::WRITE_FAILED, session.out_name);
         return;
     }
     struct stat before {};
     if (fstat(output.fd, &before) != 0) {
-        tell_user(session, WRITE_FAILED, session.out_name);
+        tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
         return;
     }
     // A file takes the bytes, and so does a device such as /dev/null; a FIFO or
     // a socket could keep the viewer waiting, and a disk is no place for them.
     if (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode)) {
-        tell_user(session, NOT_A_FILE, session.out_name);
+        tell_user(session.platform, messages::NOT_A_FILE, session.out_name);
         return;
     }
     // Caught before anything is written: a name that has turned into the input
     // file during the run, by a link made after the start.
     if (same_file(before, session.input_file.fd())) {
-        tell_user(session, IS_THE_INPUT, session.in_name);
+        tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
     // Blocking writes from here on, each at the end of the file.
     if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
-        tell_user(session, WRITE_FAILED, session.out_name);
+        tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
         return;
     }
 
@@ -278,10 +258,10 @@ void save_record(Session& session) {
             session.last_saved = session.record_no;
             return;
         case ReplaceResult::Changed:
-            tell_user(session, CHANGED_MEANWHILE, session.out_name);
+            tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
             return;
         case ReplaceResult::DirectoryRefused:
-            tell_user_why(session, OVERWRITE_REFUSED, session.out_name, failure);
+            tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, failure);
             return;
         case ReplaceResult::Failed:
             break;
@@ -291,7 +271,7 @@ void save_record(Session& session) {
         return;
     }
     if (created) remove_created(session.out_name, before);
-    tell_user(session, WRITE_FAILED, session.out_name);
+    tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
 }
 
 }  // namespace vellumin

@@ -19,7 +19,7 @@
 
 #include "app/record_finder.h"
 #include "app/session.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "platform/cp866.h"
 #include "platform/unicode_text.h"
 #include "screen/search_text.h"
@@ -29,7 +29,6 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
-constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
 constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
 constexpr std::size_t INDICATOR_COUNT = 2;
 
@@ -246,13 +245,13 @@ bool search_records(Session& session) {
         session.match_text = folded;
         session.match_record = found.record_no;
         session.current_view = VIEW_FIELDS;
-        if (found.wrapped) session.notice = SEARCH_WRAP_NOTICE;
+        if (found.wrapped) session.notice = messages::SEARCH_WRAP_NOTICE;
         return true;
     case FindResult::Kind::NotFound: {
         session.damaged_count = found.damaged;
-        std::string message = "Not found: ";
-        for (char32_t c : session.last_search) message += utf8_of(c);
-        message_box(session.platform, message.c_str());
+        std::string text;
+        for (char32_t c : session.last_search) text += utf8_of(c);
+        tell_user(session.platform, messages::NOT_FOUND, text);
         return false;
     }
     case FindResult::Kind::Escaped:

@@ -134,10 +134,6 @@ void redraw_screen(Session& session);
 // Makes redraw_screen what lies below a dialog when the screen gets a new size.
 void set_screen_backdrop(Session& session);
 
-// Formats a message with one "%s" for name into line_buf, the name losing its
-// middle where the whole would not fit the message box, and shows it.
-void tell_user(Session& session, const char* format, const std::string& name);
-
 void save_record(Session& session);
 // Whether out_name names the input file: by name or by file identity.
 bool output_is_input(const Session& session);

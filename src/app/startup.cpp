@@ -14,7 +14,7 @@
 
 #include "app/session.h"
 #include "app/spool.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "platform/file_facts.h"
 #include "screen/main_screen.h"
 
@@ -37,7 +37,6 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
 }
 
 constexpr const char* STDIN_ARGUMENT = "-";
-constexpr const char* STDIN_NAME = "standard input";  // how the title and the messages call it
 
 constexpr const char* HELP_TEXT =
     "Usage: vellumin FILE\n"
@@ -62,7 +61,7 @@ constexpr const char* HELP_TEXT =
     "\n"
     "A file named like an option is given as ./--help. See vellumin(1).\n";
 
-void show_not_marc(Session& session) { tell_user(session, "%s doesn't appear to be a MARC file", session.in_name); }
+void show_not_marc(Session& session) { tell_user(session.platform, messages::NOT_MARC, session.in_name); }
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
 int finish(Session& session, int code) {
@@ -85,7 +84,7 @@ bool output_is_input(const Session& session) {
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
                std::FILE* out, const std::function<bool()>& terminal_ready) {
     if (args.size() < 2) {
-        std::fputs("\nUsage: vellumin <filename>\n", out);
+        std::fputs(console_line(messages::USAGE).c_str(), out);
         std::fflush(out);
         return 1;
     }
@@ -104,7 +103,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     if (terminal_ready && !terminal_ready()) return 1;
 
     const bool from_stdin = args[1] == STDIN_ARGUMENT;
-    const std::string in_name = from_stdin ? STDIN_NAME : args[1];
+    const std::string in_name = from_stdin ? messages::STDIN_NAME : args[1];
 
     // Open the input before anything else touches the terminal, so that the
     // failures can be told on the console. A named file is opened without
@@ -113,7 +112,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     int fd = -1;
     if (from_stdin) {
         if (isatty(STDIN_FILENO)) {
-            std::fputs("\nStandard input is the terminal: send the records through a pipe or give a file name\n", out);
+            std::fputs(console_line(messages::STDIN_IS_TERMINAL).c_str(), out);
             std::fflush(out);
             return 1;
         }
@@ -133,8 +132,8 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         }
     }
     if (fd < 0) {
-        std::fprintf(out, errno == ENOENT || errno == ENOTDIR ? "\nCan't find the file %s\n" : "\nCan't open the file %s\n",
-                     in_name.c_str());
+        const char* why = errno == ENOENT || errno == ENOTDIR ? messages::FILE_NOT_FOUND : messages::FILE_NOT_OPENED;
+        std::fputs(console_line(why, in_name).c_str(), out);
         std::fflush(out);
         return 1;
     }
@@ -142,7 +141,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     // terminal) would take the keys as records, Esc among them, and its line
     // discipline would change the bytes: refused like "-" from the terminal.
     if (!from_stdin && isatty(fd)) {
-        std::fprintf(out, "\n%s is a terminal: send the records through a pipe or give a file name\n", in_name.c_str());
+        std::fputs(console_line(messages::FILE_IS_TERMINAL, in_name).c_str(), out);
         std::fflush(out);
         ::close(fd);
         return 1;
@@ -155,7 +154,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         std::string dir = temporary_directory();
         copy_fd = open_unlinked_temporary(dir);
         if (copy_fd < 0) {
-            std::fprintf(out, "\nCan't make a temporary file in %s\n", dir.c_str());
+            std::fputs(console_line(messages::NO_TEMPORARY_FILE, dir).c_str(), out);
             std::fflush(out);
             ::close(fd);
             return 1;
@@ -197,17 +196,17 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
             return finish(session, 0);
         case SpoolOutcome::NoRoom:
             ::close(copy_fd);
-            tell_user(session, "No room in the temporary directory for a copy of %s", session.in_name);
+            tell_user(session.platform, messages::COPY_NO_ROOM, session.in_name);
             return finish(session, 1);
         case SpoolOutcome::WriteFailed:
             ::close(copy_fd);
-            tell_user(session, "Can't write the temporary copy of %s", session.in_name);
+            tell_user(session.platform, messages::COPY_WRITE_FAILED, session.in_name);
             return finish(session, 1);
         case SpoolOutcome::Damaged:
-            tell_user(session, "The compressed data of %s is damaged or cut short", session.in_name);
+            tell_user(session.platform, messages::COPY_DAMAGED, session.in_name);
             break;
         case SpoolOutcome::ReadFailed:
-            tell_user(session, "Reading %s failed before its end", session.in_name);
+            tell_user(session.platform, messages::COPY_READ_FAILED, session.in_name);
             break;
         case SpoolOutcome::Copied:
             break;

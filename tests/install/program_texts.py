@@ -47,11 +47,14 @@ def mentions_key(text, spelling):
     return re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(spelling), text) is not None
 
 
-# Where messages are made: the message boxes of the application (through
-# tell_user and message_box, with the text written out or as a named constant),
-# the notices on the title row, its console lines, and the terminal's refusals.
-TELL_USER = re.compile(r'tell_user\(\s*session,\s*"((?:[^"\\]|\\.)*)"')
-TELL_USER_NAMED = re.compile(r"tell_user\(\s*session,\s*([^;]*?),\s*session\.\w+\)")
+# Where messages are made: the table of every message (src/dialogs/messages.h),
+# and, so that a message written out elsewhere is not missed, the message boxes
+# and notices of the application (through tell_user and message_box, with the
+# text written out or as a named constant), its console lines, and the
+# terminal's refusals.
+MESSAGE_TABLE = os.path.join("src", "dialogs", "messages.h")
+TELL_USER = re.compile(r'tell_user\(\s*[\w.]+,\s*"((?:[^"\\]|\\.)*)"')
+TELL_USER_NAMED = re.compile(r"tell_user\(\s*[\w.]+,\s*([^;]*?),\s*session\.\w+\)")
 MESSAGE_BOX = re.compile(r'message_box\(\s*[\w.]+,\s*\(?"((?:[^"\\]|\\.)*)"')
 NOTICE_NAMED = re.compile(r"\bnotice\s*=\s*([A-Z][A-Z0-9_]*)\s*;")
 NAMED_TEXT = re.compile(r'constexpr const char\*\s+([A-Z][A-Z0-9_]*)\s*=\s*"((?:[^"\\]|\\.)*)"')
@@ -69,7 +72,8 @@ def _sources(source_dir, folder):
 
 
 def messages(source_dir):
-    found = set()
+    with open(os.path.join(source_dir, MESSAGE_TABLE)) as f:
+        found = set(text for _, text in NAMED_TEXT.findall(f.read()))
     for text in _sources(source_dir, os.path.join("src", "app")):
         named = dict(NAMED_TEXT.findall(text))
         found.update(TELL_USER.findall(text))

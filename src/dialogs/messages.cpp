@@ -1,0 +1,38 @@
+// Filling a message's "%s" with a name, for the message box and for standard output.
+#include "dialogs/messages.h"
+
+#include <string_view>
+
+#include "dialogs/dialogs.h"
+#include "screen/text_fit.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::string_view PLACE = "%s";
+
+// The message with name in its place; a message without one stays as it is.
+std::string filled(std::string_view pattern, const std::string& name, std::size_t room) {
+    const std::size_t at = pattern.find(PLACE);
+    if (at == std::string_view::npos) return std::string(pattern);
+    std::string message(pattern.substr(0, at));
+    message += room == std::string::npos ? name : shorten_middle(name, room);
+    message += pattern.substr(at + PLACE.size());
+    return message;
+}
+
+}  // namespace
+
+void tell_user(Platform& platform, const char* format, const std::string& name) {
+    // The format is ASCII; the name is text, measured in cells.
+    const std::string_view pattern = format;
+    const std::size_t room = MESSAGE_WIDTH - (pattern.size() - PLACE.size());
+    message_box(platform, filled(pattern, name, room).c_str());
+}
+
+std::string console_line(const char* format, const std::string& name) {
+    return "\n" + filled(format, name, std::string::npos) + "\n";
+}
+
+}  // namespace vellumin

@@ -1,0 +1,78 @@
+// Every message the viewer tells the user, in one table: the lines printed on
+// standard output before the screen exists, the message boxes, and the notices
+// of the title row. A message that names a file (or a record number, or the
+// text searched for) holds one "%s" for it; tell_user fits the name into the
+// message box. The manual lists each of them (tests/install/check_manual.py
+// reads this file). The words of the windows themselves (titles, prompts,
+// buttons) stand with the layouts they are measured in.
+#pragma once
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vellumin::messages {
+
+// On standard output, each on a line of its own after an empty one.
+inline constexpr const char* USAGE = "Usage: vellumin <filename>";
+inline constexpr const char* STDIN_IS_TERMINAL =
+    "Standard input is the terminal: send the records through a pipe or give a file name";
+inline constexpr const char* FILE_NOT_FOUND = "Can't find the file %s";
+inline constexpr const char* FILE_NOT_OPENED = "Can't open the file %s";
+inline constexpr const char* FILE_IS_TERMINAL = "%s is a terminal: send the records through a pipe or give a file name";
+inline constexpr const char* NO_TEMPORARY_FILE = "Can't make a temporary file in %s";
+
+// How the title and the messages call the input given as "-".
+inline constexpr const char* STDIN_NAME = "standard input";
+
+// Message boxes: the input.
+inline constexpr const char* NOT_MARC = "%s doesn't appear to be a MARC file";
+inline constexpr const char* COPY_NO_ROOM = "No room in the temporary directory for a copy of %s";
+inline constexpr const char* COPY_WRITE_FAILED = "Can't write the temporary copy of %s";
+inline constexpr const char* COPY_DAMAGED = "The compressed data of %s is damaged or cut short";
+inline constexpr const char* COPY_READ_FAILED = "Reading %s failed before its end";
+
+// Message boxes: saving.
+inline constexpr const char* IS_THE_INPUT = "Can't write to %s";
+inline constexpr const char* WRITE_FAILED = "Error writing to %s";
+inline constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
+inline constexpr const char* RECORD_UNREADABLE = "Can't save record %s: it could not be read";
+inline constexpr const char* RECORD_UNTERMINATED = "Can't save record %s: it has no record terminator";
+inline constexpr const char* CHANGED_MEANWHILE = "Not saved: %s was changed by another program";
+// Followed by the reason the folder refused the new file.
+inline constexpr const char* OVERWRITE_REFUSED = "Can't overwrite %s: ";
+struct RefusalReason {
+    int error;  // errno
+    const char* text;
+};
+// The reasons in words; any other errno is told as strerror says it.
+inline constexpr RefusalReason REFUSAL_REASONS[] = {
+    {EACCES, "its folder does not allow new files"},
+    {EPERM, "its folder does not allow new files"},
+    {EROFS, "the file system is read-only"},
+    {ENOSPC, "the disk is full"},
+    {EDQUOT, "the disk is full"},
+};
+
+// Message boxes: F6 and the search.
+inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
+inline constexpr const char* NOT_FOUND = "Not found: %s";
+
+// Notices on the title row, gone with the next key.
+inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
+inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+
+}  // namespace vellumin::messages
+
+namespace vellumin {
+
+// Shows a message of the table in the message box, name (UTF-8) in place of its
+// "%s", losing its middle where the whole would not fit the box.
+void tell_user(Platform& platform, const char* format, const std::string& name);
+
+// A message of the table as it is printed on standard output (name in place of
+// its "%s"): after an empty line, on a line of its own.
+std::string console_line(const char* format, const std::string& name = {});
+
+}  // namespace vellumin
