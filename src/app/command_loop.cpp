@@ -300,9 +300,11 @@ void redraw_screen(Session& session) {
     write_title_status(session);
 }
 
-void set_screen_backdrop(Session& session) {
-    session.platform.screen().backdrop = [&session] { redraw_screen(session); };
+ScreenBackdrop::ScreenBackdrop(Session& s) : session(s) {
+    session.platform.screen().backdrop = [&s] { redraw_screen(s); };
 }
+
+ScreenBackdrop::~ScreenBackdrop() { session.platform.screen().backdrop = nullptr; }
 
 void load_record(Session& session) {
     MarcRecord& record = *session.record;

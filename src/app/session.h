@@ -131,8 +131,15 @@ void load_record(Session& session);
 // its view, F4 label and counter, the scroll kept where it was as far as the
 // record's last line lets it.
 void redraw_screen(Session& session);
-// Makes redraw_screen what lies below a dialog when the screen gets a new size.
-void set_screen_backdrop(Session& session);
+// While it lives, redraw_screen is what lies below a window when the screen gets
+// a new size; the screen outlives the session, so the hook goes with it.
+struct ScreenBackdrop {
+    explicit ScreenBackdrop(Session& session);
+    ~ScreenBackdrop();
+    ScreenBackdrop(const ScreenBackdrop&) = delete;
+    ScreenBackdrop& operator=(const ScreenBackdrop&) = delete;
+    Session& session;
+};
 
 void save_record(Session& session);
 // Whether out_name names the input file: by name or by file identity.

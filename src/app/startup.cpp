@@ -180,13 +180,8 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.file_date = posix_file_date(fd);
 
     draw_main_screen(platform, session.file_dir, session.file_base);
-    // From here on a new size of the screen draws it again; the screen outlives
-    // the session, so the hook goes with it.
-    set_screen_backdrop(session);
-    struct BackdropRelease {
-        Platform& platform;
-        ~BackdropRelease() { platform.screen().backdrop = nullptr; }
-    } backdrop_release{platform};
+    // From here on a new size of the screen draws it again.
+    const ScreenBackdrop backdrop(session);
 
     if (copy_fd >= 0) {
         SpoolResult copied = spool_input(platform, fd, copy_fd);

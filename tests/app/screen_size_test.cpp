@@ -341,11 +341,11 @@ struct QuietSession {
         if (indexed) {
             EXPECT_EQ(build_index(session), ScanOutcome::Indexed);
         }
-        set_screen_backdrop(session);
         redraw_screen(session);
     }
     HeadlessPlatform platform;
     Session session;
+    ScreenBackdrop backdrop{session};
 };
 
 // The index scan's window given a new size before the scan took anything: the
