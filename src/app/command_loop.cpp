@@ -270,6 +270,31 @@ bool carry_out(Session& session, KeyCode key) {
     }
 }
 
+// The start the settings ask for: the conversion, the record (a number past the
+// last is told, and the first record is shown), then a first search from it
+// (one that finds nothing is told, and that record is shown).
+void take_start(Session& session) {
+    const StartSettings& start = session.start;
+    session.charset = start.charset;
+    session.record_no = 1;
+    if (start.record > session.record_count) {
+        message_box(session.platform, no_such_record_text(std::to_string(start.record), session.record_count).c_str());
+    } else {
+        session.record_no = start.record;
+    }
+    if (start.search.empty()) return;
+    const std::int64_t from = session.record_no;
+    session.last_search = start.search;
+    // The search looks after the record shown, then from the first record up to
+    // it: it begins at from when the one before from stands for the record shown.
+    session.record_no = from > 1 ? from - 1 : session.record_count;
+    if (!search_records(session)) {
+        session.record_no = from;
+    } else if (from == 1) {
+        session.notice.clear();  // the search began at the first record: it went round nothing
+    }
+}
+
 const F4Label& label_for(const Session& session) {
     if (session.damaged) return LABEL_DAMAGED;
     return session.current_view == VIEW_FIELDS ? LABEL_FIELDS_SHOWN : LABEL_RAW_SHOWN;
@@ -343,11 +368,10 @@ void load_record(Session& session) {
 }
 
 void command_loop(Session& session) {
-    session.record_no = 1;
     session.last_saved = 0;
     session.current_view = VIEW_FIELDS;
-    session.charset = VIEWER_DOS;
     session.quit = false;
+    take_start(session);
     while (!session.quit) {
         load_record(session);
         for (;;) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/file_facts.h"
@@ -75,6 +76,9 @@ struct Session {
     static constexpr std::int64_t MIN_UNTERMINATED_RECORD = 24;
     PieceScanSettings scan_settings;  // how the scans cut the file; tests make the pieces tiny
 
+    // How the command loop starts: the record, the conversion and a first search.
+    StartSettings start;
+
     // The command loop.
     std::int64_t record_no = 1;
     ViewKind current_view = VIEW_FIELDS;
@@ -104,13 +108,22 @@ struct Session {
 
 enum class ScanOutcome { Indexed, Escaped, NoRecords };
 
+// What a run reads beside its arguments: where its settings come from (none
+// unless given) and where an option that is not understood is told (out
+// unless given).
+struct RunEnvironment {
+    SettingsSources settings;
+    std::FILE* err = nullptr;
+};
+
 // Start-up to the end of the run; returns the exit code. open_platform is called
 // once, after the checks that report on standard output (out), when the screen is
 // first needed. terminal_ready, when given, is asked before the input is opened
 // whether there is a terminal to show it on; when there is none it has told the
 // user so, and the run ends with exit code 1.
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
-               std::FILE* out, const std::function<bool()>& terminal_ready = {});
+               std::FILE* out, const std::function<bool()>& terminal_ready = {},
+               const RunEnvironment& environment = {});
 
 ScanOutcome build_index(Session& session);
 void compact_index(RecordIndex& index);

@@ -38,14 +38,15 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
 
 constexpr const char* STDIN_ARGUMENT = "-";
 
-constexpr const char* HELP_TEXT =
-    "Usage: vellumin FILE\n"
-    "       vellumin -          read the records from standard input\n"
-    "       vellumin --help | --version\n"
+constexpr const char* USAGE_HELP =
+    "Usage: vellumin [OPTIONS] FILE\n"
+    "       vellumin [OPTIONS] -   read the records from standard input\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
     "gzip-compressed, one record at a time in a terminal of 80 x 24 or more.\n"
-    "\n"
+    "\n";
+
+constexpr const char* KEYS_HELP =
     "Keys:\n"
     "  PgUp PgDn Home End   previous, next, first, last record\n"
     "  Up Down              scroll within the record\n"
@@ -59,7 +60,7 @@ constexpr const char* HELP_TEXT =
     "                       MARC-8, ISO 5426, Win-1251 full, Latin-1, KOI8-R\n"
     "  F10 Esc              quit\n"
     "\n"
-    "A file named like an option is given as ./--help. See vellumin(1).\n";
+    "A file named like an option is given after -- or as ./--help. See vellumin(1).\n";
 
 void show_not_marc(Session& session) { tell_user(session.platform, messages::NOT_MARC, session.in_name); }
 
@@ -82,28 +83,38 @@ bool output_is_input(const Session& session) {
 }
 
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
-               std::FILE* out, const std::function<bool()>& terminal_ready) {
-    if (args.size() < 2) {
+               std::FILE* out, const std::function<bool()>& terminal_ready, const RunEnvironment& environment) {
+    const Invocation invocation = read_invocation(args, environment.settings);
+    switch (invocation.action) {
+    case Invocation::Action::NoFile:
         std::fputs(console_line(messages::USAGE).c_str(), out);
         std::fflush(out);
         return 1;
+    case Invocation::Action::Refused: {
+        std::FILE* err = environment.err != nullptr ? environment.err : out;
+        std::fprintf(err, "%s\n", invocation.problem.c_str());
+        std::fflush(err);
+        return EXIT_BAD_SETTING;
     }
-    // The two options count only as the sole argument; anything else names a file.
-    if (args.size() == 2 && args[1] == "--help") {
-        std::fputs(HELP_TEXT, out);
+    case Invocation::Action::Help:
+        std::fputs(USAGE_HELP, out);
+        std::fputs(options_help().c_str(), out);
+        std::fputs("\n", out);
+        std::fputs(KEYS_HELP, out);
         std::fflush(out);
         return 0;
-    }
-    if (args.size() == 2 && args[1] == "--version") {
+    case Invocation::Action::Version:
         std::fprintf(out, "vellumin %s\n", VELLUMIN_VERSION);
         std::fflush(out);
         return 0;
+    case Invocation::Action::View:
+        break;
     }
     // Without a terminal to show it on, the input is not even opened.
     if (terminal_ready && !terminal_ready()) return 1;
 
-    const bool from_stdin = args[1] == STDIN_ARGUMENT;
-    const std::string in_name = from_stdin ? messages::STDIN_NAME : args[1];
+    const bool from_stdin = invocation.file == STDIN_ARGUMENT;
+    const std::string in_name = from_stdin ? messages::STDIN_NAME : invocation.file;
 
     // Open the input before anything else touches the terminal, so that the
     // failures can be told on the console. A named file is opened without
@@ -164,6 +175,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     Platform& platform = open_platform();
     Session session(platform);
     session.in_name = in_name;
+    session.start = invocation.settings;
     session.input_file.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     if (from_stdin) {
         session.file_base = in_name;

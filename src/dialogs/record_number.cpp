@@ -1,11 +1,13 @@
 // The "Go to" dialog: a number field edited in overwrite or insert mode with the
 // cursor keys, Ins, Del and Backspace; Enter accepts a number from 1 to the
 // record count, Esc or Enter on an empty field gives up with 0. Every key that
-// changes nothing beeps, and so does a number out of range. The field has six
+// changes nothing beeps; a number out of range beeps and a message box says the
+// range, after which the field is as it was. The field has six
 // cells, or as many as the record count has digits when that is more; the
 // window widens by the cells added.
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -123,7 +125,20 @@ void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window) {
     dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, BLACK, LIGHT_GREY);
 }
 
+// The number as the field holds it: from its first digit to the blank after.
+std::string typed_number(const NumberField& field) {
+    const std::string digits = field.cells.substr(field.cells.find_first_not_of(' '));
+    return digits.substr(0, digits.find(' '));
+}
+
 }  // namespace
+
+std::string no_such_record_text(const std::string& number, std::int64_t record_count) {
+    char text[MESSAGE_WIDTH * 2];
+    const std::string count = std::to_string(record_count);
+    std::snprintf(text, sizeof text, NO_SUCH_RECORD_MESSAGE, number.c_str(), count.c_str(), record_count == 1 ? "" : "s");
+    return text;
+}
 
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     NumberField field(std::max(FIELD_CELLS, digits_of(record_count)));
@@ -135,8 +150,16 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
                                FIELD_BG);
         return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position};
     };
-    return ask_dialog<std::int64_t>(platform, design, draw,
-                                    [&](KeyCode key) { return act_on_key(field, key, record_count); });
+    return ask_dialog<std::int64_t>(platform, design, draw, [&](KeyCode key) -> Reply {
+        Reply reply = act_on_key(field, key, record_count);
+        // Enter refuses only a number out of range: it beeps, and the range is told.
+        if (key == KEY_ENTER && reply.step == KeyStep::Beep) {
+            error_beep(platform);
+            message_box(platform, no_such_record_text(typed_number(field), record_count).c_str());
+            return KeyStep::Continue;
+        }
+        return reply;
+    });
 }
 
 }  // namespace vellumin

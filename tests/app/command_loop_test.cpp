@@ -201,14 +201,15 @@ TEST_F(CommandLoop, GoToAcceptsTheLastRecordAndBeepsPastIt) {
     write_file("hundred.mrc", numbered_records(120));
     platform.press(HP::F5);
     platform.press_text("121");
-    platform.press(HP::ENTER);  // beeps, the dialog stays
+    platform.press(HP::ENTER);  // beeps and tells the range; the dialog stays
+    platform.press(HP::ESC);    // closes the box
     platform.press(HP::ESC);
     platform.press(HP::F5);
     platform.press_text("120");
     platform.press(HP::ENTER);
     run_on("hundred.mrc");
     EXPECT_EQ(platform.tones(), std::vector<ToneRecord>{BEEP});
-    const TextScreen& last = screen_at(11);
+    const TextScreen& last = screen_at(12);
     EXPECT_EQ(row_text(last, 1, 67, 79), "    120 / 120");
     EXPECT_EQ(row_text(last, 3, 2, 13), "001      120");
 }

@@ -368,9 +368,11 @@ TEST(Options, HelpVersionAndFilesNamedLikeThem) {
     };
     const Row rows[] = {
         {"--version", {"vellumin", "--version"}, 0, "vellumin " VELLUMIN_VERSION "\n"},
-        {"--help", {"vellumin", "--help"}, 0, "Usage: vellumin FILE\n"},
-        {"not the sole argument", {"vellumin", "--help", "x"}, 1, "\nCan't find the file --help\n"},
-        {"any other option is a name", {"vellumin", "-v"}, 1, "\nCan't find the file -v\n"},
+        {"--help", {"vellumin", "--help"}, 0, "Usage: vellumin [OPTIONS] FILE\n"},
+        {"--help beside a file", {"vellumin", "x", "--help"}, 0, "Usage: vellumin [OPTIONS] FILE\n"},
+        {"an unknown option", {"vellumin", "-v"}, 2, "vellumin: unknown option -v\n"},
+        {"a file named like an option, with a path", {"vellumin", "./--help"}, 1, "\nCan't find the file ./--help\n"},
+        {"a file named like an option, after --", {"vellumin", "--", "-v"}, 1, "\nCan't find the file -v\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

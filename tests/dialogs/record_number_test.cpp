@@ -21,6 +21,9 @@ using test::span_has_attr;
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 53;
 
+// A number out of range beeps and opens a message box that names the range; the
+// key after <Enter> in those scripts (<Esc>) closes the box, and the field is
+// as it was.
 TEST(RecordNumber, KeyScripts) {
     struct Case {
         const char* name;
@@ -36,11 +39,11 @@ TEST(RecordNumber, KeyScripts) {
     const Case cases[] = {
         {"Enter on the untouched field gives up", 120, "<Enter>", "      ", 0, 0, 0, true},
         {"Esc gives up whatever the field holds", 120, "12<Esc>", "12    ", 2, 0, 0, true},
-        {"zero alone beeps and stays", 120, "0<Enter>", "0     ", 1, 0, 1, false},
+        {"zero alone beeps and stays", 120, "0<Enter><Esc>", "0     ", 1, 0, 1, false},
         {"the last record is accepted", 120, "120<Enter>", "120   ", 3, 120, 0, true},
-        {"one past the last record beeps", 120, "121<Enter>", "121   ", 3, 0, 1, false},
-        {"corrected after the beep", 120, "121<Enter><BS>0<Enter>", "120   ", 3, 120, 1, true},
-        {"no records: every number beeps", 0, "1<Enter>", "1     ", 1, 0, 1, false},
+        {"one past the last record beeps", 120, "121<Enter><Esc>", "121   ", 3, 0, 1, false},
+        {"corrected after the beep", 120, "121<Enter><Esc><BS>0<Enter>", "120   ", 3, 120, 1, true},
+        {"no records: every number beeps", 0, "1<Enter><Esc>", "1     ", 1, 0, 1, false},
         {"leading zeros read as decimal", 120, "010<Enter>", "010   ", 3, 10, 0, true},
         {"leading blanks are skipped", 120, "  5<Enter>", "  5   ", 3, 5, 0, true},
         {"a blank ends the number", 120, "12 34<Enter>", "12 34 ", 5, 12, 0, true},
@@ -48,7 +51,7 @@ TEST(RecordNumber, KeyScripts) {
         {"a digit rubbed out gives up", 120, "1<BS><Enter>", "      ", 0, 0, 0, true},
         {"64-bit record count: ten cells", 5000000000, "999999<Enter>", "999999    ", 6, 999999, 0, true},
         {"a million records: seven cells", 1000000, "1000000<Enter>", "1000000", 6, 1000000, 0, true},
-        {"past the last of 1234567 beeps", 1234567, "1234568<Enter>", "1234568", 6, 0, 1, false},
+        {"past the last of 1234567 beeps", 1234567, "1234568<Enter><Esc>", "1234568", 6, 0, 1, false},
         {"eight digits in seven cells replace the last", 9999999, "12345678<Enter>", "1234568", 6, 1234568, 0,
          true},
         {"insert pushes out the last of seven cells", 1000000, "1234567<Home>", "1234567", 6, 0, 1, false},
@@ -103,6 +106,37 @@ TEST(RecordNumber, KeyScripts) {
         EXPECT_EQ(last.column, FIELD_COLUMN + c.position);
         EXPECT_EQ(changed_cells(before, platform.screen()), "");
         EXPECT_FALSE(platform.screen().cursor_visible);
+    }
+}
+
+TEST(RecordNumber, ANumberOutOfRangeIsToldWithTheRange) {
+    struct Case {
+        const char* name;
+        std::int64_t record_count;
+        const char* script;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"past the last", 120, "121<Enter>", "No record 121: the file has 120 records"},
+        {"zero", 120, "0<Enter>", "No record 0: the file has 120 records"},
+        {"leading zeros as typed", 120, "0999<Enter>", "No record 0999: the file has 120 records"},
+        {"after blanks, to the blank after it", 120, " 200 5<Enter>", "No record 200: the file has 120 records"},
+        {"one record", 1, "2<Enter>", "No record 2: the file has 1 record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessPlatform platform;
+        test::prepare_screen(platform);
+        const TextScreen before = platform.screen();
+        test::press_script(platform, std::string(c.script) + "<Esc><Esc>");
+        EXPECT_EQ(ask_record_number(platform, c.record_count), 0);
+        EXPECT_EQ(test::beep_count(platform), 1);
+        const std::size_t typed = platform.snapshots().size() - 3;  // the box, the field again, then Esc
+        const TextScreen& box = platform.snapshots().at(typed + 1);
+        EXPECT_NE(row_text(box, 12).find(c.told), std::string::npos) << row_text(box, 12);
+        const TextScreen& again = platform.snapshots().at(typed + 2);
+        EXPECT_EQ(changed_cells(platform.snapshots().at(typed), again), "");
+        EXPECT_EQ(changed_cells(before, platform.screen()), "");
     }
 }
 

@@ -1,7 +1,8 @@
 """The viewer among other programs, in a real terminal: keys and screen come
 from the terminal when standard input or output is something else (a file,
 /dev/null, a pipe); records can come through a pipe or gzip-compressed; a
-terminal that cannot move its cursor is refused with one line; --help and
+terminal that cannot move its cursor is refused with one line; the settings
+file and VELLUMIN are read by the program itself; --help and
 --version print and end; and with no terminal at all the program says so and
 ends with exit code 1 before it opens the input.
 
@@ -137,19 +138,65 @@ def refused_terminal(checks, binary, term, expected):
 
 
 def options(checks, binary):
-    for argument, first_line in (("--version", "vellumin "), ("--help", "Usage: vellumin FILE")):
+    for argument in ("--version", "-V"):
         with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
             with TmuxTerminal() as terminal:
                 terminal.start([binary, argument], cwd)
                 checks.expect_equal(terminal.wait_exit(), 0, "%s: exit code" % argument)
                 lines = terminal.text()
-                checks.expect(lines[1].startswith(first_line), "%s: first line %r" % (argument, lines[1]))
+                checks.expect(lines[1].startswith("vellumin "), "%s: first line %r" % (argument, lines[1]))
                 checks.expect_equal(terminal.mode("alternate_on"), "0", "%s: no screen was set up" % argument)
     # Without a terminal, too, and on standard output.
     result = subprocess.run([binary, "--version"], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True)
     checks.expect_equal(result.returncode, 0, "--version without a terminal: exit code")
     checks.expect(result.stdout.decode().startswith("vellumin ") and result.stdout.decode().count("\n") == 1,
                   "--version prints one line: %r" % result.stdout)
+    helps = []
+    for argument in ("--help", "-h"):
+        result = subprocess.run([binary, argument], stdin=subprocess.DEVNULL, capture_output=True,
+                                start_new_session=True)
+        checks.expect_equal(result.returncode, 0, "%s: exit code" % argument)
+        helps.append(result.stdout.decode())
+    checks.expect(helps[0].startswith("Usage: vellumin [OPTIONS] FILE\n"), "--help: %r" % helps[0][:80])
+    checks.expect_equal(helps[1], helps[0], "-h prints what --help prints")
+
+
+def settings(checks, binary):
+    """The settings file, under XDG_CONFIG_HOME or else ~/.config, and VELLUMIN
+    over it, and the command line over both; a bad line is told on standard
+    error with the file and line, and the run ends with status 2 before any
+    screen."""
+    sample = os.path.join(DATA_DIR, "unimarc.mrc")
+    with tempfile.TemporaryDirectory(prefix="vellumin-unix-") as cwd:
+        for place, env in (("XDG_CONFIG_HOME", {"XDG_CONFIG_HOME": os.path.join(cwd, "conf")}),
+                           ("the home", {"XDG_CONFIG_HOME": None, "HOME": cwd})):
+            config = os.path.join(env["XDG_CONFIG_HOME"] or os.path.join(cwd, ".config"), "vellumin", "config")
+            os.makedirs(os.path.dirname(config), exist_ok=True)
+            with open(config, "w") as f:
+                f.write("# the samples are in Windows-1251\ncharset = auto\nrecord = 2\n")
+            for what, variable, args, conversion, record in (
+                ("the file", None, [], "Auto: Win-1251 full", 2),
+                ("VELLUMIN over the file", "+3", [], "Auto: Win-1251 full", 3),
+                ("the command line over both", "+3 --charset dos", ["--record", "5"], "DOS", 5),
+            ):
+                # Row 1 from column 43: the conversion in 19 cells, the counter ending in column 79.
+                title = conversion.ljust(19) + ("%6d / 8" % record).rjust(18)
+                with TmuxTerminal() as terminal:
+                    terminal.start([binary] + args + [sample], cwd, env=dict(env, VELLUMIN=variable))
+                    terminal.wait_for_text(title)
+                    terminal.send_keys("F10")
+                    checks.expect_equal(terminal.wait_exit(), 0, "%s, %s: exit code" % (place, what))
+            os.remove(config)
+        config = os.path.join(cwd, "conf", "vellumin", "config")
+        with open(config, "w") as f:
+            f.write("charset = auto\nrecord = last\n")
+        result = subprocess.run([binary, sample], stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
+                                env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(cwd, "conf")), timeout=30)
+        checks.expect_equal(result.returncode, 2, "a bad line: exit code")
+        checks.expect_equal(result.stderr.decode(),
+                            'vellumin: %s line 2: "last" is not a record number (1 or more)\n' % config,
+                            "a bad line: standard error")
+        checks.expect_equal(result.stdout, b"", "a bad line: standard output")
 
 
 def no_terminal(checks, binary):
@@ -171,6 +218,7 @@ def main():
     checks = Checks()
     checks.run("no terminal at all", no_terminal, binary)
     checks.run("--help and --version", options, binary)
+    checks.run("the settings file and VELLUMIN", settings, binary)
     checks.run("standard input from /dev/null", stdin_from_dev_null, binary)
     checks.run("standard output into a file", stdout_to_a_file, binary)
     for label, command, title in (

@@ -151,11 +151,15 @@ class TmuxTerminal:
 
     def start(self, argv, cwd, term="tmux-256color", env=None, program=None):
         """Starts argv in cwd under a wrapper shell. env: variables to set (a value
-        of None removes the variable); LANG is C.UTF-8 unless given. program: the
+        of None removes the variable); LANG is C.UTF-8 unless given, VELLUMIN unset
+        and XDG_CONFIG_HOME a directory without settings. program: the
         executable whose reads wait_taken watches, when argv is a shell that
         starts it (argv[0] otherwise)."""
         self.program = os.path.realpath(shutil.which(program or argv[0]) or program or argv[0])
-        settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": None, "LC_CTYPE": None}
+        # The user's own settings stay out: no VELLUMIN, and a configuration
+        # directory that holds no settings file.
+        settings = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": None, "LC_CTYPE": None,
+                    "VELLUMIN": None, "XDG_CONFIG_HOME": self.workdir}
         settings.update(env or {})
         # env takes its -u options before the assignments.
         env_args = ["-u" + name for name, value in settings.items() if value is None]

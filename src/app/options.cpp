@@ -1,0 +1,453 @@
+// Reading the options: the settings file's lines, the words of VELLUMIN and the
+// command line all become (option, value) pairs first, and the values are then
+// checked and applied in that order, so a later source overrides an earlier one
+// setting by setting. The words are read by hand rather than with getopt_long:
+// "+N" is no getopt option, the same reading serves VELLUMIN's words, and
+// getopt keeps its place and prints its complaints in globals of its own.
+#include "app/options.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "dialogs/dialogs.h"
+#include "platform/unicode_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr const char* PROGRAM = "vellumin";
+constexpr const char* OPTIONS_VARIABLE = "VELLUMIN";
+constexpr const char* SETTINGS_FILE_IN_CONFIG = "/vellumin/config";  // below the configuration directory
+
+// What can be wrong, each said once; where it was (the settings file and its
+// line, VELLUMIN, or nothing for the command line) goes before the text.
+enum class Problem {
+    UnknownOption,
+    NeedsValue,
+    TakesNoValue,
+    NotASetting,
+    NotAnOption,
+    UnclosedQuote,
+    NotNameValue,
+    UnknownSetting,
+    EmptyValue,
+    NoSuchCharset,
+    NotARecordNumber,
+    SearchNotUtf8,
+    SearchControl,
+    SearchTooLong,
+    CannotRead,
+};
+struct ProblemText {
+    Problem problem;
+    const char* text;  // each %s is filled in order
+};
+constexpr ProblemText PROBLEM_TEXTS[] = {
+    {Problem::UnknownOption, "unknown option %s"},
+    {Problem::NeedsValue, "%s needs a value: %s"},
+    {Problem::TakesNoValue, "%s takes no value"},
+    {Problem::NotASetting, "%s is not a setting"},
+    {Problem::NotAnOption, "%s is not an option"},
+    {Problem::UnclosedQuote, "a quote is not closed"},
+    {Problem::NotNameValue, "not a line of the form name = value"},
+    {Problem::UnknownSetting, "unknown setting %s"},
+    {Problem::EmptyValue, "%s is empty"},
+    {Problem::NoSuchCharset, "no conversion named %s; the names are %s"},
+    {Problem::NotARecordNumber, "%s is not a record number (1 or more)"},
+    {Problem::SearchNotUtf8, "the search text %s is not UTF-8"},
+    {Problem::SearchControl, "the search text %s holds a control character"},
+    {Problem::SearchTooLong, "the search text %s is longer than the Search field's %s cells"},
+    {Problem::CannotRead, "can't read the settings file: %s"},
+};
+
+std::string say(Problem problem, std::initializer_list<std::string> words = {}) {
+    const char* text = "";
+    for (const ProblemText& row : PROBLEM_TEXTS) {
+        if (row.problem == problem) text = row.text;
+    }
+    std::string said;
+    auto word = words.begin();
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's' && word != words.end()) {
+            said += *word++;
+            ++p;
+        } else {
+            said += *p;
+        }
+    }
+    return said;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The F8 label without the blanks around it.
+std::string charset_label(int index) {
+    std::string name = VIEWER_LABELS[index];
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+std::string charset_names() {
+    std::string names;
+    for (int i = 0; i < VIEWER_CHOICES; ++i) names += (i == 0 ? "" : ", ") + charset_label(i);
+    return names;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+const OptionSpec* option_named(const std::string& word) {
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (word == spec.long_form || (spec.short_form != nullptr && spec.short_form[0] == '-' && word == spec.short_form)) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec& option_of(OptionId id) {
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (spec.id == id) return spec;
+    }
+    return OPTION_TABLE[0];
+}
+
+// One value given for an option, with where it was given for the messages.
+struct Given {
+    const OptionSpec* spec;
+    std::string value;
+    std::string where;  // "" for the command line
+};
+
+// The line to tell: the program, where, and the problem.
+std::string told(const std::string& where, const std::string& problem) {
+    return std::string(PROGRAM) + ": " + (where.empty() ? "" : where + ": ") + problem;
+}
+
+struct ReadWords {
+    std::vector<Given> given;
+    std::string file;
+    bool has_file = false;
+    std::string problem;  // the first one met, said whole
+};
+
+// Options and their values from a list of words. From VELLUMIN (settings_only)
+// every word must be a setting's option.
+ReadWords read_words(const std::vector<std::string>& words, std::size_t first, const std::string& where,
+                     bool settings_only) {
+    ReadWords read;
+    bool options_ended = false;
+    for (std::size_t i = first; i < words.size() && read.problem.empty(); ++i) {
+        const std::string& word = words[i];
+        const bool option_like = !options_ended && word.size() > 1 && (word[0] == '-' || word[0] == '+');
+        if (!option_like) {
+            if (settings_only) {
+                read.problem = told(where, say(Problem::NotAnOption, {quoted(word)}));
+            } else if (!read.has_file) {
+                read.file = word;
+                read.has_file = true;
+            }
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        std::string value;
+        bool has_value = false;
+        if (word[0] == '+') {
+            spec = &option_of(OptionId::Record);
+            value = word.substr(1);
+            has_value = true;
+        } else {
+            const std::string::size_type equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+            spec = option_named(word.substr(0, equals));
+            if (spec == nullptr) {
+                read.problem = told(where, say(Problem::UnknownOption, {word.substr(0, equals)}));
+                continue;
+            }
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+                has_value = true;
+            }
+        }
+        if (settings_only && spec->setting == nullptr) {
+            read.problem = told(where, say(Problem::NotASetting, {spec->long_form}));
+            continue;
+        }
+        if (spec->argument == nullptr && has_value) {
+            read.problem = told(where, say(Problem::TakesNoValue, {spec->long_form}));
+            continue;
+        }
+        if (spec->argument != nullptr && !has_value) {
+            if (i + 1 == words.size()) {
+                read.problem = told(where, say(Problem::NeedsValue, {spec->long_form, spec->argument}));
+                continue;
+            }
+            value = words[++i];
+        }
+        if (spec->id == OptionId::EndOfOptions) {
+            options_ended = true;
+            continue;
+        }
+        read.given.push_back({spec, value, where});
+    }
+    return read;
+}
+
+// VELLUMIN's words: split at blanks; quotes (single or double) keep blanks in a
+// word, and a backslash outside single quotes keeps the character after it.
+bool split_variable(const std::string& text, std::vector<std::string>& words) {
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else if (c == '\\' && quote == '"' && i + 1 < text.size()) {
+                word += text[++i];
+            } else {
+                word += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            in_word = true;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
+            in_word = true;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (quote != 0) return false;
+    if (in_word) words.push_back(word);
+    return true;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::string::size_type start = text.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find_last_not_of(" \t\r") + 1 - start);
+}
+
+// The settings file's lines as values; false with the problem said when one is
+// not understood or the file cannot be read.
+bool read_settings_file(const std::string& path, std::vector<Given>& given, std::string& problem) {
+    if (path.empty()) return true;
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        problem = told(path, say(Problem::CannotRead, {std::strerror(errno)}));
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        problem = told(path, say(Problem::CannotRead, {std::strerror(error)}));
+        return false;
+    }
+    int line_number = 0;
+    for (std::string::size_type start = 0; start < text.size();) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        ++line_number;
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = path + " line " + std::to_string(line_number);
+        const std::string::size_type equals = line.find('=');
+        if (equals == std::string::npos) {
+            problem = told(where, say(Problem::NotNameValue));
+            return false;
+        }
+        const std::string name = trimmed(line.substr(0, equals));
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& row : OPTION_TABLE) {
+            if (row.setting != nullptr && name == row.setting) spec = &row;
+        }
+        if (spec == nullptr) {
+            problem = told(where, say(Problem::UnknownSetting, {quoted(name)}));
+            return false;
+        }
+        given.push_back({spec, trimmed(line.substr(equals + 1)), where});
+    }
+    return true;
+}
+
+bool decode_utf8(const std::string& text, std::u32string& out) {
+    out.clear();
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto left = static_cast<utf8proc_ssize_t>(text.size());
+    while (left > 0) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &c);
+        if (used <= 0) return false;
+        out += static_cast<char32_t>(c);
+        bytes += used;
+        left -= used;
+    }
+    return true;
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Checks a value and sets it; the problem said when it is not one.
+std::string apply(const Given& given, StartSettings& settings) {
+    const std::string& value = given.value;
+    const std::string name = given.where.empty() || given.where == OPTIONS_VARIABLE ? given.spec->long_form
+                                                                                     : given.spec->setting;
+    if (value.empty()) return told(given.where, say(Problem::EmptyValue, {name}));
+    switch (given.spec->id) {
+    case OptionId::Charset:
+        for (int i = 0; i < VIEWER_CHOICES; ++i) {
+            if (same_ignoring_case(value, charset_label(i))) {
+                settings.charset = static_cast<ViewerCharset>(i);
+                return "";
+            }
+        }
+        return told(given.where, say(Problem::NoSuchCharset, {quoted(value), charset_names()}));
+    case OptionId::Record: {
+        std::int64_t number = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9' || number > (INT64_MAX - (c - '0')) / 10) {
+                return told(given.where, say(Problem::NotARecordNumber, {quoted(value)}));
+            }
+            number = number * 10 + (c - '0');
+        }
+        if (number < 1) return told(given.where, say(Problem::NotARecordNumber, {quoted(value)}));
+        settings.record = number;
+        return "";
+    }
+    case OptionId::Search: {
+        std::u32string text;
+        if (!decode_utf8(value, text)) return told(given.where, say(Problem::SearchNotUtf8, {quoted(valid_utf8(value))}));
+        for (char32_t c : text) {
+            if (is_control(c)) return told(given.where, say(Problem::SearchControl, {quoted(valid_utf8(value))}));
+        }
+        if (display_width(value) > SEARCH_FIELD_CELLS) {
+            return told(given.where, say(Problem::SearchTooLong, {quoted(value), std::to_string(SEARCH_FIELD_CELLS)}));
+        }
+        settings.search = text;
+        return "";
+    }
+    case OptionId::Help:
+    case OptionId::Version:
+    case OptionId::EndOfOptions:
+        break;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string settings_file_path(const char* xdg_config_home, const char* home) {
+    if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
+        return std::string(xdg_config_home) + SETTINGS_FILE_IN_CONFIG;
+    }
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config" + SETTINGS_FILE_IN_CONFIG;
+    return "";
+}
+
+Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources) {
+    Invocation invocation;
+    ReadWords command_line = read_words(args, 1, "", false);
+    if (!command_line.problem.empty()) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = command_line.problem;
+        return invocation;
+    }
+    for (const Given& given : command_line.given) {
+        if (given.spec->id == OptionId::Help || given.spec->id == OptionId::Version) {
+            invocation.action = given.spec->id == OptionId::Help ? Invocation::Action::Help
+                                                                 : Invocation::Action::Version;
+            return invocation;
+        }
+    }
+
+    std::vector<Given> all;
+    std::string problem;
+    if (read_settings_file(sources.settings_file, all, problem) && sources.options_variable) {
+        std::vector<std::string> words;
+        if (!split_variable(*sources.options_variable, words)) {
+            problem = told(OPTIONS_VARIABLE, say(Problem::UnclosedQuote));
+        } else {
+            ReadWords variable = read_words(words, 0, OPTIONS_VARIABLE, true);
+            problem = variable.problem;
+            all.insert(all.end(), variable.given.begin(), variable.given.end());
+        }
+    }
+    all.insert(all.end(), command_line.given.begin(), command_line.given.end());
+    for (std::size_t i = 0; i < all.size() && problem.empty(); ++i) problem = apply(all[i], invocation.settings);
+    if (!problem.empty()) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = problem;
+        return invocation;
+    }
+    if (!command_line.has_file) {
+        invocation.action = Invocation::Action::NoFile;
+        return invocation;
+    }
+    invocation.file = command_line.file;
+    return invocation;
+}
+
+std::string options_help() {
+    constexpr std::size_t FORMS_WIDTH = 22;  // the descriptions start in column 23
+    constexpr std::size_t HELP_WIDTH = 79;
+    std::string help = "Options:\n";
+    // The conversion names under --charset, as many to a line as fit.
+    std::string names_lines;
+    std::string line(FORMS_WIDTH, ' ');
+    for (int i = 0; i < VIEWER_CHOICES; ++i) {
+        const std::string name = charset_label(i) + (i + 1 < VIEWER_CHOICES ? "," : "");
+        if (line.size() > FORMS_WIDTH && line.size() + 1 + name.size() > HELP_WIDTH) {
+            names_lines += line + "\n";
+            line.assign(FORMS_WIDTH, ' ');
+        }
+        line += (line.size() > FORMS_WIDTH ? " " : "") + name;
+    }
+    names_lines += line + "\n";
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        std::string forms = "  ";
+        if (spec.short_form != nullptr) forms += std::string(spec.short_form) + ", ";
+        forms += spec.long_form;
+        if (spec.argument != nullptr) forms += std::string(" ") + spec.argument;
+        forms.resize(std::max(forms.size() + 1, FORMS_WIDTH), ' ');
+        help += forms + spec.help + "\n";
+        if (spec.id == OptionId::Charset) help += names_lines;
+    }
+    std::string names;
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (spec.setting != nullptr) names += std::string(names.empty() ? "" : ", ") + spec.setting;
+    }
+    help += "\n"
+            "Settings for every run: lines of \"name = value\" (" + names + ") in\n"
+            "$XDG_CONFIG_HOME/vellumin/config or ~/.config/vellumin/config, and options\n"
+            "in the VELLUMIN variable. VELLUMIN overrides the file, the command line both.\n";
+    return help;
+}
+
+}  // namespace vellumin

@@ -1,0 +1,79 @@
+// The options of a run: one table of them, from which --help is made and against
+// which the manual is checked; the settings file and the VELLUMIN variable,
+// which give defaults for the same settings; and the reading of the three into
+// the settings a run starts with. The settings file counts least, then
+// VELLUMIN, then the command line. Nothing here prints: a problem comes back as
+// the line to tell the user.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/convert.h"
+
+namespace vellumin {
+
+// Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
+inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
+
+enum class OptionId { Charset, Record, Search, Help, Version, EndOfOptions };
+
+struct OptionSpec {
+    OptionId id;
+    const char* short_form;  // "-h", "+N"; nullptr when there is none
+    const char* long_form;   // "--charset"
+    const char* argument;    // what the option takes, as --help names it; nullptr when nothing
+    const char* setting;     // its name in the settings file; nullptr: the command line only
+    const char* help;        // what it does, for --help
+};
+
+inline constexpr std::array<OptionSpec, 6> OPTION_TABLE = {{
+    {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
+     "read texts with the conversion NAME of F8, in any case:"},
+    {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
+    {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
+    {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
+    {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
+    {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
+}};
+
+// What a run starts with: today's start when nothing is set.
+struct StartSettings {
+    ViewerCharset charset = VIEWER_DOS;
+    std::int64_t record = 1;
+    std::u32string search;  // empty: no search at the start
+    bool operator==(const StartSettings&) const = default;
+};
+
+// Where the defaults come from. Both empty: there are none.
+struct SettingsSources {
+    std::string settings_file;                    // the path; empty: no file to read
+    std::optional<std::string> options_variable;  // the value of VELLUMIN when it is set
+};
+
+// $XDG_CONFIG_HOME/vellumin/config, or ~/.config/vellumin/config when that
+// variable is unset, empty or not an absolute path; empty without a home.
+std::string settings_file_path(const char* xdg_config_home, const char* home);
+
+struct Invocation {
+    enum class Action { View, Help, Version, NoFile, Refused };
+    Action action = Action::View;
+    StartSettings settings;
+    std::string file;     // View: the file named, "-" for standard input
+    std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
+};
+
+// The command line (args[0] is the program) over the defaults of sources. A
+// missing settings file is no problem; one that cannot be read is. -h and -V
+// are answered without reading the defaults. The first argument that is not
+// an option names the file; further ones are ignored.
+Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
+
+// The options part of --help: one line or more per row of OPTION_TABLE, then
+// where the settings file is and what it holds.
+std::string options_help();
+
+}  // namespace vellumin
