@@ -1,7 +1,8 @@
 """What the program's sources say the user meets: the keys the command loop
-acts on, by the names a person reads, and the messages it can show. The
-manual, --help and the README are checked against these, so that a key or a
-message added to the code cannot go undocumented."""
+acts on, by the names a person reads, the options of the options table and
+the settings among them, the exit statuses, and the messages it can show. The
+manual, --help and the README are checked against these, so that a key, an
+option or a message added to the code cannot go undocumented."""
 
 import os
 import re
@@ -47,6 +48,39 @@ def mentions_key(text, spelling):
     return re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(spelling), text) is not None
 
 
+OPTIONS_HEADER = os.path.join("src", "app", "options.h")
+OPTION_IDS = re.compile(r"enum class OptionId \{([^}]*)\}")
+OPTION_ROW = re.compile(r'\{OptionId::(\w+),\s*(nullptr|"[^"]*"),\s*"([^"]*)",\s*(nullptr|"[^"]*"),\s*(nullptr|"[^"]*"),')
+EXIT_STATUS = re.compile(r"constexpr int EXIT_\w+\s*=\s*(\d+);")
+
+
+def _text_or_none(literal):
+    return None if literal == "nullptr" else literal.strip('"')
+
+
+def options(source_dir):
+    """The rows of the options table as (forms, argument, setting): forms as
+    --help and the manual write them ("+N, --record N"). Raises when a row of
+    the table cannot be read, so that the checks never pass on too few."""
+    with open(os.path.join(source_dir, OPTIONS_HEADER)) as f:
+        text = f.read()
+    ids = [name.strip() for name in OPTION_IDS.search(text).group(1).split(",") if name.strip()]
+    rows = []
+    for _, short_form, long_form, argument, setting in OPTION_ROW.findall(text):
+        short_form, argument, setting = map(_text_or_none, (short_form, argument, setting))
+        forms = (short_form + ", " if short_form else "") + long_form + (" " + argument if argument else "")
+        rows.append((forms, argument, setting))
+    if len(rows) != len(ids):
+        raise ValueError("%s: %d options, %d rows read from its table" % (OPTIONS_HEADER, len(ids), len(rows)))
+    return rows
+
+
+def exit_statuses(source_dir):
+    """0, 1, and every EXIT_ constant of the options header."""
+    with open(os.path.join(source_dir, OPTIONS_HEADER)) as f:
+        return sorted({0, 1} | {int(n) for n in EXIT_STATUS.findall(f.read())})
+
+
 # Where messages are made: the table of every message (src/dialogs/messages.h),
 # and, so that a message written out elsewhere is not missed, the message boxes
 # and notices of the application (through tell_user and message_box, with the
@@ -60,13 +94,16 @@ NOTICE_NAMED = re.compile(r"\bnotice\s*=\s*([A-Z][A-Z0-9_]*)\s*;")
 NAMED_TEXT = re.compile(r'constexpr const char\*\s+([A-Z][A-Z0-9_]*)\s*=\s*"((?:[^"\\]|\\.)*)"')
 CONSOLE_LINE = re.compile(r'"\\n((?:[^"\\]|\\.)+)\\n"')
 TERMINAL_TEXT = re.compile(r'"(vellumin(?:[^"\\]|\\.)*)"')
+# The problems of the options, and the messages of the dialogs, named *_MESSAGE.
+PROBLEM_TEXT = re.compile(r'\{Problem::\w+,\s*"((?:[^"\\]|\\.)*)"\}')
+NAMED_MESSAGE = re.compile(r'constexpr const char\*\s+[A-Z0-9_]*_MESSAGE\s*=\s*"((?:[^"\\]|\\.)*)"')
 CONSTANT_NAME = re.compile(r"\b[A-Z][A-Z0-9_]*\b")
 
 
-def _sources(source_dir, folder):
+def _sources(source_dir, folder, endings=(".cpp",)):
     for root, _, names in os.walk(os.path.join(source_dir, folder)):
         for name in sorted(names):
-            if name.endswith(".cpp"):
+            if name.endswith(endings):
                 with open(os.path.join(root, name)) as f:
                     yield f.read()
 
@@ -82,6 +119,10 @@ def messages(source_dir):
         for arguments in TELL_USER_NAMED.findall(text):
             found.update(named[n] for n in CONSTANT_NAME.findall(arguments) if n in named)
         found.update(named[n] for n in NOTICE_NAMED.findall(text) if n in named)
+        found.update(PROBLEM_TEXT.findall(text))
     for text in _sources(source_dir, os.path.join("src", "platform", "terminal")):
         found.update(TERMINAL_TEXT.findall(text))
+    for folder in ("app", "dialogs"):
+        for text in _sources(source_dir, os.path.join("src", folder), (".cpp", ".h")):
+            found.update(NAMED_MESSAGE.findall(text))
     return sorted({m.replace('\\"', '"').removesuffix("\\n").strip() for m in found})
