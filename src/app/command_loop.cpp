@@ -278,7 +278,7 @@ void take_start(Session& session) {
     session.charset = start.charset;
     session.record_no = 1;
     if (start.record > session.record_count) {
-        message_box(session.platform, no_such_record_text(std::to_string(start.record), session.record_count).c_str());
+        message_box(session.platform, no_such_record(std::to_string(start.record), session.record_count).c_str());
     } else {
         session.record_no = start.record;
     }

@@ -1,5 +1,6 @@
 // Reading the options: the settings file's lines, the words of VELLUMIN and the
-// command line all become (option, value) pairs first, and the values are then
+// command line all become (option, value) pairs first (what is wrong with one
+// is a message of dialogs/messages.h), and the values are then
 // checked and applied in that order, so a later source overrides an earlier one
 // setting by setting. The words are read by hand rather than with getopt_long:
 // "+N" is no getopt option, the same reading serves VELLUMIN's words, and
@@ -13,9 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "platform/unicode_text.h"
 
 namespace vellumin {
@@ -25,65 +26,6 @@ namespace {
 constexpr const char* PROGRAM = "vellumin";
 constexpr const char* OPTIONS_VARIABLE = "VELLUMIN";
 constexpr const char* SETTINGS_FILE_IN_CONFIG = "/vellumin/config";  // below the configuration directory
-
-// What can be wrong, each said once; where it was (the settings file and its
-// line, VELLUMIN, or nothing for the command line) goes before the text.
-enum class Problem {
-    UnknownOption,
-    NeedsValue,
-    TakesNoValue,
-    NotASetting,
-    NotAnOption,
-    UnclosedQuote,
-    NotNameValue,
-    UnknownSetting,
-    EmptyValue,
-    NoSuchCharset,
-    NotARecordNumber,
-    SearchNotUtf8,
-    SearchControl,
-    SearchTooLong,
-    CannotRead,
-};
-struct ProblemText {
-    Problem problem;
-    const char* text;  // each %s is filled in order
-};
-constexpr ProblemText PROBLEM_TEXTS[] = {
-    {Problem::UnknownOption, "unknown option %s"},
-    {Problem::NeedsValue, "%s needs a value: %s"},
-    {Problem::TakesNoValue, "%s takes no value"},
-    {Problem::NotASetting, "%s is not a setting"},
-    {Problem::NotAnOption, "%s is not an option"},
-    {Problem::UnclosedQuote, "a quote is not closed"},
-    {Problem::NotNameValue, "not a line of the form name = value"},
-    {Problem::UnknownSetting, "unknown setting %s"},
-    {Problem::EmptyValue, "%s is empty"},
-    {Problem::NoSuchCharset, "no conversion named %s; the names are %s"},
-    {Problem::NotARecordNumber, "%s is not a record number (1 or more)"},
-    {Problem::SearchNotUtf8, "the search text %s is not UTF-8"},
-    {Problem::SearchControl, "the search text %s holds a control character"},
-    {Problem::SearchTooLong, "the search text %s is longer than the Search field's %s cells"},
-    {Problem::CannotRead, "can't read the settings file: %s"},
-};
-
-std::string say(Problem problem, std::initializer_list<std::string> words = {}) {
-    const char* text = "";
-    for (const ProblemText& row : PROBLEM_TEXTS) {
-        if (row.problem == problem) text = row.text;
-    }
-    std::string said;
-    auto word = words.begin();
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's' && word != words.end()) {
-            said += *word++;
-            ++p;
-        } else {
-            said += *p;
-        }
-    }
-    return said;
-}
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -156,7 +98,7 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
         const bool option_like = !options_ended && word.size() > 1 && (word[0] == '-' || word[0] == '+');
         if (!option_like) {
             if (settings_only) {
-                read.problem = told(where, say(Problem::NotAnOption, {quoted(word)}));
+                read.problem = told(where, fill_message(messages::NOT_AN_OPTION, {quoted(word)}));
             } else if (!read.has_file) {
                 read.file = word;
                 read.has_file = true;
@@ -174,7 +116,7 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
             const std::string::size_type equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
             spec = option_named(word.substr(0, equals));
             if (spec == nullptr) {
-                read.problem = told(where, say(Problem::UnknownOption, {word.substr(0, equals)}));
+                read.problem = told(where, fill_message(messages::UNKNOWN_OPTION, {word.substr(0, equals)}));
                 continue;
             }
             if (equals != std::string::npos) {
@@ -183,16 +125,16 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
             }
         }
         if (settings_only && spec->setting == nullptr) {
-            read.problem = told(where, say(Problem::NotASetting, {spec->long_form}));
+            read.problem = told(where, fill_message(messages::NOT_A_SETTING, {spec->long_form}));
             continue;
         }
         if (spec->argument == nullptr && has_value) {
-            read.problem = told(where, say(Problem::TakesNoValue, {spec->long_form}));
+            read.problem = told(where, fill_message(messages::TAKES_NO_VALUE, {spec->long_form}));
             continue;
         }
         if (spec->argument != nullptr && !has_value) {
             if (i + 1 == words.size()) {
-                read.problem = told(where, say(Problem::NeedsValue, {spec->long_form, spec->argument}));
+                read.problem = told(where, fill_message(messages::NEEDS_VALUE, {spec->long_form, spec->argument}));
                 continue;
             }
             value = words[++i];
@@ -255,7 +197,7 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
     std::FILE* file = std::fopen(path.c_str(), "re");
     if (file == nullptr) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        problem = told(path, say(Problem::CannotRead, {std::strerror(errno)}));
+        problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {std::strerror(errno)}));
         return false;
     }
     std::string text;
@@ -266,7 +208,7 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
     const int error = errno;
     std::fclose(file);
     if (failed) {
-        problem = told(path, say(Problem::CannotRead, {std::strerror(error)}));
+        problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {std::strerror(error)}));
         return false;
     }
     int line_number = 0;
@@ -280,7 +222,7 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
         const std::string where = path + " line " + std::to_string(line_number);
         const std::string::size_type equals = line.find('=');
         if (equals == std::string::npos) {
-            problem = told(where, say(Problem::NotNameValue));
+            problem = told(where, fill_message(messages::NOT_NAME_VALUE, {}));
             return false;
         }
         const std::string name = trimmed(line.substr(0, equals));
@@ -289,7 +231,7 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
             if (row.setting != nullptr && name == row.setting) spec = &row;
         }
         if (spec == nullptr) {
-            problem = told(where, say(Problem::UnknownSetting, {quoted(name)}));
+            problem = told(where, fill_message(messages::UNKNOWN_SETTING, {quoted(name)}));
             return false;
         }
         given.push_back({spec, trimmed(line.substr(equals + 1)), where});
@@ -319,7 +261,7 @@ std::string apply(const Given& given, StartSettings& settings) {
     const std::string& value = given.value;
     const std::string name = given.where.empty() || given.where == OPTIONS_VARIABLE ? given.spec->long_form
                                                                                      : given.spec->setting;
-    if (value.empty()) return told(given.where, say(Problem::EmptyValue, {name}));
+    if (value.empty()) return told(given.where, fill_message(messages::EMPTY_VALUE, {name}));
     switch (given.spec->id) {
     case OptionId::Charset:
         for (int i = 0; i < VIEWER_CHOICES; ++i) {
@@ -328,27 +270,27 @@ std::string apply(const Given& given, StartSettings& settings) {
                 return "";
             }
         }
-        return told(given.where, say(Problem::NoSuchCharset, {quoted(value), charset_names()}));
+        return told(given.where, fill_message(messages::NO_SUCH_CHARSET, {quoted(value), charset_names()}));
     case OptionId::Record: {
         std::int64_t number = 0;
         for (char c : value) {
             if (c < '0' || c > '9' || number > (INT64_MAX - (c - '0')) / 10) {
-                return told(given.where, say(Problem::NotARecordNumber, {quoted(value)}));
+                return told(given.where, fill_message(messages::NOT_A_RECORD_NUMBER, {quoted(value)}));
             }
             number = number * 10 + (c - '0');
         }
-        if (number < 1) return told(given.where, say(Problem::NotARecordNumber, {quoted(value)}));
+        if (number < 1) return told(given.where, fill_message(messages::NOT_A_RECORD_NUMBER, {quoted(value)}));
         settings.record = number;
         return "";
     }
     case OptionId::Search: {
         std::u32string text;
-        if (!decode_utf8(value, text)) return told(given.where, say(Problem::SearchNotUtf8, {quoted(valid_utf8(value))}));
+        if (!decode_utf8(value, text)) return told(given.where, fill_message(messages::SEARCH_NOT_UTF8, {quoted(valid_utf8(value))}));
         for (char32_t c : text) {
-            if (is_control(c)) return told(given.where, say(Problem::SearchControl, {quoted(valid_utf8(value))}));
+            if (is_control(c)) return told(given.where, fill_message(messages::SEARCH_CONTROL, {quoted(valid_utf8(value))}));
         }
         if (display_width(value) > SEARCH_FIELD_CELLS) {
-            return told(given.where, say(Problem::SearchTooLong, {quoted(value), std::to_string(SEARCH_FIELD_CELLS)}));
+            return told(given.where, fill_message(messages::SEARCH_TOO_LONG, {quoted(value), std::to_string(SEARCH_FIELD_CELLS)}));
         }
         settings.search = text;
         return "";
@@ -392,7 +334,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     if (read_settings_file(sources.settings_file, all, problem) && sources.options_variable) {
         std::vector<std::string> words;
         if (!split_variable(*sources.options_variable, words)) {
-            problem = told(OPTIONS_VARIABLE, say(Problem::UnclosedQuote));
+            problem = told(OPTIONS_VARIABLE, fill_message(messages::UNCLOSED_QUOTE, {}));
         } else {
             ReadWords variable = read_words(words, 0, OPTIONS_VARIABLE, true);
             problem = variable.problem;

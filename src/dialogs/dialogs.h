@@ -58,14 +58,9 @@ struct FileFacts {
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
 
 // A record number from 1 to record_count, or 0 when the user gives up. A number
-// out of range beeps and is told in a message box (NO_SUCH_RECORD_MESSAGE), and
-// the field stays open to be corrected.
+// out of range beeps and is told in a message box (messages::NO_SUCH_RECORD),
+// and the field stays open to be corrected.
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
-
-// What a record number out of range is told: the number as given, and how many
-// records the file has.
-inline constexpr const char* NO_SUCH_RECORD_MESSAGE = "No record %s: the file has %s record%s";
-std::string no_such_record_text(const std::string& number, std::int64_t record_count);
 
 // The F8 labels, 15 characters each, index = ViewerCharset value.
 // The search text: true with text set to what the user accepted, false (text

@@ -35,4 +35,24 @@ std::string console_line(const char* format, const std::string& name) {
     return "\n" + filled(format, name, std::string::npos) + "\n";
 }
 
+std::string fill_message(const char* format, std::initializer_list<std::string> words) {
+    std::string message;
+    auto word = words.begin();
+    for (std::string_view rest = format; !rest.empty();) {
+        const std::size_t at = rest.find(PLACE);
+        if (at == std::string_view::npos || word == words.end()) {
+            message += rest;
+            break;
+        }
+        message += rest.substr(0, at);
+        message += *word++;
+        rest.remove_prefix(at + PLACE.size());
+    }
+    return message;
+}
+
+std::string no_such_record(const std::string& number, std::int64_t record_count) {
+    return fill_message(messages::NO_SUCH_RECORD, {number, std::to_string(record_count), record_count == 1 ? "" : "s"});
+}
+
 }  // namespace vellumin

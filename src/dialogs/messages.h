@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/platform.h"
@@ -55,6 +57,10 @@ inline constexpr RefusalReason REFUSAL_REASONS[] = {
     {EDQUOT, "the disk is full"},
 };
 
+// Message boxes: a record number out of range (F5, --record). Its "%s" are the
+// number, the file's record count, and "s" unless that is 1 (no_such_record).
+inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s record%s";
+
 // Message boxes: F6 and the search.
 inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
@@ -62,6 +68,25 @@ inline constexpr const char* NOT_FOUND = "Not found: %s";
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+
+// On standard error, an option or a setting that is not understood: after
+// "vellumin: " and where it was ("<file> line <n>: ", "VELLUMIN: ", or nothing
+// for the command line). Each "%s" is filled in turn (fill_message).
+inline constexpr const char* UNKNOWN_OPTION = "unknown option %s";
+inline constexpr const char* NEEDS_VALUE = "%s needs a value: %s";
+inline constexpr const char* TAKES_NO_VALUE = "%s takes no value";
+inline constexpr const char* NOT_A_SETTING = "%s is not a setting";
+inline constexpr const char* NOT_AN_OPTION = "%s is not an option";
+inline constexpr const char* UNCLOSED_QUOTE = "a quote is not closed";
+inline constexpr const char* NOT_NAME_VALUE = "not a line of the form name = value";
+inline constexpr const char* UNKNOWN_SETTING = "unknown setting %s";
+inline constexpr const char* EMPTY_VALUE = "%s is empty";
+inline constexpr const char* NO_SUCH_CHARSET = "no conversion named %s; the names are %s";
+inline constexpr const char* NOT_A_RECORD_NUMBER = "%s is not a record number (1 or more)";
+inline constexpr const char* SEARCH_NOT_UTF8 = "the search text %s is not UTF-8";
+inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a control character";
+inline constexpr const char* SEARCH_TOO_LONG = "the search text %s is longer than the Search field's %s cells";
+inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
 
 }  // namespace vellumin::messages
 
@@ -74,5 +99,11 @@ void tell_user(Platform& platform, const char* format, const std::string& name);
 // A message of the table as it is printed on standard output (name in place of
 // its "%s"): after an empty line, on a line of its own.
 std::string console_line(const char* format, const std::string& name = {});
+
+// A message of the table with each "%s" filled in turn from words, none shortened.
+std::string fill_message(const char* format, std::initializer_list<std::string> words);
+
+// NO_SUCH_RECORD for the number as given and the file's record count.
+std::string no_such_record(const std::string& number, std::int64_t record_count);
 
 }  // namespace vellumin

@@ -7,7 +7,6 @@
 // window widens by the cells added.
 #include <cerrno>
 #include <cinttypes>
-#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -15,6 +14,7 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "dialogs/modal.h"
 
 namespace vellumin {
@@ -133,13 +133,6 @@ std::string typed_number(const NumberField& field) {
 
 }  // namespace
 
-std::string no_such_record_text(const std::string& number, std::int64_t record_count) {
-    char text[MESSAGE_WIDTH * 2];
-    const std::string count = std::to_string(record_count);
-    std::snprintf(text, sizeof text, NO_SUCH_RECORD_MESSAGE, number.c_str(), count.c_str(), record_count == 1 ? "" : "s");
-    return text;
-}
-
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     NumberField field(std::max(FIELD_CELLS, digits_of(record_count)));
     const Rect design = entry_window(field);
@@ -155,7 +148,7 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
         // Enter refuses only a number out of range: it beeps, and the range is told.
         if (key == KEY_ENTER && reply.step == KeyStep::Beep) {
             error_beep(platform);
-            message_box(platform, no_such_record_text(typed_number(field), record_count).c_str());
+            message_box(platform, no_such_record(typed_number(field), record_count).c_str());
             return KeyStep::Continue;
         }
         return reply;

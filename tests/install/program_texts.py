@@ -94,16 +94,13 @@ NOTICE_NAMED = re.compile(r"\bnotice\s*=\s*([A-Z][A-Z0-9_]*)\s*;")
 NAMED_TEXT = re.compile(r'constexpr const char\*\s+([A-Z][A-Z0-9_]*)\s*=\s*"((?:[^"\\]|\\.)*)"')
 CONSOLE_LINE = re.compile(r'"\\n((?:[^"\\]|\\.)+)\\n"')
 TERMINAL_TEXT = re.compile(r'"(vellumin(?:[^"\\]|\\.)*)"')
-# The problems of the options, and the messages of the dialogs, named *_MESSAGE.
-PROBLEM_TEXT = re.compile(r'\{Problem::\w+,\s*"((?:[^"\\]|\\.)*)"\}')
-NAMED_MESSAGE = re.compile(r'constexpr const char\*\s+[A-Z0-9_]*_MESSAGE\s*=\s*"((?:[^"\\]|\\.)*)"')
 CONSTANT_NAME = re.compile(r"\b[A-Z][A-Z0-9_]*\b")
 
 
-def _sources(source_dir, folder, endings=(".cpp",)):
+def _sources(source_dir, folder):
     for root, _, names in os.walk(os.path.join(source_dir, folder)):
         for name in sorted(names):
-            if name.endswith(endings):
+            if name.endswith(".cpp"):
                 with open(os.path.join(root, name)) as f:
                     yield f.read()
 
@@ -119,10 +116,6 @@ def messages(source_dir):
         for arguments in TELL_USER_NAMED.findall(text):
             found.update(named[n] for n in CONSTANT_NAME.findall(arguments) if n in named)
         found.update(named[n] for n in NOTICE_NAMED.findall(text) if n in named)
-        found.update(PROBLEM_TEXT.findall(text))
     for text in _sources(source_dir, os.path.join("src", "platform", "terminal")):
         found.update(TERMINAL_TEXT.findall(text))
-    for folder in ("app", "dialogs"):
-        for text in _sources(source_dir, os.path.join("src", folder), (".cpp", ".h")):
-            found.update(NAMED_MESSAGE.findall(text))
     return sorted({m.replace('\\"', '"').removesuffix("\\n").strip() for m in found})
