@@ -65,6 +65,20 @@ using DecodedText = std::vector<DecodedChar>;
 void decode_for_display(std::string_view text, ViewerCharset charset, DecodedText& out);
 DecodedText decode_for_display(std::string_view text, ViewerCharset charset);
 
+// How a subfield code shows under a conversion, in the one cell it has: its
+// character and the marks over it. A code below 0x80 is its code page 866
+// glyph, like every character before a text, and so is every code under the
+// three code page 866 conversions, which leave tags, indicators and codes as
+// they are; under the others a code above 0x7F is read through the conversion,
+// and what does not fit the cell (a wide character, or more than one
+// character) shows as U+FFFD.
+struct CodeGlyph {
+    char32_t ch;
+    std::u32string marks;
+    bool operator==(const CodeGlyph&) const = default;
+};
+CodeGlyph code_glyph(std::uint8_t code, ViewerCharset charset);
+
 // The conversion Auto picks for a parsed record: from the record's own
 // declaration first (leader/09 for USMARC, field 100 $a positions 26-29 for
 // UNIMARC and RUSMARC), then from its bytes. Always one of VIEWER_UNICODE to

@@ -538,4 +538,25 @@ DecodedText decode_for_display(std::string_view text, ViewerCharset charset) {
     return out;
 }
 
+CodeGlyph code_glyph(std::uint8_t code, ViewerCharset charset) {
+    constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;
+    const bool full_conversion = charset >= VIEWER_UNICODE && charset < VIEWER_CHOICES;
+    if (code < FIRST_HIGH_BYTE || !full_conversion) return {cp866_glyph(code), {}};
+    const char byte = static_cast<char>(code);
+    CodeGlyph glyph{REPLACEMENT_CHARACTER, {}};
+    bool base = false;
+    for (const DecodedChar& c : decode_for_display(std::string_view(&byte, 1), charset)) {
+        const DisplayChar shown = display_char(c.code_point);
+        if (shown.width == 0 && base) {
+            glyph.marks += shown.ch;
+        } else if (shown.width == 1 && !base) {
+            glyph.ch = shown.ch;
+            base = true;
+        } else {
+            return {REPLACEMENT_CHARACTER, {}};
+        }
+    }
+    return glyph;
+}
+
 }  // namespace vellumin

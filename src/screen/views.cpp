@@ -27,6 +27,7 @@ constexpr std::size_t INDICATOR_COUNT = 2;
 constexpr std::size_t CODE_AT = 7;         // position 8
 constexpr const char* LEADER_PREFIX = "ldr      ";
 constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
+constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;
 constexpr auto PREFIX_LENGTH = static_cast<std::size_t>(FIELD_PREFIX_WIDTH);
 // A replacement for input the conversion could not read stands out from the text.
 constexpr std::uint8_t ILL_FORMED_COLOUR = 14;  // yellow, on the views' blue
@@ -41,6 +42,8 @@ struct ViewPage {
     int row = VIEW_TOP_ROW;
     int lines = 0;
     char prefix[FIELD_PREFIX_WIDTH + 1] = {};
+    // The conversion the texts are read with, and a subfield code above 0x7F too.
+    ViewerCharset charset = VIEWER_DOS;
     // The text being laid out, decoded, and the characters of one line of it.
     DecodedText decoded{};
     std::u32string text_line{};
@@ -125,6 +128,14 @@ void emit_text_line(ViewPage& page, const TextLine& line) {
     TextScreen& screen = *page.screen;
     const int row = page.row - 1;
     put_counted(screen, page.prefix, PREFIX_LENGTH);
+    if (const auto code = static_cast<std::uint8_t>(page.prefix[CODE_AT]); code >= FIRST_HIGH_BYTE) {
+        // The other prefix characters are ASCII in every conversion, but such
+        // a code is a character of the record's own set.
+        const CodeGlyph glyph = code_glyph(code, page.charset);
+        set_position(screen, row, VIEW_COLUMN + static_cast<int>(CODE_AT));
+        put_code_points(screen, std::u32string(1, glyph.ch) + glyph.marks);
+        set_position(screen, row, VIEW_COLUMN + static_cast<int>(PREFIX_LENGTH));
+    }
     for (std::size_t i = 0; i < PREFIX_LENGTH; ++i) {
         if (page.prefix_marked[i]) set_attr(screen, row, VIEW_COLUMN + static_cast<int>(i), MATCH_ATTRIBUTE);
     }
@@ -202,6 +213,7 @@ void put_indicators(ViewPage& page, const FieldNode& head) {
 // The whole Fields view from the page's scroll position; false when the work
 // area filled up before the record was done.
 bool lay_out_fields(ViewPage& page, MarcRecord& record, ViewerCharset charset) {
+    page.charset = charset;
     // The leader is shown as it is, byte for byte, without conversion.
     if (take_line(page)) {
         put_counted(*page.screen, LEADER_PREFIX, PREFIX_LENGTH);

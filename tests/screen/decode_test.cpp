@@ -190,6 +190,33 @@ TEST(DecodeSingleByteSets, WholeSetsThroughIconv) {
     });
 }
 
+TEST(CodeGlyph, ACodeAbove0x7FIsReadThroughTheConversion) {
+    struct Row {
+        const char* name;
+        std::uint8_t code;
+        ViewerCharset charset;
+        CodeGlyph shown;
+    };
+    const Row rows[] = {
+        {"an ASCII code is itself", 'a', VIEWER_LATIN1, {U'a', {}}},
+        {"a control code is its PC picture", 0x1E, VIEWER_UNICODE, {U'▲', {}}},
+        {"Latin-1: a letter", 0xE5, VIEWER_LATIN1, {U'å', {}}},
+        {"code page 866: a letter", 0xE5, VIEWER_DOS, {U'х', {}}},
+        {"the code page 866 conversions leave codes as they are", 0xE0, VIEWER_WIN, {U'р', {}}},
+        {"Windows-1251: a letter", 0xE5, VIEWER_WIN1251, {U'е', {}}},
+        {"UTF-8: a lone lead byte is unreadable", 0xE5, VIEWER_UNICODE, {REPLACEMENT_CHARACTER, {}}},
+        {"MARC-8: a mark with nothing under it sits on a dotted circle", 0xE5, VIEWER_MARC8,
+         {DOTTED_CIRCLE, U"\u0304"}},
+        {"MARC-8: a spacing letter", 0xB2, VIEWER_MARC8, {U'ø', {}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CodeGlyph shown = code_glyph(row.code, row.charset);
+        EXPECT_EQ(static_cast<std::uint32_t>(shown.ch), static_cast<std::uint32_t>(row.shown.ch));
+        EXPECT_EQ(hex(shown.marks), hex(row.shown.marks));
+    }
+}
+
 TEST(DecodeForDisplay, EveryConversionCopesWithEveryByte) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);

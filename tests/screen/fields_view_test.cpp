@@ -329,6 +329,35 @@ TEST(FieldsView, FullConversionsShowTheirCharactersOneCellEach) {
     }
 }
 
+TEST(FieldsView, ACodeAbove0x7FIsACharacterOfTheConversionInForce) {
+    // danMARC has subfield codes such as å (0xE5 in Latin-1).
+    struct Case {
+        const char* name;
+        ViewerCharset charset;
+        char32_t code;
+        char32_t mark;
+    };
+    const Case cases[] = {
+        {"Latin-1", VIEWER_LATIN1, U'å', 0},
+        {"Windows-1251 full", VIEWER_WIN1251, U'е', 0},
+        {"MARC-8: a mark on a dotted circle", VIEWER_MARC8, DOTTED_CIRCLE, 0x0304},
+        {"Unicode: a lone lead byte", VIEWER_UNICODE, REPLACEMENT_CHARACTER, 0},
+        {"DOS: the code page 866 glyph", VIEWER_DOS, U'х', 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto record = record_with_leader(LEADER);
+        add_node(*record, "795", "  ");
+        add_node(*record, "795\xE5", "text");
+        Drawn drawn = draw_fields(*record, 0, row.charset);
+        EXPECT_EQ(row_text(drawn.screen, 3, 2, 8), "795    ");
+        EXPECT_EQ(static_cast<std::uint32_t>(glyph_at(drawn.screen, 3, 9)), static_cast<std::uint32_t>(row.code));
+        EXPECT_EQ(static_cast<std::uint32_t>(cell_at(drawn.screen, 3, 9).marks[0]), static_cast<std::uint32_t>(row.mark));
+        EXPECT_EQ(glyph_row(drawn.screen, 3, 10, 15), U" text ");
+        test::expect_work_area_colours(drawn.screen);
+    }
+}
+
 TEST(FieldsView, ReplacementsForUnreadableBytesHaveAColourOfTheirOwn) {
     auto record = record_with_leader(LEADER);
     add_node(*record, "245", "10");
