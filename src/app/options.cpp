@@ -7,12 +7,14 @@
 // getopt keeps its place and prints its complaints in globals of its own.
 #include "app/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utf8proc.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "dialogs/dialogs.h"
@@ -26,6 +28,7 @@ namespace {
 constexpr const char* PROGRAM = "vellumin";
 constexpr const char* OPTIONS_VARIABLE = "VELLUMIN";
 constexpr const char* SETTINGS_FILE_IN_CONFIG = "/vellumin/config";  // below the configuration directory
+constexpr const char* NOT_A_PLAIN_FILE = "it is not a plain file";  // why a FIFO or a device is not read
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -194,21 +197,38 @@ std::string trimmed(const std::string& text) {
 // not understood or the file cannot be read.
 bool read_settings_file(const std::string& path, std::vector<Given>& given, std::string& problem) {
     if (path.empty()) return true;
-    std::FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) {
+    // Opened without blocking, so a FIFO put in its place cannot hold the start;
+    // only a plain file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
         problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {std::strerror(errno)}));
         return false;
     }
+    struct stat st {};
+    std::string reason;
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = NOT_A_PLAIN_FILE;
+    }
     std::string text;
     char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {std::strerror(error)}));
+    while (reason.empty()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            reason = std::strerror(errno);
+        }
+    }
+    ::close(fd);
+    if (!reason.empty()) {
+        problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {reason}));
         return false;
     }
     int line_number = 0;

@@ -3,6 +3,7 @@
 // every refusal with where it was, and the --help text made from the table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,11 +202,25 @@ TEST_F(SettingsFile, MissingIsNothingButUnreadableIsTold) {
     under_a_file.settings_file = write("") + "/config";  // a path through a plain file
     EXPECT_EQ(read_invocation({"vellumin", "a.mrc"}, under_a_file).action, Action::View);
 
-    SettingsSources folder;
-    folder.settings_file = dir_.string();
-    const Invocation got = read_invocation({"vellumin", "a.mrc"}, folder);
-    EXPECT_EQ(got.action, Action::Refused);
-    EXPECT_EQ(got.problem, "vellumin: " + dir_.string() + ": can't read the settings file: Is a directory");
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"a directory", dir_.string(), "Is a directory"},
+        {"a FIFO, which is not waited on", fifo.string(), "it is not a plain file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SettingsSources sources;
+        sources.settings_file = row.path;
+        const Invocation got = read_invocation({"vellumin", "a.mrc"}, sources);
+        EXPECT_EQ(got.action, Action::Refused);
+        EXPECT_EQ(got.problem, "vellumin: " + row.path + ": can't read the settings file: " + row.reason);
+    }
 }
 
 TEST_F(SettingsFile, FileThenVariableThenCommandLine) {
