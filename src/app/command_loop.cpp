@@ -183,6 +183,7 @@ bool carry_out(Session& session, KeyCode key) {
         FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
         facts.format_guessed = session.format_guessed;
         facts.damaged_count = session.damaged_count;
+        facts.unterminated_bytes = session.unterminated_bytes;
         file_info_dialog(platform, facts, *session.record);
         return false;
     }

@@ -1,6 +1,7 @@
 // The record index: one pass over the input counts the records and keeps the
 // offset of every index_step-th one, so any record is one seek and a few skips
-// away. A record is counted by its terminator alone. The pass runs on the
+// away. A record is counted by its terminator alone, and the bytes after the
+// last one, when they are more than padding, as one more. The pass runs on the
 // scanning engine: the workers list the terminators of their pieces, and the
 // pieces are taken back in file order and fed to the same countdown the slots
 // have always been filled by, so the index does not depend on how the file was
@@ -90,6 +91,22 @@ bool list_the_rest(int fd, std::int64_t from, std::int64_t to, std::uint8_t term
     return true;
 }
 
+// Whether [from, to) holds a byte that is not padding (is_padding_byte). Bytes
+// that cannot be read are not known to be padding: they count as a record,
+// which then says what it can.
+bool holds_more_than_padding(int fd, std::int64_t from, std::int64_t to) {
+    std::vector<std::uint8_t> buffer(REREAD_BUFFER);
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
+        const std::int64_t got = read_at(fd, buffer.data(), want, from);
+        if (got <= 0) return true;
+        const auto end = buffer.begin() + got;
+        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
+        from += got;
+    }
+    return false;
+}
+
 }  // namespace
 
 void compact_index(RecordIndex& index) {
@@ -110,6 +127,7 @@ ScanOutcome build_index(Session& session) {
     index.index_used = 0;
     index.index_step = 1;
     session.record_count = 0;
+    session.unterminated_bytes = 0;
 
     MarcRecord& record = *session.record;
     ByteStream& file = session.input_file;
@@ -149,9 +167,9 @@ ScanOutcome build_index(Session& session) {
             [&bar] { bar.redraw(); });
     }
 
-    if (outcome == DriveOutcome::Done && session.first_record >= 0 &&
-        session.file_size - session.scan_offset >= Session::MIN_UNTERMINATED_RECORD) {
-        // A guessed file may end in a record without its terminator.
+    if (outcome == DriveOutcome::Done && holds_more_than_padding(fd, session.scan_offset, session.file_size)) {
+        // The file ends inside a record: it counts, and fails the check.
+        session.unterminated_bytes = session.file_size - session.scan_offset;
         filler.record_ends_at(session.file_size - 1);
     }
 

@@ -71,9 +71,10 @@ struct Session {
     RecordIndex index;
     std::int64_t record_count = 0;
     std::int64_t scan_offset = 0;
-    // The bytes of a guessed file after its last terminator, when there are at
-    // least this many, count as one more record (which fails the check).
-    static constexpr std::int64_t MIN_UNTERMINATED_RECORD = 24;
+    // When the bytes after the last terminator are more than padding, they are
+    // one more record, the last, which the file ends inside: how many there are
+    // (0: the file ends after a terminator, or in padding).
+    std::int64_t unterminated_bytes = 0;
     PieceScanSettings scan_settings;  // how the scans cut the file; tests make the pieces tiny
 
     // How the command loop starts: the record, the conversion and a first search.

@@ -54,6 +54,9 @@ struct FileFacts {
     std::int64_t record_count = 0;
     bool format_guessed = false;      // the flavour is a guess from a damaged leader
     std::int64_t damaged_count = -1;  // -1: not known
+    // Bytes of the last record, which the file ends inside (0: it ends after a
+    // terminator); the window is two lines taller to say so.
+    std::int64_t unterminated_bytes = 0;
 };
 void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
 

@@ -1,12 +1,15 @@
 // The "Info" window: the input file's name, its MARC format, the date of its
-// last change, its size and its record count, shown until any key (a new size of
-// the screen is none: the window moves with it).
+// last change, its size, its record count and, when the file ends inside its
+// last record, how much of it is there; shown until any key (a new size of the
+// screen is none: the window moves with it).
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
 #include "dialogs/modal.h"
 #include "screen/text_fit.h"
 
@@ -15,10 +18,14 @@ namespace vellumin {
 namespace {
 
 constexpr Rect INFO_WINDOW = {6, 16, 17, 63};
+// With the lines that say the file ends inside its last record.
+constexpr Rect TALL_INFO_WINDOW = {6, 16, 20, 63};
+constexpr int ENDS_INSIDE_ROW = 17;  // and the row below it
 constexpr int TITLE_ROW = 7;
 constexpr int TITLE_COLUMN = 34;
 constexpr const char* TITLE = " File Info ";
 constexpr int LINE_COLUMN = 24;
+constexpr int INTERIOR_FIRST_COLUMN = 20, INTERIOR_LAST_COLUMN = 59;  // inside the border
 constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14, DAMAGED_ROW = 15;
 constexpr const char* GUESSED = " (guessed)";
 // Values start in column 43 and the interior ends in column 59.
@@ -43,8 +50,26 @@ void put_line(TextScreen& screen, const DialogPlace& at, int row, const char* te
     dialog_parts::put_text(screen, at.row(row), at.column(LINE_COLUMN), text, BLACK, LIGHT_GREY);
 }
 
+Rect info_window(const FileFacts& facts) { return facts.unterminated_bytes > 0 ? TALL_INFO_WINDOW : INFO_WINDOW; }
+
+// The sentence on the last record in two lines: the record, then the bytes of
+// it in their parentheses.
+// The lines start in LINE_COLUMN, or as far left as the longer must to end
+// inside the window (a record number of more than eight digits).
+void put_ends_inside(TextScreen& screen, const DialogPlace& at, const FileFacts& facts) {
+    const std::string text = ends_inside_record(facts.record_count, facts.unterminated_bytes);
+    const std::size_t cut = text.find(" (");
+    const std::string lines[2] = {text.substr(0, cut), cut == std::string::npos ? "" : text.substr(cut + 1)};
+    const auto longer = static_cast<int>(std::max(lines[0].size(), lines[1].size()));
+    const int column = std::max(INTERIOR_FIRST_COLUMN, std::min(LINE_COLUMN, INTERIOR_LAST_COLUMN + 1 - longer));
+    for (int i = 0; i < 2; ++i) {
+        dialog_parts::put_text(screen, at.row(ENDS_INSIDE_ROW + i), at.column(column), lines[i].c_str(), BLACK,
+                               LIGHT_GREY);
+    }
+}
+
 void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts, const MarcRecord& record) {
-    draw_frame(screen, at.moved(INFO_WINDOW), BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(info_window(facts)), BLACK, LIGHT_GREY);
     dialog_parts::put_text(screen, at.row(TITLE_ROW), at.column(TITLE_COLUMN), TITLE, BLACK, LIGHT_GREY);
 
     // A long name keeps its head and its extension and loses its middle, so the
@@ -76,6 +101,7 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
         std::snprintf(line, sizeof line, "  Damaged Records: %" PRId64, facts.damaged_count);
         put_line(screen, at, DAMAGED_ROW, line);
     }
+    if (facts.unterminated_bytes > 0) put_ends_inside(screen, at, facts);
 }
 
 }  // namespace
@@ -86,7 +112,7 @@ void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcReco
         return std::nullopt;
     };
     // Any key closes the window.
-    run_dialog(platform, INFO_WINDOW, draw, [](KeyCode) { return KeyStep::Done; });
+    run_dialog(platform, info_window(facts), draw, [](KeyCode) { return KeyStep::Done; });
 }
 
 }  // namespace vellumin

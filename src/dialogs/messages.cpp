@@ -31,6 +31,12 @@ void tell_user(Platform& platform, const char* format, const std::string& name) 
     message_box(platform, filled(pattern, name, room).c_str());
 }
 
+std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes) {
+    const char* format = bytes == 1 ? messages::ENDS_INSIDE_RECORD_ONE_BYTE : messages::ENDS_INSIDE_RECORD;
+    const std::string once = filled(format, std::to_string(record_no), std::string::npos);
+    return filled(once, std::to_string(bytes), std::string::npos);
+}
+
 std::string console_line(const char* format, const std::string& name) {
     return "\n" + filled(format, name, std::string::npos) + "\n";
 }

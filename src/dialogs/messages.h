@@ -65,6 +65,12 @@ inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s rec
 inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
 
+// The file information and the Details window, when the bytes after the last
+// terminator are a record without one: its number, then how many of its bytes
+// the file holds.
+inline constexpr const char* ENDS_INSIDE_RECORD = "The file ends inside record %s (%s bytes of it are there)";
+inline constexpr const char* ENDS_INSIDE_RECORD_ONE_BYTE = "The file ends inside record %s (1 byte of it is there)";
+
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
@@ -95,6 +101,9 @@ namespace vellumin {
 // Shows a message of the table in the message box, name (UTF-8) in place of its
 // "%s", losing its middle where the whole would not fit the box.
 void tell_user(Platform& platform, const char* format, const std::string& name);
+
+// ENDS_INSIDE_RECORD filled in for record record_no, of which the file holds bytes.
+std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes);
 
 // A message of the table as it is printed on standard output (name in place of
 // its "%s"): after an empty line, on a line of its own.

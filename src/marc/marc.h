@@ -95,6 +95,11 @@ struct FormatGuess {
 FormatGuess guess_format(ByteStream& file);
 int skip_blanks(MarcRecord& record, ByteStream& file);
 int skip_record(MarcRecord& record, ByteStream& file);
+// Whether a byte after a file's last record terminator is padding rather than
+// the start of a record: a blank, a line end, a zero byte or the DOS end-of-file
+// byte 0x1A, which block padding and text tools leave behind. Bytes there that
+// hold any other byte are one more record, which the file ends inside.
+bool is_padding_byte(std::uint8_t c);
 // On every failure raw is none. A failure after the five length digits were read
 // (a length of 0, a file that ends too soon, no memory for the buffer) leaves the
 // file at the record's first byte; digits that are not digits leave it 5 bytes on.

@@ -17,6 +17,7 @@ namespace {
 using namespace iso2709;
 
 inline constexpr std::uint8_t BLANK = 0x20;
+inline constexpr std::uint8_t DOS_END_OF_FILE = 0x1A;  // Ctrl-Z, which DOS tools put after a text
 inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 struct EntryMap {
@@ -148,6 +149,10 @@ int skip_blanks(MarcRecord& /*record*/, ByteStream& file) {
 
 int skip_record(MarcRecord& record, ByteStream& file) {
     return file.find_byte(record.record_terminator) ? 1 : 0;
+}
+
+bool is_padding_byte(std::uint8_t c) {
+    return c == BLANK || c == '\n' || c == '\r' || c == 0x00 || c == DOS_END_OF_FILE;
 }
 
 int read_record(MarcRecord& record, ByteStream& file) {

@@ -182,6 +182,34 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
     }
 }
 
+TEST_F(Damage, TheFinderReachesTheRecordTheFileEndsInsideHoweverTheFileIsCut) {
+    std::string bytes = numbered_records(40);
+    const std::string cut = titled_record(std::string(200, 'z')).substr(0, 150);
+    for (std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{64}, bytes.size(), DEFAULT_PIECE_SIZE}) {
+        for (int workers : {1, 4}) {
+            SCOPED_TRACE("piece " + std::to_string(piece_size) + ", workers " + std::to_string(workers));
+            const std::string path = write_file("tail.mrc", bytes + cut).string();
+            HeadlessPlatform quiet;
+            Session session(quiet);
+            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+            session.file_size = posix_file_length(session.input_file.fd());
+            session.record = record_new(FORMAT_USMARC);
+            session.scan_settings = {piece_size, workers};
+            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            ASSERT_EQ(session.record_count, 41);
+            EXPECT_EQ(session.unterminated_bytes, 150);
+            for (std::int64_t from : {std::int64_t{1}, std::int64_t{40}, std::int64_t{41}}) {
+                SCOPED_TRACE(from);
+                session.record_no = from;
+                const FindResult found = find_record(session, damaged_test(*session.record));
+                EXPECT_EQ(found.kind, FindResult::Kind::Found);
+                EXPECT_EQ(found.record_no, 41);
+                EXPECT_EQ(found.wrapped, from == 41);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vellumin::test
 
@@ -204,6 +232,68 @@ TEST_F(GuessedFile, OpensFromItsLeaderCountsItsUnterminatedTailAndSaysTheFlavour
     EXPECT_EQ(row_text(screen_at(1), 10, 43, 58), "USMARC (guessed)");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 2");
     EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "Error!");
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using FileEnd = ViewerRun;
+
+// A file whose first leader is sound (so nothing is guessed) and whose last
+// terminator is followed by the given bytes: padding after it is no record;
+// anything more is one more record, damaged, which F6 finds and F1 tells of.
+TEST_F(FileEnd, BytesAfterTheLastTerminatorAreARecordUnlessTheyArePadding) {
+    const std::string second = titled_record("Second");
+    struct Row {
+        const char* name;
+        std::string tail;
+        bool a_record;
+        std::string f1_first;  // the two lines F1 adds, from column 24
+        std::string f1_second;
+    };
+    const Row rows[] = {
+        {"nothing", "", false, "", ""},
+        {"a line break", "\n", false, "", ""},
+        {"padding of every kind", std::string("  \r\n\0\0\x1a\n", 8), false, "", ""},
+        {"a record cut short", second.substr(0, 40), true, "The file ends inside record 3", "(40 bytes of it are there)"},
+        {"one stray byte", "7", true, "The file ends inside record 3", "(1 byte of it is there)"},
+        {"a line break, then a record cut short", "\n" + second.substr(0, 30), true,
+         "The file ends inside record 3", "(31 bytes of it are there)"},
+        {"a whole record ending in another byte", with_byte(second, second.size() - 1, '.'), true,
+         "The file ends inside record 3", "(" + std::to_string(second.size()) + " bytes of it are there)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("end.mrc", SOUND + SOUND + row.tail);
+        platform.press(HP::END);
+        platform.press(HP::F1);
+        platform.press(HP::ESC);
+        platform.press(HP::HOME);
+        platform.press(HP::F6);
+        EXPECT_EQ(run_on("end.mrc"), 0);
+        ASSERT_GE(waits(), 6u);
+        const TextScreen& info = screen_at(2);
+        const TextScreen& after_f6 = screen_at(5);
+        if (row.a_record) {
+            EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     3 / 3");
+            EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
+            EXPECT_EQ(row_text(info, 14, 24, 44), "Number of Records: 3 ");
+            EXPECT_EQ(row_text(info, 17, 24, 59), row.f1_first + std::string(36 - row.f1_first.size(), ' '));
+            EXPECT_EQ(row_text(info, 18, 24, 59), row.f1_second + std::string(36 - row.f1_second.size(), ' '));
+            EXPECT_EQ(char_at(info, 19, 19), 0xC8);  // the window's border is below them
+            EXPECT_EQ(row_text(after_f6, 1, 70, 79), "     3 / 3");
+        } else {
+            EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     2 / 2");
+            EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "MARC  ");
+            EXPECT_EQ(char_at(info, 16, 19), 0xC8);  // the window of a file that ends after a terminator
+            EXPECT_NE(row_text(after_f6, 12, 1, 80).find("No damaged record"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -94,11 +94,16 @@ TEST_F(RecordIndexTest, OtherKeysDuringTheScanAreDroppedSilently) {
 }
 
 TEST_F(RecordIndexTest, BlanksBeforeTheFirstRecordAndBytesAfterTheLast) {
-    write_file("n.mrc", "   " + numbered_records(2) + "tail without terminator");
+    // The bytes after the last terminator are more than padding: the file ends
+    // inside a third record.
+    const std::string two = numbered_records(2);
+    write_file("n.mrc", "   " + two + "tail without terminator");
     Scanned s;
     scan(s, (dir() / "n.mrc").string());
-    EXPECT_EQ(s.session.record_count, 2);
+    EXPECT_EQ(s.session.record_count, 3);
     EXPECT_EQ(s.session.index.index_slots[0], 3);
+    EXPECT_EQ(s.session.index.index_slots[2], static_cast<std::int64_t>(3 + two.size()));
+    EXPECT_EQ(s.session.unterminated_bytes, 23);
 }
 
 TEST_F(RecordIndexTest, ProgressBarFillsAllTwentyCells) {

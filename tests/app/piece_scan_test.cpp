@@ -26,7 +26,8 @@ struct IndexFacts {
     std::int64_t scan_offset = 0;
 };
 
-// The index as a scan that skips one record after the other builds it.
+// The index as a scan that skips one record after the other builds it; bytes
+// after the last terminator that are more than padding are one more record.
 IndexFacts sequential_index(const std::string& path) {
     ByteStream file;
     EXPECT_TRUE(file.open(path, ByteStream::Mode::Read));
@@ -34,14 +35,26 @@ IndexFacts sequential_index(const std::string& path) {
     IndexFacts facts;
     RecordIndex index;
     index.index_slots.assign(INDEX_SLOTS, 0);
-    skip_blanks(record, file);
-    std::int64_t offset = file.tell();
-    while (skip_record(record, file) != 0) {
+    const auto take_slot = [&](std::int64_t at) {
         if (facts.record_count % index.index_step == 0) {
-            index.index_slots[index.index_used++] = offset;
+            index.index_slots[index.index_used++] = at;
             if (index.index_used == INDEX_SLOTS) compact_index(index);
         }
         ++facts.record_count;
+    };
+    skip_blanks(record, file);
+    std::int64_t offset = file.tell();
+    while (skip_record(record, file) != 0) {
+        take_slot(offset);
+        offset = file.tell();
+    }
+    file.seek(offset, ByteStream::Whence::Start);
+    bool more_than_padding = false;
+    for (int c = file.get_byte(); c >= 0; c = file.get_byte()) {
+        more_than_padding = more_than_padding || !is_padding_byte(static_cast<std::uint8_t>(c));
+    }
+    if (more_than_padding) {
+        take_slot(offset);
         offset = file.tell();
     }
     facts.step = index.index_step;
@@ -96,6 +109,8 @@ TEST_F(PieceScanTest, IndexEqualsTheSequentialOneHoweverTheFileIsCut) {
              return s;
          }()},
         {"bytes after the last terminator", numbered_records(9) + "tail"},
+        {"padding after the last terminator", numbered_records(9) + std::string(" \r\n\0\x1a", 5)},
+        {"padding, then bytes", numbered_records(9) + std::string(3000, '\0') + "t" + std::string(3000, ' ')},
         {"terminator as the first byte after the blanks", "  \x1d" + numbered_records(3)},
     };
     const std::size_t piece_sizes[] = {1, 2, 7, 64, 1000, DEFAULT_PIECE_SIZE};

@@ -169,6 +169,38 @@ TEST(FileInfo, LongNameIsShortenedInItsMiddleToFitTheWindow) {
     }
 }
 
+TEST(FileInfo, AFileEndingInsideItsLastRecordSaysSoOnTwoMoreLines) {
+    struct Case {
+        const char* name;
+        std::int64_t count, bytes;
+        int column;  // where the lines start
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"bytes", 19, 3034, 24, "The file ends inside record 19", "(3034 bytes of it are there)"},
+        {"one byte", 7, 1, 24, "The file ends inside record 7", "(1 byte of it is there)"},
+        {"a number of twelve digits starts further left", 123456789012, 5, 20,
+         "The file ends inside record 123456789012", "(5 bytes of it are there)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFacts facts = facts_of("a.mrc");
+        facts.record_count = c.count;
+        facts.unterminated_bytes = c.bytes;
+        Shown shown = show_info(facts, FORMAT_USMARC);
+        const TextScreen& s = shown.screen;
+        const std::string first = c.first, second = c.second;
+        EXPECT_EQ(row_text(s, 17, c.column, c.column + static_cast<int>(first.size()) - 1), first);
+        EXPECT_EQ(row_text(s, 18, c.column, c.column + static_cast<int>(second.size()) - 1), second);
+        EXPECT_EQ(row_text(s, 16, 20, 59), std::string(40, ' '));
+        for (int row = 8; row <= 18; ++row) EXPECT_EQ(char_at(s, row, 60), 0xBA) << row;
+        EXPECT_EQ(row_text(s, 19, 19, 60), "\xC8" + std::string(40, '\xCD') + "\xBC");
+        EXPECT_TRUE(span_has_attr(s, 21, 18, 65, SHADOW_ATTRIBUTE));
+        EXPECT_EQ(changed_cells(shown.before, shown.after), "");
+    }
+}
+
 TEST(FileInfo, TypedAheadKeyDoesNotCloseItAnyNextKeyDoes) {
     for (KeyValue key : {HeadlessPlatform::ESC, HeadlessPlatform::ENTER, HeadlessPlatform::F1,
                          HeadlessPlatform::character('1')}) {

@@ -6,7 +6,8 @@ the file information, and F10 or Esc at the end.
 
 What the screen must show is worked out here from the file itself, not from
 the program: the records are split the way the scan counts them (each ends at
-a record terminator, the first one starts after the leading blanks), read the
+a record terminator, the first one starts after the leading blanks, and bytes
+after the last terminator that are more than padding are one more), read the
 way the loader reads them (the length field gives the bytes, at most 99999),
 and checked with the structure rules, so the counter, the F4 label, every row
 of the raw view and the leader line of the Fields view are known in advance.
@@ -45,6 +46,7 @@ LIGHT_CYAN = 14  # PC colour 11 as the terminal numbers it
 RECORD_TERMINATOR = 0x1D
 FIELD_TERMINATOR = 0x1E
 MAX_RECORD_LENGTH = 99999  # the most five length digits can state
+PADDING = b" \r\n\x00\x1a"  # what may follow the last terminator without being a record
 SCREEN_ROWS = 25
 WORK_ROWS = 23  # rows 2 to 24
 LINE_WIDTH = 78  # columns 2 to 79
@@ -143,13 +145,19 @@ class MarcFile:
                 break
             self.starts.append(start)
             start = end + 1
+        # The file may end inside a last record: more than padding after the
+        # last terminator.
+        self.unterminated = len(self.data) - start if self.data[start:].strip(PADDING) else 0
+        if self.unterminated:
+            self.starts.append(start)
         self.count = len(self.starts)
         self._damaged = {}  # asked at every look at the screen
 
     def span(self, n):
         """The bytes from the record's start through its terminator."""
         start = self.starts[n - 1]
-        return self.data[start : self.data.index(bytes([RECORD_TERMINATOR]), start) + 1]
+        end = self.data.find(bytes([RECORD_TERMINATOR]), start)
+        return self.data[start : end + 1 if end >= 0 else len(self.data)]
 
     def raw(self, n):
         """The image the loader reads for record n, or None when it reads nothing:
@@ -537,6 +545,13 @@ class Viewer:
         self.checks.expect_equal(lines[9][23:59].rstrip(), "     Type of file: %s" % self.marc.flavour, "F1 type")
         self.checks.expect_equal(lines[12][23:59].rstrip(), "     Size of file: %d" % len(self.marc.data), "F1 size")
         self.checks.expect_equal(lines[13][23:59].rstrip(), "Number of Records: %d" % self.marc.count, "F1 count")
+        if self.marc.unterminated:
+            # Two more lines say where the file ends.
+            told = "%s %s" % (lines[16][23:59].strip(), lines[17][23:59].strip())
+            expected = "The file ends inside record %d (%d bytes of it are there)" % (self.marc.count, self.marc.unterminated)
+            if self.marc.unterminated == 1:
+                expected = "The file ends inside record %d (1 byte of it is there)" % self.marc.count
+            self.checks.expect_equal(told, expected, "F1 on the last record")
         self.terminal.send_keys("Enter")
         self.settled(lambda lines: lines == before, "the screen back after F1")
 
@@ -670,7 +685,7 @@ def walk_corpus(checks, binary, cwd, path, conversion, yaz_counts):
     marc = MarcFile(os.path.join(CORPUS_DIR, path))
     damaged = marc.damaged_records()
     print(
-        "    %d records by their terminators (yaz-marcdump: %s), %s, damaged by the check rules: %s"
+        "    %d records as the scan counts them (yaz-marcdump: %s), %s, damaged by the check rules: %s"
         % (marc.count, yaz_counts.get(path, "?"), marc.flavour, damaged[:10] if damaged else "none")
     )
     with Viewer(checks, binary, marc, marc.path, cwd) as viewer:

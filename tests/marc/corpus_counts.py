@@ -4,7 +4,8 @@
 For every file listed in MANIFEST.tsv of the corpus directory this script finds
 the format from the first leader, splits the file into records the way the
 viewer's scan does (blanks skipped once at the start, then one record per record
-terminator 0x1D; bytes after the last terminator are no record), reads each
+terminator 0x1D; bytes after the last terminator are one more record unless
+they are only padding: blanks, line ends, zero bytes and 0x1A), reads each
 record from its start offset the way the record reader does (five length digits,
 at most 99999 bytes, the whole length present in the file), runs the structure
 check on the bytes read, and, for the records that pass, decides whether their
@@ -17,6 +18,7 @@ import sys
 from pathlib import Path
 
 RT, FT, SD = 0x1D, 0x1E, 0x1F
+PADDING = b" \r\n\x00\x1a"  # what may follow the last terminator without being a record
 MAX_RECORD = 99999
 ABOVE_LIMIT = 0xFFFFFFFF
 ENTRY_MAPS = [(b"4500", 1), (b"45  ", 2), (b"450 ", 3)]
@@ -173,7 +175,9 @@ def scan(path):
     while True:
         end = data.find(bytes([RT]), pos)
         if end < 0:
-            break
+            if not data[pos:].strip(PADDING):
+                break
+            end = len(data)  # the file ends inside this record
         counts["records"] += 1
         raw = read(data, pos)
         code = 1 if raw is None else check(raw)

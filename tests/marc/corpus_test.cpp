@@ -1,6 +1,7 @@
 // Every record of every corpus file, read the way the viewer reads them: blanks
 // skipped once at the start of the file, then for each record its offset noted,
-// read_record, a seek back to the offset and skip_record to the next one. Each
+// read_record, a seek back to the offset and skip_record to the next one; bytes
+// after the last terminator that are more than padding are one more. Each
 // record is checked; each that passes is parsed and rebuilt, and where its
 // directory and subfields already stand in order (and it is well formed: fields
 // back to back from the base address, each with indicators, no terminator or
@@ -164,6 +165,15 @@ bool rebuild_passing_record(MarcRecord& record, const std::string& where) {
     return ordered;
 }
 
+// Whether the bytes from offset to the end of the file hold one that is not
+// padding; leaves the file at its end.
+bool more_than_padding(ByteStream& in, std::int64_t offset) {
+    in.seek(offset, ByteStream::Whence::Start);
+    bool more = false;
+    for (int c = in.get_byte(); c >= 0; c = in.get_byte()) more = more || !is_padding_byte(static_cast<std::uint8_t>(c));
+    return more;
+}
+
 FileCounts scan_file(const std::string& path) {
     FileCounts counts;
     ByteStream in;
@@ -180,16 +190,20 @@ FileCounts scan_file(const std::string& path) {
         record_clear(*record);
         read_record(*record, in);
         in.seek(offset, ByteStream::Whence::Start);
-        if (skip_record(*record, in) == 0) break;  // no terminator: not a record
+        // No terminator: the rest of the file is the last record, which the
+        // file ends inside, unless it is only padding.
+        const bool last = skip_record(*record, in) == 0;
+        if (last && !more_than_padding(in, offset)) break;
         ++counts.records;
         const CheckResult result = check_record(*record);
         if (result != CHECK_OK) {
             ++counts.failures[result];
-            continue;
+        } else {
+            ++counts.passed;
+            const std::string where = path + " @" + std::to_string(offset);
+            if (rebuild_passing_record(*record, where)) ++counts.in_order;
         }
-        ++counts.passed;
-        const std::string where = path + " @" + std::to_string(offset);
-        if (rebuild_passing_record(*record, where)) ++counts.in_order;
+        if (last) break;
     }
     return counts;
 }
