@@ -474,12 +474,13 @@ ViewerCharset charset_named(const std::string& name) {
         const char* name;
         ViewerCharset charset;
     };
-    constexpr Named NAMES[] = {{"DOS", VIEWER_DOS},         {"Win", VIEWER_WIN},     {"UTF-8", VIEWER_UTF8},
-                               {"Auto", VIEWER_AUTO},       {"Unicode", VIEWER_UNICODE}, {"MARC-8", VIEWER_MARC8}};
+    constexpr Named NAMES[] = {{"DOS", ViewerCharset::Dos},         {"Win", ViewerCharset::Win},
+                               {"UTF-8", ViewerCharset::Utf8},      {"Auto", ViewerCharset::Auto},
+                               {"Unicode", ViewerCharset::Unicode}, {"MARC-8", ViewerCharset::Marc8}};
     for (const Named& n : NAMES) {
         if (name == n.name) return n.charset;
     }
-    return VIEWER_DOS;
+    return ViewerCharset::Dos;
 }
 
 // In this process: the scan, then one search for the absent text (or F6) from

@@ -98,7 +98,7 @@ double median_redraw_us(Platform& platform, MarcRecord& record, ViewerCharset ch
 }
 
 std::string label(ViewerCharset charset) {
-    std::string name = VIEWER_LABELS[charset];
+    std::string name = VIEWER_LABELS[viewer_index(charset)];
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
@@ -129,7 +129,7 @@ int run(const std::string& corpus, int repeats) {
     std::printf("  %-16s %10s %10s\n", "conversion", "top", "last page");
     HeadlessPlatform platform;
     bool within = true;
-    for (ViewerCharset choice = 0; choice < VIEWER_CHOICES; ++choice) {
+    for (ViewerCharset choice : VIEWER_ORDER) {
         const ViewerCharset charset = resolve_charset(choice, auto_pick);
         const std::int16_t end = last_page(platform, *record, charset);
         const double top_us = median_redraw_us(platform, *record, charset, 0, repeats);

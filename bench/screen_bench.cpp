@@ -122,10 +122,10 @@ std::size_t drain(int master) {
     terminal.read_key();  // the set-up and a blank frame go out while it waits
     draw_main_screen(terminal, "/data/", "long.mrc");
     ViewScroll scroll;
-    show_fields_view(terminal, *record, VIEWER_DOS, scroll);
+    show_fields_view(terminal, *record, ViewerCharset::Dos, scroll);
     terminal.read_key();  // the whole screen
     scroll.fields_scroll = 1;
-    show_fields_view(terminal, *record, VIEWER_DOS, scroll);
+    show_fields_view(terminal, *record, ViewerCharset::Dos, scroll);
     terminal.read_key();  // the Down
     terminal.end();
     std::_Exit(0);
@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
     using namespace vellumin::bench;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::string dos = long_record(false), utf8 = long_record(true);
-    redraw(dos, vellumin::VIEWER_DOS, "DOS (code page 866 texts)", rounds);
-    redraw(utf8, vellumin::VIEWER_UNICODE, "Unicode (UTF-8 texts, NFC)", rounds);
+    redraw(dos, vellumin::ViewerCharset::Dos, "DOS (code page 866 texts)", rounds);
+    redraw(utf8, vellumin::ViewerCharset::Unicode, "Unicode (UTF-8 texts, NFC)", rounds);
     int code = bytes(dos, 25, 80);
     code |= bytes(dos, 60, 200);
     return code;

@@ -28,7 +28,7 @@ constexpr std::size_t MOST_PER_BYTE = 4;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     DecodedText decoded;
-    for (ViewerCharset charset = 0; charset < VIEWER_CHOICES; ++charset) {
+    for (ViewerCharset charset : VIEWER_ORDER) {
         decode_for_display(text, charset, decoded);
         if (decoded.size() > MOST_PER_BYTE * size + 1) broken("a decoded text stays near its length");
         for (const DecodedChar& c : decoded) {

@@ -55,7 +55,9 @@ ViewerCharset charset_in_force(const Session& session) {
 // Auto's pick for the record shown, made only while Auto is chosen: it reads
 // every byte of the record. A damaged record has no fields to read it from.
 void decide_auto(Session& session) {
-    if (session.charset == VIEWER_AUTO && !session.damaged) session.auto_charset = decide_auto_charset(*session.record);
+    if (session.charset == ViewerCharset::Auto && !session.damaged) {
+        session.auto_charset = decide_auto_charset(*session.record);
+    }
 }
 
 // The Fields view, with the matches of the search marked in the record it found.
@@ -96,8 +98,8 @@ void redraw_view(Session& session) {
 
 // The F8 name of a conversion: its label without the blanks around it.
 std::string charset_name(ViewerCharset charset) {
-    if (charset < 0 || charset >= VIEWER_CHOICES) charset = VIEWER_DOS;  // converts like DOS
-    std::string name = VIEWER_LABELS[charset];
+    if (!is_viewer_choice(charset)) charset = ViewerCharset::Dos;  // converts like DOS
+    std::string name = VIEWER_LABELS[viewer_index(charset)];
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
@@ -132,8 +134,9 @@ void write_title_status(Session& session) {
         text = session.damage_text;
         fg = DAMAGE_TEXT_COLOUR;
     } else {
-        text = session.charset == VIEWER_AUTO ? charset_name(VIEWER_AUTO) + ": " + charset_name(session.auto_charset)
-                                              : charset_name(session.charset);
+        text = session.charset == ViewerCharset::Auto
+                   ? charset_name(ViewerCharset::Auto) + ": " + charset_name(session.auto_charset)
+                   : charset_name(session.charset);
         width = CHARSET_LABEL_WIDTH;
     }
     const int text_column = layout.counter_band_start + CHARSET_LABEL_OFFSET;

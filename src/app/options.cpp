@@ -286,7 +286,7 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Charset:
         for (int i = 0; i < VIEWER_CHOICES; ++i) {
             if (same_ignoring_case(value, charset_label(i))) {
-                settings.charset = static_cast<ViewerCharset>(i);
+                settings.charset = viewer_at(i);
                 return "";
             }
         }

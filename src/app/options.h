@@ -42,7 +42,7 @@ inline constexpr std::array<OptionSpec, 6> OPTION_TABLE = {{
 
 // What a run starts with: today's start when nothing is set.
 struct StartSettings {
-    ViewerCharset charset = VIEWER_DOS;
+    ViewerCharset charset = ViewerCharset::Dos;
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
     bool operator==(const StartSettings&) const = default;

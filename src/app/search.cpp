@@ -33,8 +33,8 @@ constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
 constexpr std::size_t INDICATOR_COUNT = 2;
 
 bool one_byte_conversion(ViewerCharset charset) {
-    return charset == VIEWER_DOS || charset == VIEWER_WIN || charset == VIEWER_WIN1251 ||
-           charset == VIEWER_LATIN1 || charset == VIEWER_KOI8R;
+    return charset == ViewerCharset::Dos || charset == ViewerCharset::Win || charset == ViewerCharset::Win1251 ||
+           charset == ViewerCharset::Latin1 || charset == ViewerCharset::Koi8r;
 }
 
 // Characters whose every source under UTF-8 is the one ASCII byte of either case.
@@ -47,7 +47,7 @@ constexpr std::uint8_t ESCAPE = 0x1B;          // MARC-8 and ISO 5426 change cha
 constexpr std::size_t MAX_ANCHOR_BYTES = 4;     // more, and the Shift-And pass is the quicker
 
 bool escapes_sets(ViewerCharset charset) {
-    return charset == VIEWER_MARC8 || charset == VIEWER_ISO5426 || charset == VIEWER_AUTO;
+    return charset == ViewerCharset::Marc8 || charset == ViewerCharset::Iso5426 || charset == ViewerCharset::Auto;
 }
 
 // masks[b] has bit i set when byte b can stand for character i of the text. A
@@ -200,7 +200,7 @@ struct RecordSearch {
         r.raw_size = static_cast<std::uint32_t>(length);
         r.record_length = static_cast<std::uint32_t>(length);
         parse_record(r);
-        const ViewerCharset in_force = charset == VIEWER_AUTO ? decide_auto_charset(r) : charset;
+        const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
 
         for (FieldNode* node = first_node(r); node != nullptr;) {
             if (bytes_hold(node->tag, ::strnlen(node->tag, 3))) return TEST_MATCH;

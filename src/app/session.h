@@ -83,10 +83,10 @@ struct Session {
     // The command loop.
     std::int64_t record_no = 1;
     ViewKind current_view = VIEW_FIELDS;
-    ViewerCharset charset = VIEWER_DOS;
+    ViewerCharset charset = ViewerCharset::Dos;
     // What Auto reads the record shown with, decided when it is loaded or Auto is
     // chosen, and only while Auto is chosen.
-    ViewerCharset auto_charset = VIEWER_MARC8;
+    ViewerCharset auto_charset = ViewerCharset::Marc8;
     bool damaged = false;
     std::string damage_text;  // why the record shown is damaged, for the title row
     std::string notice;       // said on the title row until the next key

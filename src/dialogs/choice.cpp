@@ -97,7 +97,7 @@ void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout
 
 void select_viewer(Platform& platform, ViewerCharset& charset) {
     // A value that names no conversion starts the highlight on DOS.
-    int highlighted = charset >= 0 && charset < VIEWER_CHOICES ? charset : VIEWER_DOS;
+    int highlighted = is_viewer_choice(charset) ? viewer_index(charset) : viewer_index(ViewerCharset::Dos);
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_viewer_window(screen, at);
         put_viewer_label(screen, at, highlighted, CYAN);
@@ -109,7 +109,7 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
         ask_dialog<std::optional<ViewerCharset>>(platform, VIEWER_WINDOW, draw, [&](KeyCode key) -> Reply {
             switch (key) {
             case KEY_ENTER:
-                return Reply::done(static_cast<ViewerCharset>(highlighted));
+                return Reply::done(viewer_at(highlighted));
             case KEY_ESC:
                 return Reply::done(std::nullopt);
             case KEY_UP:

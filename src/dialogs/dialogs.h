@@ -65,7 +65,7 @@ void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcReco
 // and the field stays open to be corrected.
 std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
 
-// The F8 labels, 15 characters each, index = ViewerCharset value.
+// The F8 labels, 15 characters each, index = viewer_index of the conversion.
 // The search text: true with text set to what the user accepted, false (text
 // unchanged) when they gave up. The field opens holding text, which a character
 // typed before any editing key replaces.

@@ -51,11 +51,11 @@ struct SetCode {
     ViewerCharset charset;
 };
 constexpr SetCode SET_CODES[] = {
-    {"50", VIEWER_UNICODE},   // ISO 10646, UTF-8
-    {"03", VIEWER_ISO5426},   // ISO 5426 extended Latin
-    {"89", VIEWER_WIN1251},   // Windows-1251
-    {"79", VIEWER_DOS},       // code page 866
-    {"99", VIEWER_KOI8R},     // KOI-8
+    {"50", ViewerCharset::Unicode},   // ISO 10646, UTF-8
+    {"03", ViewerCharset::Iso5426},   // ISO 5426 extended Latin
+    {"89", ViewerCharset::Win1251},   // Windows-1251
+    {"79", ViewerCharset::Dos},       // code page 866
+    {"99", ViewerCharset::Koi8r},     // KOI-8
 };
 constexpr const char* BASIC_LATIN = "01";     // ISO 646: the other sets follow in 28-29
 constexpr const char* BASIC_CYRILLIC = "02";  // ISO-IR 37: which 8-bit form, the bytes say
@@ -86,9 +86,9 @@ struct CyrillicCandidate {
     const char* iconv_name;
 };
 constexpr CyrillicCandidate CYRILLIC_CANDIDATES[] = {
-    {VIEWER_WIN1251, "CP1251"},
-    {VIEWER_KOI8R, "KOI8-R"},
-    {VIEWER_DOS, "CP866"},
+    {ViewerCharset::Win1251, "CP1251"},
+    {ViewerCharset::Koi8r, "KOI8-R"},
+    {ViewerCharset::Dos, "CP866"},
 };
 constexpr std::size_t CANDIDATE_COUNT = std::size(CYRILLIC_CANDIDATES);
 
@@ -238,7 +238,7 @@ bool mostly_misfits(const Reading& reading, const ByteFacts& facts) {
 // turns every accented letter into a mark on the letter after it.
 bool reads_as_marc8(const MarcRecord& record, const ByteFacts& facts) {
     if (!facts.non_ascii) return true;
-    const Reading reading = read_record_as(record, VIEWER_MARC8);
+    const Reading reading = read_record_as(record, ViewerCharset::Marc8);
     if (mostly_misfits(reading, facts)) return false;
     return reading.uncombined < MIN_STRAY_MARKS || reading.uncombined < STRAY_MARK_RATIO * reading.combined;
 }
@@ -249,21 +249,21 @@ bool reads_as_marc8(const MarcRecord& record, const ByteFacts& facts) {
 // makes a letter too, but seldom that often.
 bool plainly_marc8(const MarcRecord& record, const ByteFacts& facts) {
     if (!facts.non_ascii) return false;
-    const Reading reading = read_record_as(record, VIEWER_MARC8);
+    const Reading reading = read_record_as(record, ViewerCharset::Marc8);
     return reading.misfits == 0 && reading.combined > 0 && reading.uncombined * STRAY_MARK_RATIO <= reading.combined;
 }
 
 // The Russian code page whose reading gives the most, and most frequent,
-// letters; VIEWER_AUTO when no reading looks like Russian text.
+// letters; ViewerCharset::Auto when no reading looks like Russian text.
 ViewerCharset best_cyrillic(const ByteFacts& facts) {
-    if (facts.high_bytes == 0) return VIEWER_AUTO;
+    if (facts.high_bytes == 0) return ViewerCharset::Auto;
     std::size_t best = 0;
     for (std::size_t c = 1; c < CANDIDATE_COUNT; ++c) {
         if (facts.score[c] > facts.score[best]) best = c;
     }
     const double letters = static_cast<double>(facts.letters[best]) / static_cast<double>(facts.high_bytes);
     const double words = static_cast<double>(facts.high_in_words) / static_cast<double>(facts.high_bytes);
-    if (letters < MIN_LETTER_SHARE || words < MIN_WORD_SHARE) return VIEWER_AUTO;
+    if (letters < MIN_LETTER_SHARE || words < MIN_WORD_SHARE) return ViewerCharset::Auto;
     return CYRILLIC_CANDIDATES[best].charset;
 }
 
@@ -278,15 +278,15 @@ ViewerCharset charset_for_code(std::string_view code) {
     for (const SetCode& row : SET_CODES) {
         if (code == row.code) return row.charset;
     }
-    return VIEWER_AUTO;
+    return ViewerCharset::Auto;
 }
 
-// What field 100 $a declares; VIEWER_AUTO for nothing usable. Basic Latin in
+// What field 100 $a declares; ViewerCharset::Auto for nothing usable. Basic Latin in
 // 26-27 leaves the other bytes to 28-29; basic Cyrillic names no 8-bit form,
 // so the letters decide, and KOI-8, whose layout it follows, is the fallback.
 ViewerCharset declared_in_field_100(const MarcRecord& record, const ByteFacts& facts) {
     const FieldNode* node = general_data(record);
-    if (node == nullptr || node->text.size() < FIRST_SET_AT + 2) return VIEWER_AUTO;
+    if (node == nullptr || node->text.size() < FIRST_SET_AT + 2) return ViewerCharset::Auto;
     std::string_view text = node->text;
     std::string_view first = text.substr(FIRST_SET_AT, 2);
     std::string_view second = text.size() >= SECOND_SET_AT + 2 ? text.substr(SECOND_SET_AT, 2) : std::string_view();
@@ -294,7 +294,7 @@ ViewerCharset declared_in_field_100(const MarcRecord& record, const ByteFacts& f
     if (first == BASIC_LATIN && !second.empty() && second != "  ") code = second;
     if (code == BASIC_CYRILLIC) {
         ViewerCharset cyrillic = best_cyrillic(facts);
-        return cyrillic != VIEWER_AUTO ? cyrillic : VIEWER_KOI8R;
+        return cyrillic != ViewerCharset::Auto ? cyrillic : ViewerCharset::Koi8r;
     }
     return charset_for_code(code);
 }
@@ -303,31 +303,32 @@ ViewerCharset declared_in_field_100(const MarcRecord& record, const ByteFacts& f
 
 ViewerCharset decide_auto_charset(const MarcRecord& record) {
     const ByteFacts facts = look_at_record(record);
-    if (facts.non_ascii && facts.utf8_wellformed) return VIEWER_UNICODE;
+    if (facts.non_ascii && facts.utf8_wellformed) return ViewerCharset::Unicode;
 
     const bool usmarc = record.format == FORMAT_USMARC;
     if (usmarc) {
         const char coding = record.leader[CODING_SCHEME_AT];
         if (coding == CODING_UCS) {
-            const bool broken_utf8 = facts.non_ascii && mostly_misfits(read_record_as(record, VIEWER_UNICODE), facts);
-            return broken_utf8 && reads_as_marc8(record, facts) ? VIEWER_MARC8 : VIEWER_UNICODE;
+            const bool broken_utf8 =
+                facts.non_ascii && mostly_misfits(read_record_as(record, ViewerCharset::Unicode), facts);
+            return broken_utf8 && reads_as_marc8(record, facts) ? ViewerCharset::Marc8 : ViewerCharset::Unicode;
         }
         if (coding == CODING_MARC8) {
-            if (facts.escapes) return VIEWER_MARC8;
+            if (facts.escapes) return ViewerCharset::Marc8;
             ViewerCharset cyrillic = best_cyrillic(facts);
-            if (cyrillic != VIEWER_AUTO) return cyrillic;
-            if (reads_as_marc8(record, facts)) return VIEWER_MARC8;
+            if (cyrillic != ViewerCharset::Auto) return cyrillic;
+            if (reads_as_marc8(record, facts)) return ViewerCharset::Marc8;
         }
     } else {
         ViewerCharset declared = declared_in_field_100(record, facts);
-        if (declared != VIEWER_AUTO) return declared;
+        if (declared != ViewerCharset::Auto) return declared;
     }
 
-    if (usmarc && facts.escapes) return VIEWER_MARC8;  // no 8-bit code page uses ESC
+    if (usmarc && facts.escapes) return ViewerCharset::Marc8;  // no 8-bit code page uses ESC
     ViewerCharset cyrillic = best_cyrillic(facts);
-    if (cyrillic != VIEWER_AUTO) return cyrillic;
-    if (usmarc ? reads_as_marc8(record, facts) : plainly_marc8(record, facts)) return VIEWER_MARC8;
-    return VIEWER_LATIN1;
+    if (cyrillic != ViewerCharset::Auto) return cyrillic;
+    if (usmarc ? reads_as_marc8(record, facts) : plainly_marc8(record, facts)) return ViewerCharset::Marc8;
+    return ViewerCharset::Latin1;
 }
 
 }  // namespace vellumin

@@ -64,13 +64,13 @@ bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 std::string convert_for_display(const char* text, ViewerCharset charset) {
     std::string copy(std::strlen(text), '\0');
-    if (charset == VIEWER_UTF8) {
+    if (charset == ViewerCharset::Utf8) {
         // The decoder writes length + 1 bytes at most: the string's own terminator slot.
         utf8_to_cp866(text, copy.data());
         copy.resize(std::strlen(copy.c_str()));
     } else {
         std::memcpy(copy.data(), text, copy.size());
-        if (charset == VIEWER_WIN) cp1251_to_cp866(copy.data());
+        if (charset == ViewerCharset::Win) cp1251_to_cp866(copy.data());
     }
     return copy;
 }

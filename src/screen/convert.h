@@ -17,6 +17,8 @@
 // resolved value and never needs to know which conversion it is.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,18 +30,33 @@ namespace vellumin {
 
 struct MarcRecord;
 
-using ViewerCharset = std::int16_t;
-inline constexpr ViewerCharset VIEWER_DOS = 0;   // no conversion
-inline constexpr ViewerCharset VIEWER_WIN = 1;   // Windows-1251 through CP1251_TO_CP866
-inline constexpr ViewerCharset VIEWER_UTF8 = 2;  // UTF-8 through CYRILLIC_TO_CP866
-inline constexpr ViewerCharset VIEWER_AUTO = 3;       // per record, by decide_auto_charset
-inline constexpr ViewerCharset VIEWER_UNICODE = 4;    // UTF-8 in full
-inline constexpr ViewerCharset VIEWER_MARC8 = 5;      // MARC-8 with its escapes, through libyaz
-inline constexpr ViewerCharset VIEWER_ISO5426 = 6;    // UNIMARC's extended Latin, through libyaz
-inline constexpr ViewerCharset VIEWER_WIN1251 = 7;    // all of Windows-1251, through iconv
-inline constexpr ViewerCharset VIEWER_LATIN1 = 8;     // ISO 8859-1, through iconv
-inline constexpr ViewerCharset VIEWER_KOI8R = 9;      // KOI8-R, through iconv
-inline constexpr int VIEWER_CHOICES = 10;             // values 0 to 9, in F8's order
+// The conversions in F8's order.
+enum class ViewerCharset {
+    Dos,      // no conversion
+    Win,      // Windows-1251 through CP1251_TO_CP866
+    Utf8,     // UTF-8 through CYRILLIC_TO_CP866
+    Auto,     // per record, by decide_auto_charset
+    Unicode,  // UTF-8 in full
+    Marc8,    // MARC-8 with its escapes, through libyaz
+    Iso5426,  // UNIMARC's extended Latin, through libyaz
+    Win1251,  // all of Windows-1251, through iconv
+    Latin1,   // ISO 8859-1, through iconv
+    Koi8r,    // KOI8-R, through iconv
+};
+inline constexpr int VIEWER_CHOICES = 10;
+inline constexpr std::array<ViewerCharset, VIEWER_CHOICES> VIEWER_ORDER = {
+    ViewerCharset::Dos,     ViewerCharset::Win,     ViewerCharset::Utf8,   ViewerCharset::Auto,
+    ViewerCharset::Unicode, ViewerCharset::Marc8,   ViewerCharset::Iso5426, ViewerCharset::Win1251,
+    ViewerCharset::Latin1,  ViewerCharset::Koi8r,
+};
+// A conversion's place in F8's list (0 to VIEWER_CHOICES - 1), and the
+// conversion at a place.
+constexpr int viewer_index(ViewerCharset charset) { return static_cast<int>(charset); }
+constexpr ViewerCharset viewer_at(int index) { return VIEWER_ORDER[static_cast<std::size_t>(index)]; }
+// Whether a value names one of the conversions (a value made by a cast may not).
+constexpr bool is_viewer_choice(ViewerCharset charset) {
+    return viewer_index(charset) >= 0 && viewer_index(charset) < VIEWER_CHOICES;
+}
 
 extern const std::uint8_t CP1251_TO_CP866[256];
 extern const std::uint8_t CYRILLIC_TO_CP866[256];  // by the low byte of U+0400..U+04FF
@@ -81,13 +98,13 @@ CodeGlyph code_glyph(std::uint8_t code, ViewerCharset charset);
 
 // The conversion Auto picks for a parsed record: from the record's own
 // declaration first (leader/09 for USMARC, field 100 $a positions 26-29 for
-// UNIMARC and RUSMARC), then from its bytes. Always one of VIEWER_UNICODE to
-// VIEWER_KOI8R, or VIEWER_DOS for code page 866.
+// UNIMARC and RUSMARC), then from its bytes. Always one of ViewerCharset::Unicode to
+// ViewerCharset::Koi8r, or ViewerCharset::Dos for code page 866.
 ViewerCharset decide_auto_charset(const MarcRecord& record);
 
 // The conversion in force: the user's choice, or Auto's pick for the record.
 inline ViewerCharset resolve_charset(ViewerCharset chosen, ViewerCharset auto_choice) {
-    return chosen == VIEWER_AUTO ? auto_choice : chosen;
+    return chosen == ViewerCharset::Auto ? auto_choice : chosen;
 }
 
 }  // namespace vellumin

@@ -130,8 +130,8 @@ const SingleByteTable& byte_table(ViewerCharset charset) {
     static const SingleByteTable win1251 = single_byte_table("CP1251");
     static const SingleByteTable latin1 = single_byte_table("ISO-8859-1");
     static const SingleByteTable koi8r = single_byte_table("KOI8-R");
-    if (charset == VIEWER_WIN1251) return win1251;
-    if (charset == VIEWER_LATIN1) return latin1;
+    if (charset == ViewerCharset::Win1251) return win1251;
+    if (charset == ViewerCharset::Latin1) return latin1;
     return koi8r;
 }
 
@@ -512,18 +512,18 @@ void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& 
 void decode_for_display(std::string_view text, ViewerCharset charset, DecodedText& out) {
     out.clear();
     switch (charset) {
-    case VIEWER_UNICODE:
+    case ViewerCharset::Unicode:
         decode_unicode(text, out);
         break;
-    case VIEWER_MARC8:
+    case ViewerCharset::Marc8:
         decode_with_yaz(MARC8_CODEC, text, out);
         break;
-    case VIEWER_ISO5426:
+    case ViewerCharset::Iso5426:
         decode_with_yaz(ISO5426_CODEC, text, out);
         break;
-    case VIEWER_WIN1251:
-    case VIEWER_LATIN1:
-    case VIEWER_KOI8R:
+    case ViewerCharset::Win1251:
+    case ViewerCharset::Latin1:
+    case ViewerCharset::Koi8r:
         decode_single_byte(text, byte_table(charset), out);
         break;
     default:
@@ -540,7 +540,7 @@ DecodedText decode_for_display(std::string_view text, ViewerCharset charset) {
 
 CodeGlyph code_glyph(std::uint8_t code, ViewerCharset charset) {
     constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;
-    const bool full_conversion = charset >= VIEWER_UNICODE && charset < VIEWER_CHOICES;
+    const bool full_conversion = charset >= ViewerCharset::Unicode && is_viewer_choice(charset);
     if (code < FIRST_HIGH_BYTE || !full_conversion) return {cp866_glyph(code), {}};
     const char byte = static_cast<char>(code);
     CodeGlyph glyph{REPLACEMENT_CHARACTER, {}};

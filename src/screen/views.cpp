@@ -43,7 +43,7 @@ struct ViewPage {
     int lines = 0;
     char prefix[FIELD_PREFIX_WIDTH + 1] = {};
     // The conversion the texts are read with, and a subfield code above 0x7F too.
-    ViewerCharset charset = VIEWER_DOS;
+    ViewerCharset charset = ViewerCharset::Dos;
     // The text being laid out, decoded, and the characters of one line of it.
     DecodedText decoded{};
     std::u32string text_line{};

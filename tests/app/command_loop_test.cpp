@@ -264,7 +264,7 @@ TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
                                 with_unicode_flag(titled_record("imprim\xC3\xA9")) +
                                 titled_record("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0"));
     platform.press(HP::F8);
-    for (int i = 0; i < VIEWER_AUTO; ++i) platform.press(HP::DOWN);
+    for (int i = 0; i < viewer_index(ViewerCharset::Auto); ++i) platform.press(HP::DOWN);
     platform.press(HP::ENTER);
     platform.press(HP::PGDN);
     platform.press(HP::PGDN);
@@ -273,7 +273,7 @@ TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
     platform.press(HP::ENTER);
     run_on("mixed.mrc");
 
-    const std::size_t after_enter = 2 + VIEWER_AUTO;
+    const std::size_t after_enter = 2 + viewer_index(ViewerCharset::Auto);
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
     EXPECT_EQ(row_text(screen_at(after_enter), 1, 43, 61), "Auto: MARC-8       ");
     EXPECT_EQ(glyphs(screen_at(after_enter), 4, 11, 21), U"communauté ");
@@ -293,11 +293,11 @@ TEST_F(CommandLoop, AutoChosenOnARecordShownReadsItWithItsOwnPick) {
     write_file("two.mrc", titled_record("communaut\xE2" "e") + with_unicode_flag(titled_record("imprim\xC3\xA9")));
     platform.press(HP::PGDN);
     platform.press(HP::F8);
-    for (int i = 0; i < VIEWER_AUTO; ++i) platform.press(HP::DOWN);
+    for (int i = 0; i < viewer_index(ViewerCharset::Auto); ++i) platform.press(HP::DOWN);
     platform.press(HP::ENTER);
     run_on("two.mrc");
 
-    const TextScreen& auto_chosen = screen_at(3 + VIEWER_AUTO);
+    const TextScreen& auto_chosen = screen_at(3 + viewer_index(ViewerCharset::Auto));
     EXPECT_EQ(row_text(auto_chosen, 1, 43, 61), "Auto: Unicode      ");
     EXPECT_EQ(glyphs(auto_chosen, 4, 11, 18), U"imprimé ");
 }

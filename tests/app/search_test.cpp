@@ -76,27 +76,27 @@ class SearchFinder : public ViewerRun {};
 TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
     const std::string plain = titled_record("Nothing to see");
     const FindCase cases[] = {
-        {"Latin under Unicode", plain + titled_record("\xc3\x89" "cole normale"), VIEWER_UNICODE, U"ÉCOLE", 2},
-        {"decomposed accent under Unicode", plain + titled_record("e\xcc\x81" "cole"), VIEWER_UNICODE, U"école", 2},
-        {"Kelvin sign under Unicode", plain + titled_record("5 \xe2\x84\xaa"), VIEWER_UNICODE, U"5 k", 2},
-        {"Cyrillic in code page 866 under DOS", plain + titled_record("\x8f\xe0\xa8\xa2\xa5\xe2"), VIEWER_DOS,
+        {"Latin under Unicode", plain + titled_record("\xc3\x89" "cole normale"), ViewerCharset::Unicode, U"ÉCOLE", 2},
+        {"decomposed accent under Unicode", plain + titled_record("e\xcc\x81" "cole"), ViewerCharset::Unicode, U"école", 2},
+        {"Kelvin sign under Unicode", plain + titled_record("5 \xe2\x84\xaa"), ViewerCharset::Unicode, U"5 k", 2},
+        {"Cyrillic in code page 866 under DOS", plain + titled_record("\x8f\xe0\xa8\xa2\xa5\xe2"), ViewerCharset::Dos,
          U"ПРИВЕТ", 2},
-        {"Cyrillic under Win", plain + titled_record("\xcf\xf0\xe8\xe2\xe5\xf2"), VIEWER_WIN, U"пРиВеТ", 2},
+        {"Cyrillic under Win", plain + titled_record("\xcf\xf0\xe8\xe2\xe5\xf2"), ViewerCharset::Win, U"пРиВеТ", 2},
         {"Greek under Unicode", plain + titled_record("\xce\x9f\xce\x94\xce\xa5\xce\xa3\xce\xa3\xce\x95\xce\xa5\xce\xa3"),
-         VIEWER_UNICODE, U"οδυσσευς", 2},
-        {"Cyrillic under Auto", plain + titled_record("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"), VIEWER_AUTO,
+         ViewerCharset::Unicode, U"οδυσσευς", 2},
+        {"Cyrillic under Auto", plain + titled_record("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"), ViewerCharset::Auto,
          U"привет", 2},
         // The accent comes before its letter in MARC-8: "caf" is all the bytes
         // hold of the text as shown.
-        {"combining mark under MARC-8", plain + titled_record("caf\xe2" "e au lait"), VIEWER_MARC8, U"CAFÉ", 2},
-        {"letters behind an escape under MARC-8", plain + titled_record("\x1b(NpRIWET"), VIEWER_MARC8, U"привет", 2},
-        {"a blank and a rare letter under DOS", plain + titled_record("the quiet zone"), VIEWER_DOS, U"T Z", 2},
-        {"a blank first under DOS", plain + titled_record("the quiet zone"), VIEWER_DOS, U" ZONE", 2},
-        {"blanks only under DOS", plain + titled_record("the  quiet"), VIEWER_DOS, U"  ", 2},
-        {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), VIEWER_DOS, U"650", 2},
-        {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"cdef", 0},
-        {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), VIEWER_DOS, U"DE", 2},
-        {"not in a damaged record", plain + titled_record("needle").replace(24, 1, "#"), VIEWER_DOS, U"needle", 0},
+        {"combining mark under MARC-8", plain + titled_record("caf\xe2" "e au lait"), ViewerCharset::Marc8, U"CAFÉ", 2},
+        {"letters behind an escape under MARC-8", plain + titled_record("\x1b(NpRIWET"), ViewerCharset::Marc8, U"привет", 2},
+        {"a blank and a rare letter under DOS", plain + titled_record("the quiet zone"), ViewerCharset::Dos, U"T Z", 2},
+        {"a blank first under DOS", plain + titled_record("the quiet zone"), ViewerCharset::Dos, U" ZONE", 2},
+        {"blanks only under DOS", plain + titled_record("the  quiet"), ViewerCharset::Dos, U"  ", 2},
+        {"a tag", plain + marc_record({{"001", "id"}, {"650", " 0\x1f" "aX"}}), ViewerCharset::Dos, U"650", 2},
+        {"not across a subfield boundary", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), ViewerCharset::Dos, U"cdef", 0},
+        {"within one subfield", plain + subfields_record("10\x1f" "aabc\x1f" "bdef"), ViewerCharset::Dos, U"DE", 2},
+        {"not in a damaged record", plain + titled_record("needle").replace(24, 1, "#"), ViewerCharset::Dos, U"needle", 0},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,18 +48,18 @@ TEST(SelectViewer, KeysMoveTheHighlightAndEnterStoresIt) {
         int beeps;
     };
     const Case cases[] = {
-        {"opens on the current value", VIEWER_UTF8, "<Esc>", VIEWER_UTF8, {2}, 0},
-        {"Enter at once keeps it", VIEWER_WIN, "<Enter>", VIEWER_WIN, {1}, 0},
-        {"Down on UTF-8 goes on to Auto", VIEWER_UTF8, "<Down><Enter>", VIEWER_AUTO, {2, 3}, 0},
-        {"Down on KOI8-R wraps to DOS", VIEWER_KOI8R, "<Down><Enter>", VIEWER_DOS, {9, 0}, 0},
-        {"Up on DOS wraps to KOI8-R", VIEWER_DOS, "<Up><Enter>", VIEWER_KOI8R, {0, 9}, 0},
-        {"Down steps through", VIEWER_DOS, "<Down><Down><Enter>", VIEWER_UTF8, {0, 1, 2}, 0},
-        {"Up steps back", VIEWER_UTF8, "<Up><Up><Up><Enter>", VIEWER_KOI8R, {2, 1, 0, 9}, 0},
-        {"End goes to the last", VIEWER_WIN, "<End><Enter>", VIEWER_KOI8R, {1, 9}, 0},
-        {"Home goes to the first", VIEWER_MARC8, "<Home><Enter>", VIEWER_DOS, {5, 0}, 0},
-        {"Esc after moving keeps the old value", VIEWER_DOS, "<Down><Esc>", VIEWER_DOS, {0, 1}, 0},
-        {"other keys beep", VIEWER_WIN, "<Left><Right>7a<F8><Enter>", VIEWER_WIN, {1, 1, 1, 1, 1, 1}, 5},
-        {"a value out of range starts on DOS", 12, "<Down><Enter>", VIEWER_WIN, {0, 1}, 0},
+        {"opens on the current value", ViewerCharset::Utf8, "<Esc>", ViewerCharset::Utf8, {2}, 0},
+        {"Enter at once keeps it", ViewerCharset::Win, "<Enter>", ViewerCharset::Win, {1}, 0},
+        {"Down on UTF-8 goes on to Auto", ViewerCharset::Utf8, "<Down><Enter>", ViewerCharset::Auto, {2, 3}, 0},
+        {"Down on KOI8-R wraps to DOS", ViewerCharset::Koi8r, "<Down><Enter>", ViewerCharset::Dos, {9, 0}, 0},
+        {"Up on DOS wraps to KOI8-R", ViewerCharset::Dos, "<Up><Enter>", ViewerCharset::Koi8r, {0, 9}, 0},
+        {"Down steps through", ViewerCharset::Dos, "<Down><Down><Enter>", ViewerCharset::Utf8, {0, 1, 2}, 0},
+        {"Up steps back", ViewerCharset::Utf8, "<Up><Up><Up><Enter>", ViewerCharset::Koi8r, {2, 1, 0, 9}, 0},
+        {"End goes to the last", ViewerCharset::Win, "<End><Enter>", ViewerCharset::Koi8r, {1, 9}, 0},
+        {"Home goes to the first", ViewerCharset::Marc8, "<Home><Enter>", ViewerCharset::Dos, {5, 0}, 0},
+        {"Esc after moving keeps the old value", ViewerCharset::Dos, "<Down><Esc>", ViewerCharset::Dos, {0, 1}, 0},
+        {"other keys beep", ViewerCharset::Win, "<Left><Right>7a<F8><Enter>", ViewerCharset::Win, {1, 1, 1, 1, 1, 1}, 5},
+        {"a value out of range starts on DOS", ViewerCharset{12}, "<Down><Enter>", ViewerCharset::Win, {0, 1}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +83,7 @@ TEST(SelectViewer, WindowTitleAndLabels) {
     HeadlessPlatform platform;
     test::prepare_screen(platform);
     const TextScreen before = platform.screen();
-    ViewerCharset charset = VIEWER_DOS;
+    ViewerCharset charset = ViewerCharset::Dos;
     select_viewer(platform, charset);
     const TextScreen& s = platform.snapshots().at(0);
     EXPECT_EQ(row_text(s, 10, 28, 52), std::string(25, ' '));

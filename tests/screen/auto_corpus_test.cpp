@@ -20,21 +20,21 @@ namespace vellumin {
 namespace {
 
 const std::map<std::string, ViewerCharset> MANIFEST_ENCODINGS = {
-    {"UTF-8", VIEWER_UNICODE},
-    {"UTF-8 (some invalid bytes)", VIEWER_UNICODE},
-    {"mixed (UTF-8 + invalid bytes)", VIEWER_UNICODE},
-    {"MARC-8", VIEWER_MARC8},
-    {"CP1251", VIEWER_WIN1251},
-    {"CP866", VIEWER_DOS},
-    {"KOI8-R", VIEWER_KOI8R},
-    {"latin1", VIEWER_LATIN1},
+    {"UTF-8", ViewerCharset::Unicode},
+    {"UTF-8 (some invalid bytes)", ViewerCharset::Unicode},
+    {"mixed (UTF-8 + invalid bytes)", ViewerCharset::Unicode},
+    {"MARC-8", ViewerCharset::Marc8},
+    {"CP1251", ViewerCharset::Win1251},
+    {"CP866", ViewerCharset::Dos},
+    {"KOI8-R", ViewerCharset::Koi8r},
+    {"latin1", ViewerCharset::Latin1},
 };
 constexpr const char* ASCII_ONLY = "ASCII only";
 const char* const PICK_NAMES[VIEWER_CHOICES] = {"DOS", "Win", "UTF-8", "Auto", "Unicode", "MARC-8", "ISO 5426",
                                                  "Win-1251 full", "Latin-1", "KOI8-R"};
 
 std::string pick_name(ViewerCharset pick) {
-    return pick >= 0 && pick < VIEWER_CHOICES ? PICK_NAMES[pick] : "none (no record could be read)";
+    return is_viewer_choice(pick) ? PICK_NAMES[viewer_index(pick)] : "none (no record could be read)";
 }
 constexpr double MATCH_FLOOR = 0.95;
 
@@ -47,7 +47,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }
 
 struct Pick {
-    ViewerCharset charset = -1;  // -1: no record could be read
+    ViewerCharset charset = ViewerCharset{-1};  // -1: no record could be read
     bool ascii = false;          // the record holds no byte above 0x7F: any pick shows it alike
 };
 

@@ -68,12 +68,13 @@ TEST(ConvertTables, CyrillicMapFollowsItsRanges) {
 TEST(ConvertForDisplay, DosCopiesEveryByte) {
     std::string all;
     for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
-    EXPECT_EQ(convert_for_display(all.c_str(), VIEWER_DOS), all);
+    EXPECT_EQ(convert_for_display(all.c_str(), ViewerCharset::Dos), all);
 }
 
 TEST(ConvertForDisplay, AsciiAndEmptyTextsPassUnderEveryCharset) {
-    for (ViewerCharset charset : {VIEWER_DOS, VIEWER_WIN, VIEWER_UTF8, ViewerCharset{3}, ViewerCharset{-1}}) {
-        SCOPED_TRACE(charset);
+    for (ViewerCharset charset :
+         {ViewerCharset::Dos, ViewerCharset::Win, ViewerCharset::Utf8, ViewerCharset::Auto, ViewerCharset{-1}}) {
+        SCOPED_TRACE(viewer_index(charset));
         EXPECT_EQ(convert_for_display("abc", charset), "abc");
         EXPECT_EQ(convert_for_display("", charset), "");
     }
@@ -81,7 +82,7 @@ TEST(ConvertForDisplay, AsciiAndEmptyTextsPassUnderEveryCharset) {
 
 TEST(ConvertForDisplay, UnknownCharsetConvertsNothing) {
     const std::string text = "\xD0\x90\xC0\xE0";
-    EXPECT_EQ(convert_for_display(text.c_str(), ViewerCharset{3}), text);
+    EXPECT_EQ(convert_for_display(text.c_str(), ViewerCharset::Auto), text);
     EXPECT_EQ(convert_for_display(text.c_str(), ViewerCharset{-1}), text);
 }
 
@@ -101,7 +102,7 @@ TEST(ConvertForDisplay, WindowsBytes) {
             {"degree sign lands on capital Yo", "\xB0", "\xF0"},
             {"ASCII around letters", "a\xCA\xED\xE8\xE3\xE0 1", "a\x8A\xAD\xA8\xA3\xA0 1"},
         },
-        VIEWER_WIN);
+        ViewerCharset::Win);
 }
 
 TEST(ConvertForDisplay, Utf8Sequences) {
@@ -126,7 +127,7 @@ TEST(ConvertForDisplay, Utf8Sequences) {
             {"lone continuation byte", "\x80", "\x80"},
             {"word between ASCII", "a\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0 1", "a\x8A\xAD\xA8\xA3\xA0 1"},
         },
-        VIEWER_UTF8);
+        ViewerCharset::Utf8);
 }
 
 // Every text of one or two bytes, and three-byte texts behind every lead from
@@ -148,7 +149,7 @@ TEST(ConvertForDisplay, NeverLongerAndNeverReadsPastTheEnd) {
     for (const std::vector<char>& bytes : inputs) {
         auto heap = std::make_unique<char[]>(bytes.size());
         std::memcpy(heap.get(), bytes.data(), bytes.size());
-        for (ViewerCharset charset : {VIEWER_DOS, VIEWER_WIN, VIEWER_UTF8}) {
+        for (ViewerCharset charset : {ViewerCharset::Dos, ViewerCharset::Win, ViewerCharset::Utf8}) {
             std::string out = convert_for_display(heap.get(), charset);
             ASSERT_LE(out.size(), bytes.size() - 1);
             ASSERT_EQ(out.find('\0'), std::string::npos);

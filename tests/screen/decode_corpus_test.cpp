@@ -75,18 +75,18 @@ TEST(DecodeCorpus, RecordsThatShowedWrongCharactersShowTheirWords) {
         bool replacements;  // the text holds replacements for unreadable bytes too
     };
     const Row rows[] = {
-        {"a ligature's closing half", "openlibrary/880_table_of_contents.mrc", 1, "100a", VIEWER_MARC8,
+        {"a ligature's closing half", "openlibrary/880_table_of_contents.mrc", 1, "100a", ViewerCharset::Marc8,
          "Petrushevskai\u0361a, Li\u0361udmila", false},
         {"ligatures in a record whose only high bytes they are", "solrmarc/uva_001_2000.mrc", 72, "700a",
-         VIEWER_MARC8, "Pankov, I\u0361Uri Nikolaevich.", false},
-        {"ligatures in another such record", "solrmarc/uva_001_2000.mrc", 1545, "245a", VIEWER_MARC8,
+         ViewerCharset::Marc8, "Pankov, I\u0361Uri Nikolaevich.", false},
+        {"ligatures in another such record", "solrmarc/uva_001_2000.mrc", 1545, "245a", ViewerCharset::Marc8,
          "Turt\u0361sii", false},
-        {"MARC-8 under a leader damaged into UNIMARC", "marc4j/bad_leaders_10_11.mrc", 1, "245b", VIEWER_MARC8,
+        {"MARC-8 under a leader damaged into UNIMARC", "marc4j/bad_leaders_10_11.mrc", 1, "245b", ViewerCharset::Marc8,
          "D\u00FCsseldorf", false},
-        {"MARC-8 under a leader damaged into RUSMARC", "marc4j/bad_too_long_plus_2.mrc", 3, "245b", VIEWER_MARC8,
+        {"MARC-8 under a leader damaged into RUSMARC", "marc4j/bad_too_long_plus_2.mrc", 3, "245b", ViewerCharset::Marc8,
          "fr\u00E9gate du Roi La Boudeuse et la fl\u00FBte", false},
         {"EACC names after punctuation left in EACC mode", "marc4j/chinese_mangled_multibyte.mrc", 1, "880a",
-         VIEWER_MARC8, "\u8FBE\u5947\uFFFD \u5415\u4E9A\u6797\uFFFD \u53F6\u5FD7\u5EB7", true},
+         ViewerCharset::Marc8, "\u8FBE\u5947\uFFFD \u5415\u4E9A\u6797\uFFFD \u53F6\u5FD7\u5EB7", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

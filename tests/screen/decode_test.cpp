@@ -60,28 +60,28 @@ void expect_decodes(ViewerCharset charset, const std::vector<DecodeCase>& cases)
 }
 
 TEST(DecodeOldConversions, ShowTheGlyphsOfTheirCodePage866Bytes) {
-    expect_decodes(VIEWER_DOS, {
+    expect_decodes(ViewerCharset::Dos, {
         {"ASCII", "Abc 1", U"Abc 1"},
         {"Russian letters", "\x8F\xE0\xA8", U"При"},
         {"box drawing", "\xC9\xCD", U"╔═"},
         {"control bytes as the PC showed them", "\x01\x1F", U"☺▼"},
     });
-    expect_decodes(VIEWER_WIN, {
+    expect_decodes(ViewerCharset::Win, {
         {"Russian letters", "\xCF\xF0\xE8", U"При"},
         {"Yo", "\xA8\xB8", U"Ёё"},
         {"punctuation moved by offset, not by meaning", "\xB9", U"∙"},
     });
-    expect_decodes(VIEWER_UTF8, {
+    expect_decodes(ViewerCharset::Utf8, {
         {"Russian letters", "\xD0\x9F\xD1\x80", U"Пр"},
         {"other letters become #", "imprim\xC3\xA9", U"imprim#"},
         {"a broken lead is copied and shown as its glyph", "\xD0", U"╨"},
     });
-    expect_decodes(VIEWER_AUTO, {{"unresolved Auto converts like DOS", "\x8F", U"П"}});
-    expect_decodes(99, {{"a value that names no conversion converts like DOS", "\x8F", U"П"}});
+    expect_decodes(ViewerCharset::Auto, {{"unresolved Auto converts like DOS", "\x8F", U"П"}});
+    expect_decodes(ViewerCharset{99}, {{"a value that names no conversion converts like DOS", "\x8F", U"П"}});
 }
 
 TEST(DecodeUnicode, WellFormedShowsAsItselfInNfcAndEachBadByteIsOneReplacement) {
-    expect_decodes(VIEWER_UNICODE, {
+    expect_decodes(ViewerCharset::Unicode, {
         {"ASCII", "abc", U"abc"},
         {"precomposed", "imprim\xC3\xA9", U"imprimé"},
         {"decomposed comes out composed", "imprime\xCC\x81", U"imprimé"},
@@ -100,7 +100,7 @@ TEST(DecodeUnicode, WellFormedShowsAsItselfInNfcAndEachBadByteIsOneReplacement) 
 }
 
 TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
-    expect_decodes(VIEWER_MARC8, {
+    expect_decodes(ViewerCharset::Marc8, {
         {"ASCII", "Paris", U"Paris"},
         {"marks before their base come out composed after it", "\xE1" "a la communaut\xE2" "e", U"à la communauté"},
         {"two marks on one base", "\xE3\xE8" "a", U"â\u0308"},
@@ -126,7 +126,7 @@ TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
 TEST(DecodeMarc8, LongRunOfMarksIsCutNotHandedWhole) {
     // Nine acute accents before "a": seven shown on a dotted circle, the other
     // two with their base. Nothing is lost.
-    DecodedText text = decode_for_display(std::string(9, '\xE2') + "ab", VIEWER_MARC8);
+    DecodedText text = decode_for_display(std::string(9, '\xE2') + "ab", ViewerCharset::Marc8);
     std::u32string expected = U"\u25CC" + std::u32string(7, U'\u0301') + U"á\u0301b";
     EXPECT_EQ(hex(code_points(text)), hex(expected));
     EXPECT_TRUE(ill_formed_places(text).empty());
@@ -146,45 +146,45 @@ TEST(DecodeLibyaz, IsLoadedByTheFirstTextThatNeedsItAndNoneBefore) {
     if (yaz_library_loaded()) GTEST_SKIP() << "an earlier test in this process loaded libyaz";
     ASSERT_FALSE(libyaz_mapped()) << "libyaz came with the program";
     const std::string text = "Paris \xE2\xC1\xD0";
-    for (ViewerCharset charset : {VIEWER_DOS, VIEWER_WIN, VIEWER_UTF8, VIEWER_UNICODE, VIEWER_WIN1251, VIEWER_LATIN1,
-                                  VIEWER_KOI8R}) {
-        SCOPED_TRACE(charset);
+    for (ViewerCharset charset : {ViewerCharset::Dos, ViewerCharset::Win, ViewerCharset::Utf8, ViewerCharset::Unicode,
+                                  ViewerCharset::Win1251, ViewerCharset::Latin1, ViewerCharset::Koi8r}) {
+        SCOPED_TRACE(viewer_index(charset));
         decode_for_display(text, charset);
         EXPECT_FALSE(libyaz_mapped());
     }
-    EXPECT_EQ(hex(code_points(decode_for_display("\xE2" "e", VIEWER_MARC8))), hex(U"é"));
+    EXPECT_EQ(hex(code_points(decode_for_display("\xE2" "e", ViewerCharset::Marc8))), hex(U"é"));
     EXPECT_TRUE(yaz_library_loaded());
     EXPECT_TRUE(libyaz_mapped());
     EXPECT_EQ(yaz_library(), yaz_library());  // loaded once
 }
 
 TEST(DecodeIso5426, MarksBeforeTheirBase) {
-    expect_decodes(VIEWER_ISO5426, {
+    expect_decodes(ViewerCharset::Iso5426, {
         {"ASCII", "Paris", U"Paris"},
         {"acute before e", "caf\xC2" "e", U"café"},
         {"a mark with no base left", "x\xC2", U"x\u25CC\u0301"},
         {"an escape byte libyaz would swallow with the next", "a\x1B b", U"a\uFFFD b", {1}},
     });
     // Marks on both sides of that escape byte are one run to libyaz.
-    DecodedText run = decode_for_display("\xC1\xC1\xC1\xC1\xC1\xD0\xD2\x1B\xC1\xD0" "E", VIEWER_ISO5426);
+    DecodedText run = decode_for_display("\xC1\xC1\xC1\xC1\xC1\xD0\xD2\x1B\xC1\xD0" "E", ViewerCharset::Iso5426);
     EXPECT_EQ(ill_formed_places(run).size(), 1u);
-    DecodedText text = decode_for_display(std::string(12, '\xC2') + "e", VIEWER_ISO5426);
+    DecodedText text = decode_for_display(std::string(12, '\xC2') + "e", ViewerCharset::Iso5426);
     EXPECT_EQ(text.size(), 1u + 7u + 1u + 4u);
     EXPECT_TRUE(ill_formed_places(text).empty());
 }
 
 TEST(DecodeSingleByteSets, WholeSetsThroughIconv) {
-    expect_decodes(VIEWER_WIN1251, {
+    expect_decodes(ViewerCharset::Win1251, {
         {"Russian", "\xCF\xF0\xE8\xE2\xE5\xF2", U"Привет"},
         {"numero sign and dash as themselves", "\xB9 \x96", U"№ –"},
         {"Ukrainian and Belarusian letters", "\xAA\xBA\xB2\xB3\xAF\xBF\xA1\xA2", U"ЄєІіЇїЎў"},
         {"the one byte the set leaves out", "a\x98" "b", U"a\uFFFDb", {1}},
     });
-    expect_decodes(VIEWER_LATIN1, {
+    expect_decodes(ViewerCharset::Latin1, {
         {"accents", "imprim\xE9 \xE0 Montr\xE9" "al", U"imprimé à Montréal"},
         {"signs", "\xA9\xBD", U"©½"},
     });
-    expect_decodes(VIEWER_KOI8R, {
+    expect_decodes(ViewerCharset::Koi8r, {
         {"Russian", "\xF0\xD2\xC9\xD7\xC5\xD4", U"Привет"},
         {"Yo", "\xB3\xA3", U"Ёё"},
     });
@@ -198,16 +198,16 @@ TEST(CodeGlyph, ACodeAbove0x7FIsReadThroughTheConversion) {
         CodeGlyph shown;
     };
     const Row rows[] = {
-        {"an ASCII code is itself", 'a', VIEWER_LATIN1, {U'a', {}}},
-        {"a control code is its PC picture", 0x1E, VIEWER_UNICODE, {U'▲', {}}},
-        {"Latin-1: a letter", 0xE5, VIEWER_LATIN1, {U'å', {}}},
-        {"code page 866: a letter", 0xE5, VIEWER_DOS, {U'х', {}}},
-        {"the code page 866 conversions leave codes as they are", 0xE0, VIEWER_WIN, {U'р', {}}},
-        {"Windows-1251: a letter", 0xE5, VIEWER_WIN1251, {U'е', {}}},
-        {"UTF-8: a lone lead byte is unreadable", 0xE5, VIEWER_UNICODE, {REPLACEMENT_CHARACTER, {}}},
-        {"MARC-8: a mark with nothing under it sits on a dotted circle", 0xE5, VIEWER_MARC8,
+        {"an ASCII code is itself", 'a', ViewerCharset::Latin1, {U'a', {}}},
+        {"a control code is its PC picture", 0x1E, ViewerCharset::Unicode, {U'▲', {}}},
+        {"Latin-1: a letter", 0xE5, ViewerCharset::Latin1, {U'å', {}}},
+        {"code page 866: a letter", 0xE5, ViewerCharset::Dos, {U'х', {}}},
+        {"the code page 866 conversions leave codes as they are", 0xE0, ViewerCharset::Win, {U'р', {}}},
+        {"Windows-1251: a letter", 0xE5, ViewerCharset::Win1251, {U'е', {}}},
+        {"UTF-8: a lone lead byte is unreadable", 0xE5, ViewerCharset::Unicode, {REPLACEMENT_CHARACTER, {}}},
+        {"MARC-8: a mark with nothing under it sits on a dotted circle", 0xE5, ViewerCharset::Marc8,
          {DOTTED_CIRCLE, U"\u0304"}},
-        {"MARC-8: a spacing letter", 0xB2, VIEWER_MARC8, {U'ø', {}}},
+        {"MARC-8: a spacing letter", 0xB2, ViewerCharset::Marc8, {U'ø', {}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,8 +220,8 @@ TEST(CodeGlyph, ACodeAbove0x7FIsReadThroughTheConversion) {
 TEST(DecodeForDisplay, EveryConversionCopesWithEveryByte) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-    for (ViewerCharset charset = 0; charset < VIEWER_CHOICES; ++charset) {
-        SCOPED_TRACE(charset);
+    for (ViewerCharset charset : VIEWER_ORDER) {
+        SCOPED_TRACE(viewer_index(charset));
         DecodedText text = decode_for_display(all, charset);
         EXPECT_FALSE(text.empty());
         EXPECT_LE(text.size(), 2 * all.size());

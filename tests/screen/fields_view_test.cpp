@@ -28,7 +28,7 @@ struct Drawn {
 };
 
 // Draws on a patterned screen, so cells the view leaves alone show.
-Drawn draw_fields(MarcRecord& record, std::int16_t fields_scroll, ViewerCharset charset = VIEWER_DOS) {
+Drawn draw_fields(MarcRecord& record, std::int16_t fields_scroll, ViewerCharset charset = ViewerCharset::Dos) {
     HeadlessPlatform platform;
     test::fill_pattern(platform.screen());
     Drawn drawn{platform.screen(), {}, {}};
@@ -240,9 +240,9 @@ struct CharsetCase {
 
 TEST(FieldsView, ConvertsTextsButNotLeaderTagsIndicatorsOrCodes) {
     const CharsetCase cases[] = {
-        {"Win", VIEWER_WIN, "01234nam\xC0\xE0" "2200289 a 4500", "\xC0\xE0", "245\xE0", "\xCA\xED\xE8\xE3\xE0",
+        {"Win", ViewerCharset::Win, "01234nam\xC0\xE0" "2200289 a 4500", "\xC0\xE0", "245\xE0", "\xCA\xED\xE8\xE3\xE0",
          "\x8A\xAD\xA8\xA3\xA0"},
-        {"UTF-8", VIEWER_UTF8, "01234nam\xD0\x90" "2200289 a 4500", "\xD0\x90", "245\xD0",
+        {"UTF-8", ViewerCharset::Utf8, "01234nam\xD0\x90" "2200289 a 4500", "\xD0\x90", "245\xD0",
          "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0", "\x8A\xAD\xA8\xA3\xA0"},
     };
     for (const CharsetCase& row : cases) {
@@ -258,7 +258,7 @@ TEST(FieldsView, ConvertsTextsButNotLeaderTagsIndicatorsOrCodes) {
                                         "245 " + row.indicators + " " + row.subfield_key.substr(3) + " " + row.shown});
 
         // The same record without conversion shows every text as stored.
-        Drawn plain = draw_fields(*record, 0, VIEWER_DOS);
+        Drawn plain = draw_fields(*record, 0, ViewerCharset::Dos);
         expect_view_rows(plain.screen, {"ldr      " + row.leader, "001      " + row.text,
                                         "245 " + row.indicators + " " + row.subfield_key.substr(3) + " " + row.text});
     }
@@ -271,7 +271,7 @@ TEST(FieldsView, WrapsTheConvertedText) {
     add_node(*record, "245", "10");
     add_node(*record, "245a", utf8.c_str());
 
-    Drawn drawn = draw_fields(*record, 0, VIEWER_UTF8);
+    Drawn drawn = draw_fields(*record, 0, ViewerCharset::Utf8);
     expect_view_rows(drawn.screen, {LEADER_LINE, "245 10 a " + std::string(69, '\x80'), continuation("\x80")});
 }
 
@@ -307,12 +307,12 @@ TEST(FieldsView, FullConversionsShowTheirCharactersOneCellEach) {
         std::u32string shown;
     };
     const Case cases[] = {
-        {"Unicode", VIEWER_UNICODE, "imprim\xC3\xA9", U"imprimé"},
-        {"Unicode, decomposed, composed to one cell", VIEWER_UNICODE, "imprime\xCC\x81", U"imprimé"},
-        {"MARC-8, mark before its base", VIEWER_MARC8, "\xE1" "a la communaut\xE2" "e", U"à la communauté"},
-        {"Latin-1", VIEWER_LATIN1, "imprim\xE9", U"imprimé"},
-        {"KOI8-R", VIEWER_KOI8R, "\xEB\xCE\xC9\xC7\xC1", U"Книга"},
-        {"Win-1251 full, numero sign", VIEWER_WIN1251, "\xB9 5", U"№ 5"},
+        {"Unicode", ViewerCharset::Unicode, "imprim\xC3\xA9", U"imprimé"},
+        {"Unicode, decomposed, composed to one cell", ViewerCharset::Unicode, "imprime\xCC\x81", U"imprimé"},
+        {"MARC-8, mark before its base", ViewerCharset::Marc8, "\xE1" "a la communaut\xE2" "e", U"à la communauté"},
+        {"Latin-1", ViewerCharset::Latin1, "imprim\xE9", U"imprimé"},
+        {"KOI8-R", ViewerCharset::Koi8r, "\xEB\xCE\xC9\xC7\xC1", U"Книга"},
+        {"Win-1251 full, numero sign", ViewerCharset::Win1251, "\xB9 5", U"№ 5"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -338,11 +338,11 @@ TEST(FieldsView, ACodeAbove0x7FIsACharacterOfTheConversionInForce) {
         char32_t mark;
     };
     const Case cases[] = {
-        {"Latin-1", VIEWER_LATIN1, U'å', 0},
-        {"Windows-1251 full", VIEWER_WIN1251, U'е', 0},
-        {"MARC-8: a mark on a dotted circle", VIEWER_MARC8, DOTTED_CIRCLE, 0x0304},
-        {"Unicode: a lone lead byte", VIEWER_UNICODE, REPLACEMENT_CHARACTER, 0},
-        {"DOS: the code page 866 glyph", VIEWER_DOS, U'х', 0},
+        {"Latin-1", ViewerCharset::Latin1, U'å', 0},
+        {"Windows-1251 full", ViewerCharset::Win1251, U'е', 0},
+        {"MARC-8: a mark on a dotted circle", ViewerCharset::Marc8, DOTTED_CIRCLE, 0x0304},
+        {"Unicode: a lone lead byte", ViewerCharset::Unicode, REPLACEMENT_CHARACTER, 0},
+        {"DOS: the code page 866 glyph", ViewerCharset::Dos, U'х', 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -362,7 +362,7 @@ TEST(FieldsView, ReplacementsForUnreadableBytesHaveAColourOfTheirOwn) {
     auto record = record_with_leader(LEADER);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "a\xFF\xFE" "b");
-    Drawn drawn = draw_fields(*record, 0, VIEWER_UNICODE);
+    Drawn drawn = draw_fields(*record, 0, ViewerCharset::Unicode);
     EXPECT_EQ(glyph_row(drawn.screen, 3, TEXT_COLUMN, TEXT_COLUMN + 4), U"a\uFFFD\uFFFDb ");
     EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN), test::VIEW_ATTRIBUTE);
     EXPECT_EQ(attr_at(drawn.screen, 3, TEXT_COLUMN + 1), ILL_FORMED_ATTRIBUTE);
@@ -372,7 +372,7 @@ TEST(FieldsView, ReplacementsForUnreadableBytesHaveAColourOfTheirOwn) {
     auto genuine = record_with_leader(LEADER);
     add_node(*genuine, "245", "10");
     add_node(*genuine, "245a", "\xEF\xBF\xBD");
-    Drawn plain = draw_fields(*genuine, 0, VIEWER_UNICODE);
+    Drawn plain = draw_fields(*genuine, 0, ViewerCharset::Unicode);
     EXPECT_EQ(glyph_at(plain.screen, 3, TEXT_COLUMN), U'\uFFFD');
     EXPECT_EQ(attr_at(plain.screen, 3, TEXT_COLUMN), test::VIEW_ATTRIBUTE);
 }
@@ -385,7 +385,7 @@ TEST(FieldsView, WrapsByCellsAndNeverSplitsAWideCharacter) {
     add_node(*record, "245", "10");
     add_node(*record, "245a", text.c_str());
     add_node(*record, "245b", "next");
-    Drawn drawn = draw_fields(*record, 0, VIEWER_UNICODE);
+    Drawn drawn = draw_fields(*record, 0, ViewerCharset::Unicode);
     for (int i = 0; i < 34; ++i) {
         EXPECT_EQ(glyph_at(drawn.screen, 3, TEXT_COLUMN + 2 * i), U'\u4E2D') << i;
         EXPECT_EQ(glyph_at(drawn.screen, 3, TEXT_COLUMN + 2 * i + 1), CONTINUATION) << i;

@@ -54,7 +54,7 @@ void print_record(long number, MarcRecord& record) {
     DecodedText decoded;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
         decode_for_display(node->text, pick, decoded);
-        std::printf("%ld\t%d\t%02X\t%s\t%02X\t%s\t%s\n", number, pick,
+        std::printf("%ld\t%d\t%02X\t%s\t%02X\t%s\t%s\n", number, viewer_index(pick),
                     static_cast<unsigned char>(record.leader[CODING_SCHEME_AT]), node->tag, node->code,
                     hex_bytes(node->text).c_str(), hex_decoded(decoded).c_str());
     }
