@@ -35,7 +35,7 @@ struct Longest {
     std::string path;
     long ordinal = 0;
     std::uint32_t bytes = 0;
-    MarcFormat format = FORMAT_USMARC;
+    MarcFormat format = MarcFormat::Usmarc;
     std::string image;
 };
 
@@ -44,7 +44,7 @@ void look_through(const std::string& path, Longest& longest) {
     ByteStream in;
     if (!in.open(path, ByteStream::Mode::Read)) return;
     const MarcFormat format = detect_format(in);
-    if (format == FORMAT_UNKNOWN) return;
+    if (format == MarcFormat::Unknown) return;
     auto record = record_new(format);
     in.seek(0, ByteStream::Whence::Start);
     if (skip_blanks(*record, in) == 0) return;

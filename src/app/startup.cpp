@@ -225,7 +225,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     }
 
     FormatGuess guess = guess_format(session.input_file);
-    if (guess.format == FORMAT_UNKNOWN) {
+    if (guess.format == MarcFormat::Unknown) {
         show_not_marc(session);
         return finish(session, 1);
     }

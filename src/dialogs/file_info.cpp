@@ -33,7 +33,7 @@ constexpr std::size_t NAME_WIDTH = 17;
 constexpr const char* NAME_LABEL = "     Name of file: ";
 constexpr std::size_t LINE_SIZE = 64;  // the longest line and its zero byte, with room
 
-// By MarcFormat; any other value reads as FORMAT_TEXTS[FORMAT_UNKNOWN].
+// By format_index; any other value reads as the text of MarcFormat::Unknown.
 constexpr const char* FORMAT_TEXTS[] = {
     "     Type of file: Unknown",
     "     Type of file: USMARC",
@@ -77,8 +77,9 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
     std::string name = NAME_LABEL + shorten_middle(facts.in_name, NAME_WIDTH);
     dialog_parts::put_unicode_text(screen, at.row(NAME_ROW), at.column(LINE_COLUMN), name, BLACK, LIGHT_GREY);
 
-    MarcFormat format = record_format(record);
-    std::string format_text = FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : FORMAT_UNKNOWN];
+    const int format = format_index(record_format(record));
+    std::string format_text =
+        FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : format_index(MarcFormat::Unknown)];
     if (facts.format_guessed) format_text += GUESSED;
     put_line(screen, at, FORMAT_ROW, format_text.c_str());
 

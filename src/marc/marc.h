@@ -15,11 +15,14 @@
 
 namespace vellumin {
 
-using MarcFormat = std::int16_t;
-inline constexpr MarcFormat FORMAT_UNKNOWN = 0;
-inline constexpr MarcFormat FORMAT_USMARC = 1;   // entry map "4500"
-inline constexpr MarcFormat FORMAT_UNIMARC = 2;  // entry map "45  "
-inline constexpr MarcFormat FORMAT_RUSMARC = 3;  // entry map "450 "
+enum class MarcFormat {
+    Unknown,
+    Usmarc,   // entry map "4500"
+    Unimarc,  // entry map "45  "
+    Rusmarc,  // entry map "450 "
+};
+// The index of a format in the tables kept by format (LEADER_TEMPLATES).
+constexpr int format_index(MarcFormat format) { return static_cast<int>(format); }
 
 inline constexpr std::uint8_t RECORD_TERMINATOR = 0x1D;   // ISO 2709 IS3, ends every record
 inline constexpr std::uint8_t FIELD_TERMINATOR = 0x1E;    // IS2, ends the directory and each field
@@ -48,7 +51,7 @@ struct MarcRecord {
     MarcRecord(const MarcRecord&) = delete;
     MarcRecord& operator=(const MarcRecord&) = delete;
 
-    MarcFormat format = FORMAT_UNKNOWN;
+    MarcFormat format = MarcFormat::Unknown;
     std::uint8_t record_terminator = RECORD_TERMINATOR;
     std::uint8_t field_terminator = FIELD_TERMINATOR;
     std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;
@@ -66,7 +69,7 @@ struct MarcRecord {
 };
 
 // Record object and leader templates
-extern const char* const LEADER_TEMPLATES[4];  // index = MarcFormat; [0] is unused
+extern const char* const LEADER_TEMPLATES[4];  // index = format_index; [0] is unused
 // None for a format other than 1, 2 or 3, and none when there is no memory for it.
 std::unique_ptr<MarcRecord> record_new(MarcFormat format);
 void record_clear(MarcRecord& record);
@@ -87,7 +90,7 @@ MarcFormat detect_format(ByteStream& file);
 // (USMARC when none is near), and its records start there.
 inline constexpr std::size_t GUESS_WINDOW = 64 * 1024;
 struct FormatGuess {
-    MarcFormat format = FORMAT_UNKNOWN;
+    MarcFormat format = MarcFormat::Unknown;
     std::int64_t start = -1;  // where the first record begins; -1 for a file detect_format accepts
     bool guessed = false;     // the flavour is the nearest map's
 };

@@ -363,7 +363,7 @@ void parse_record(MarcRecord& record) {
 
     record.record_length = EMPTY_RECORD_LENGTH;
     FieldWalk walk{record, raw, size,
-                   record.format == FORMAT_UNIMARC || record.format == FORMAT_RUSMARC, {}};
+                   record.format == MarcFormat::Unimarc || record.format == MarcFormat::Rusmarc, {}};
     try {
         ListMaker list(record);
         for (std::size_t e = 0; e < entries; ++e) {

@@ -10,7 +10,7 @@
 namespace vellumin {
 
 const char* const LEADER_TEMPLATES[4] = {
-    nullptr,                     // FORMAT_UNKNOWN has no template
+    nullptr,                     // MarcFormat::Unknown has no template
     "     nam  22     7  4500",  // USMARC: encoding level 7, entry map 4500
     "     nam  22        45  ",  // UNIMARC: entry map "45  "
     "     nam  22        450 ",  // RUSMARC: entry map "450 "
@@ -19,7 +19,7 @@ const char* const LEADER_TEMPLATES[4] = {
 namespace {
 
 bool is_known_format(MarcFormat format) {
-    return format >= FORMAT_USMARC && format <= FORMAT_RUSMARC;
+    return format >= MarcFormat::Usmarc && format <= MarcFormat::Rusmarc;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::unique_ptr<MarcRecord> record_new(MarcFormat format) {
     std::unique_ptr<MarcRecord> record(new (std::nothrow) MarcRecord());
     if (!record) return nullptr;
     record->format = format;
-    std::memcpy(record->leader, LEADER_TEMPLATES[format], LEADER_LENGTH);
+    std::memcpy(record->leader, LEADER_TEMPLATES[format_index(format)], LEADER_LENGTH);
     record->leader[LEADER_LENGTH] = '\0';
     return record;
 }
@@ -51,7 +51,7 @@ std::unique_ptr<MarcRecord> record_new(MarcFormat format) {
 void record_clear(MarcRecord& record) {
     detail::free_nodes(record.first);
     if (is_known_format(record.format)) {
-        std::memcpy(record.leader, LEADER_TEMPLATES[record.format], LEADER_LENGTH);
+        std::memcpy(record.leader, LEADER_TEMPLATES[format_index(record.format)], LEADER_LENGTH);
         record.leader[LEADER_LENGTH] = '\0';
     }
     record.field_count = 0;

@@ -27,9 +27,9 @@ struct EntryMap {
 
 // Compared in this order, all four positions each.
 inline constexpr EntryMap ENTRY_MAPS[] = {
-    {"4500", FORMAT_USMARC},
-    {"45  ", FORMAT_UNIMARC},
-    {"450 ", FORMAT_RUSMARC},
+    {"4500", MarcFormat::Usmarc},
+    {"45  ", MarcFormat::Unimarc},
+    {"450 ", MarcFormat::Rusmarc},
 };
 
 }  // namespace
@@ -58,30 +58,30 @@ std::uint32_t decimal_value_capped(const std::uint8_t* text, int count) {
 }
 
 MarcFormat detect_format(ByteStream& file) {
-    if (!file.skip_while(BLANK)) return FORMAT_UNKNOWN;
+    if (!file.skip_while(BLANK)) return MarcFormat::Unknown;
     const std::int64_t start = file.tell();
     std::uint8_t leader[LEADER_LENGTH];
-    if (!file.read_item(leader, sizeof leader)) return FORMAT_UNKNOWN;
-    MarcFormat format = FORMAT_UNKNOWN;
+    if (!file.read_item(leader, sizeof leader)) return MarcFormat::Unknown;
+    MarcFormat format = MarcFormat::Unknown;
     for (const EntryMap& entry : ENTRY_MAPS) {
         if (std::memcmp(leader + ENTRY_MAP_OFFSET, entry.map, ENTRY_MAP_LENGTH) == 0) {
             format = entry.format;
             break;
         }
     }
-    if (format == FORMAT_UNKNOWN) return FORMAT_UNKNOWN;
-    if (!all_digits(leader, NUMBER_DIGITS)) return FORMAT_UNKNOWN;
+    if (format == MarcFormat::Unknown) return MarcFormat::Unknown;
+    if (!all_digits(leader, NUMBER_DIGITS)) return MarcFormat::Unknown;
     const std::int32_t length = decimal_value(leader, NUMBER_DIGITS);
-    if (!file.seek(start + length - 1, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
-    if (file.get_byte() != RECORD_TERMINATOR) return FORMAT_UNKNOWN;
-    if (!file.seek(0, ByteStream::Whence::Start)) return FORMAT_UNKNOWN;
+    if (!file.seek(start + length - 1, ByteStream::Whence::Start)) return MarcFormat::Unknown;
+    if (file.get_byte() != RECORD_TERMINATOR) return MarcFormat::Unknown;
+    if (!file.seek(0, ByteStream::Whence::Start)) return MarcFormat::Unknown;
     return format;
 }
 
 namespace {
 
 MarcFormat nearest_map(const std::uint8_t* map) {
-    MarcFormat best = FORMAT_USMARC;
+    MarcFormat best = MarcFormat::Usmarc;
     int best_alike = 0;
     for (const EntryMap& entry : ENTRY_MAPS) {
         int alike = 0;
@@ -99,7 +99,7 @@ MarcFormat nearest_map(const std::uint8_t* map) {
 FormatGuess guess_format(ByteStream& file) {
     FormatGuess guess;
     guess.format = detect_format(file);
-    if (guess.format != FORMAT_UNKNOWN) return guess;
+    if (guess.format != MarcFormat::Unknown) return guess;
 
     if (!file.seek(0, ByteStream::Whence::Start)) return guess;
     std::vector<std::uint8_t> head;

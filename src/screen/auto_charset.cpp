@@ -305,7 +305,7 @@ ViewerCharset decide_auto_charset(const MarcRecord& record) {
     const ByteFacts facts = look_at_record(record);
     if (facts.non_ascii && facts.utf8_wellformed) return ViewerCharset::Unicode;
 
-    const bool usmarc = record.format == FORMAT_USMARC;
+    const bool usmarc = record.format == MarcFormat::Usmarc;
     if (usmarc) {
         const char coding = record.leader[CODING_SCHEME_AT];
         if (coding == CODING_UCS) {

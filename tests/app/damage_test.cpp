@@ -164,7 +164,7 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
             Session session(quiet);
             ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
             session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(FORMAT_USMARC);
+            session.record = record_new(MarcFormat::Usmarc);
             session.scan_settings = {piece_size, workers};
             ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
             ASSERT_EQ(session.record_count, 61);
@@ -193,7 +193,7 @@ TEST_F(Damage, TheFinderReachesTheRecordTheFileEndsInsideHoweverTheFileIsCut) {
             Session session(quiet);
             ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
             session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(FORMAT_USMARC);
+            session.record = record_new(MarcFormat::Usmarc);
             session.scan_settings = {piece_size, workers};
             ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
             ASSERT_EQ(session.record_count, 41);

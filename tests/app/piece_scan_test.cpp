@@ -69,7 +69,7 @@ IndexFacts engine_index(const std::string& path, PieceScanSettings settings) {
     Session session(platform);
     EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
     session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(FORMAT_USMARC);
+    session.record = record_new(MarcFormat::Usmarc);
     session.scan_settings = settings;
     IndexFacts facts;
     if (build_index(session) != ScanOutcome::Indexed) return facts;

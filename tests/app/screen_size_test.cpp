@@ -336,7 +336,7 @@ struct QuietSession {
     explicit QuietSession(const std::string& path, bool indexed) : session(platform) {
         EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
         session.file_size = posix_file_length(session.input_file.fd());
-        session.record = record_new(FORMAT_USMARC);
+        session.record = record_new(MarcFormat::Usmarc);
         session.scan_settings = {100, 2};
         if (indexed) {
             EXPECT_EQ(build_index(session), ScanOutcome::Indexed);

@@ -107,7 +107,7 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
             Session session(quiet);
             ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
             session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(FORMAT_USMARC);
+            session.record = record_new(MarcFormat::Usmarc);
             session.scan_settings = {piece_size, 3};
             ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
             session.record_no = 1;
@@ -282,7 +282,7 @@ TEST_F(LongSearch, ShowsTheProgressWindowAfterAFifthOfASecondAndRemovesIt) {
     Session session(quiet);
     ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
     session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(FORMAT_USMARC);
+    session.record = record_new(MarcFormat::Usmarc);
     session.scan_settings = {100, 2};
     ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
     session.record_no = 1;

@@ -57,7 +57,7 @@ std::string value_on(const TextScreen& screen, int row) {
 }
 
 TEST(FileInfo, WindowLinesAndColonsLineUp) {
-    Shown shown = show_info(facts_of("books.mrc"), FORMAT_USMARC);
+    Shown shown = show_info(facts_of("books.mrc"), MarcFormat::Usmarc);
     const TextScreen& s = shown.screen;
     EXPECT_EQ(row_text(s, 6, 16, 63), std::string(48, ' '));
     EXPECT_EQ(row_text(s, 7, 16, 63),
@@ -88,9 +88,9 @@ TEST(FileInfo, FormatLineNamesTheRecordFormat) {
         const char* text;
     };
     const Case cases[] = {
-        {"USMARC", FORMAT_USMARC, "USMARC"},   {"UNIMARC", FORMAT_UNIMARC, "UNIMARC"},
-        {"RUSMARC", FORMAT_RUSMARC, "RUSMARC"}, {"unknown", FORMAT_UNKNOWN, "Unknown"},
-        {"beyond the table", 4, "Unknown"},     {"negative", -1, "Unknown"},
+        {"USMARC", MarcFormat::Usmarc, "USMARC"},   {"UNIMARC", MarcFormat::Unimarc, "UNIMARC"},
+        {"RUSMARC", MarcFormat::Rusmarc, "RUSMARC"}, {"unknown", MarcFormat::Unknown, "Unknown"},
+        {"beyond the table", MarcFormat{4}, "Unknown"}, {"negative", MarcFormat{-1}, "Unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST(FileInfo, DateShowsDayMonthAndTwoDigitYear) {
         SCOPED_TRACE(c.name);
         FileFacts facts = facts_of("a.mrc");
         facts.file_date = pack_date(c.year, c.month, c.day);
-        Shown shown = show_info(facts, FORMAT_USMARC);
+        Shown shown = show_info(facts, MarcFormat::Usmarc);
         EXPECT_EQ(row_text(shown.screen, 11, 42, 50), c.text);
         EXPECT_EQ(char_at(shown.screen, 11, 51), ' ');
     }
@@ -143,7 +143,7 @@ TEST(FileInfo, SizeAndCountShowTheFullValue) {
         FileFacts facts = facts_of("a.mrc");
         facts.file_size = c.size;
         facts.record_count = c.count;
-        Shown shown = show_info(facts, FORMAT_UNIMARC);
+        Shown shown = show_info(facts, MarcFormat::Unimarc);
         EXPECT_EQ(value_on(shown.screen, 13), c.size_text);
         EXPECT_EQ(value_on(shown.screen, 14), c.count_text);
         EXPECT_EQ(char_at(shown.screen, 13, 60), 0xBA);
@@ -163,7 +163,7 @@ TEST(FileInfo, LongNameIsShortenedInItsMiddleToFitTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shown shown = show_info(facts_of(c.in_name), FORMAT_USMARC);
+        Shown shown = show_info(facts_of(c.in_name), MarcFormat::Usmarc);
         EXPECT_EQ(value_on(shown.screen, 9), c.shown);
         EXPECT_EQ(char_at(shown.screen, 9, 60), 0xBA) << "the border stays";
     }
@@ -188,7 +188,7 @@ TEST(FileInfo, AFileEndingInsideItsLastRecordSaysSoOnTwoMoreLines) {
         FileFacts facts = facts_of("a.mrc");
         facts.record_count = c.count;
         facts.unterminated_bytes = c.bytes;
-        Shown shown = show_info(facts, FORMAT_USMARC);
+        Shown shown = show_info(facts, MarcFormat::Usmarc);
         const TextScreen& s = shown.screen;
         const std::string first = c.first, second = c.second;
         EXPECT_EQ(row_text(s, 17, c.column, c.column + static_cast<int>(first.size()) - 1), first);

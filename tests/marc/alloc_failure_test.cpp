@@ -97,16 +97,16 @@ const std::string SAMPLE = iso2709(test_leader(), {
 TEST(OutOfMemory, RecordNewGivesNone) {
     {
         FailAllocation armed(0);
-        EXPECT_EQ(record_new(FORMAT_USMARC), nullptr);
+        EXPECT_EQ(record_new(MarcFormat::Usmarc), nullptr);
     }
-    EXPECT_NE(record_new(FORMAT_USMARC), nullptr);
+    EXPECT_NE(record_new(MarcFormat::Usmarc), nullptr);
 }
 
 TEST(OutOfMemory, ReadRecordFailsAndLeavesFileAtRecordStart) {
     TempFile file(SAMPLE);
     ByteStream in;
     ASSERT_TRUE(in.open(file.path(), ByteStream::Mode::Read));
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     int result = -1;
     {
         FailAllocation armed(0);
@@ -122,7 +122,7 @@ TEST(OutOfMemory, ReadRecordFailsAndLeavesFileAtRecordStart) {
 TEST(OutOfMemory, AddNodeAddsNothingAndCountsNothing) {
     for (long n = 0; n < 2; ++n) {  // the node, then its long text
         SCOPED_TRACE(n);
-        auto record = record_new(FORMAT_USMARC);
+        auto record = record_new(MarcFormat::Usmarc);
         add_node(*record, "001", "x");
         FieldNode* added = &*record->first;
         {
@@ -138,7 +138,7 @@ TEST(OutOfMemory, AddNodeAddsNothingAndCountsNothing) {
 }
 
 TEST(OutOfMemory, ParseRecordLeavesOutTheNodeAndKeepsBookkeeping) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     std::size_t complete = 0;
     for (long n = 0; n < 100; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
@@ -161,7 +161,7 @@ TEST(OutOfMemory, ParseRecordLeavesOutTheNodeAndKeepsBookkeeping) {
 }
 
 TEST(OutOfMemory, CopyAndReplaceKeepTheNode) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "500a", "an old text that does not fit the short buffer");
     const std::uint32_t length = record->record_length;
     {
@@ -179,7 +179,7 @@ TEST(OutOfMemory, CopyAndReplaceKeepTheNode) {
 }
 
 TEST(OutOfMemory, BuildRecordMakesNoImage) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     load_raw(*record, SAMPLE);
     parse_record(*record);
     {

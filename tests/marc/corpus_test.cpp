@@ -87,7 +87,7 @@ bool field_in_order(const std::string& content, MarcFormat format) {
         if (code < 0x21 || code > 0x7E) return false;
         if (previous >= 0 && !codes_in_order(static_cast<std::uint8_t>(previous), code)) return false;
         previous = code;
-        if (code == '1' && (format == FORMAT_UNIMARC || format == FORMAT_RUSMARC)) return true;
+        if (code == '1' && (format == MarcFormat::Unimarc || format == MarcFormat::Rusmarc)) return true;
         const std::size_t next = content.find(SD, i + 2);
         i = next == std::string::npos ? content.size() : next;
     }
@@ -181,8 +181,9 @@ FileCounts scan_file(const std::string& path) {
         ADD_FAILURE() << "cannot open " << path;
         return counts;
     }
-    counts.format = detect_format(in);
-    auto record = record_new(counts.format == FORMAT_UNKNOWN ? FORMAT_USMARC : counts.format);
+    const MarcFormat format = detect_format(in);
+    counts.format = format_index(format);
+    auto record = record_new(format == MarcFormat::Unknown ? MarcFormat::Usmarc : format);
     in.seek(0, ByteStream::Whence::Start);
     if (skip_blanks(*record, in) == 0) return counts;
     for (;;) {

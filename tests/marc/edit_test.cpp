@@ -14,7 +14,7 @@ namespace {
 
 using namespace test;
 
-std::unique_ptr<MarcRecord> parsed(const std::string& bytes, MarcFormat format = FORMAT_USMARC) {
+std::unique_ptr<MarcRecord> parsed(const std::string& bytes, MarcFormat format = MarcFormat::Usmarc) {
     auto record = record_new(format);
     load_raw(*record, bytes);
     EXPECT_EQ(check_record(*record), CHECK_OK);
@@ -39,7 +39,7 @@ std::string dump_text(MarcRecord& record) {
 }
 
 TEST(BuildRecord, EmptyListGivesTwentySixBytes) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     const std::string image = rebuilt(*record);
     EXPECT_EQ(image, std::string("00026nam  22000257  4500") + FT + RT);
     EXPECT_EQ(record->raw_size, 26u);
@@ -54,20 +54,20 @@ TEST(BuildRecord, WellFormedOrderedRecordsComeBackByteForByte) {
         std::vector<Field> fields;
     };
     const Case cases[] = {
-        {"control and data fields", FORMAT_USMARC,
+        {"control and data fields", MarcFormat::Usmarc,
          {control_field("001", "12345"), control_field("008", "880101s1988"),
           data_field("245", "10", {{'a', "Title"}, {'b', "rest"}, {'c', "by"}}),
           data_field("650", " 0", {{'a', "A"}, {'x', "X"}}), data_field("650", " 0", {{'a', "B"}})}},
-        {"empty subfield and empty control field", FORMAT_USMARC,
+        {"empty subfield and empty control field", MarcFormat::Usmarc,
          {control_field("005", ""), data_field("500", "  ", {{'a', ""}})}},
-        {"UNIMARC embedded fields", FORMAT_UNIMARC,
+        {"UNIMARC embedded fields", MarcFormat::Unimarc,
          {data_field("200", "1 ", {{'a', "T"}}), data_field("461", " 0", {{'1', "001xyz"}, {'a', "B"}})}},
-        {"codes upper, lower, digits", FORMAT_USMARC,
+        {"codes upper, lower, digits", MarcFormat::Usmarc,
          {data_field("700", "1 ", {{'A', "u"}, {'a', "a"}, {'a', "b"}, {'0', "c"}, {'4', "d"}})}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const std::string entry_map = row.format == FORMAT_UNIMARC ? "45  " : "4500";
+        const std::string entry_map = row.format == MarcFormat::Unimarc ? "45  " : "4500";
         const std::string bytes = iso2709(test_leader(entry_map), row.fields);
         auto record = parsed(bytes, row.format);
         EXPECT_EQ(record->record_length, bytes.size());
@@ -121,7 +121,7 @@ TEST(BuildRecord, FortyThousandByteRecordKeepsItsLengthDigits) {
 
 TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
     // 9998 bytes of data and the terminator: the longest field four digits hold.
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "001", std::string(9998, 'x').c_str());
     build_record(*record);
     ASSERT_NE(record->raw, nullptr);
@@ -140,7 +140,7 @@ TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
 
 // add_node keeps a list within 99999 bytes; texts changed directly can pass it.
 TEST(BuildRecord, ImageLongerThanFiveLengthDigitsCanStateIsNotMade) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     const std::string field(9000, 'x');
     for (int i = 0; i < 11; ++i) ASSERT_NE(add_node(*record, "500", field.c_str()), nullptr);
     FieldNode* last = add_node(*record, "600", "x");
@@ -183,7 +183,7 @@ TEST(BuildRecord, SubfieldsOfDeletedHeadJoinTheFieldBefore) {
 }
 
 TEST(BuildRecord, ResynchronisesCountsWithTheList) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "T");
     record->first->text = "10 and more";  // changed behind the library's back
@@ -194,7 +194,7 @@ TEST(BuildRecord, ResynchronisesCountsWithTheList) {
 }
 
 TEST(DeleteNode, OnlyNodeLeavesEmptyRecord) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "001", "x");
     first_node(*record);
     EXPECT_EQ(delete_node(*record), nullptr);
@@ -237,7 +237,7 @@ TEST(ReplaceNodeText, AdjustsLengthAndReturnsNewLength) {
 }
 
 TEST(ReplaceNodeText, RefusalsKeepOldText) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     EXPECT_EQ(replace_node_text(*record, "x"), 0);  // no cursor
     add_node(*record, "500", "old");
     const std::uint32_t length = record->record_length;
@@ -254,7 +254,7 @@ TEST(ReplaceNodeText, RefusalsKeepOldText) {
 }
 
 TEST(CopyNodeText, CopyOutlivesChangesToTheNode) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     EXPECT_EQ(copy_node_text(*record), nullptr);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "Title");
@@ -283,7 +283,7 @@ TEST(DumpRecord, LinesLineUpInTheirColumns) {
 }
 
 TEST(DumpRecord, EmptyRecordAndHeadFollowedByHead) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     EXPECT_EQ(dump_text(*record), "******\nldr           nam  22     7  4500\n");
     add_node(*record, "245", "10");
     add_node(*record, "650", " 0");
@@ -295,7 +295,7 @@ TEST(DumpRecord, EmptyRecordAndHeadFollowedByHead) {
 }
 
 TEST(DumpRecord, ListStartingWithSubfieldStaysInBounds) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "T");
     add_node(*record, "245b", "S");

@@ -20,7 +20,7 @@ struct Parsed {
     std::string bytes;
 };
 
-Parsed parse_bytes(const std::string& bytes, MarcFormat format = FORMAT_USMARC, bool expect_ok = true) {
+Parsed parse_bytes(const std::string& bytes, MarcFormat format = MarcFormat::Usmarc, bool expect_ok = true) {
     Parsed parsed{record_new(format), bytes};
     load_raw(*parsed.record, bytes);
     if (expect_ok) {
@@ -32,8 +32,8 @@ Parsed parse_bytes(const std::string& bytes, MarcFormat format = FORMAT_USMARC, 
 
 std::string leader_for(MarcFormat format) {
     switch (format) {
-        case FORMAT_UNIMARC: return test_leader("45  ");
-        case FORMAT_RUSMARC: return test_leader("450 ");
+        case MarcFormat::Unimarc: return test_leader("45  ");
+        case MarcFormat::Rusmarc: return test_leader("450 ");
         default: return test_leader("4500");
     }
 }
@@ -51,54 +51,54 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
     const std::string sub_blank = std::string(1, SD) + " ";
     const std::string sub_zero = std::string(1, SD) + '\0';
     const Case cases[] = {
-        {"control field", FORMAT_USMARC, {control_field("001", "12345")}, "001 12345", 1, 0},
-        {"subfields c a b stand a b c", FORMAT_USMARC,
+        {"control field", MarcFormat::Usmarc, {control_field("001", "12345")}, "001 12345", 1, 0},
+        {"subfields c a b stand a b c", MarcFormat::Usmarc,
          {data_field("245", "10", {{'c', "C"}, {'a', "A"}, {'b', "B"}})},
          "245 10 | 245$a A | 245$b B | 245$c C", 1, 0},
-        {"local tags of letters sort after the numeric ones", FORMAT_USMARC,
+        {"local tags of letters sort after the numeric ones", MarcFormat::Usmarc,
          {data_field("LKR", "  ", {{'a', "ANL"}}), data_field("245", "10", {{'a', "T"}}),
          data_field("CAT", "  ", {{'a', "batch"}})},
          "245 10 | 245$a T | CAT    | CAT$a batch | LKR    | LKR$a ANL", 3, 0},
-        {"repeated fields keep their order", FORMAT_USMARC,
+        {"repeated fields keep their order", MarcFormat::Usmarc,
          {data_field("650", " 0", {{'a', "One"}, {'x', "X"}}), data_field("650", " 0", {{'a', "Two"}, {'v', "V"}})},
          "650  0 | 650$a One | 650$x X | 650  0 | 650$a Two | 650$v V", 2, 0},
-        {"directory out of tag order", FORMAT_USMARC,
+        {"directory out of tag order", MarcFormat::Usmarc,
          {data_field("245", "10", {{'a', "T"}}), data_field("100", "1 ", {{'a', "N"}})},
          "100 1  | 100$a N | 245 10 | 245$a T", 2, 0},
-        {"letters before digits, upper before lower", FORMAT_USMARC,
+        {"letters before digits, upper before lower", MarcFormat::Usmarc,
          {data_field("700", "1 ", {{'4', "d"}, {'0', "c"}, {'d', "b"}, {'a', "a"}, {'A', "u"}})},
          "700 1  | 700$A u | 700$a a | 700$d b | 700$0 c | 700$4 d", 1, 0},
-        {"equal codes keep arrival order", FORMAT_USMARC,
+        {"equal codes keep arrival order", MarcFormat::Usmarc,
          {data_field("020", "  ", {{'a', "1"}, {'b', "2"}, {'a', "3"}})},
          "020    | 020$a 1 | 020$a 3 | 020$b 2", 1, 0},
-        {"field starting with a delimiter gets blank indicators", FORMAT_USMARC,
+        {"field starting with a delimiter gets blank indicators", MarcFormat::Usmarc,
          {data_field("245", "", {{'a', "T"}})}, "245    | 245$a T", 1, 2},
-        {"empty last subfield", FORMAT_USMARC, {data_field("245", "10", {{'a', "T"}, {'b', ""}})},
+        {"empty last subfield", MarcFormat::Usmarc, {data_field("245", "10", {{'a', "T"}, {'b', ""}})},
          "245 10 | 245$a T | 245$b ", 1, 0},
-        {"empty control field", FORMAT_USMARC, {control_field("005", "")}, "005 ", 1, 0},
-        {"UNIMARC subfield 1 runs to the field end", FORMAT_UNIMARC,
+        {"empty control field", MarcFormat::Usmarc, {control_field("005", "")}, "005 ", 1, 0},
+        {"UNIMARC subfield 1 runs to the field end", MarcFormat::Unimarc,
          {data_field("461", " 0", {{'a', "A"}, {'1', "001xyz"}, {'a', "B"}})},
          "461  0 | 461$a A | 461$1 001xyz\x1F" "aB", 1, 0},
-        {"RUSMARC subfield 1 runs to the field end", FORMAT_RUSMARC,
+        {"RUSMARC subfield 1 runs to the field end", MarcFormat::Rusmarc,
          {data_field("461", " 0", {{'1', "2001 "}, {'a', "T"}})}, "461  0 | 461$1 2001 \x1F" "aT", 1, 0},
-        {"USMARC splits subfield 1 like any other", FORMAT_USMARC,
+        {"USMARC splits subfield 1 like any other", MarcFormat::Usmarc,
          {data_field("461", " 0", {{'a', "A"}, {'1', "001xyz"}, {'a', "B"}})},
          "461  0 | 461$a A | 461$a B | 461$1 001xyz", 1, 0},
-        {"blank subfield code becomes a field head at the group's end", FORMAT_USMARC,
+        {"blank subfield code becomes a field head at the group's end", MarcFormat::Usmarc,
          {data_field("245", "10", {{'a', "X"}}), {"245", "20" + sub_blank + "Y" + std::string(1, SD) + "bZ"}},
          "245 10 | 245$a X | 245 20 | 245 Y | 245$b Z", 3, 11},
-        {"blank code before an empty piece gives an empty head", FORMAT_USMARC,
+        {"blank code before an empty piece gives an empty head", MarcFormat::Usmarc,
          {{"899", " " + sub_blank + std::string(1, SD) + "Rx"}}, "899   | 899  | 899$R x", 2, 11},
-        {"zero subfield code becomes a field head", FORMAT_USMARC,
+        {"zero subfield code becomes a field head", MarcFormat::Usmarc,
          {{"245", "10" + sub_zero + "Y" + std::string(1, SD) + "bZ"}}, "245 10 | 245 Y | 245$b Z", 2, 11},
-        {"zero code before an empty piece gives blank indicators", FORMAT_USMARC,
+        {"zero code before an empty piece gives blank indicators", MarcFormat::Usmarc,
          {{"245", "10" + sub_zero + std::string(1, SD) + "bZ"}}, "245 10 | 245    | 245$b Z", 2, 13},
-        {"low code stays in its own field", FORMAT_USMARC,
+        {"low code stays in its own field", MarcFormat::Usmarc,
          {{"650", "  " + std::string(1, SD) + "\x01" "A"}, {"650", "  " + std::string(1, SD) + "\x02" "B"}},
          "650    | 650$\x01 A | 650    | 650$\x02 B", 2, 0},
-        {"zero byte in data ends the text", FORMAT_USMARC,
+        {"zero byte in data ends the text", MarcFormat::Usmarc,
          {data_field("245", "10", {{'a', std::string("Ti\0tle", 6)}})}, "245 10 | 245$a Ti", 1, -4},
-        {"second field terminator ends the field early", FORMAT_USMARC,
+        {"second field terminator ends the field early", MarcFormat::Usmarc,
          {data_field("245", "10", {{'a', "Ti\x1Etle"}}), control_field("300", "p")},
          "245 10 | 245$a Ti | 300 p", 2, -4},
     };
@@ -223,7 +223,7 @@ TEST(ParseRecord, ListIsTheOneAddNodeMakesFromThePieces) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Parsed parsed = parse_bytes(iso2709(test_leader(), row.fields));
-        auto added = record_new(FORMAT_USMARC);
+        auto added = record_new(MarcFormat::Usmarc);
         for (const Field& field : row.fields) {
             // The pieces of the field: its indicators or data, then each subfield.
             std::size_t at = field.content.find(SD);
@@ -304,12 +304,12 @@ TEST(ParseRecord, DelimiterBeforeFieldTerminatorEndsTheField) {
 TEST(ParseRecord, DamagedRecordStaysInsideImage) {
     std::string bytes = iso2709(test_leader(), {control_field("001", "x"), data_field("245", "10", {{'a', "T"}})});
     bytes[bytes.size() - 2] = 'z';  // the last field loses its terminator
-    Parsed parsed = parse_bytes(bytes, FORMAT_USMARC, false);
+    Parsed parsed = parse_bytes(bytes, MarcFormat::Usmarc, false);
     EXPECT_EQ(describe_list(*parsed.record), "001 x | 245 10 | 245$a Tz\x1D");
     // A start that points past the image gives an empty field.
     std::string far = iso2709(test_leader(), {control_field("001", "x")});
     set_digits(far, 24 + 7, 999, 5);
-    Parsed parsed_far = parse_bytes(far, FORMAT_USMARC, false);
+    Parsed parsed_far = parse_bytes(far, MarcFormat::Usmarc, false);
     EXPECT_EQ(describe_list(*parsed_far.record), "001 ");
     MarcRecord no_image;
     parse_record(no_image);
@@ -331,7 +331,7 @@ TEST(AddNode, LeaderKeySetsLeaderAndMakesNoNode) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto record = record_new(FORMAT_USMARC);
+        auto record = record_new(MarcFormat::Usmarc);
         add_node(*record, "001", "x");
         EXPECT_EQ(add_node(*record, row.key, row.text), nullptr);
         EXPECT_STREQ(record->leader, row.leader);
@@ -342,7 +342,7 @@ TEST(AddNode, LeaderKeySetsLeaderAndMakesNoNode) {
 }
 
 TEST(AddNode, KeyFormsAndBookkeeping) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     FieldNode* head = add_node(*record, "245", "10");
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(record->cursor, head);
@@ -361,7 +361,7 @@ TEST(AddNode, KeyFormsAndBookkeeping) {
 }
 
 TEST(AddNode, RefusesWhatItCannotRecord) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "001", "x");
     const std::uint32_t length = record->record_length;
     EXPECT_EQ(add_node(*record, "24", "short key"), nullptr);
@@ -380,13 +380,13 @@ TEST(AddNode, RefusesWhatItCannotRecord) {
     EXPECT_EQ(record->record_length, MAX_IMAGE_LENGTH);
     EXPECT_EQ(describe_list(*record).substr(0, 9), "001 x | 5");
     // A null text is an empty one.
-    auto other = record_new(FORMAT_USMARC);
+    auto other = record_new(MarcFormat::Usmarc);
     ASSERT_NE(add_node(*other, "500", nullptr), nullptr);
     EXPECT_EQ(other->record_length, 26 + 13);
 }
 
 TEST(AddNode, UnsortedSubfieldsKeepArrivalOrder) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     record->sort_subfields = 0;
     add_node(*record, "245", "10");
     add_node(*record, "245c", "C");
@@ -399,7 +399,7 @@ TEST(AddNode, UnsortedSubfieldsKeepArrivalOrder) {
 // Nodes added in any order, with the cursor anywhere, land where a walk from the
 // front of the list would put them.
 TEST(AddNode, PlaceDoesNotDependOnTheCursor) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "500", "");
     add_node(*record, "100", "");
     add_node(*record, "300", "");

@@ -15,8 +15,8 @@ namespace {
 using namespace test;
 
 TEST(RecordObject, NewRefusesFormatsOutsideOneToThree) {
-    for (MarcFormat format : {MarcFormat{0}, MarcFormat{4}, MarcFormat{-1}}) {
-        SCOPED_TRACE(format);
+    for (MarcFormat format : {MarcFormat::Unknown, MarcFormat{4}, MarcFormat{-1}}) {
+        SCOPED_TRACE(format_index(format));
         EXPECT_EQ(record_new(format), nullptr);
     }
 }
@@ -27,9 +27,9 @@ TEST(RecordObject, NewHoldsTemplateAndEmptyState) {
         const char* leader;
     };
     const Case cases[] = {
-        {FORMAT_USMARC, "     nam  22     7  4500"},
-        {FORMAT_UNIMARC, "     nam  22        45  "},
-        {FORMAT_RUSMARC, "     nam  22        450 "},
+        {MarcFormat::Usmarc, "     nam  22     7  4500"},
+        {MarcFormat::Unimarc, "     nam  22        45  "},
+        {MarcFormat::Rusmarc, "     nam  22        450 "},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.leader);
@@ -52,13 +52,13 @@ TEST(RecordObject, NewHoldsTemplateAndEmptyState) {
 }
 
 TEST(RecordObject, ClearOfParsedRecordRestoresEmptyStateTwiceAlike) {
-    auto record = record_new(FORMAT_UNIMARC);
+    auto record = record_new(MarcFormat::Unimarc);
     load_raw(*record, iso2709(test_leader("45  "), {control_field("001", "abc"),
                                                     data_field("200", "1 ", {{'a', "Title"}})}));
     ASSERT_EQ(check_record(*record), CHECK_OK);
     parse_record(*record);
     ASSERT_NE(record->first, nullptr);
-    ASSERT_NE(std::string(record->leader), LEADER_TEMPLATES[FORMAT_UNIMARC]);
+    ASSERT_NE(std::string(record->leader), LEADER_TEMPLATES[format_index(MarcFormat::Unimarc)]);
     find_node(*record, "200a");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -72,7 +72,7 @@ TEST(RecordObject, ClearOfParsedRecordRestoresEmptyStateTwiceAlike) {
         EXPECT_EQ(record->field_count, 0);
         EXPECT_EQ(record->find_tag[0], '\0');
         EXPECT_EQ(record->find_code, ' ');
-        EXPECT_EQ(record_format(*record), FORMAT_UNIMARC);
+        EXPECT_EQ(record_format(*record), MarcFormat::Unimarc);
         EXPECT_EQ(record->sort_subfields, 1);
     }
     EXPECT_EQ(find_next(*record), nullptr);
@@ -89,7 +89,7 @@ TEST(RecordObject, ClearKeepsLeaderOfUnknownFormat) {
 }
 
 TEST(RecordObject, FreeReleasesAndResetsPointer) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "Title");
     record_free(record);
@@ -99,7 +99,7 @@ TEST(RecordObject, FreeReleasesAndResetsPointer) {
 }
 
 TEST(RecordObject, LengthEquationMatchesImageOfOneField) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     add_node(*record, "245", "10");
     add_node(*record, "245a", "Title");
     EXPECT_EQ(record->record_length, 26 + (2 + 13) + (5 + 2));
@@ -126,7 +126,7 @@ void chain_nodes(MarcRecord& record, int count) {
 }
 
 TEST(RecordObject, LongListsAreReleasedWithoutRecursion) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     chain_nodes(*record, 300000);
     record_free(record);
     EXPECT_EQ(record, nullptr);

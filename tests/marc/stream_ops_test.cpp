@@ -24,7 +24,7 @@ std::string record_of_size(std::size_t size, const std::string& entry_map = "450
 MarcFormat detect_bytes(const std::string& bytes, std::int64_t* position = nullptr) {
     TempFile file(bytes);
     ByteStream in;
-    if (!in.open(file.path(), ByteStream::Mode::Read)) return -1;
+    if (!in.open(file.path(), ByteStream::Mode::Read)) return MarcFormat{-1};
     const MarcFormat format = detect_format(in);
     if (position != nullptr) *position = in.tell();
     return format;
@@ -45,25 +45,25 @@ TEST(DetectFormat, RecognisesEntryMapsAndRefusesOthers) {
     std::string past_end = record_of_size(60);
     set_digits(past_end, 0, 61, 5);
     const Case cases[] = {
-        {"empty file", "", FORMAT_UNKNOWN},
-        {"blanks only", std::string(40, ' '), FORMAT_UNKNOWN},
-        {"three blanks and a USMARC record of 500 bytes", "   " + record_of_size(500), FORMAT_USMARC},
-        {"length one short of the terminator", wrong_length, FORMAT_UNKNOWN},
-        {"UNIMARC entry map", record_of_size(60, "45  "), FORMAT_UNIMARC},
-        {"RUSMARC entry map", record_of_size(60, "450 "), FORMAT_RUSMARC},
-        {"4501 is none of them", record_of_size(60, "4501"), FORMAT_UNKNOWN},
-        {"450a is none of them", record_of_size(60, "450a"), FORMAT_UNKNOWN},
-        {"45ab is none of them", record_of_size(60, "45ab"), FORMAT_UNKNOWN},
-        {"fewer than 24 bytes after blanks", std::string("  00050nam  22000000004500").substr(0, 25), FORMAT_UNKNOWN},
-        {"length not five digits", letters_in_length, FORMAT_UNKNOWN},
-        {"length 00000 at the start of the file", zero_length, FORMAT_UNKNOWN},
-        {"length past the end of the file", past_end, FORMAT_UNKNOWN},
+        {"empty file", "", MarcFormat::Unknown},
+        {"blanks only", std::string(40, ' '), MarcFormat::Unknown},
+        {"three blanks and a USMARC record of 500 bytes", "   " + record_of_size(500), MarcFormat::Usmarc},
+        {"length one short of the terminator", wrong_length, MarcFormat::Unknown},
+        {"UNIMARC entry map", record_of_size(60, "45  "), MarcFormat::Unimarc},
+        {"RUSMARC entry map", record_of_size(60, "450 "), MarcFormat::Rusmarc},
+        {"4501 is none of them", record_of_size(60, "4501"), MarcFormat::Unknown},
+        {"450a is none of them", record_of_size(60, "450a"), MarcFormat::Unknown},
+        {"45ab is none of them", record_of_size(60, "45ab"), MarcFormat::Unknown},
+        {"fewer than 24 bytes after blanks", std::string("  00050nam  22000000004500").substr(0, 25), MarcFormat::Unknown},
+        {"length not five digits", letters_in_length, MarcFormat::Unknown},
+        {"length 00000 at the start of the file", zero_length, MarcFormat::Unknown},
+        {"length past the end of the file", past_end, MarcFormat::Unknown},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         std::int64_t position = -1;
         EXPECT_EQ(detect_bytes(row.bytes, &position), row.expected);
-        if (row.expected != FORMAT_UNKNOWN) {
+        if (row.expected != MarcFormat::Unknown) {
             EXPECT_EQ(position, 0);
         }
     }
@@ -73,15 +73,15 @@ TEST(DetectFormat, LooksForTerminatorAtRecordsLastByte) {
     // The record's own terminator moved one byte on: 502 is no longer 0x1D.
     std::string bytes = "   " + record_of_size(500) + "\x1D";
     ASSERT_EQ(bytes[502], RT);
-    EXPECT_EQ(detect_bytes(bytes), FORMAT_USMARC);
+    EXPECT_EQ(detect_bytes(bytes), MarcFormat::Usmarc);
     bytes[502] = 'x';
-    EXPECT_EQ(detect_bytes(bytes), FORMAT_UNKNOWN);
+    EXPECT_EQ(detect_bytes(bytes), MarcFormat::Unknown);
 }
 
 struct Reader {
     TempFile file;
     ByteStream in;
-    std::unique_ptr<MarcRecord> record = record_new(FORMAT_USMARC);
+    std::unique_ptr<MarcRecord> record = record_new(MarcFormat::Usmarc);
 
     explicit Reader(const std::string& bytes, std::size_t buffer = 8192) : file(bytes) {
         in.open(file.path(), ByteStream::Mode::Read, buffer);
@@ -110,23 +110,23 @@ TEST(GuessFormat, LooksFurtherWhenTheFirstLeaderFailsAndRefusesWhatHasNoLeaderSh
     std::string short_by_two = record_of_size(60);
     set_digits(short_by_two, 0, 58, 5);
     const Case cases[] = {
-        {"a sound first leader is no guess", "  " + sound, FORMAT_USMARC, -1},
-        {"record terminator before the leader", "\x1d" + sound, FORMAT_USMARC, 1},
-        {"NUL and a line break before the leader", std::string("\0\n", 2) + sound, FORMAT_USMARC, 2},
+        {"a sound first leader is no guess", "  " + sound, MarcFormat::Usmarc, -1},
+        {"record terminator before the leader", "\x1d" + sound, MarcFormat::Usmarc, 1},
+        {"NUL and a line break before the leader", std::string("\0\n", 2) + sound, MarcFormat::Usmarc, 2},
         // The digits also begin a leader shape, but only the real leader's length
         // ends on the terminator.
-        {"stray digits before the leader", "00914" + sound, FORMAT_USMARC, 5},
-        {"length one too long", long_by_one, FORMAT_USMARC, 0},
-        {"length two too short", short_by_two, FORMAT_USMARC, 0},
-        {"no terminator at all", sound.substr(0, 59), FORMAT_USMARC, 0},
-        {"map 45 0 is nearest to 4500", record_of_size(60, "45 0"), FORMAT_USMARC, 0},
-        {"map 4x0  is nearest to 450 ", record_of_size(60, "4x0 "), FORMAT_RUSMARC, 0},
-        {"a tie goes to the first map", record_of_size(60, "450a"), FORMAT_USMARC, 0},
-        {"map 45 a is nearest to 45  ", record_of_size(60, "45 a"), FORMAT_UNIMARC, 0},
-        {"map of control bytes gives USMARC", record_of_size(60, "\x01\x02\x03\x04"), FORMAT_USMARC, 0},
-        {"text is refused", "Just some text, long enough to have a leader of twenty-four bytes\n", FORMAT_UNKNOWN, -1},
-        {"digits without a leader shape are refused", "12345 is a number in a line of text\x1d", FORMAT_UNKNOWN, -1},
-        {"empty file", "", FORMAT_UNKNOWN, -1},
+        {"stray digits before the leader", "00914" + sound, MarcFormat::Usmarc, 5},
+        {"length one too long", long_by_one, MarcFormat::Usmarc, 0},
+        {"length two too short", short_by_two, MarcFormat::Usmarc, 0},
+        {"no terminator at all", sound.substr(0, 59), MarcFormat::Usmarc, 0},
+        {"map 45 0 is nearest to 4500", record_of_size(60, "45 0"), MarcFormat::Usmarc, 0},
+        {"map 4x0  is nearest to 450 ", record_of_size(60, "4x0 "), MarcFormat::Rusmarc, 0},
+        {"a tie goes to the first map", record_of_size(60, "450a"), MarcFormat::Usmarc, 0},
+        {"map 45 a is nearest to 45  ", record_of_size(60, "45 a"), MarcFormat::Unimarc, 0},
+        {"map of control bytes gives USMARC", record_of_size(60, "\x01\x02\x03\x04"), MarcFormat::Usmarc, 0},
+        {"text is refused", "Just some text, long enough to have a leader of twenty-four bytes\n", MarcFormat::Unknown, -1},
+        {"digits without a leader shape are refused", "12345 is a number in a line of text\x1d", MarcFormat::Unknown, -1},
+        {"empty file", "", MarcFormat::Unknown, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +300,7 @@ TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto record = record_new(FORMAT_USMARC);
+        auto record = record_new(MarcFormat::Usmarc);
         load_raw(*record, row.bytes);
         if (row.parse) parse_record(*record);
         if (row.delete_last) {
@@ -318,7 +318,7 @@ TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
 }
 
 TEST(WriteRecord, WritesNothingAndFailsWithoutImage) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     TempFile out;
     ByteStream stream;
     ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
@@ -329,7 +329,7 @@ TEST(WriteRecord, WritesNothingAndFailsWithoutImage) {
 
 TEST(WriteRecord, ReportsFullDisk) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     load_raw(*record, record_of_size(500));
     ByteStream stream;
     ASSERT_TRUE(stream.open("/dev/full", ByteStream::Mode::WriteAppend, 64));

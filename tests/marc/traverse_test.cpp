@@ -13,7 +13,7 @@ using namespace test;
 
 // 001 c | 245 10 $a T $b S | 500 (no subfields) | 650 $a A1 | 650 $a A2 $x X
 std::unique_ptr<MarcRecord> sample() {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     load_raw(*record, iso2709(test_leader(), {
                                                  control_field("001", "c"),
                                                  data_field("245", "10", {{'a', "T"}, {'b', "S"}}),
@@ -33,7 +33,7 @@ std::string name(const FieldNode* node) {
 }
 
 TEST(Traversal, EmptyRecordGivesNothingButKeepsFindKey) {
-    auto record = record_new(FORMAT_USMARC);
+    auto record = record_new(MarcFormat::Usmarc);
     EXPECT_EQ(first_node(*record), nullptr);
     EXPECT_EQ(next_node(*record), nullptr);
     EXPECT_EQ(next_field(*record), nullptr);

@@ -72,7 +72,7 @@ Pick auto_pick(const std::string& path) {
     ByteStream in;
     if (!in.open(path, ByteStream::Mode::Read)) return {};
     MarcFormat format = detect_format(in);
-    auto record = record_new(format == FORMAT_UNKNOWN ? FORMAT_USMARC : format);
+    auto record = record_new(format == MarcFormat::Unknown ? MarcFormat::Usmarc : format);
     in.seek(0, ByteStream::Whence::Start);
     if (skip_blanks(*record, in) == 0) return {};
     const std::int64_t start = in.tell();

@@ -23,7 +23,7 @@ std::unique_ptr<MarcRecord> sound_record(const std::string& path, int number) {
     ByteStream in;
     if (!in.open(path, ByteStream::Mode::Read)) return nullptr;
     const FormatGuess guess = guess_format(in);
-    if (guess.format == FORMAT_UNKNOWN) return nullptr;
+    if (guess.format == MarcFormat::Unknown) return nullptr;
     std::unique_ptr<MarcRecord> record = record_new(guess.format);
     if (guess.start >= 0) {
         in.seek(guess.start, ByteStream::Whence::Start);

@@ -29,7 +29,7 @@ inline std::string blank_line() { return std::string(78, ' '); }
 inline std::string view_row(const TextScreen& screen, int row) { return row_text(screen, row, 2, 79); }
 
 inline std::unique_ptr<MarcRecord> record_with_leader(const char* leader) {
-    std::unique_ptr<MarcRecord> record = record_new(FORMAT_USMARC);
+    std::unique_ptr<MarcRecord> record = record_new(MarcFormat::Usmarc);
     add_node(*record, "ldr", leader);
     return record;
 }

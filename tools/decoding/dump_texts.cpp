@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const FormatGuess guess = guess_format(in);
-    std::printf("format %d guessed %d\n", guess.format, guess.guessed ? 1 : 0);
-    if (guess.format == FORMAT_UNKNOWN) return 0;
+    std::printf("format %d guessed %d\n", format_index(guess.format), guess.guessed ? 1 : 0);
+    if (guess.format == MarcFormat::Unknown) return 0;
     std::unique_ptr<MarcRecord> record = record_new(guess.format);
     if (guess.start >= 0) {
         in.seek(guess.start, ByteStream::Whence::Start);
