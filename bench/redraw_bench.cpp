@@ -52,7 +52,7 @@ void look_through(const std::string& path, Longest& longest) {
         const std::int64_t offset = in.tell();
         record_clear(*record);
         read_record(*record, in);
-        if (check_record(*record) == CHECK_OK && record->raw_size > longest.bytes) {
+        if (check_record(*record) == CheckResult::Ok && record->raw_size > longest.bytes) {
             longest = {path, ordinal, record->raw_size, format,
                        std::string(reinterpret_cast<const char*>(record->raw.get()), record->raw_size)};
         }

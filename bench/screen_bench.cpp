@@ -64,7 +64,7 @@ std::unique_ptr<MarcRecord> parsed(const std::string& bytes) {
     file.adopt(fd, ByteStream::Mode::Read);
     auto record = record_new(detect_format(file));
     read_record(*record, file);
-    if (check_record(*record) != CHECK_OK) {
+    if (check_record(*record) != CheckResult::Ok) {
         std::fputs("screen_bench: the record does not check\n", stderr);
         std::exit(1);
     }

@@ -97,9 +97,9 @@ void rebuild(MarcRecord& record) {
     if (record.raw_size != record.record_length) broken("image is record_length bytes");
     const CheckResult result = check_record(record);
     const bool too_long = record.raw_size > static_cast<std::uint32_t>(MAX_RECORD_LENGTH);
-    if (result != (too_long ? CHECK_LENGTH_TOO_LARGE : CHECK_OK)) {
+    if (result != (too_long ? CheckResult::LengthTooLarge : CheckResult::Ok)) {
         // A list without fields checks as a bad directory length.
-        if (!(record.first == nullptr && result == CHECK_BAD_DIRECTORY_LENGTH)) broken("rebuilt image checks");
+        if (!(record.first == nullptr && result == CheckResult::BadDirectoryLength)) broken("rebuilt image checks");
         return;
     }
     if (too_long || bare) return;
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (skip_record(*record, in) == 0) break;
         const CheckResult result = check_record(*record);
         write_record(*record, out);
-        if (result != CHECK_OK) {
+        if (result != CheckResult::Ok) {
             if (record->raw && damaged_parse_steps(*record) <= DAMAGED_PARSE_BUDGET) {
                 parse_record(*record);  // outside its contract, but it must stay in bounds
                 length_of_list(*record);

@@ -345,7 +345,7 @@ void load_record(Session& session) {
     session.unreadable.reset();
     session.damage_text.clear();
     const CheckDetail check = check_record_detail(record);
-    if (check.result != CHECK_OK) {
+    if (check.result != CheckResult::Ok) {
         session.damaged = true;
         if (!record.raw) {
             read_unreadable(session);

@@ -24,30 +24,30 @@ std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b =
 
 std::string describe_check(const CheckDetail& detail) {
     switch (detail.result) {
-    case CHECK_OK:
+    case CheckResult::Ok:
         return {};
-    case CHECK_NO_RECORD:
+    case CheckResult::NoRecord:
         return "Error 1: the record could not be read";
-    case CHECK_LENGTH_NOT_NUMERIC:
+    case CheckResult::LengthNotNumeric:
         return "Error 2: record length is not a number";
-    case CHECK_LENGTH_TOO_LARGE:
+    case CheckResult::LengthTooLarge:
         return format_text("Error 3: record length is over %" PRId64, MAX_RECORD_LENGTH);
-    case CHECK_BASE_NOT_NUMERIC:
+    case CheckResult::BaseNotNumeric:
         return "Error 4: base address is not a number";
-    case CHECK_NO_RECORD_TERMINATOR:
+    case CheckResult::NoRecordTerminator:
         return format_text("Error 5: no record terminator at byte %" PRId64, detail.position);
-    case CHECK_NO_DIRECTORY_TERMINATOR:
+    case CheckResult::NoDirectoryTerminator:
         return format_text("Error 6: no directory terminator at byte %" PRId64, detail.position);
-    case CHECK_BAD_DIRECTORY_LENGTH:
+    case CheckResult::BadDirectoryLength:
         return "Error 7: directory length is not a multiple of 12";
-    case CHECK_DIRECTORY_NOT_NUMERIC:
+    case CheckResult::DirectoryNotNumeric:
         return format_text("Error 8: directory is not digits at byte %" PRId64, detail.position);
-    case CHECK_NO_FIELD_TERMINATOR: {
+    case CheckResult::NoFieldTerminator: {
         std::string tag(detail.tag, ::strnlen(detail.tag, 3));
         return "Error 9: field " + tag + format_text(" does not end at byte %" PRId64, detail.position);
     }
     default:
-        return format_text("Error %" PRId64, detail.result);
+        return format_text("Error %" PRId64, check_code(detail.result));
     }
 }
 

@@ -57,7 +57,7 @@ RecordTestMaker damaged_test(const MarcRecord& separators) {
     return [&separators]() -> RecordTest {
         return [&separators](const std::uint8_t* bytes, std::int64_t available) {
             const std::int32_t length = image_length(bytes, available);
-            const bool damaged = length == 0 || check_image(separators, bytes, length).result != CHECK_OK;
+            const bool damaged = length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok;
             return damaged ? TEST_MATCH | TEST_DAMAGED : 0;
         };
     };

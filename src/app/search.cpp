@@ -189,7 +189,7 @@ struct RecordSearch {
 
     int test(const std::uint8_t* bytes, std::int64_t available) {
         const std::int32_t length = image_length(bytes, available);
-        if (length == 0 || check_image(separators, bytes, length).result != CHECK_OK) return TEST_DAMAGED;
+        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
         if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
 
         MarcRecord& r = *record;

@@ -42,7 +42,7 @@ CheckResult check_record(const MarcRecord& record) { return check_record_detail(
 CheckDetail check_record_detail(const MarcRecord& record) {
     if (!record.raw) {
         CheckDetail detail;
-        detail.result = CHECK_NO_RECORD;
+        detail.result = CheckResult::NoRecord;
         return detail;
     }
     return check_image(record, record.raw.get(), record.raw_size);
@@ -57,18 +57,18 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     };
     const Image image{bytes, size};
 
-    if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return failed(CHECK_LENGTH_NOT_NUMERIC);
+    if (!image.digits_at(LENGTH_OFFSET, NUMBER_DIGITS)) return failed(CheckResult::LengthNotNumeric);
     const std::uint32_t length = decimal_value_capped(image.bytes + LENGTH_OFFSET, NUMBER_DIGITS);
-    if (length == VALUE_ABOVE_LIMIT) return failed(CHECK_LENGTH_TOO_LARGE);
+    if (length == VALUE_ABOVE_LIMIT) return failed(CheckResult::LengthTooLarge);
 
-    if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return failed(CHECK_BASE_NOT_NUMERIC);
+    if (!image.digits_at(BASE_OFFSET, NUMBER_DIGITS)) return failed(CheckResult::BaseNotNumeric);
     const std::uint32_t base = decimal_value_capped(image.bytes + BASE_OFFSET, NUMBER_DIGITS);
 
     if (!image.byte_is(std::int64_t{length} - 1, record.record_terminator)) {
-        return failed(CHECK_NO_RECORD_TERMINATOR, std::int64_t{length} - 1);
+        return failed(CheckResult::NoRecordTerminator, std::int64_t{length} - 1);
     }
     if (!image.byte_is(std::int64_t{base} - 1, record.field_terminator)) {
-        return failed(CHECK_NO_DIRECTORY_TERMINATOR, std::int64_t{base} - 1);
+        return failed(CheckResult::NoDirectoryTerminator, std::int64_t{base} - 1);
     }
 
     // The directory runs from byte 24 to the byte before the directory terminator.
@@ -76,7 +76,7 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     // directory may run past 32767 bytes: its length is not a 16-bit number.
     const std::int32_t directory_length = static_cast<std::int32_t>(base) - (LEADER_LENGTH + 1);
     if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
-        return failed(CHECK_BAD_DIRECTORY_LENGTH);
+        return failed(CheckResult::BadDirectoryLength);
     }
     // Lies in the image: the directory terminator at base - 1 does. A tag is
     // three letters or digits (ISO 2709 allows both; local tags such as CAT or
@@ -84,10 +84,10 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     for (std::int32_t entry = LEADER_LENGTH; entry < LEADER_LENGTH + directory_length;
          entry += DIRECTORY_ENTRY_LENGTH) {
         for (std::int32_t i = entry; i < entry + TAG_LENGTH; ++i) {
-            if (!is_tag_character(image.bytes[i])) return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+            if (!is_tag_character(image.bytes[i])) return failed(CheckResult::DirectoryNotNumeric, i);
         }
         for (std::int32_t i = entry + TAG_LENGTH; i < entry + DIRECTORY_ENTRY_LENGTH; ++i) {
-            if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CHECK_DIRECTORY_NOT_NUMERIC, i);
+            if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CheckResult::DirectoryNotNumeric, i);
         }
     }
 
@@ -99,12 +99,12 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
             decimal_value_capped(image.bytes + entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
         const std::int64_t last = std::int64_t{base} + start + field_length - 1;
         if (!image.byte_is(last, record.field_terminator)) {
-            CheckDetail detail = failed(CHECK_NO_FIELD_TERMINATOR, last);
+            CheckDetail detail = failed(CheckResult::NoFieldTerminator, last);
             for (int k = 0; k < 3; ++k) detail.tag[k] = static_cast<char>(image.bytes[entry + k]);
             return detail;
         }
     }
-    return failed(CHECK_OK);
+    return failed(CheckResult::Ok);
 }
 
 }  // namespace vellumin

@@ -122,17 +122,21 @@ std::int32_t decimal_value(const std::uint8_t* text, int count);
 std::uint32_t decimal_value_capped(const std::uint8_t* text, int count);
 
 // Record structure check
-using CheckResult = std::int16_t;
-inline constexpr CheckResult CHECK_OK = 0;
-inline constexpr CheckResult CHECK_NO_RECORD = 1;
-inline constexpr CheckResult CHECK_LENGTH_NOT_NUMERIC = 2;
-inline constexpr CheckResult CHECK_LENGTH_TOO_LARGE = 3;
-inline constexpr CheckResult CHECK_BASE_NOT_NUMERIC = 4;
-inline constexpr CheckResult CHECK_NO_RECORD_TERMINATOR = 5;
-inline constexpr CheckResult CHECK_NO_DIRECTORY_TERMINATOR = 6;
-inline constexpr CheckResult CHECK_BAD_DIRECTORY_LENGTH = 7;
-inline constexpr CheckResult CHECK_DIRECTORY_NOT_NUMERIC = 8;
-inline constexpr CheckResult CHECK_NO_FIELD_TERMINATOR = 9;
+// The first test a record fails, or Ok; the tests run in this order, and a
+// failure is told to the user by its number (check_code).
+enum class CheckResult {
+    Ok,
+    NoRecord,
+    LengthNotNumeric,
+    LengthTooLarge,
+    BaseNotNumeric,
+    NoRecordTerminator,
+    NoDirectoryTerminator,
+    BadDirectoryLength,
+    DirectoryNotNumeric,
+    NoFieldTerminator,
+};
+constexpr int check_code(CheckResult result) { return static_cast<int>(result); }
 // A position that the record's numbers put outside the image (raw_size bytes)
 // fails the test that looks there: bytes 12-16 of an image under 17 bytes give 4,
 // a base address of 0 or past the image gives 6, a field end past the image
@@ -144,7 +148,7 @@ CheckResult check_record(const MarcRecord& record);
 // not what the test wanted (-1 when the test is about a number, not a byte),
 // and for code 9 the tag of the directory entry whose field does not end.
 struct CheckDetail {
-    CheckResult result = CHECK_OK;
+    CheckResult result = CheckResult::Ok;
     std::int64_t position = -1;
     char tag[4] = {0, 0, 0, 0};
 };

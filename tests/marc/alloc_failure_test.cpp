@@ -187,7 +187,7 @@ TEST(OutOfMemory, BuildRecordMakesNoImage) {
         build_record(*record);
     }
     EXPECT_EQ(record->raw, nullptr);
-    EXPECT_EQ(check_record(*record), CHECK_NO_RECORD);
+    EXPECT_EQ(check_record(*record), CheckResult::NoRecord);
     build_record(*record);
     EXPECT_EQ(raw_bytes(*record), SAMPLE);
 }

@@ -35,40 +35,40 @@ TEST(RecordCheck, FirstFailingTestGivesTheCode) {
         CheckResult expected;
     };
     const Case cases[] = {
-        {"well formed", good, CHECK_OK},
-        {"length field of four digits and a blank", with_byte(good, 4, ' '), CHECK_LENGTH_NOT_NUMERIC},
-        {"record shorter than five bytes", "12", CHECK_LENGTH_NOT_NUMERIC},
-        {"empty image", "", CHECK_LENGTH_NOT_NUMERIC},
-        {"record of 99999 bytes", sized_record(99999), CHECK_OK},
-        {"length 99999 of a short image", with_digits(good, 0, 99999, 5), CHECK_NO_RECORD_TERMINATOR},
-        {"base address not numeric", with_byte(good, 14, 'a'), CHECK_BASE_NOT_NUMERIC},
-        {"record shorter than 17 bytes", "00016nam a220000", CHECK_BASE_NOT_NUMERIC},
-        {"record of 16 bytes with 12-15 digits", "000160000000000", CHECK_BASE_NOT_NUMERIC},
-        {"length one short of the terminator", with_digits(good, 0, 63, 5), CHECK_NO_RECORD_TERMINATOR},
-        {"length past the image", with_digits(good, 0, 65, 5), CHECK_NO_RECORD_TERMINATOR},
-        {"length 00000", with_digits(good, 0, 0, 5), CHECK_NO_RECORD_TERMINATOR},
-        {"base address one too far", with_digits(good, 12, 50, 5), CHECK_NO_DIRECTORY_TERMINATOR},
-        {"base address 0", with_digits(good, 12, 0, 5), CHECK_NO_DIRECTORY_TERMINATOR},
-        {"base address past the record", with_digits(good, 12, 5000, 5), CHECK_NO_DIRECTORY_TERMINATOR},
-        {"base address 99999", with_digits(good, 12, 99999, 5), CHECK_NO_DIRECTORY_TERMINATOR},
-        {"no field at all", iso2709(test_leader(), {}), CHECK_BAD_DIRECTORY_LENGTH},
+        {"well formed", good, CheckResult::Ok},
+        {"length field of four digits and a blank", with_byte(good, 4, ' '), CheckResult::LengthNotNumeric},
+        {"record shorter than five bytes", "12", CheckResult::LengthNotNumeric},
+        {"empty image", "", CheckResult::LengthNotNumeric},
+        {"record of 99999 bytes", sized_record(99999), CheckResult::Ok},
+        {"length 99999 of a short image", with_digits(good, 0, 99999, 5), CheckResult::NoRecordTerminator},
+        {"base address not numeric", with_byte(good, 14, 'a'), CheckResult::BaseNotNumeric},
+        {"record shorter than 17 bytes", "00016nam a220000", CheckResult::BaseNotNumeric},
+        {"record of 16 bytes with 12-15 digits", "000160000000000", CheckResult::BaseNotNumeric},
+        {"length one short of the terminator", with_digits(good, 0, 63, 5), CheckResult::NoRecordTerminator},
+        {"length past the image", with_digits(good, 0, 65, 5), CheckResult::NoRecordTerminator},
+        {"length 00000", with_digits(good, 0, 0, 5), CheckResult::NoRecordTerminator},
+        {"base address one too far", with_digits(good, 12, 50, 5), CheckResult::NoDirectoryTerminator},
+        {"base address 0", with_digits(good, 12, 0, 5), CheckResult::NoDirectoryTerminator},
+        {"base address past the record", with_digits(good, 12, 5000, 5), CheckResult::NoDirectoryTerminator},
+        {"base address 99999", with_digits(good, 12, 99999, 5), CheckResult::NoDirectoryTerminator},
+        {"no field at all", iso2709(test_leader(), {}), CheckResult::BadDirectoryLength},
         {"base 38 of a one-field record, byte 37 a terminator",
          with_digits(iso2709(test_leader(), {control_field("001", "\x1E" "abc")}), 12, 38, 5),
-         CHECK_BAD_DIRECTORY_LENGTH},
+         CheckResult::BadDirectoryLength},
         {"base above 32792: the whole directory is looked at", with_digits(huge_field, 12, 40009, 5),
-         CHECK_DIRECTORY_NOT_NUMERIC},
-        {"tag of letters and digits", with_byte(with_byte(good, 24 + 12, 'A'), 24 + 14, 'z'), CHECK_OK},
-        {"tag with a punctuation mark", with_byte(good, 24 + 13, '#'), CHECK_DIRECTORY_NOT_NUMERIC},
-        {"tag with a byte above 0x7F", with_byte(good, 24 + 12, '\xC3'), CHECK_DIRECTORY_NOT_NUMERIC},
-        {"letter in a field start", with_byte(good, 24 + 12 + 8, 'A'), CHECK_DIRECTORY_NOT_NUMERIC},
-        {"blank in a field length", with_byte(good, 24 + 3, ' '), CHECK_DIRECTORY_NOT_NUMERIC},
-        {"field length one byte short", with_digits(good, 24 + 12 + 3, 9, 4), CHECK_NO_FIELD_TERMINATOR},
-        {"field start past the record end", with_digits(good, 24 + 12 + 7, 900, 5), CHECK_NO_FIELD_TERMINATOR},
-        {"field start 99999", with_digits(good, 24 + 7, 99999, 5), CHECK_NO_FIELD_TERMINATOR},
-        {"field length 9999", with_digits(good, 24 + 3, 9999, 4), CHECK_NO_FIELD_TERMINATOR},
-        {"field of length 0 pointing at the directory terminator", with_digits(good, 24 + 3, 0, 4), CHECK_OK},
+         CheckResult::DirectoryNotNumeric},
+        {"tag of letters and digits", with_byte(with_byte(good, 24 + 12, 'A'), 24 + 14, 'z'), CheckResult::Ok},
+        {"tag with a punctuation mark", with_byte(good, 24 + 13, '#'), CheckResult::DirectoryNotNumeric},
+        {"tag with a byte above 0x7F", with_byte(good, 24 + 12, '\xC3'), CheckResult::DirectoryNotNumeric},
+        {"letter in a field start", with_byte(good, 24 + 12 + 8, 'A'), CheckResult::DirectoryNotNumeric},
+        {"blank in a field length", with_byte(good, 24 + 3, ' '), CheckResult::DirectoryNotNumeric},
+        {"field length one byte short", with_digits(good, 24 + 12 + 3, 9, 4), CheckResult::NoFieldTerminator},
+        {"field start past the record end", with_digits(good, 24 + 12 + 7, 900, 5), CheckResult::NoFieldTerminator},
+        {"field start 99999", with_digits(good, 24 + 7, 99999, 5), CheckResult::NoFieldTerminator},
+        {"field length 9999", with_digits(good, 24 + 3, 9999, 4), CheckResult::NoFieldTerminator},
+        {"field of length 0 pointing at the directory terminator", with_digits(good, 24 + 3, 0, 4), CheckResult::Ok},
         {"second field terminator inside a field",
-         iso2709(test_leader(), {data_field("245", "10", {{'a', "Ti\x1Etle"}})}), CHECK_OK},
+         iso2709(test_leader(), {data_field("245", "10", {{'a', "Ti\x1Etle"}})}), CheckResult::Ok},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -85,7 +85,7 @@ TEST(RecordCheck, DirectoryLongerThan32767BytesPasses) {
     ASSERT_GT(bytes.size(), 24u + 3000u * 12u);
     MarcRecord record;
     load_raw(record, bytes);
-    ASSERT_EQ(check_record(record), CHECK_OK);
+    ASSERT_EQ(check_record(record), CheckResult::Ok);
     parse_record(record);
     int nodes = 0;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) ++nodes;
@@ -94,7 +94,7 @@ TEST(RecordCheck, DirectoryLongerThan32767BytesPasses) {
 
 TEST(RecordCheck, NoImageGivesNoRecord) {
     MarcRecord record;
-    EXPECT_EQ(check_record(record), CHECK_NO_RECORD);
+    EXPECT_EQ(check_record(record), CheckResult::NoRecord);
 }
 
 // The position of the first byte that is neither a tag character where a tag
@@ -115,7 +115,7 @@ TEST(RecordCheck, DirectoryFaultIsPlacedAtItsByte) {
         MarcRecord record;
         load_raw(record, row.bytes);
         const CheckDetail detail = check_record_detail(record);
-        EXPECT_EQ(detail.result, CHECK_DIRECTORY_NOT_NUMERIC);
+        EXPECT_EQ(detail.result, CheckResult::DirectoryNotNumeric);
         EXPECT_EQ(detail.position, row.position);
     }
 }
@@ -127,9 +127,9 @@ TEST(RecordCheck, UsesTheRecordsOwnSeparators) {
     }
     MarcRecord record;
     load_raw(record, bytes);
-    EXPECT_EQ(check_record(record), CHECK_NO_DIRECTORY_TERMINATOR);
+    EXPECT_EQ(check_record(record), CheckResult::NoDirectoryTerminator);
     record.field_terminator = '#';
-    EXPECT_EQ(check_record(record), CHECK_OK);
+    EXPECT_EQ(check_record(record), CheckResult::Ok);
 }
 
 TEST(RecordCheck, ChangesNothing) {

@@ -152,7 +152,7 @@ bool rebuild_passing_record(MarcRecord& record, const std::string& where) {
         EXPECT_TRUE(image == raw) << where << ": rebuilt image differs from the bytes read";
     }
     if (image.empty()) return ordered;  // a field over 9999 bytes: nothing to rebuild
-    EXPECT_EQ(check_record(record), image.size() > MAX_RECORD_LENGTH ? CHECK_LENGTH_TOO_LARGE : CHECK_OK)
+    EXPECT_EQ(check_record(record), image.size() > MAX_RECORD_LENGTH ? CheckResult::LengthTooLarge : CheckResult::Ok)
         << where;
     if (image.size() > MAX_RECORD_LENGTH || bare) return ordered;
     // The rebuilt image is itself in order: parsing and rebuilding it changes nothing.
@@ -197,8 +197,8 @@ FileCounts scan_file(const std::string& path) {
         if (last && !more_than_padding(in, offset)) break;
         ++counts.records;
         const CheckResult result = check_record(*record);
-        if (result != CHECK_OK) {
-            ++counts.failures[result];
+        if (result != CheckResult::Ok) {
+            ++counts.failures[check_code(result)];
         } else {
             ++counts.passed;
             const std::string where = path + " @" + std::to_string(offset);

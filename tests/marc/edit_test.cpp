@@ -17,7 +17,7 @@ using namespace test;
 std::unique_ptr<MarcRecord> parsed(const std::string& bytes, MarcFormat format = MarcFormat::Usmarc) {
     auto record = record_new(format);
     load_raw(*record, bytes);
-    EXPECT_EQ(check_record(*record), CHECK_OK);
+    EXPECT_EQ(check_record(*record), CheckResult::Ok);
     parse_record(*record);
     return record;
 }
@@ -44,7 +44,7 @@ TEST(BuildRecord, EmptyListGivesTwentySixBytes) {
     EXPECT_EQ(image, std::string("00026nam  22000257  4500") + FT + RT);
     EXPECT_EQ(record->raw_size, 26u);
     EXPECT_EQ(record->raw[26], 0);
-    EXPECT_EQ(check_record(*record), CHECK_BAD_DIRECTORY_LENGTH);
+    EXPECT_EQ(check_record(*record), CheckResult::BadDirectoryLength);
 }
 
 TEST(BuildRecord, WellFormedOrderedRecordsComeBackByteForByte) {
@@ -102,7 +102,7 @@ TEST(BuildRecord, OutOfOrderRecordsComeOutSorted) {
         const std::string expected = iso2709(test_leader(), row.sorted);
         EXPECT_EQ(rebuilt(*record), expected);
         EXPECT_EQ(record->record_length, expected.size());
-        EXPECT_EQ(check_record(*record), CHECK_OK);
+        EXPECT_EQ(check_record(*record), CheckResult::Ok);
     }
 }
 
@@ -126,7 +126,7 @@ TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
     build_record(*record);
     ASSERT_NE(record->raw, nullptr);
     EXPECT_EQ(raw_bytes(*record).substr(24, 12), "001999900000");
-    EXPECT_EQ(check_record(*record), CHECK_OK);
+    EXPECT_EQ(check_record(*record), CheckResult::Ok);
 
     // One byte more, here through a subfield: no image is made.
     add_node(*record, "001a", "");
@@ -134,7 +134,7 @@ TEST(BuildRecord, FieldLengthsUpToNineThousandNineHundredNinetyNine) {
     build_record(*record);
     EXPECT_EQ(record->raw, nullptr);
     EXPECT_EQ(record->raw_size, 0u);
-    EXPECT_EQ(check_record(*record), CHECK_NO_RECORD);
+    EXPECT_EQ(check_record(*record), CheckResult::NoRecord);
     EXPECT_EQ(describe_list(*record).size(), 4u + 9998u + 3u + 6u);  // the list is kept
 }
 
@@ -148,7 +148,7 @@ TEST(BuildRecord, ImageLongerThanFiveLengthDigitsCanStateIsNotMade) {
     build_record(*record);
     ASSERT_NE(record->raw, nullptr);
     EXPECT_EQ(record->raw_size, 26u + 11u * 9013u + 14u);
-    EXPECT_EQ(check_record(*record), CHECK_OK);
+    EXPECT_EQ(check_record(*record), CheckResult::Ok);
     last->text.assign(5000, 'y');
     build_record(*record);
     EXPECT_EQ(record->raw, nullptr);
@@ -162,7 +162,7 @@ TEST(BuildRecord, ListStartingWithSubfieldMakesNoImage) {
     EXPECT_EQ(describe_list(*record), "245$a T | 245$b S");
     build_record(*record);
     EXPECT_EQ(record->raw, nullptr);
-    EXPECT_EQ(check_record(*record), CHECK_NO_RECORD);
+    EXPECT_EQ(check_record(*record), CheckResult::NoRecord);
     TempFile out;
     ByteStream stream;
     ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
@@ -179,7 +179,7 @@ TEST(BuildRecord, SubfieldsOfDeletedHeadJoinTheFieldBefore) {
     const std::string expected = iso2709(test_leader(), {data_field("100", "1 ", {{'a', "N"}, {'a', "T"}, {'b', "S"}})});
     EXPECT_EQ(rebuilt(*record), expected);
     EXPECT_EQ(record->record_length, expected.size());
-    EXPECT_EQ(check_record(*record), CHECK_OK);
+    EXPECT_EQ(check_record(*record), CheckResult::Ok);
 }
 
 TEST(BuildRecord, ResynchronisesCountsWithTheList) {

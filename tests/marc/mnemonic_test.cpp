@@ -81,7 +81,7 @@ TEST(Mnemonic, ReadsPlainLineEndsAndFoldedLines) {
                                                      data_field("245", "00", {{'a', "Long title"}})}));
     MarcRecord record;
     load_raw(record, back[1].image);
-    EXPECT_EQ(check_record(record), CHECK_OK);
+    EXPECT_EQ(check_record(record), CheckResult::Ok);
 }
 
 TEST(Mnemonic, TextThatIsNoRecordIsNamedWithItsLine) {

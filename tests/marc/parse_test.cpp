@@ -24,7 +24,7 @@ Parsed parse_bytes(const std::string& bytes, MarcFormat format = MarcFormat::Usm
     Parsed parsed{record_new(format), bytes};
     load_raw(*parsed.record, bytes);
     if (expect_ok) {
-        EXPECT_EQ(check_record(*parsed.record), CHECK_OK);
+        EXPECT_EQ(check_record(*parsed.record), CheckResult::Ok);
     }
     parse_record(*parsed.record);
     return parsed;

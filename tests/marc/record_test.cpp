@@ -55,7 +55,7 @@ TEST(RecordObject, ClearOfParsedRecordRestoresEmptyStateTwiceAlike) {
     auto record = record_new(MarcFormat::Unimarc);
     load_raw(*record, iso2709(test_leader("45  "), {control_field("001", "abc"),
                                                     data_field("200", "1 ", {{'a', "Title"}})}));
-    ASSERT_EQ(check_record(*record), CHECK_OK);
+    ASSERT_EQ(check_record(*record), CheckResult::Ok);
     parse_record(*record);
     ASSERT_NE(record->first, nullptr);
     ASSERT_NE(std::string(record->leader), LEADER_TEMPLATES[format_index(MarcFormat::Unimarc)]);

@@ -224,7 +224,7 @@ TEST(ReadRecord, RecordsAbove64000BytesAreHeldWholeAndPass) {
         ASSERT_EQ(read_record(*reader.record, reader.in), 1);
         EXPECT_EQ(reader.record->raw_size, size);
         EXPECT_EQ(raw_bytes(*reader.record), record);
-        EXPECT_EQ(check_record(*reader.record), CHECK_OK);
+        EXPECT_EQ(check_record(*reader.record), CheckResult::Ok);
         EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(size));
         parse_record(*reader.record);
         EXPECT_EQ(reader.record->record_length, size);
@@ -235,7 +235,7 @@ TEST(ReadRecord, RecordsAbove64000BytesAreHeldWholeAndPass) {
 TEST(ReadRecord, RecordWithoutImageChecksAsNoRecord) {
     Reader reader("xxxxx");
     EXPECT_EQ(read_record(*reader.record, reader.in), 0);
-    EXPECT_EQ(check_record(*reader.record), CHECK_NO_RECORD);
+    EXPECT_EQ(check_record(*reader.record), CheckResult::NoRecord);
 }
 
 TEST(SkipRecord, StopsAfterTerminatorOrConsumesRestOfFile) {

@@ -80,7 +80,7 @@ Pick auto_pick(const std::string& path) {
         const std::int64_t offset = in.tell();
         record_clear(*record);
         read_record(*record, in);
-        if (check_record(*record) == CHECK_OK) return pick_for(*record);
+        if (check_record(*record) == CheckResult::Ok) return pick_for(*record);
         in.seek(offset, ByteStream::Whence::Start);
         if (skip_record(*record, in) == 0) break;
     }

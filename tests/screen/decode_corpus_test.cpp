@@ -34,7 +34,7 @@ std::unique_ptr<MarcRecord> sound_record(const std::string& path, int number) {
         const std::int64_t offset = in.tell();
         record_clear(*record);
         read_record(*record, in);
-        const bool sound = record->raw != nullptr && check_record(*record) == CHECK_OK;
+        const bool sound = record->raw != nullptr && check_record(*record) == CheckResult::Ok;
         if (at == number) {
             if (!sound) return nullptr;
             parse_record(*record);

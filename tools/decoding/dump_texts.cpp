@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         record_clear(*record);
         read_record(*record, in);
         ++number;
-        if (record->raw != nullptr && check_record(*record) == CHECK_OK) {
+        if (record->raw != nullptr && check_record(*record) == CheckResult::Ok) {
             print_record(number, *record);
             skips = 0;
         } else {
