@@ -169,6 +169,9 @@ bool next_damaged(Session& session) {
         return false;
     case FindResult::Kind::Escaped:
         return false;
+    case FindResult::Kind::ReadFailed:
+        tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
+        return false;
     }
     return false;
 }

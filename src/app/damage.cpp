@@ -9,10 +9,13 @@
 
 #include "app/session.h"
 #include "marc/iso2709.h"
+#include "platform/file_facts.h"
 
 namespace vellumin {
 
 namespace {
+
+constexpr const char* FILE_CHANGED = "Error 1: the file changed since it was opened";
 
 std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
     char text[128];
@@ -63,7 +66,12 @@ void read_unreadable(Session& session) {
     }
 
     const auto* digits = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.size() < iso2709::NUMBER_DIGITS) {
+    // The scan counted this record whole; a file that is now shorter than it
+    // was then explains any reason below.
+    const std::int64_t now = posix_file_length(file.fd());
+    if (now >= 0 && now < session.file_size) {
+        session.damage_text = FILE_CHANGED;
+    } else if (bytes.size() < iso2709::NUMBER_DIGITS) {
         session.damage_text = "Error 1: the file ends inside the record length";
     } else if (all_digits(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is not a number";

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/scan_progress.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
+#include "platform/file_facts.h"
 
 namespace vellumin {
 
@@ -48,8 +50,72 @@ PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, Recor
 
 struct Pass {
     std::int64_t first_record;  // number of the record at the range's start
+    std::int64_t last_record;
     std::int64_t begin, end;    // bytes of the records
 };
+
+// What came of the records of a pass that the scan could not read.
+struct UnreadRecords {
+    bool readable = true;  // false: their bytes could not be read at all
+    bool found = false;
+    std::int64_t record_no = 0;
+    std::int64_t damaged = 0;
+};
+
+// The records of a pass from byte `from` on, where the scan stopped because the
+// file now ends before its pieces did (it was cut short after it was opened):
+// tested one by one from the bytes the file still holds there, and every
+// record counted past them tested as one with no bytes, which is how
+// load_record finds them. Bytes that cannot be read, or a file that is not
+// shorter than the pass, leave them unread.
+UnreadRecords test_unread_records(Session& session, const PieceRange& range, std::int64_t from,
+                                  std::uint8_t terminator, const RecordTest& test, std::int64_t first_number,
+                                  std::int64_t last_number) {
+    UnreadRecords unread;
+    const int fd = session.input_file.fd();
+    const std::int64_t file_end = posix_file_length(fd);
+    const std::int64_t data_offset = from > range.begin ? from - 1 : range.begin;
+    const std::int64_t most = static_cast<std::int64_t>(session.scan_settings.piece_size + range.lead + range.tail);
+    if (file_end < 0 || file_end >= range.end || file_end - data_offset > most) {
+        unread.readable = false;
+        return unread;
+    }
+    // At least one byte is asked for, so that a file that cannot be read at all
+    // says so even where it seems to end before the records.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file_end - data_offset, 1)));
+    const std::int64_t got = read_at(fd, bytes.data(), bytes.size(), data_offset);
+    if (got < 0) {
+        unread.readable = false;
+        return unread;
+    }
+    PieceOutcome outcome;
+    if (data_offset + got > from) {
+        PieceView piece;
+        piece.begin = from;
+        piece.end = data_offset + got;
+        piece.data_offset = data_offset;
+        piece.data = bytes.data();
+        piece.size = static_cast<std::size_t>(got);
+        record_walker(range.begin, terminator, test)(piece, outcome);
+    }
+    unread.damaged = outcome.tally;
+    const std::int64_t next = first_number + outcome.count;
+    if (outcome.found) {
+        unread.found = true;
+        unread.record_no = next;
+    } else if (next <= last_number) {
+        static const std::uint8_t NO_BYTES[1] = {0};
+        const int verdict = test(NO_BYTES, 0);
+        if ((verdict & TEST_MATCH) != 0) {
+            unread.found = true;
+            unread.record_no = next;
+            if ((verdict & TEST_DAMAGED) != 0) ++unread.damaged;
+        } else if ((verdict & TEST_DAMAGED) != 0) {
+            unread.damaged += last_number - next + 1;
+        }
+    }
+    return unread;
+}
 
 }  // namespace
 
@@ -74,8 +140,8 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
     const std::int64_t shown = session.record_no;
     const std::int64_t after = record_offset(session, shown + 1);
     const Pass passes[2] = {
-        {shown + 1, after, session.scan_offset},
-        {1, record_offset(session, 1), after},
+        {shown + 1, session.record_count, after, session.scan_offset},
+        {1, shown, record_offset(session, 1), after},
     };
     const std::int64_t total_bytes =
         std::max<std::int64_t>((passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin), 1);
@@ -105,12 +171,14 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         range.lead = 1;
         range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
         std::int64_t next_number = pass.first_record;
+        std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
         PieceScan scan(session.input_file.fd(), range, session.scan_settings,
                        [&] { return record_walker(range.begin, terminator, make_test()); });
         const DriveOutcome drive = drive_scan(
             platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
                 bytes_done += piece.end - piece.begin;
+                taken_end = piece.end;
                 result.damaged += outcome.tally;
                 if (outcome.found) {
                     result.kind = FindResult::Kind::Found;
@@ -130,8 +198,20 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
                 if (bar_shown) bar.fill_to(static_cast<int>(bytes_done * PROGRESS_CELLS / total_bytes));
             },
             redraw_bar);
-        if (drive == DriveOutcome::Escaped) result.kind = FindResult::Kind::Escaped;
-        if (scan.read_failed()) break;
+        if (drive == DriveOutcome::Escaped) {
+            result.kind = FindResult::Kind::Escaped;
+        } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed()) {
+            const UnreadRecords unread = test_unread_records(session, range, taken_end, terminator, make_test(),
+                                                             next_number, pass.last_record);
+            result.damaged += unread.damaged;
+            if (!unread.readable) {
+                result.kind = FindResult::Kind::ReadFailed;
+            } else if (unread.found) {
+                result.kind = FindResult::Kind::Found;
+                result.record_no = unread.record_no;
+                result.wrapped = p == 1;
+            }
+        }
     }
     if (bar_shown) restore_rect(platform.screen(), bar.cover(), under_bar);
     return result;

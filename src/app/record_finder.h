@@ -25,7 +25,8 @@ using RecordTest = std::function<int(const std::uint8_t* bytes, std::int64_t ava
 using RecordTestMaker = std::function<RecordTest()>;
 
 struct FindResult {
-    enum class Kind { Found, NotFound, Escaped } kind = Kind::NotFound;
+    // ReadFailed: the file could not be read to the end of the records tested.
+    enum class Kind { Found, NotFound, Escaped, ReadFailed } kind = Kind::NotFound;
     std::int64_t record_no = 0;
     bool wrapped = false;         // found at or before the record shown
     std::int64_t damaged = 0;     // damaged records among those tested

@@ -256,6 +256,9 @@ bool search_records(Session& session) {
     }
     case FindResult::Kind::Escaped:
         return false;
+    case FindResult::Kind::ReadFailed:
+        tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
+        return false;
     }
     return false;
 }

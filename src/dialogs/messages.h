@@ -64,6 +64,7 @@ inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s rec
 // Message boxes: F6 and the search.
 inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
+inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
 
 // The file information and the Details window, when the bytes after the last
 // terminator are a record without one: its number, then how many of its bytes

@@ -3,7 +3,10 @@
 // its notice, its message when there is none, Esc, and the count F1 then
 // shows; and the finder numbering records alike however the file is cut.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,109 @@ TEST_F(Damage, TheFinderReachesTheRecordTheFileEndsInsideHoweverTheFileIsCut) {
             }
         }
     }
+}
+
+// A file cut short after the scan counted its records: every record the cut
+// leaves without all its bytes is one that load_record shows damaged, and the
+// finder finds exactly those, whatever the pieces and from wherever it starts.
+TEST_F(Damage, TheFinderFindsTheRecordsAFileCutShortLost) {
+    std::string bytes;
+    std::vector<std::int64_t> ends;  // where each record ends
+    for (int n = 1; n <= 40; ++n) {
+        bytes += titled_record(std::string(static_cast<std::size_t>(n * 13 % 40 + (n == 30 ? 900 : 1)), 'q'));
+        ends.push_back(static_cast<std::int64_t>(bytes.size()));
+    }
+    struct Cut {
+        const char* name;
+        std::int64_t size;
+    };
+    const Cut cuts[] = {
+        {"inside the last record", ends[39] - 10},
+        {"at the end of record 25", ends[24]},
+        {"inside the length of record 10", ends[8] + 3},
+        {"inside record 30, longer than a piece", ends[28] + 500},
+    };
+    const std::string path = (dir() / "cut.mrc").string();
+    for (const Cut& cut : cuts) {
+        const std::int64_t first_lost = std::upper_bound(ends.begin(), ends.end(), cut.size) - ends.begin() + 1;
+        for (std::size_t piece_size : {std::size_t{1}, std::size_t{64}, std::size_t{1000}, DEFAULT_PIECE_SIZE}) {
+            for (int workers : {1, 4}) {
+                SCOPED_TRACE(std::string(cut.name) + ", piece " + std::to_string(piece_size) + ", workers " +
+                             std::to_string(workers));
+                write_file("cut.mrc", bytes);
+                HeadlessPlatform quiet;
+                Session session(quiet);
+                ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+                session.file_size = static_cast<std::int64_t>(bytes.size());
+                session.record = record_new(MarcFormat::Usmarc);
+                session.scan_settings = {piece_size, workers};
+                ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+                ASSERT_EQ(session.record_count, 40);
+                std::filesystem::resize_file(path, static_cast<std::uintmax_t>(cut.size));
+                for (std::int64_t from : {std::int64_t{1}, first_lost - 1, first_lost, std::int64_t{40}}) {
+                    if (from < 1) continue;
+                    SCOPED_TRACE(from);
+                    session.record_no = from;
+                    const FindResult found = find_record(session, damaged_test(*session.record));
+                    const std::int64_t expected = from < first_lost ? first_lost : (from < 40 ? from + 1 : first_lost);
+                    EXPECT_EQ(found.kind, FindResult::Kind::Found);
+                    EXPECT_EQ(found.record_no, expected);
+                    EXPECT_EQ(found.wrapped, from == 40);
+                }
+            }
+        }
+    }
+}
+
+// End after the file lost its last bytes says why the record cannot be read;
+// F6 finds that record, which it shows marked; a search still finds the
+// records before the cut. (The file is larger than the input's buffer, so the
+// last records are read from the file, not from bytes read before the cut.)
+TEST_F(Damage, AFileCutShortWhileOpenSaysItChanged) {
+    std::string bytes;
+    for (int n = 1; n <= 30; ++n) {
+        const std::string title = n == 29 ? "needle" : "hay";
+        bytes += titled_record(title + " " + std::string(9000, 'q'));
+    }
+    ASSERT_GT(bytes.size(), 2 * INPUT_BUFFER_SIZE);
+    const std::filesystem::path path = write_file("shrinking.mrc", bytes);
+    platform.press_after([&] { std::filesystem::resize_file(path, bytes.size() - 10); }, HP::END);
+    platform.press(HP::HOME);
+    platform.press(HP::F6);
+    platform.press(HP::HOME);
+    platform.press(HP::F7);
+    platform.press_text("needle");
+    platform.press(HP::ENTER);
+    run_on("shrinking.mrc");
+    ASSERT_GE(waits(), 5u);
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "Error 1: the file chang.. ");
+    EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "   30 / 30");
+    EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "Error!");
+    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Error 1: the file chang.. ");
+    EXPECT_EQ(row_text(screen_at(waits() - 1), 1, 70, 79), "   29 / 30");
+}
+
+// A file whose bytes can no longer be read at all (here its descriptor now
+// reads from an empty pipe, which refuses pread) is a failed read, told as
+// one, never "No damaged record".
+TEST_F(Damage, AReadThatFailsIsNotANothingFound) {
+    std::string bytes;
+    for (int n = 1; n <= 30; ++n) bytes += titled_record(std::string(9000, 'q'));
+    const std::string path = write_file("failing.mrc", bytes).string();
+    HeadlessPlatform quiet;
+    Session session(quiet);
+    ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    session.file_size = static_cast<std::int64_t>(bytes.size());
+    session.record = record_new(MarcFormat::Usmarc);
+    ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_GE(::dup2(ends[0], session.input_file.fd()), 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    session.record_no = 1;
+    EXPECT_EQ(find_record(session, damaged_test(*session.record)).kind, FindResult::Kind::ReadFailed);
 }
 
 }  // namespace
