@@ -237,7 +237,7 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
 }
 
 bool search_records(Session& session) {
-    const std::u32string folded = fold_text(session.last_search);
+    const std::u32string folded = fold_query(session.last_search);
     FindResult found = find_record(session, search_test(*session.record, session.charset, folded));
     switch (found.kind) {
     case FindResult::Kind::Found:

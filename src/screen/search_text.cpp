@@ -11,7 +11,11 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <string>
+
+#include "platform/unicode_text.h"
 
 namespace vellumin {
 
@@ -54,6 +58,28 @@ std::u32string fold_text(const std::u32string& text) {
     out.reserve(text.size());
     for (char32_t c : text) out += fold_case(c);
     return out;
+}
+
+std::u32string fold_query(const std::u32string& typed) {
+    std::string utf8;
+    for (char32_t c : typed) utf8 += utf8_of(c);
+    utf8proc_uint8_t* mapped = nullptr;
+    // The same normalisation as the decoding of record texts.
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                     &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const auto release = [](utf8proc_uint8_t* bytes) { std::free(bytes); };
+    const std::unique_ptr<utf8proc_uint8_t, decltype(release)> owner(mapped, release);
+    if (length < 0) return fold_text(typed);  // not valid (or no memory): as typed
+    std::u32string composed;
+    for (utf8proc_ssize_t at = 0; at < length;) {
+        utf8proc_int32_t code_point = 0;
+        const utf8proc_ssize_t used = utf8proc_iterate(mapped + at, length - at, &code_point);
+        if (used <= 0) return fold_text(typed);
+        composed += static_cast<char32_t>(code_point);
+        at += used;
+    }
+    return fold_text(composed);
 }
 
 void fold_decoded(const DecodedText& text, std::u32string& out) {

@@ -14,6 +14,10 @@ namespace vellumin {
 // The simple case folding of one character (itself when it has none).
 char32_t fold_case(char32_t c);
 std::u32string fold_text(const std::u32string& text);
+// A text as typed, made ready to match: put into NFC, as the record texts are
+// when they are decoded, then folded. "cafe" and a combining acute typed key
+// by key match the record's "café".
+std::u32string fold_query(const std::u32string& typed);
 void fold_decoded(const DecodedText& text, std::u32string& out);
 
 // Where folded_query occurs in folded (each start; matches may overlap).

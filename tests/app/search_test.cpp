@@ -44,6 +44,13 @@ TEST(SearchText, SimpleCaseFoldingInEveryScript) {
     EXPECT_EQ(fold_case(0x212A), U'k');                              // the Kelvin sign
 }
 
+TEST(SearchText, ATypedTextIsComposedThenFolded) {
+    EXPECT_TRUE(fold_query(U"CAFÉ") == U"café");
+    EXPECT_TRUE(fold_query(U"ậ") == fold_query(U"ậ"));
+    EXPECT_TRUE(fold_query(U"ậ") == U"ậ");
+    EXPECT_TRUE(fold_query(U"́") == U"́");  // a mark with nothing to join stays
+}
+
 TEST(SearchText, CharactersWhoseFullFoldingIsLongerFoldAsSimpleFoldingSays) {
     struct Row {
         const char* name;
@@ -138,6 +145,41 @@ TEST_F(Search, FindsTheLastRecordFromTheFirstAndMarksEveryMatch) {
     EXPECT_TRUE(span_has_attr(found, 4, 40, 42, MATCH_ATTRIBUTE));
     EXPECT_TRUE(span_has_attr(found, 4, 19, 39, 0x1B));  // the rest as ever
     EXPECT_TRUE(platform.tones().empty());
+}
+
+// A text typed with its accents as marks after the letters is put into NFC
+// before it is matched, as the record texts are: it finds the composed form,
+// whatever the order of marks that NFC puts in one order.
+TEST_F(Search, AccentsTypedAsMarksFindTheComposedText) {
+    struct Case {
+        const char* name;
+        std::u32string typed;
+        std::string title;  // UTF-8
+        int match_cells;    // the cells marked, from the title's first
+    };
+    const Case cases[] = {
+        {"cafe and an acute", U"cafe\u0301", "Caf\xc3\xa9 noir", 4},
+        {"capitals and an acute", U"CAFE\u0301", "caf\xc3\xa9", 4},
+        {"dot below, then circumflex", U"a\u0323\u0302m", "\xe1\xba\xad" "m", 2},
+        {"circumflex, then dot below", U"a\u0302\u0323m", "\xe1\xba\xad" "m", 2},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("s.mrc", titled_record("Nothing to see") + titled_record(row.title));
+        platform.press(HP::F8);
+        for (int i = 0; i < 4; ++i) platform.press(HP::DOWN);
+        platform.press(HP::ENTER);  // Unicode
+        platform.press(HP::F7);
+        type(platform, row.typed);
+        platform.press(HP::ENTER);
+        run_on("s.mrc");
+        const TextScreen& found = platform.snapshots().back();
+        EXPECT_EQ(row_text(found, 1, 70, 79), "     2 / 2");
+        EXPECT_EQ(row_text(found, 1, 43, 49), "Unicode");
+        EXPECT_TRUE(span_has_attr(found, 4, 11, 10 + row.match_cells, MATCH_ATTRIBUTE));
+    }
 }
 
 TEST_F(Search, TheDialogShowsTheTextTypedAndEditsIt) {
