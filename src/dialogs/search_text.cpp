@@ -36,12 +36,20 @@ struct TextField {
     bool insert = false;       // every opening starts in overwrite mode
     bool held = false;         // the text given is untouched: a character typed replaces it
 
-    int cells_of(const std::u32string& t) const {
-        int cells = 0;
-        for (char32_t c : t) cells += display_char(c).width;
-        return cells;
-    }
+    int cells_of(const std::u32string& t) const { return display_width(shown_utf8(t)); }
     int cursor_cells() const { return cells_of(text.substr(0, position)); }
+
+    // A text as the field shows it, in UTF-8. A combining mark at its start has
+    // no character in the field to sit on: it sits on a dotted circle in the
+    // field's first cell, as on the first cell of a row, and never on the
+    // blank in front of the field. The cells are counted from this same text,
+    // after the screen's NFC, so the field never takes more cells than it has.
+    static std::string shown_utf8(const std::u32string& t) {
+        std::string utf8;
+        if (!t.empty() && display_char(t.front()).width == 0) utf8 = utf8_of(DOTTED_CIRCLE);
+        for (char32_t c : t) utf8 += utf8_of(c);
+        return utf8;
+    }
 };
 
 // The character a key types, or 0 when it types none.
@@ -137,7 +145,7 @@ void draw_field(TextScreen& screen, const DialogPlace& at, const TextField& fiel
     set_text_colour(screen, FIELD_FG);
     set_background(screen, FIELD_BG);
     set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN));
-    put_code_points(screen, field.text);
+    put_utf8(screen, TextField::shown_utf8(field.text));
     const std::string blanks(static_cast<std::size_t>(SEARCH_FIELD_CELLS - field.cells_of(field.text)), ' ');
     put_string(screen, blanks.c_str());
 }
