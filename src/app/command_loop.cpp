@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/key_table.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "console/console.h"
@@ -28,6 +29,7 @@ constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
 constexpr std::uint8_t DAMAGE_TEXT_COLOUR = RED;
 constexpr std::uint8_t NOTICE_COLOUR = BLACK;
+constexpr const char* HELP_TITLE = "Keys";
 
 struct F4Label {
     const char* text;
@@ -176,27 +178,99 @@ bool next_damaged(Session& session) {
     return false;
 }
 
-// Carries out one key; true when the loop must load a record (or end).
+// The scroll of the view shown, kept so that the record's last line stays in
+// reach: never more than the lines below a full work area.
+void clamp_scroll(Session& session) {
+    const TextScreen& screen = session.platform.screen();
+    const int rows = screen_layout(screen).view_rows();
+    if (raw_on_screen(session)) {
+        int most = std::max(0, raw_view_lines(screen, raw_bytes(session)) - rows);
+        session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
+    } else {
+        int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
+        session.scroll.fields_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.fields_scroll, most));
+    }
+}
+
+// The search of a direction: F7 and / (and ? backward) ask for the text,
+// offering the last one; Shift-F7 and n (and N backward) repeat the last
+// search, and ask as F7 does when there was none.
+bool search(Session& session, bool ask, SearchDirection direction) {
+    if (ask || session.last_search.empty()) {
+        std::u32string text = session.last_search;
+        if (!ask_search_text(session.platform, text)) return false;
+        session.last_search = text;
+    }
+    return search_records(session, direction);
+}
+
+// Space, Ctrl-F: the view a screen further on, as far as the record's last
+// line shows at the bottom. Space at the end of a record goes on to the next
+// one (true), and beeps on the last.
+bool page_down(Session& session, KeyCode key) {
+    ViewScroll& scroll = session.scroll;
+    const bool raw = raw_on_screen(session);
+    const bool at_end = (raw ? scroll.raw_more : scroll.fields_more) != 1;
+    if (at_end) {
+        if (key != ' ') return false;
+        if (session.record_no < session.record_count) {
+            ++session.record_no;
+            return true;
+        }
+        error_beep(session.platform);
+        return false;
+    }
+    const int rows = screen_layout(session.platform.screen()).view_rows();
+    std::int16_t& top = raw ? scroll.raw_scroll : scroll.fields_scroll;
+    top = static_cast<std::int16_t>(std::min(top + rows, static_cast<int>(INT16_MAX)));
+    clamp_scroll(session);
+    redraw_view(session);
+    return false;
+}
+
+// b, Ctrl-B: the view a screen back, as far as the record's first line.
+void page_up(Session& session) {
+    const int rows = screen_layout(session.platform.screen()).view_rows();
+    std::int16_t& top = raw_on_screen(session) ? session.scroll.raw_scroll : session.scroll.fields_scroll;
+    top = static_cast<std::int16_t>(std::max(0, top - rows));
+    redraw_view(session);
+}
+
+void show_help(Session& session) { help_window(session.platform, HELP_TITLE, key_help_lines()); }
+
+// Carries out one key by its command in the key table; true when the loop must
+// load a record (or end). A key of no command beeps.
 bool carry_out(Session& session, KeyCode key) {
     Platform& platform = session.platform;
     ViewScroll& scroll = session.scroll;
-    switch (key) {
-    case KEY_ESC:
-    case KEY_F10:
+    if (key == KEY_RESIZE) {
+        redraw_screen(session);
+        return false;
+    }
+    const KeyRow* row = key_row(key);
+    if (row == nullptr) {
+        error_beep(platform);
+        return false;
+    }
+    switch (row->command) {
+    case Command::Quit:
         session.quit = true;
         return true;
-    case KEY_F1: {
+    case Command::FileInfo: {
         FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
         facts.format_guessed = session.format_guessed;
         facts.damaged_count = session.damaged_count;
         facts.unterminated_bytes = session.unterminated_bytes;
-        file_info_dialog(platform, facts, *session.record);
+        if (file_info_dialog(platform, facts, *session.record) == KEY_F1) show_help(session);
         return false;
     }
-    case KEY_F2:
+    case Command::Help:
+        show_help(session);
+        return false;
+    case Command::Save:
         save_record(session);
         return false;
-    case KEY_F4:
+    case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view
         if (session.current_view == VIEW_FIELDS) {
             session.current_view = VIEW_RAW;
@@ -208,51 +282,49 @@ bool carry_out(Session& session, KeyCode key) {
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         }
         return false;
-    case KEY_F5: {
+    case Command::GoTo: {
         std::int64_t n = ask_record_number(platform, session.record_count);
         if (n == 0) return false;
         session.record_no = n;
         return true;
     }
-    case KEY_F6:
+    case Command::NextDamaged:
         return next_damaged(session);
-    case KEY_F7:
-    case KEY_SHIFT_F7: {
-        // Shift-F7 repeats the last search; F7 asks, offering the last text.
-        if (key == KEY_F7 || session.last_search.empty()) {
-            std::u32string text = session.last_search;
-            if (!ask_search_text(platform, text)) return false;
-            session.last_search = text;
-        }
-        return search_records(session);
-    }
-    case KEY_F8:
+    case Command::Search:
+        return search(session, true, SearchDirection::Forward);
+    case Command::SearchBackward:
+        return search(session, true, SearchDirection::Backward);
+    case Command::RepeatForward:
+        return search(session, false, SearchDirection::Forward);
+    case Command::RepeatBackward:
+        return search(session, false, SearchDirection::Backward);
+    case Command::Charset:
         select_viewer(platform, session.charset);
         decide_auto(session);
         if (!raw_on_screen(session)) show_fields(session);
         write_title_status(session);
         return false;
-    case KEY_HOME:
+    case Command::FirstRecord:
         session.record_no = 1;
         return true;
-    case KEY_END:
+    case Command::LastRecord:
         session.record_no = session.record_count;
         return true;
-    case KEY_PGUP:
+    case Command::PreviousRecord:
         if (session.record_no > 1) {
             --session.record_no;
             return true;
         }
         error_beep(platform);
         return false;
-    case KEY_PGDN:
+    case Command::NextRecord:
         if (session.record_no < session.record_count) {
             ++session.record_no;
             return true;
         }
         error_beep(platform);
         return false;
-    case KEY_UP:
+    case Command::LineUp:
         if (raw_on_screen(session)) {
             if (scroll.raw_scroll > 0) --scroll.raw_scroll;
         } else if (scroll.fields_scroll > 0) {
@@ -260,7 +332,7 @@ bool carry_out(Session& session, KeyCode key) {
         }
         redraw_view(session);
         return false;
-    case KEY_DOWN:
+    case Command::LineDown:
         if (raw_on_screen(session)) {
             if (scroll.raw_more == 1) ++scroll.raw_scroll;
         } else if (scroll.fields_more == 1) {
@@ -268,13 +340,13 @@ bool carry_out(Session& session, KeyCode key) {
         }
         redraw_view(session);
         return false;
-    case KEY_RESIZE:
-        redraw_screen(session);
-        return false;
-    default:
-        error_beep(platform);
+    case Command::PageDown:
+        return page_down(session, key);
+    case Command::PageUp:
+        page_up(session);
         return false;
     }
+    return false;
 }
 
 // The start the settings ask for: the conversion, the record (a number past the
@@ -295,7 +367,7 @@ void take_start(Session& session) {
     // The search looks after the record shown, then from the first record up to
     // it: it begins at from when the one before from stands for the record shown.
     session.record_no = from > 1 ? from - 1 : session.record_count;
-    if (!search_records(session)) {
+    if (!search_records(session, SearchDirection::Forward)) {
         session.record_no = from;
     } else if (from == 1) {
         session.notice.clear();  // the search began at the first record: it went round nothing
@@ -305,20 +377,6 @@ void take_start(Session& session) {
 const F4Label& label_for(const Session& session) {
     if (session.damaged) return LABEL_DAMAGED;
     return session.current_view == VIEW_FIELDS ? LABEL_FIELDS_SHOWN : LABEL_RAW_SHOWN;
-}
-
-// The scroll of the view shown, kept so that the record's last line stays in
-// reach: never more than the lines below a full work area.
-void clamp_scroll(Session& session) {
-    const TextScreen& screen = session.platform.screen();
-    const int rows = screen_layout(screen).view_rows();
-    if (raw_on_screen(session)) {
-        int most = std::max(0, raw_view_lines(screen, raw_bytes(session)) - rows);
-        session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
-    } else {
-        int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
-        session.scroll.fields_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.fields_scroll, most));
-    }
 }
 
 }  // namespace

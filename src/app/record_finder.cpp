@@ -18,9 +18,13 @@ namespace vellumin {
 namespace {
 
 // Tests every record that begins in the piece: at the range's first byte, or
-// right after a terminator.
-PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test) {
-    return [range_begin, terminator, test = std::move(test)](const PieceView& piece, PieceOutcome& outcome) {
+// right after a terminator. Going forward it stops at the first match, count
+// being the records before it; going backward it tests them all, count is the
+// piece's records and marks holds the number of those before its last match
+// (the scan goes on to the end of the range).
+PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, SearchDirection direction) {
+    return [range_begin, terminator, test = std::move(test), direction](const PieceView& piece,
+                                                                         PieceOutcome& outcome) {
         const std::uint8_t* const data_end = piece.data + piece.size;
         const std::uint8_t* start = nullptr;
         if (piece.begin == range_begin) {
@@ -37,8 +41,11 @@ PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, Recor
             const int verdict = test(start, data_end - start);
             if ((verdict & TEST_DAMAGED) != 0) ++outcome.tally;
             if ((verdict & TEST_MATCH) != 0) {
-                outcome.found = true;
-                return;  // count is the number of records before it in the piece
+                if (direction == SearchDirection::Forward) {
+                    outcome.found = true;  // ends the scan after this piece
+                    return;                // count is the number of records before it
+                }
+                outcome.marks.assign(1, static_cast<std::uint32_t>(outcome.count));
             }
             ++outcome.count;
             const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
@@ -62,6 +69,8 @@ struct UnreadRecords {
     std::int64_t damaged = 0;
 };
 
+const std::uint8_t NO_BYTES[1] = {0};  // what a record past the end of the file tests as
+
 // The records of a pass from byte `from` on, where the scan stopped because the
 // file now ends before its pieces did (it was cut short after it was opened):
 // tested one by one from the bytes the file still holds there, and every
@@ -70,7 +79,7 @@ struct UnreadRecords {
 // shorter than the pass, leave them unread.
 UnreadRecords test_unread_records(Session& session, const PieceRange& range, std::int64_t from,
                                   std::uint8_t terminator, const RecordTest& test, std::int64_t first_number,
-                                  std::int64_t last_number) {
+                                  std::int64_t last_number, SearchDirection direction) {
     UnreadRecords unread;
     const int fd = session.input_file.fd();
     const std::int64_t file_end = posix_file_length(fd);
@@ -96,20 +105,27 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
         piece.data_offset = data_offset;
         piece.data = bytes.data();
         piece.size = static_cast<std::size_t>(got);
-        record_walker(range.begin, terminator, test)(piece, outcome);
+        record_walker(range.begin, terminator, test, direction)(piece, outcome);
     }
     unread.damaged = outcome.tally;
     const std::int64_t next = first_number + outcome.count;
     if (outcome.found) {
         unread.found = true;
         unread.record_no = next;
+    } else if (!outcome.marks.empty() && (next > last_number || (test(NO_BYTES, 0) & TEST_MATCH) == 0)) {
+        // Backward: the last match in the bytes, unless a record past them matches.
+        unread.found = true;
+        unread.record_no = first_number + outcome.marks.front();
+        if (next <= last_number && (test(NO_BYTES, 0) & TEST_DAMAGED) != 0) unread.damaged += last_number - next + 1;
     } else if (next <= last_number) {
-        static const std::uint8_t NO_BYTES[1] = {0};
         const int verdict = test(NO_BYTES, 0);
         if ((verdict & TEST_MATCH) != 0) {
+            // Every record past the bytes tests alike: backward, the last of them.
             unread.found = true;
-            unread.record_no = next;
-            if ((verdict & TEST_DAMAGED) != 0) ++unread.damaged;
+            unread.record_no = direction == SearchDirection::Forward ? next : last_number;
+            if ((verdict & TEST_DAMAGED) != 0) {
+                unread.damaged += direction == SearchDirection::Forward ? 1 : last_number - next + 1;
+            }
         } else if ((verdict & TEST_DAMAGED) != 0) {
             unread.damaged += last_number - next + 1;
         }
@@ -135,13 +151,17 @@ std::int64_t record_offset(Session& session, std::int64_t n) {
     return session.input_file.tell();
 }
 
-FindResult find_record(Session& session, const RecordTestMaker& make_test) {
+FindResult find_record(Session& session, const RecordTestMaker& make_test, SearchDirection direction) {
     Platform& platform = session.platform;
     const std::int64_t shown = session.record_no;
-    const std::int64_t after = record_offset(session, shown + 1);
+    const bool forward = direction == SearchDirection::Forward;
+    // Forward: after the one shown, then from the first up to it. Backward: the
+    // ones before it, then from it to the end.
+    const std::int64_t split = record_offset(session, forward ? shown + 1 : shown);
+    const std::int64_t start = record_offset(session, 1);
     const Pass passes[2] = {
-        {shown + 1, session.record_count, after, session.scan_offset},
-        {1, shown, record_offset(session, 1), after},
+        forward ? Pass{shown + 1, session.record_count, split, session.scan_offset} : Pass{1, shown - 1, start, split},
+        forward ? Pass{1, shown, start, split} : Pass{shown, session.record_count, split, session.scan_offset},
     };
     const std::int64_t total_bytes =
         std::max<std::int64_t>((passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin), 1);
@@ -173,19 +193,21 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
         std::int64_t next_number = pass.first_record;
         std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
         PieceScan scan(session.input_file.fd(), range, session.scan_settings,
-                       [&] { return record_walker(range.begin, terminator, make_test()); });
+                       [&] { return record_walker(range.begin, terminator, make_test(), direction); });
+        std::int64_t last_match = 0;  // backward: the last match of the pass so far
         const DriveOutcome drive = drive_scan(
             platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
                 bytes_done += piece.end - piece.begin;
                 taken_end = piece.end;
                 result.damaged += outcome.tally;
-                if (outcome.found) {
+                if (outcome.found && forward) {
                     result.kind = FindResult::Kind::Found;
                     result.record_no = next_number + outcome.count;
                     result.wrapped = p == 1;
                     return false;
                 }
+                if (!forward && !outcome.marks.empty()) last_match = next_number + outcome.marks.front();
                 next_number += outcome.count;
                 return true;
             },
@@ -202,15 +224,20 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test) {
             result.kind = FindResult::Kind::Escaped;
         } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed()) {
             const UnreadRecords unread = test_unread_records(session, range, taken_end, terminator, make_test(),
-                                                             next_number, pass.last_record);
+                                                             next_number, pass.last_record, direction);
             result.damaged += unread.damaged;
             if (!unread.readable) {
                 result.kind = FindResult::Kind::ReadFailed;
-            } else if (unread.found) {
+            } else if (unread.found || last_match != 0) {
+                // Backward, a match among the unread records comes after those of the pieces.
                 result.kind = FindResult::Kind::Found;
-                result.record_no = unread.record_no;
+                result.record_no = unread.found ? unread.record_no : last_match;
                 result.wrapped = p == 1;
             }
+        } else if (last_match != 0) {
+            result.kind = FindResult::Kind::Found;
+            result.record_no = last_match;
+            result.wrapped = p == 1;
         }
     }
     if (bar_shown) restore_rect(platform.screen(), bar.cover(), under_bar);

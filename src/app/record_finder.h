@@ -1,6 +1,7 @@
 // Finding records on the scanning engine: the first record after the one shown
 // for which a test holds, to the end of the file and then from the first record
-// up to the one shown. Each worker tests the records that begin in its pieces;
+// up to the one shown; or, backward, the last one before the one shown, then
+// the last from the one shown to the end of the file. Each worker tests the records that begin in its pieces;
 // the first piece in file order that holds one wins. A search that runs longer
 // than PROGRESS_AFTER_MS shows the progress window; Esc gives up.
 #pragma once
@@ -32,7 +33,13 @@ struct FindResult {
     std::int64_t damaged = 0;     // damaged records among those tested
 };
 
-FindResult find_record(Session& session, const RecordTestMaker& make_test);
+enum class SearchDirection { Forward, Backward };
+
+// A backward find reads every record before the one shown (and, when none
+// matches there, every one from it to the end): the last match of a range is
+// known only at its end.
+FindResult find_record(Session& session, const RecordTestMaker& make_test,
+                       SearchDirection direction = SearchDirection::Forward);
 
 // Matches the records that load_record would show damaged: those that cannot
 // be read and those that fail the check. The record gives the separators and
@@ -42,10 +49,10 @@ RecordTestMaker damaged_test(const MarcRecord& separators);
 // Matches the sound records whose text as the Fields view shows it under
 // charset (Auto deciding per record) holds folded_query; marks the damaged ones.
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query);
-// Runs the search for session.last_search from the record shown; true when a
+// Runs the search for session.last_search from the record shown, either way; true when a
 // record was found (record_no set, its matches to be marked), otherwise the
 // user was told or gave up.
-bool search_records(Session& session);
+bool search_records(Session& session, SearchDirection direction);
 
 // The byte offset where record n begins (1 <= n <= record_count + 1; the last
 // gives the end of the counted records).

@@ -236,9 +236,9 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
     };
 }
 
-bool search_records(Session& session) {
+bool search_records(Session& session, SearchDirection direction) {
     const std::u32string folded = fold_query(session.last_search);
-    FindResult found = find_record(session, search_test(*session.record, session.charset, folded));
+    FindResult found = find_record(session, search_test(*session.record, session.charset, folded), direction);
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "dialogs/messages.h"
@@ -46,20 +47,7 @@ constexpr const char* USAGE_HELP =
     "gzip-compressed, one record at a time in a terminal of 80 x 24 or more.\n"
     "\n";
 
-constexpr const char* KEYS_HELP =
-    "Keys:\n"
-    "  PgUp PgDn Home End   previous, next, first, last record\n"
-    "  Up Down              scroll within the record\n"
-    "  F1                   file information\n"
-    "  F2                   copy the record shown into out.mrc in the current folder\n"
-    "  F4                   switch between the Fields view and the raw view\n"
-    "  F5                   go to a record number\n"
-    "  F6 / F7, Shift-F7    the next damaged record / search for a text, search again\n"
-    "                       F7 opens on the last text; Enter repeats, typing replaces\n"
-    "  F8                   how texts are read: DOS, Win, UTF-8, Auto, Unicode,\n"
-    "                       MARC-8, ISO 5426, Win-1251 full, Latin-1, KOI8-R\n"
-    "  F10 Esc              quit\n"
-    "\n"
+constexpr const char* HELP_END =
     "A file named like an option is given after -- or as ./--help. See vellumin(1).\n";
 
 void show_not_marc(Session& session) { tell_user(session.platform, messages::NOT_MARC, session.in_name); }
@@ -100,7 +88,10 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         std::fputs(USAGE_HELP, out);
         std::fputs(options_help().c_str(), out);
         std::fputs("\n", out);
-        std::fputs(KEYS_HELP, out);
+        std::fputs("Keys:\n", out);
+        for (const std::string& line : key_help_lines()) std::fprintf(out, line.empty() ? "\n" : "  %s\n", line.c_str());
+        std::fputs("\n", out);
+        std::fputs(HELP_END, out);
         std::fflush(out);
         return 0;
     case Invocation::Action::Version:

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "console/console.h"
 #include "marc/marc.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
@@ -58,7 +60,14 @@ struct FileFacts {
     // terminator); the window is two lines taller to say so.
     std::int64_t unterminated_bytes = 0;
 };
-void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
+// Shown until any key, which it returns (F1 there asks for the help screen).
+KeyCode file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record);
+
+// A window of lines of text under a title, scrolled by the keys that scroll a
+// record (Up, Down, PgUp, PgDn, Home, End, and j, k, Space, b, g, G) and closed by
+// any other. Lines are at most HELP_LINE_WIDTH cells.
+inline constexpr std::size_t HELP_LINE_WIDTH = 68;
+void help_window(Platform& platform, const char* title, const std::vector<std::string>& lines);
 
 // A record number from 1 to record_count, or 0 when the user gives up. A number
 // out of range beeps and is told in a message box (messages::NO_SUCH_RECORD),

@@ -107,13 +107,18 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
 
 }  // namespace
 
-void file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record) {
+KeyCode file_info_dialog(Platform& platform, const FileFacts& facts, const MarcRecord& record) {
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_info(screen, at, facts, record);
         return std::nullopt;
     };
     // Any key closes the window.
-    run_dialog(platform, info_window(facts), draw, [](KeyCode) { return KeyStep::Done; });
+    KeyCode closed_by = 0;
+    run_dialog(platform, info_window(facts), draw, [&](KeyCode key) {
+        closed_by = key;
+        return KeyStep::Done;
+    });
+    return closed_by;
 }
 
 }  // namespace vellumin

@@ -36,7 +36,7 @@ def section(rendered, title):
 def check_keys(source_dir, keys_text, where, failures):
     for name, spelling in command_keys(source_dir):
         if spelling is None:
-            failures.append("the command loop acts on KEY_%s: give its spelling in program_texts.py" % name)
+            failures.append("the key table holds %s without a name" % name)
         elif not mentions_key(keys_text, spelling):
             failures.append("%s does not name the key %s" % (where, spelling))
 

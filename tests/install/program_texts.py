@@ -1,5 +1,5 @@
-"""What the program's sources say the user meets: the keys the command loop
-acts on, by the names a person reads, the options of the options table and
+"""What the program's sources say the user meets: the keys of the main screen's
+key table, by the names a person reads, the options of the options table and
 the settings among them, the exit statuses, and the messages it can show. The
 manual, --help and the README are checked against these, so that a key, an
 option or a message added to the code cannot go undocumented."""
@@ -7,39 +7,25 @@ option or a message added to the code cannot go undocumented."""
 import os
 import re
 
-# How a key of the command loop is written for a person. A key the loop gains
-# that is not here fails the check, so that its spelling is chosen once.
-KEY_SPELLINGS = {
-    "ESC": "Esc",
-    "HOME": "Home",
-    "END": "End",
-    "PGUP": "PgUp",
-    "PGDN": "PgDn",
-    "UP": "Up",
-    "DOWN": "Down",
-    "SHIFT_F7": "Shift-F7",
-}
-# Cases of the loop that are news in the key stream, not keys.
-NOT_KEYS = {"RESIZE"}
-
-COMMAND_LOOP = os.path.join("src", "app", "command_loop.cpp")
-CARRY_OUT = re.compile(r"\nbool carry_out\(.*?\n}\n", re.S)
-KEY_CASE = re.compile(r"case KEY_(\w+):")
+KEY_TABLE_HEADER = os.path.join("src", "app", "key_table.h")
+KEY_TABLE = re.compile(r"\n(?:inline )?constexpr KeyRow KEY_TABLE\[\] = \{(.*?)\n\};", re.S)
+# A key of a row: its code (KEY_F7, 'q', ctrl_key('F')) and its name for a person.
+KEY_NAME = re.compile(r"""\{(KEY_\w+|'[^']+'|ctrl_key\('\w'\)), "([^"]+)"\}""")
+KEY_ROW_START = re.compile(r"\{\"[^\"]+\", Command::\w+,")
 
 
 def command_keys(source_dir):
-    """The keys carry_out() acts on, as a person writes them; unknown names as
-    None, with the name."""
-    with open(os.path.join(source_dir, COMMAND_LOOP)) as f:
-        body = CARRY_OUT.search(f.read())
-    keys = []
-    for name in KEY_CASE.findall(body.group(0) if body else ""):
-        if name in NOT_KEYS:
-            continue
-        if re.fullmatch(r"F\d+", name):
-            keys.append((name, name))
-        else:
-            keys.append((name, KEY_SPELLINGS.get(name)))
+    """The keys of the main screen's key table, from which the command loop,
+    --help and the help screen take them, as (code, name) pairs. Raises when the
+    table cannot be read, so that the checks never pass on too few keys."""
+    with open(os.path.join(source_dir, KEY_TABLE_HEADER)) as f:
+        table = KEY_TABLE.search(f.read())
+    if table is None:
+        raise ValueError("%s: no KEY_TABLE found" % KEY_TABLE_HEADER)
+    keys = KEY_NAME.findall(table.group(1))
+    rows = KEY_ROW_START.findall(table.group(1))
+    if not keys or len(rows) > len(keys):
+        raise ValueError("%s: %d rows, %d keys read from its table" % (KEY_TABLE_HEADER, len(rows), len(keys)))
     return keys
 
 

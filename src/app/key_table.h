@@ -1,0 +1,100 @@
+// The keys of the main screen: one table of what each does, by the names a
+// person reads. The command loop finds a key's command in it, and --help, the
+// help screen (h) and the manual's KEYS section are all made from or checked
+// against it, so that a key cannot be added in one place and missed in another.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace vellumin {
+
+enum class Command {
+    PreviousRecord,
+    NextRecord,
+    FirstRecord,
+    LastRecord,
+    GoTo,
+    NextDamaged,
+    LineUp,
+    LineDown,
+    PageDown,
+    PageUp,
+    SwitchView,
+    Charset,
+    Search,
+    SearchBackward,
+    RepeatForward,
+    RepeatBackward,
+    FileInfo,
+    Help,
+    Save,
+    Quit,
+};
+
+// The Ctrl key of a letter, as the keyboard gives it: Ctrl-A is 1.
+constexpr KeyCode ctrl_key(char letter) { return static_cast<KeyCode>(letter - 'A' + 1); }
+
+struct KeyName {
+    KeyCode key = 0;
+    const char* name = nullptr;  // as a person writes it: "PgDn", "Ctrl-F", "q"
+};
+
+inline constexpr std::size_t MOST_KEYS_OF_A_COMMAND = 3;
+
+struct KeyRow {
+    const char* group;  // the heading the row stands under; rows of a group follow each other
+    Command command;
+    std::array<KeyName, MOST_KEYS_OF_A_COMMAND> keys;  // unused places have no name
+    const char* what;  // what the keys do; a line break starts a line of its own
+};
+
+// Ctrl-letters are the keyboard's own control characters: Ctrl-F is 6, Ctrl-B
+// 2, Ctrl-N 14, Ctrl-P 16; none of them is Tab (9), Enter (13) or Backspace (8).
+inline constexpr KeyRow KEY_TABLE[] = {
+    {"Moving between records", Command::PreviousRecord, {{{KEY_PGUP, "PgUp"}}}, "the previous record"},
+    {"Moving between records", Command::NextRecord, {{{KEY_PGDN, "PgDn"}}}, "the next record"},
+    {"Moving between records", Command::FirstRecord, {{{KEY_HOME, "Home"}, {'g', "g"}}}, "the first record"},
+    {"Moving between records", Command::LastRecord, {{{KEY_END, "End"}, {'G', "G"}}}, "the last record"},
+    {"Moving between records", Command::GoTo, {{{KEY_F5, "F5"}}}, "go to a record number"},
+    {"Moving between records", Command::NextDamaged, {{{KEY_F6, "F6"}}}, "the next damaged record"},
+    {"Within the record", Command::LineUp, {{{KEY_UP, "Up"}, {'k', "k"}, {ctrl_key('P'), "Ctrl-P"}}},
+     "scroll up one line"},
+    {"Within the record", Command::LineDown, {{{KEY_DOWN, "Down"}, {'j', "j"}, {ctrl_key('N'), "Ctrl-N"}}},
+     "scroll down one line"},
+    {"Within the record", Command::PageDown, {{{' ', "Space"}, {ctrl_key('F'), "Ctrl-F"}}},
+     "a screen further on; Space at the record's end\n"
+     "goes on to the next record"},
+    {"Within the record", Command::PageUp, {{{'b', "b"}, {ctrl_key('B'), "Ctrl-B"}}}, "a screen back"},
+    {"Within the record", Command::SwitchView, {{{KEY_F4, "F4"}}}, "switch between the Fields view and the raw view"},
+    {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
+     "how texts are read: DOS, Win, UTF-8, Auto,\n"
+     "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"
+     "Latin-1, KOI8-R"},
+    {"Searching", Command::Search, {{{KEY_F7, "F7"}, {'/', "/"}}},
+     "search forward for a text; the field opens on the\n"
+     "last text: Enter repeats it, typing replaces it"},
+    {"Searching", Command::SearchBackward, {{{'?', "?"}}}, "search backward for a text"},
+    {"Searching", Command::RepeatForward, {{{KEY_SHIFT_F7, "Shift-F7"}, {'n', "n"}}}, "the last search again, forward"},
+    {"Searching", Command::RepeatBackward, {{{'N', "N"}}}, "the last search again, backward"},
+    {"Other keys", Command::FileInfo, {{{KEY_F1, "F1"}}}, "file information; F1 there opens this help"},
+    {"Other keys", Command::Help, {{{'h', "h"}}}, "this help: every key"},
+    {"Other keys", Command::Save, {{{KEY_F2, "F2"}}}, "copy the record shown into out.mrc in the current\n"
+     "folder"},
+    {"Other keys", Command::Quit, {{{KEY_F10, "F10"}, {KEY_ESC, "Esc"}, {'q', "q"}}}, "quit"},
+};
+
+// The row of the table that has the key; nullptr for a key of none.
+const KeyRow* key_row(KeyCode key);
+
+// The table as lines of text, a group's heading before its rows: the keys in
+// the first KEY_NAMES_WIDTH columns, what they do after them, each line no
+// wider than the help screen holds (HELP_LINE_WIDTH, 68). --help prints them
+// and the help screen shows them.
+inline constexpr std::size_t KEY_NAMES_WIDTH = 19;
+std::vector<std::string> key_help_lines();
+
+}  // namespace vellumin

@@ -1,0 +1,302 @@
+// The keys a terminal user expects, beside the PC's: each does what the key
+// it stands beside does, shown by running the viewer with either and comparing
+// the screens and beeps; paging within a record, with Space going on to the
+// next record at the end of one; backward search and its repeats; the help
+// screen drawn from the key table; letters typed into a field stay letters.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/key_table.h"
+#include "app/record_finder.h"
+#include "app/session.h"
+#include "app_fixture.h"
+#include "dialogs/dialogs.h"
+#include "screen/search_text.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+constexpr KeyValue SHIFT_F7 = 0x5A00;
+const ToneRecord BEEP{1000, 75};
+
+using KeyList = std::vector<KeyValue>;
+
+KeyValue key(char c) { return HP::character(c); }
+KeyValue ctrl(char letter) { return HP::character(static_cast<char>(letter - 'A' + 1)); }
+
+std::vector<KeyValue> times(int count, KeyValue value) { return std::vector<KeyValue>(static_cast<std::size_t>(count), value); }
+
+std::vector<KeyValue> typed(const std::string& text) {
+    std::vector<KeyValue> keys;
+    for (char c : text) keys.push_back(key(c));
+    return keys;
+}
+
+std::vector<KeyValue> operator+(std::vector<KeyValue> a, const std::vector<KeyValue>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A record of 1 + 1 + lines display lines in the Fields view: far longer than
+// the work area's 23 rows at 80 x 25.
+std::string long_record(int lines, const std::string& id = "long") {
+    std::string data = "10";
+    for (int i = 0; i < lines; ++i) data += "\x1f" "aLine " + std::to_string(i);
+    return marc_record({{"001", id}, {"245", data}});
+}
+
+// What one run on its own platform showed: the screen at its last wait, its
+// waits, its beeps and its exit code.
+struct RunResult {
+    std::vector<Cell> last_screen;
+    std::size_t waits = 0;
+    std::vector<ToneRecord> tones;
+    int code = -1;
+};
+
+class Keys : public ViewerRun {
+protected:
+    RunResult run_keys(const std::string& file, const std::vector<KeyValue>& keys) {
+        HeadlessPlatform own;
+        own.keep_snapshots = true;
+        for (KeyValue k : keys) own.press(k);
+        std::FILE* out = std::tmpfile();
+        RunResult result;
+        result.code = run_viewer({"vellumin", file}, [&own]() -> Platform& { return own; }, out);
+        std::fclose(out);
+        result.waits = own.snapshots().size();
+        if (!own.snapshots().empty()) result.last_screen = own.snapshots().back().cells;
+        result.tones = own.tones();
+        return result;
+    }
+};
+
+struct SameAsCase {
+    const char* name;
+    std::string file;
+    std::vector<KeyValue> before;  // pressed first in both runs
+    std::vector<KeyValue> new_keys;
+    std::vector<KeyValue> old_keys;
+};
+
+TEST_F(Keys, EachNewKeyDoesWhatTheKeyBesideItDoes) {
+    const std::string three = titled_record("First") + titled_record("Second hit") + titled_record("Third hit");
+    const std::string longs = long_record(60, "one") + long_record(60, "two");
+    const std::string raw_long = long_record(300, "one") + long_record(300, "two");  // 40 raw lines each
+    const SameAsCase cases[] = {
+        {"q quits as F10, and the key after it is never read", three, {}, {key('q'), HP::PGDN}, {HP::F10, HP::PGDN}},
+        {"g as Home", three, {HP::PGDN, HP::PGDN}, {key('g')}, {HP::HOME}},
+        {"G as End", three, {}, {key('G')}, {HP::END}},
+        {"j as Down", longs, {}, {key('j'), key('j')}, {HP::DOWN, HP::DOWN}},
+        {"Ctrl-N as Down", longs, {}, {ctrl('N')}, {HP::DOWN}},
+        {"k as Up", longs, times(3, HP::DOWN), {key('k')}, {HP::UP}},
+        {"Ctrl-P as Up", longs, times(3, HP::DOWN), {ctrl('P')}, {HP::UP}},
+        {"k at the top as Up", longs, {}, {key('k')}, {HP::UP}},
+        {"/ as F7", three, {}, KeyList{key('/')} + typed("hit") + KeyList{HP::ENTER},
+         KeyList{HP::F7} + typed("hit") + KeyList{HP::ENTER}},
+        {"n as Shift-F7", three, KeyList{HP::F7} + typed("hit") + KeyList{HP::ENTER}, {key('n')}, {SHIFT_F7}},
+        {"n with no search yet as F7", three, {}, KeyList{key('n')} + typed("third") + KeyList{HP::ENTER},
+         KeyList{HP::F7} + typed("third") + KeyList{HP::ENTER}},
+        {"Space as a work area of Downs", longs, {}, {key(' ')}, times(23, HP::DOWN)},
+        {"Ctrl-F as Space", longs, {}, {ctrl('F')}, {key(' ')}},
+        {"Space twice as two work areas of Downs", longs, {}, {key(' '), key(' ')}, times(46, HP::DOWN)},
+        {"Space near the end stops at the last line", longs, {}, times(2, key(' ')), times(62, HP::DOWN)},
+        {"b as a work area of Ups", longs, times(30, HP::DOWN), {key('b')}, times(23, HP::UP)},
+        {"b near the top stops at the first line", longs, times(5, HP::DOWN), {key('b')}, times(5, HP::UP)},
+        {"Ctrl-B as b", longs, times(40, HP::DOWN), {ctrl('B')}, {key('b')}},
+        {"Space in the raw view as Downs", raw_long, {HP::F4}, {key(' ')}, times(23, HP::DOWN)},
+        {"Space at the record's end as PgDn", three, {}, {key(' ')}, {HP::PGDN}},
+        {"Space at a long record's end as PgDn", longs, times(40, HP::DOWN), {key(' ')}, {HP::PGDN}},
+        {"Space at the last record's end beeps as PgDn", three, {HP::END}, {key(' ')}, {HP::PGDN}},
+        {"Ctrl-F at the record's end stays", three, {}, {ctrl('F')}, {}},
+        {"h and Esc leave the screen as it was", three, {HP::PGDN}, {key('h'), HP::ESC}, {}},
+        {"a letter of no key beeps", three, {}, {key('x')}, {HP::F9}},
+    };
+    const std::string path = write_file("keys.mrc", "").string();
+    for (const SameAsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("keys.mrc", c.file);
+        const RunResult with_new = run_keys(path, c.before + c.new_keys);
+        const RunResult with_old = run_keys(path, c.before + c.old_keys);
+        EXPECT_EQ(with_new.code, 0);
+        EXPECT_EQ(with_new.tones, with_old.tones);
+        EXPECT_TRUE(with_new.last_screen == with_old.last_screen);
+        EXPECT_EQ(with_new.waits, with_old.waits - c.old_keys.size() + c.new_keys.size());
+    }
+}
+
+TEST_F(Keys, SpaceReadsAFileThroughAndEndsOnTheLastRecordsLastLine) {
+    write_file("s.mrc", long_record(30, "one") + titled_record("Short"));
+    // One: lines 1-23, then 10-32 (its last), then record two, then a beep.
+    for (int i = 0; i < 3; ++i) platform.press(key(' '));
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(0), 2, 2, 4), "ldr");
+    EXPECT_EQ(row_text(screen_at(1), 24, 11, 18), "Line 29 ");  // the last line at the bottom
+    EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(platform.tones(), std::vector<ToneRecord>{BEEP});
+}
+
+// Hits in records 2, 4 and 6 of 7.
+std::string hits_file() {
+    std::string file;
+    for (int i = 1; i <= 7; ++i) file += titled_record(i % 2 == 0 ? "hit " + std::to_string(i) : "miss");
+    return file;
+}
+
+TEST_F(Keys, QuestionMarkAndCapitalNSearchBackwardAndGoRoundTheStart) {
+    write_file("s.mrc", hits_file());
+    platform.press(HP::F5);
+    platform.press_text("5");
+    platform.press(HP::ENTER);
+    platform.press(key('?'));
+    platform.press_text("HIT");
+    platform.press(HP::ENTER);  // 4
+    platform.press(key('N'));   // 2
+    platform.press(key('N'));   // round the start: 6
+    platform.press(key('n'));   // forward again, round the end: 2
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     5 / 7");
+    EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     4 / 7");
+    EXPECT_TRUE(span_has_attr(screen_at(8), 4, 11, 13, 0x30));  // the match marked
+    EXPECT_EQ(row_text(screen_at(9), 1, 70, 79), "     2 / 7");
+    EXPECT_EQ(row_text(screen_at(10), 1, 70, 79), "     6 / 7");
+    EXPECT_EQ(row_text(screen_at(10), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(11), 1, 70, 79), "     2 / 7");
+    EXPECT_EQ(row_text(screen_at(11), 1, 43, 68), "Search went on from the ..");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Keys, BackwardNotFoundIsToldAndTheRecordStays) {
+    write_file("s.mrc", hits_file());
+    platform.press(HP::PGDN);
+    platform.press(key('?'));
+    platform.press_text("absent");
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    EXPECT_NE(row_text(screen_at(9), 12).find("Not found: absent"), std::string::npos);
+    EXPECT_EQ(row_text(screen_at(10), 1, 70, 79), "     2 / 7");
+}
+
+// The finder backward, however the file is cut into pieces: the last match
+// before the record shown, else the last from it to the end, wrapped.
+TEST_F(Keys, TheFinderBackwardFindsTheLastMatchBeforeTheRecordShown) {
+    const std::string path = write_file("s.mrc", hits_file()).string();
+    struct Case {
+        std::int64_t from, found;
+        bool wrapped;
+    };
+    const Case cases[] = {{5, 4, false}, {7, 6, false}, {3, 2, false}, {2, 6, true}, {1, 6, true}, {6, 4, false}};
+    for (std::size_t piece_size : {std::size_t{3}, std::size_t{50}, DEFAULT_PIECE_SIZE}) {
+        SCOPED_TRACE(piece_size);
+        HeadlessPlatform quiet;
+        Session session(quiet);
+        ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+        session.file_size = posix_file_length(session.input_file.fd());
+        session.record = record_new(MarcFormat::Usmarc);
+        session.scan_settings = {piece_size, 3};
+        ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.from);
+            session.record_no = c.from;
+            const FindResult found = find_record(session, search_test(*session.record, ViewerCharset::Dos, fold_text(U"hit")),
+                                                 SearchDirection::Backward);
+            EXPECT_EQ(found.kind, FindResult::Kind::Found);
+            EXPECT_EQ(found.record_no, c.found);
+            EXPECT_EQ(found.wrapped, c.wrapped);
+        }
+    }
+}
+
+// Letters that are keys on the main screen are text in a field: q, / and n
+// typed into the Search field are searched for, and the dialog stays open
+// while they are typed.
+TEST_F(Keys, LettersTypedIntoTheSearchFieldStayText) {
+    write_file("s.mrc", titled_record("First") + titled_record("a/qn b"));
+    platform.press(HP::F7);
+    platform.press_text("/qn");
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(4), 13, 26, 28), "/qn");
+    EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 2");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Keys, QInTheGoToFieldBeepsAndQuitsNothing) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second"));
+    platform.press(HP::F5);
+    platform.press(key('q'));
+    platform.press_text("2");
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(4), 1, 70, 79), "     2 / 2");
+}
+
+// The help screen: the key table's lines, the first ones at the top, scrolled
+// by the keys that scroll a record; the last line reached with End.
+TEST_F(Keys, TheHelpScreenShowsTheKeyTableAndScrolls) {
+    write_file("s.mrc", titled_record("First"));
+    platform.press(key('h'));
+    platform.press(HP::DOWN);
+    platform.press(key('G'));
+    platform.press(HP::DOWN);  // at the end: a beep
+    platform.press(HP::ESC);
+    run_on("s.mrc");
+    const std::vector<std::string> lines = key_help_lines();
+    ASSERT_GT(lines.size(), 13U);
+    const auto shown = [](const TextScreen& screen, int row) {
+        std::string text = row_text(screen, row, 6, 73);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    const TextScreen& opened = screen_at(1);
+    EXPECT_EQ(row_text(opened, 5, 37, 42), " Keys ");
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(shown(opened, 6 + i), lines[static_cast<std::size_t>(i)]);
+    EXPECT_NE(row_text(opened, 19).find(" 1-13 / " + std::to_string(lines.size()) + " "), std::string::npos);
+    EXPECT_EQ(shown(screen_at(2), 6), lines[1]);
+    const TextScreen& end = screen_at(3);
+    EXPECT_EQ(shown(end, 18), lines.back());
+    EXPECT_EQ(shown(end, 6), lines[lines.size() - 13]);
+    EXPECT_EQ(platform.tones(), std::vector<ToneRecord>{BEEP});
+    EXPECT_TRUE(screen_at(5).cells == screen_at(0).cells);
+}
+
+TEST_F(Keys, F1InTheFileInformationOpensTheHelp) {
+    write_file("s.mrc", titled_record("First"));
+    platform.press(HP::F1);
+    platform.press(HP::F1);
+    platform.press(HP::ESC);
+    run_on("s.mrc");
+    EXPECT_EQ(row_text(screen_at(1), 7, 34, 44), " File Info ");
+    EXPECT_EQ(row_text(screen_at(2), 5, 37, 42), " Keys ");
+    EXPECT_TRUE(screen_at(3).cells == screen_at(0).cells);
+}
+
+// Every line of the help fits the help screen, every key is in one row only,
+// and every row has a key and a heading.
+TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
+    for (const std::string& line : key_help_lines()) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), HELP_LINE_WIDTH);
+    }
+    std::vector<KeyCode> seen;
+    for (const KeyRow& row : KEY_TABLE) {
+        SCOPED_TRACE(row.what);
+        EXPECT_NE(row.keys[0].name, nullptr);
+        for (const KeyName& name : row.keys) {
+            if (name.name == nullptr) continue;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), name.key), 0) << name.name;
+            seen.push_back(name.key);
+            EXPECT_EQ(key_row(name.key), &row);
+        }
+    }
+    EXPECT_EQ(key_row(KEY_F9), nullptr);
+}
+
+}  // namespace
+}  // namespace vellumin::test
