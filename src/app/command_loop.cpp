@@ -46,7 +46,7 @@ void write_f4_label(Session& session, const F4Label& label) {
     put_string_at(screen, screen_layout(screen).bar_row, F4_LABEL_COLUMN, label.text);
 }
 
-bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == VIEW_RAW; }
+bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == ViewKind::Raw; }
 
 // The conversion the Fields view reads the record with: the F8 choice, or
 // Auto's pick for this record.
@@ -272,12 +272,12 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view
-        if (session.current_view == VIEW_FIELDS) {
-            session.current_view = VIEW_RAW;
+        if (session.current_view == ViewKind::Fields) {
+            session.current_view = ViewKind::Raw;
             show_raw_view(platform, *session.record, scroll);
             write_f4_label(session, LABEL_RAW_SHOWN);
         } else {
-            session.current_view = VIEW_FIELDS;
+            session.current_view = ViewKind::Fields;
             show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         }
@@ -376,7 +376,7 @@ void take_start(Session& session) {
 
 const F4Label& label_for(const Session& session) {
     if (session.damaged) return LABEL_DAMAGED;
-    return session.current_view == VIEW_FIELDS ? LABEL_FIELDS_SHOWN : LABEL_RAW_SHOWN;
+    return session.current_view == ViewKind::Fields ? LABEL_FIELDS_SHOWN : LABEL_RAW_SHOWN;
 }
 
 }  // namespace
@@ -419,7 +419,7 @@ void load_record(Session& session) {
         session.damaged = false;
         parse_record(record);
         decide_auto(session);
-        if (session.current_view == VIEW_FIELDS) {
+        if (session.current_view == ViewKind::Fields) {
             scroll_to_match(session);
             show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
@@ -434,7 +434,7 @@ void load_record(Session& session) {
 
 void command_loop(Session& session) {
     session.last_saved = 0;
-    session.current_view = VIEW_FIELDS;
+    session.current_view = ViewKind::Fields;
     session.quit = false;
     take_start(session);
     while (!session.quit) {

@@ -244,7 +244,7 @@ bool search_records(Session& session, SearchDirection direction) {
         session.record_no = found.record_no;
         session.match_text = folded;
         session.match_record = found.record_no;
-        session.current_view = VIEW_FIELDS;
+        session.current_view = ViewKind::Fields;
         if (found.wrapped) session.notice = messages::SEARCH_WRAP_NOTICE;
         return true;
     case FindResult::Kind::NotFound: {

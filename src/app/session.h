@@ -43,7 +43,7 @@ struct RecordIndex {
     std::int32_t index_used = 0;
 };
 
-enum ViewKind : std::int16_t { VIEW_FIELDS = 0, VIEW_RAW = 1 };
+enum class ViewKind { Fields, Raw };
 
 struct Session {
     explicit Session(Platform& p) : platform(p) {}
@@ -82,7 +82,7 @@ struct Session {
 
     // The command loop.
     std::int64_t record_no = 1;
-    ViewKind current_view = VIEW_FIELDS;
+    ViewKind current_view = ViewKind::Fields;
     ViewerCharset charset = ViewerCharset::Dos;
     // What Auto reads the record shown with, decided when it is loaded or Auto is
     // chosen, and only while Auto is chosen.
