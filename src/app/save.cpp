@@ -193,7 +193,7 @@ void tell_user_why(Session& session, const char* format, const std::string& name
 }  // namespace
 
 void save_record(Session& session) {
-    if (session.out_state == OUTPUT_IS_INPUT) {
+    if (session.out_state == OutputState::IsInput) {
         tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
@@ -213,7 +213,7 @@ void save_record(Session& session) {
     }
 
     bool overwrite = false;
-    if (session.out_state == OUTPUT_EXISTS && session.last_saved == 0) {
+    if (session.out_state == OutputState::Exists && session.last_saved == 0) {
         std::int16_t answer = ask_overwrite(session.platform, session.out_name);
         if (answer == ANSWER_OVERWRITE) {
             overwrite = true;

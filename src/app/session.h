@@ -27,10 +27,10 @@ inline constexpr const char* OUTPUT_FILE_NAME = "out.mrc";
 inline constexpr std::size_t INPUT_BUFFER_SIZE = 128 * 1024;
 inline constexpr int LINE_BUF_SIZE = 81;
 
-enum OutputState : std::int16_t {
-    OUTPUT_NEW = 0,       // no entry named out.mrc at start-up: saves append
-    OUTPUT_EXISTS = 1,    // it existed: the first save asks Overwrite / Append / Cancel
-    OUTPUT_IS_INPUT = 2,  // it is the input file: saving is refused
+enum class OutputState {
+    New,      // no entry named out.mrc at start-up: saves append
+    Exists,   // it existed: the first save asks Overwrite / Append / Cancel
+    IsInput,  // it is the input file: saving is refused
 };
 
 inline constexpr int INDEX_SLOTS = 10000;
@@ -57,7 +57,7 @@ struct Session {
     std::string out_name = OUTPUT_FILE_NAME;
     std::int64_t file_size = 0;
     PackedDate file_date = 0;
-    OutputState out_state = OUTPUT_NEW;
+    OutputState out_state = OutputState::New;
 
     // Where the first record begins when the format had to be guessed (-1: the
     // first leader was sound, and the scan starts after the blanks before it).

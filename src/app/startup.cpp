@@ -174,9 +174,10 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         locate_input(in_name, session.file_dir, session.file_base);
     }
     if (output_is_input(session)) {
-        session.out_state = OUTPUT_IS_INPUT;
+        session.out_state = OutputState::IsInput;
     } else {
-        session.out_state = posix_directory_entry(session.out_name) == EntryCheck::Exists ? OUTPUT_EXISTS : OUTPUT_NEW;
+        session.out_state =
+            posix_directory_entry(session.out_name) == EntryCheck::Exists ? OutputState::Exists : OutputState::New;
     }
     session.file_size = posix_file_length(fd);
     if (session.file_size < 0) session.file_size = 0;
