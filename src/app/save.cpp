@@ -214,10 +214,10 @@ void save_record(Session& session) {
 
     bool overwrite = false;
     if (session.out_state == OutputState::Exists && session.last_saved == 0) {
-        std::int16_t answer = ask_overwrite(session.platform, session.out_name);
-        if (answer == ANSWER_OVERWRITE) {
+        const OverwriteAnswer answer = ask_overwrite(session.platform, session.out_name);
+        if (answer == OverwriteAnswer::Overwrite) {
             overwrite = true;
-        } else if (answer != ANSWER_APPEND) {
+        } else if (answer != OverwriteAnswer::Append) {
             return;
         }
     }

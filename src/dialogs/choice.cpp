@@ -131,14 +131,14 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
     if (chosen) charset = *chosen;
 }
 
-std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
+OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name) {
     // A name too long for the window loses its middle, so the message stays at
     // MESSAGE_WIDTH cells and keeps its words around the name.
     std::size_t fixed_length = std::char_traits<char>::length(MESSAGE_HEAD) + std::char_traits<char>::length(MESSAGE_TAIL);
     std::string message = MESSAGE_HEAD + shorten_middle(out_name, MESSAGE_WIDTH - fixed_length) + MESSAGE_TAIL;
     OverwriteLayout layout = overwrite_layout(display_width(message));
     const Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
-    int selected = ANSWER_OVERWRITE;
+    int selected = static_cast<int>(OverwriteAnswer::Overwrite);  // the button's place
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
         dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message,
@@ -147,13 +147,13 @@ std::int16_t ask_overwrite(Platform& platform, const std::string& out_name) {
         put_button(screen, at, layout, selected, BLACK, LIGHT_GREY);
         return std::nullopt;
     };
-    using Reply = KeyReply<std::int16_t>;
-    return ask_dialog<std::int16_t>(platform, window, draw, [&](KeyCode key) -> Reply {
+    using Reply = KeyReply<OverwriteAnswer>;
+    return ask_dialog<OverwriteAnswer>(platform, window, draw, [&](KeyCode key) -> Reply {
         switch (key) {
         case KEY_ENTER:
-            return Reply::done(static_cast<std::int16_t>(selected));
+            return Reply::done(static_cast<OverwriteAnswer>(selected));
         case KEY_ESC:
-            return Reply::done(ANSWER_CANCEL);  // whichever button is selected
+            return Reply::done(OverwriteAnswer::Cancel);  // whichever button is selected
         case KEY_LEFT:
             selected = wrap(selected - 1);
             return KeyStep::Continue;

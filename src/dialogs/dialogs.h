@@ -84,15 +84,14 @@ bool ask_search_text(Platform& platform, std::u32string& text);
 extern const char* const VIEWER_LABELS[VIEWER_CHOICES];
 void select_viewer(Platform& platform, ViewerCharset& charset);
 
-inline constexpr std::int16_t ANSWER_OVERWRITE = 0;
-inline constexpr std::int16_t ANSWER_APPEND = 1;
-inline constexpr std::int16_t ANSWER_CANCEL = 2;
-// The buttons of ask_overwrite, index = answer, and their columns from the start
+// The answers of ask_overwrite, in the order of its buttons.
+enum class OverwriteAnswer { Overwrite, Append, Cancel };
+// The buttons of ask_overwrite, index = the answer's place, and their columns from the start
 // of the button row.
 extern const char* const OVERWRITE_BUTTONS[3];
 extern const int OVERWRITE_BUTTON_COLUMNS[3];
 // "File <out_name> already exists." with Overwrite, Append and Cancel; a name that
 // would make the message longer than MESSAGE_WIDTH cells is shortened in its middle.
-std::int16_t ask_overwrite(Platform& platform, const std::string& out_name);
+OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name);
 
 }  // namespace vellumin

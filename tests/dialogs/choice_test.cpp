@@ -134,19 +134,19 @@ TEST(AskOverwrite, KeysMoveTheSelectionAndEnterAnswers) {
     struct Case {
         const char* name;
         const char* script;
-        std::int16_t answer;
+        OverwriteAnswer answer;
         std::vector<int> selections;  // at each wait for a key
         int beeps;
     };
     const Case cases[] = {
-        {"Enter at once overwrites", "<Enter>", ANSWER_OVERWRITE, {0}, 0},
-        {"Right then Enter appends", "<Right><Enter>", ANSWER_APPEND, {0, 1}, 0},
-        {"Left on Overwrite wraps to Cancel", "<Left><Enter>", ANSWER_CANCEL, {0, 2}, 0},
-        {"Right on Cancel wraps to Overwrite", "<Left><Right><Enter>", ANSWER_OVERWRITE, {0, 2, 0}, 0},
-        {"Right twice is Cancel", "<Right><Right><Enter>", ANSWER_CANCEL, {0, 1, 2}, 0},
-        {"Esc on Append cancels", "<Right><Esc>", ANSWER_CANCEL, {0, 1}, 0},
-        {"Esc at once cancels", "<Esc>", ANSWER_CANCEL, {0}, 0},
-        {"Up, Down and letters beep", "<Up><Down>y<Tab><Enter>", ANSWER_OVERWRITE, {0, 0, 0, 0, 0}, 4},
+        {"Enter at once overwrites", "<Enter>", OverwriteAnswer::Overwrite, {0}, 0},
+        {"Right then Enter appends", "<Right><Enter>", OverwriteAnswer::Append, {0, 1}, 0},
+        {"Left on Overwrite wraps to Cancel", "<Left><Enter>", OverwriteAnswer::Cancel, {0, 2}, 0},
+        {"Right on Cancel wraps to Overwrite", "<Left><Right><Enter>", OverwriteAnswer::Overwrite, {0, 2, 0}, 0},
+        {"Right twice is Cancel", "<Right><Right><Enter>", OverwriteAnswer::Cancel, {0, 1, 2}, 0},
+        {"Esc on Append cancels", "<Right><Esc>", OverwriteAnswer::Cancel, {0, 1}, 0},
+        {"Esc at once cancels", "<Esc>", OverwriteAnswer::Cancel, {0}, 0},
+        {"Up, Down and letters beep", "<Up><Down>y<Tab><Enter>", OverwriteAnswer::Overwrite, {0, 0, 0, 0, 0}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
