@@ -440,7 +440,7 @@ void command_loop(Session& session) {
     while (!session.quit) {
         load_record(session);
         for (;;) {
-            const KeyCode key = get_key(session.platform, KEY_WAIT_MODE_FLUSH);
+            const KeyCode key = get_key(session.platform, KeyWaitMode::Flush);
             if (!session.notice.empty()) {
                 session.notice.clear();
                 write_title_status(session);

@@ -17,13 +17,13 @@ KeyCode fold_key(KeyValue value) {
     return ch;
 }
 
-KeyCode get_key(Platform& platform, std::int16_t mode) {
-    if (mode == KEY_WAIT_MODE_FLUSH) {
+KeyCode get_key(Platform& platform, KeyWaitMode mode) {
+    if (mode == KeyWaitMode::Flush) {
         bool resized = false;
         while (platform.key_waiting()) resized = platform.read_key() == SCREEN_RESIZED || resized;
         if (resized) return KEY_RESIZE;
     }
-    if (mode == KEY_WAIT_MODE_POLL && !platform.key_waiting()) return 0;
+    if (mode == KeyWaitMode::Poll && !platform.key_waiting()) return 0;
     while (!platform.key_waiting()) platform.wait_for_key();
     return fold_key(platform.read_key());
 }

@@ -24,10 +24,13 @@ inline constexpr KeyCode KEY_ENTER = 13, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_TA
 // dropped as typed ahead.
 inline constexpr KeyCode KEY_RESIZE = 0x10FF;
 
-inline constexpr std::int16_t KEY_WAIT_MODE_POLL = 0;   // 0 at once when nothing waits
-inline constexpr std::int16_t KEY_WAIT_MODE_FLUSH = 2;  // drop keys typed ahead, then wait
+enum class KeyWaitMode {
+    Poll,   // 0 at once when nothing waits
+    Wait,   // the next key, one typed ahead first
+    Flush,  // drop keys typed ahead, then wait
+};
 
-KeyCode get_key(Platform& platform, std::int16_t mode);
+KeyCode get_key(Platform& platform, KeyWaitMode mode);
 // The fold of one PC key value into a KeyCode.
 KeyCode fold_key(KeyValue value);
 

@@ -40,7 +40,7 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
             set_position(screen, cursor->row, cursor->column);
             show_cursor(screen, true);
         }
-        const KeyCode key = get_key(platform, KEY_WAIT_MODE_FLUSH);
+        const KeyCode key = get_key(platform, KeyWaitMode::Flush);
         if (cursor) show_cursor(screen, false);
         if (key == KEY_RESIZE) {
             // The screen below for its new size, then the window placed and
@@ -60,7 +60,7 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
 WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_window,
                      const std::function<bool(std::int32_t wait_ms)>& step) {
     for (;;) {
-        for (KeyCode key = get_key(platform, KEY_WAIT_MODE_POLL); key != 0; key = get_key(platform, KEY_WAIT_MODE_POLL)) {
+        for (KeyCode key = get_key(platform, KeyWaitMode::Poll); key != 0; key = get_key(platform, KeyWaitMode::Poll)) {
             if (key == KEY_ESC) return WorkOutcome::Escaped;
             if (key == KEY_RESIZE) {
                 redraw_backdrop(platform.screen());

@@ -43,15 +43,15 @@ TEST(KeyFold, PcKeyValuesBecomeKeyCodes) {
 TEST(GetKey, PollWithNothingWaitingReturnsZeroAndTakesNothing) {
     HP platform;
     platform.press(HP::F1);  // pressed later: not waiting yet
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), 0);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Poll), 0);
     EXPECT_EQ(platform.keys_left(), 1u);
 }
 
 TEST(GetKey, PollTakesTheWaitingKey) {
     HP platform;
     platform.type_ahead(HP::ESC);
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), KEY_ESC);
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_POLL), 0);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Poll), KEY_ESC);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Poll), 0);
 }
 
 TEST(GetKey, FlushModeDropsKeysTypedAhead) {
@@ -60,7 +60,7 @@ TEST(GetKey, FlushModeDropsKeysTypedAhead) {
     platform.type_ahead(HP::F2);
     platform.type_ahead(HP::F4);
     platform.press(HP::F5);
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_F5);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_F5);
     EXPECT_EQ(platform.keys_left(), 0u);
 }
 
@@ -68,16 +68,16 @@ TEST(GetKey, WaitModeTakesAKeyTypedAhead) {
     HP platform;
     platform.type_ahead(HP::F2);
     platform.press(HP::F5);
-    EXPECT_EQ(get_key(platform, 1), KEY_F2);
-    EXPECT_EQ(get_key(platform, 1), KEY_F5);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Wait), KEY_F2);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Wait), KEY_F5);
 }
 
 TEST(GetKey, KeysTypedWhileBusyDoNotPileUpInFlushMode) {
     HP platform;
     platform.press(HP::PGDN, {HP::PGDN, HP::PGDN});  // held down: repeats arrive while busy
     platform.press(HP::F10);
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_PGDN);
-    EXPECT_EQ(get_key(platform, KEY_WAIT_MODE_FLUSH), KEY_F10);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_PGDN);
+    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_F10);
 }
 
 TEST(PlayTones, ToneStrings) {
