@@ -1,0 +1,534 @@
+// The query language of screen/query.h: a recursive descent parser that keeps
+// the position of every piece, a tree in one vector, and an evaluator that
+// walks a record's list once per test.
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include "screen/query.h"
+
+#include <pcre2.h>
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "marc/marc.h"
+#include "platform/cp866.h"
+#include "screen/search_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::size_t MAX_DEPTH = 100;             // nested parentheses and nots
+constexpr std::size_t MAX_NODES = 1000;            // tests and the words joining them
+constexpr std::uint32_t REGEX_MATCH_LIMIT = 200000;  // steps of one match attempt
+constexpr std::uint32_t REGEX_DEPTH_LIMIT = 2000;
+constexpr std::uint32_t REGEX_HEAP_LIMIT_KIB = 8192;
+constexpr std::uint8_t BLANK = ' ';
+
+enum class Compare { Exists, Contains, Equals, Regex };
+
+struct Place {
+    bool leader = false;
+    char tag[3] = {0, 0, 0};  // '.' matches any character
+    std::string codes;        // subfield codes; empty: the whole field
+    int indicator = 0;        // 1 or 2; 0: none
+    bool ranged = false;
+    std::size_t from = 0, to = 0;  // byte positions, both included
+};
+
+struct Test {
+    Place place;
+    Compare compare = Compare::Exists;
+    bool keep_marks = false;
+    std::u32string value;  // folded as the compare folds the texts
+    pcre2_code* regex = nullptr;
+};
+
+enum class NodeKind { And, Or, Not, Test };
+
+struct Node {
+    NodeKind kind = NodeKind::Test;
+    std::size_t left = 0, right = 0;  // children, by index
+    Test test;
+};
+
+}  // namespace
+
+struct CompiledQuery {
+    CompiledQuery() = default;
+    CompiledQuery(const CompiledQuery&) = delete;
+    CompiledQuery& operator=(const CompiledQuery&) = delete;
+    ~CompiledQuery() {
+        for (Node& node : nodes) {
+            if (node.test.regex != nullptr) pcre2_code_free(node.test.regex);
+        }
+        if (match_context != nullptr) pcre2_match_context_free(match_context);
+    }
+    std::vector<Node> nodes;
+    std::size_t root = 0;
+    pcre2_match_context* match_context = nullptr;
+};
+
+struct QueryScratch {
+    QueryScratch() : match_data(pcre2_match_data_create(1, nullptr)) {}
+    QueryScratch(const QueryScratch&) = delete;
+    QueryScratch& operator=(const QueryScratch&) = delete;
+    ~QueryScratch() {
+        if (match_data != nullptr) pcre2_match_data_free(match_data);
+    }
+    pcre2_match_data* match_data;
+    DecodedText decoded;
+    std::u32string shown;
+    std::u32string folded;
+};
+
+std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch() {
+    return {new QueryScratch(), [](QueryScratch* scratch) { delete scratch; }};
+}
+
+namespace {
+
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
+
+class Parser {
+public:
+    Parser(const std::u32string& text, CompiledQuery& out) : text_(text), out_(out) {}
+
+    bool parse(QueryError& error) {
+        skip_blanks();
+        if (!either(out_.root, 0)) {
+            error = error_;
+            return false;
+        }
+        skip_blanks();
+        if (at_ < text_.size()) {
+            error = QueryError{QueryProblem::UnexpectedText, at_, {}};
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const std::u32string& text_;
+    CompiledQuery& out_;
+    std::size_t at_ = 0;
+    QueryError error_;
+
+    bool fail(QueryProblem problem, std::size_t position, std::string detail = {}) {
+        error_ = QueryError{problem, position, std::move(detail)};
+        return false;
+    }
+
+    char32_t peek(std::size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : 0; }
+    void skip_blanks() {
+        while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+    }
+
+    // A keyword at the cursor, ending where a blank, a parenthesis or the end follows.
+    bool word(const char32_t* keyword) {
+        std::size_t n = 0;
+        while (keyword[n] != 0) {
+            if (ascii_lower(peek(n)) != keyword[n]) return false;
+            ++n;
+        }
+        const char32_t after = peek(n);
+        if (after != 0 && !is_blank(after) && after != U'(' && after != U')') return false;
+        at_ += n;
+        return true;
+    }
+
+    std::size_t add(Node node) {
+        out_.nodes.push_back(std::move(node));
+        return out_.nodes.size() - 1;
+    }
+
+    bool either(std::size_t& index, std::size_t depth) {
+        if (!both(index, depth)) return false;
+        for (;;) {
+            skip_blanks();
+            if (!word(U"or")) return true;
+            skip_blanks();
+            std::size_t right = 0;
+            if (!both(right, depth)) return false;
+            Node node;
+            node.kind = NodeKind::Or;
+            node.left = index;
+            node.right = right;
+            index = add(std::move(node));
+        }
+    }
+
+    bool both(std::size_t& index, std::size_t depth) {
+        if (!single(index, depth)) return false;
+        for (;;) {
+            skip_blanks();
+            if (!word(U"and")) return true;
+            skip_blanks();
+            std::size_t right = 0;
+            if (!single(right, depth)) return false;
+            Node node;
+            node.kind = NodeKind::And;
+            node.left = index;
+            node.right = right;
+            index = add(std::move(node));
+        }
+    }
+
+    bool single(std::size_t& index, std::size_t depth) {
+        if (depth >= MAX_DEPTH) return fail(QueryProblem::TooDeep, at_);
+        if (out_.nodes.size() >= MAX_NODES) return fail(QueryProblem::TooLong, at_);
+        skip_blanks();
+        if (word(U"not")) {
+            skip_blanks();
+            std::size_t inner = 0;
+            if (!single(inner, depth + 1)) return false;
+            Node node;
+            node.kind = NodeKind::Not;
+            node.left = inner;
+            index = add(std::move(node));
+            return true;
+        }
+        if (peek() == U'(') {
+            const std::size_t open = at_++;
+            if (!either(index, depth + 1)) return false;
+            skip_blanks();
+            if (peek() != U')') return fail(QueryProblem::UnclosedParenthesis, open);
+            ++at_;
+            return true;
+        }
+        Node node;
+        if (!test(node.test)) return false;
+        index = add(std::move(node));
+        return true;
+    }
+
+    bool number(std::size_t& value) {
+        const std::size_t start = at_;
+        value = 0;
+        while (is_digit(peek()) && at_ - start < 6) value = value * 10 + (text_[at_++] - U'0');
+        return at_ > start && !is_digit(peek());
+    }
+
+    bool range(Place& place) {
+        const std::size_t slash = at_++;
+        if (!number(place.from)) return fail(QueryProblem::BadRange, slash);
+        place.to = place.from;
+        if (peek() == U'-') {
+            ++at_;
+            if (!number(place.to) || place.to < place.from) return fail(QueryProblem::BadRange, slash);
+        }
+        place.ranged = true;
+        return true;
+    }
+
+    bool place(Place& place) {
+        const std::size_t start = at_;
+        const char32_t first = peek();
+        if (first == 0 || first == U')' || first == U'(') return fail(QueryProblem::ExpectedPlace, start);
+        if (ascii_lower(peek()) == U'l' && ascii_lower(peek(1)) == U'd' && ascii_lower(peek(2)) == U'r') {
+            place.leader = true;
+            at_ += 3;
+        } else {
+            bool digit = false;
+            for (int i = 0; i < 3; ++i) {
+                const char32_t c = peek();
+                if (!is_digit(c) && c != U'.') return fail(QueryProblem::BadTag, start);
+                digit = digit || is_digit(c);
+                place.tag[i] = static_cast<char>(c);
+                ++at_;
+            }
+            if (!digit) return fail(QueryProblem::BadTag, start);
+        }
+        if (!place.leader && peek() == U'^') {
+            const std::size_t caret = at_++;
+            if (peek() != U'1' && peek() != U'2') return fail(QueryProblem::BadIndicator, caret);
+            place.indicator = static_cast<int>(text_[at_++] - U'0');
+        } else {
+            if (!place.leader && peek() == U'$') {
+                const std::size_t dollar = at_++;
+                while (peek() != 0 && peek() < 0x80 && (is_digit(peek()) || (ascii_lower(peek()) >= U'a' &&
+                                                                               ascii_lower(peek()) <= U'z'))) {
+                    place.codes += static_cast<char>(text_[at_++]);
+                }
+                if (place.codes.empty()) return fail(QueryProblem::BadCodes, dollar);
+            }
+            if (peek() == U'/' && !range(place)) return false;
+        }
+        const char32_t after = peek();
+        if (after != 0 && !is_blank(after) && after != U')' && after != U':' && after != U'=' && after != U'~') {
+            return fail(QueryProblem::BadTag, start);
+        }
+        return true;
+    }
+
+    bool value(std::u32string& out) {
+        const std::size_t start = at_;
+        if (peek() == U'"') {
+            ++at_;
+            for (;;) {
+                if (at_ >= text_.size()) return fail(QueryProblem::UnclosedQuote, start);
+                char32_t c = text_[at_++];
+                if (c == U'"') return true;
+                if (c == U'\\' && (peek() == U'"' || peek() == U'\\')) c = text_[at_++];
+                out += c;
+            }
+        }
+        std::size_t depth = 0;
+        while (at_ < text_.size() && !is_blank(peek())) {
+            if (peek() == U'(') ++depth;
+            if (peek() == U')') {
+                if (depth == 0) break;
+                --depth;
+            }
+            out += text_[at_++];
+        }
+        if (out.empty()) return fail(QueryProblem::ExpectedValue, start);
+        return true;
+    }
+
+    bool test(Test& test) {
+        if (!place(test.place)) return false;
+        const char32_t op = peek();
+        if (op != U':' && op != U'=' && op != U'~') return true;
+        ++at_;
+        if (op != U'~' && peek() == op) {
+            test.keep_marks = true;
+            ++at_;
+        }
+        test.compare = op == U':' ? Compare::Contains : op == U'=' ? Compare::Equals : Compare::Regex;
+        const std::size_t value_at = at_;
+        std::u32string raw;
+        if (!value(raw)) return false;
+        if (test.compare != Compare::Regex) {
+            test.value = test.keep_marks ? fold_query(raw) : fold_without_marks(fold_query(raw));
+            return true;
+        }
+        int code = 0;
+        PCRE2_SIZE offset = 0;
+        test.regex = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(raw.data()), raw.size(), PCRE2_UTF | PCRE2_UCP, &code,
+                                   &offset, nullptr);
+        if (test.regex == nullptr) {
+            PCRE2_UCHAR message[256];
+            std::string detail;
+            const int length = pcre2_get_error_message(code, message, 256);
+            for (int i = 0; i < length; ++i) detail += utf8_of(static_cast<char32_t>(message[i]));
+            return fail(QueryProblem::BadRegex, value_at + (raw.size() == 0 ? 0 : std::min(offset, raw.size())),
+                        detail);
+        }
+        return true;
+    }
+};
+
+bool has_query_marks(const std::u32string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'$' || c == U':' || c == U'=' || c == U'~' || c == U'^' || c == U'(' || c == U')') return true;
+    }
+    std::u32string lower;
+    for (char32_t c : text) lower += ascii_lower(c);
+    for (const char32_t* keyword : {U"and", U"or", U"not"}) {
+        const std::u32string k(keyword);
+        for (std::size_t at = lower.find(k); at != std::u32string::npos; at = lower.find(k, at + 1)) {
+            const bool starts = at == 0 || is_blank(lower[at - 1]);
+            const bool ends = at + k.size() == lower.size() || is_blank(lower[at + k.size()]);
+            if (starts && ends) return true;
+        }
+    }
+    return false;
+}
+
+const char* problem_words(QueryProblem problem) {
+    switch (problem) {
+    case QueryProblem::None: return "no problem";
+    case QueryProblem::ExpectedPlace: return "a tag, LDR, not or ( was wanted";
+    case QueryProblem::BadTag: return "a tag is three digits or dots, then $, ^, / or a compare";
+    case QueryProblem::BadCodes: return "subfield codes were wanted after $";
+    case QueryProblem::BadIndicator: return "1 or 2 was wanted after ^";
+    case QueryProblem::BadRange: return "a position or a range like 35-37 was wanted after /";
+    case QueryProblem::ExpectedValue: return "a value was wanted after the compare";
+    case QueryProblem::UnclosedQuote: return "the quote is not closed";
+    case QueryProblem::UnclosedParenthesis: return "the parenthesis is not closed";
+    case QueryProblem::UnexpectedText: return "and, or or the end was wanted";
+    case QueryProblem::BadRegex: return "bad regular expression";
+    case QueryProblem::TooDeep: return "nested too deep";
+    case QueryProblem::TooLong: return "too many tests";
+    }
+    return "bad query";
+}
+
+bool tag_fits(const Place& place, const char* tag) {
+    for (int i = 0; i < 3; ++i) {
+        if (place.tag[i] != '.' && place.tag[i] != tag[i]) return false;
+    }
+    return true;
+}
+
+// Evaluates the tests of one query on one record.
+struct Evaluation {
+    const CompiledQuery& query;
+    const MarcRecord& record;
+    const QueryDecoder& decode;
+    QueryScratch& scratch;
+
+    bool text_passes(const Test& test, const std::u32string& shown) {
+        switch (test.compare) {
+        case Compare::Exists: return true;
+        case Compare::Contains:
+        case Compare::Equals: {
+            if (test.keep_marks) {
+                scratch.folded = fold_text(shown);
+            } else {
+                scratch.folded = fold_without_marks(shown);
+            }
+            if (test.compare == Compare::Equals) return scratch.folded == test.value;
+            return scratch.folded.find(test.value) != std::u32string::npos;
+        }
+        case Compare::Regex: {
+            if (scratch.match_data == nullptr) return false;
+            const int rc = pcre2_match(test.regex, reinterpret_cast<PCRE2_SPTR>(shown.data()), shown.size(), 0, 0,
+                                       scratch.match_data, query.match_context);
+            return rc >= 0;
+        }
+        }
+        return false;
+    }
+
+    // One stored text, cut to the range and decoded.
+    bool bytes_pass(const Test& test, std::string_view bytes) {
+        if (test.place.ranged) {
+            if (test.place.from >= bytes.size()) return false;
+            bytes = bytes.substr(test.place.from, test.place.to - test.place.from + 1);
+        }
+        if (test.compare == Compare::Exists) return true;
+        decode(bytes, scratch.decoded);
+        scratch.shown.clear();
+        for (const DecodedChar& c : scratch.decoded) scratch.shown += c.code_point;
+        return text_passes(test, scratch.shown);
+    }
+
+    bool passes(const Test& test) {
+        const Place& place = test.place;
+        if (place.leader) {
+            for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
+                if (std::strncmp(node->tag, "ldr", 3) == 0) return bytes_pass(test, node->text);
+            }
+            return bytes_pass(test, std::string_view(record.leader, ::strnlen(record.leader, LEADER_LENGTH)));
+        }
+        for (const FieldNode* node = record.first.get(); node != nullptr;) {
+            const FieldNode* after = node->next.get();
+            if (node->code != BLANK || std::strncmp(node->tag, "ldr", 3) == 0) {
+                node = after;
+                continue;
+            }
+            const bool fits = tag_fits(place, node->tag);
+            const bool control = after == nullptr || after->code == BLANK;
+            if (fits && place.indicator > 0) {
+                if (!control && node->text.size() >= static_cast<std::size_t>(place.indicator)) {
+                    const auto byte = static_cast<std::uint8_t>(node->text[place.indicator - 1]);
+                    if (test.compare == Compare::Exists) return true;
+                    scratch.shown.assign(1, cp866_glyph(byte));
+                    if (text_passes(test, scratch.shown)) return true;
+                }
+            } else if (fits && control) {
+                if (place.codes.empty() && bytes_pass(test, node->text)) return true;
+            }
+            node = after;
+            if (control) continue;
+            for (; node != nullptr && node->code != BLANK; node = node->next.get()) {
+                if (!fits || place.indicator > 0) continue;
+                if (!place.codes.empty() && place.codes.find(static_cast<char>(node->code)) == std::string::npos) {
+                    continue;
+                }
+                if (bytes_pass(test, node->text)) return true;
+            }
+        }
+        return false;
+    }
+
+    bool holds(std::size_t index) {
+        const Node& node = query.nodes[index];
+        switch (node.kind) {
+        case NodeKind::And: return holds(node.left) && holds(node.right);
+        case NodeKind::Or: return holds(node.left) || holds(node.right);
+        case NodeKind::Not: return !holds(node.left);
+        case NodeKind::Test: return passes(node.test);
+        }
+        return false;
+    }
+};
+
+char32_t base_of(char32_t c, bool& dropped) {
+    dropped = false;
+    if (c < 0x80) return c;
+    if (c >= 0xAC00 && c <= 0xD7A3) return c;  // a Hangul syllable is no letter with marks
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return c;
+    utf8proc_int32_t parts[8];
+    int boundclass = 0;
+    const utf8proc_ssize_t count =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, 8,
+                                static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK), &boundclass);
+    if (count == 0) {
+        dropped = true;
+        return 0;
+    }
+    if (count < 0) return c;
+    return static_cast<char32_t>(parts[0]);
+}
+
+}  // namespace
+
+std::u32string fold_without_marks(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        bool dropped = false;
+        const char32_t base = base_of(c, dropped);
+        if (!dropped) out += fold_case(base);
+    }
+    return out;
+}
+
+Query parse_query(const std::u32string& text) {
+    Query query;
+    auto compiled = std::make_shared<CompiledQuery>();
+    Parser parser(text, *compiled);
+    QueryError error;
+    if (parser.parse(error)) {
+        compiled->match_context = pcre2_match_context_create(nullptr);
+        if (compiled->match_context != nullptr) {
+            pcre2_set_match_limit(compiled->match_context, REGEX_MATCH_LIMIT);
+            pcre2_set_depth_limit(compiled->match_context, REGEX_DEPTH_LIMIT);
+            pcre2_set_heap_limit(compiled->match_context, REGEX_HEAP_LIMIT_KIB);
+        }
+        query.kind = Query::Kind::Expression;
+        query.compiled = std::move(compiled);
+        return query;
+    }
+    if (!has_query_marks(text)) {
+        query.kind = Query::Kind::Plain;
+        query.plain = text;
+        return query;
+    }
+    query.kind = Query::Kind::Error;
+    query.error = error;
+    return query;
+}
+
+std::string query_error_text(const QueryError& error) {
+    std::string text = problem_words(error.problem);
+    if (!error.detail.empty()) text += " (" + error.detail + ")";
+    text += " at character " + std::to_string(error.position + 1);
+    return text;
+}
+
+bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch) {
+    if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return false;
+    // A compiled query without a match context would run a regular expression without limits.
+    if (query.compiled->match_context == nullptr) return false;
+    Evaluation evaluation{*query.compiled, record, decode, scratch};
+    return evaluation.holds(query.compiled->root);
+}
+
+}  // namespace vellumin

@@ -1,0 +1,96 @@
+// Field-scoped queries over a record: a small language that names data in a
+// record (a field, some of its subfields, its indicators, character positions,
+// the leader) and tests it, combined with and, or, not and parentheses.
+//
+//   query   := either
+//   either  := both { "or" both }
+//   both    := single { "and" single }
+//   single  := "not" single | "(" either ")" | test
+//   test    := place [ compare value ]
+//   place   := "LDR" [ range ]
+//            | tag [ "$" codes ] [ range ]
+//            | tag "^" ( "1" | "2" )
+//   tag     := three of 0-9 or "." (a "." stands for any character)
+//   range   := "/" number [ "-" number ]
+//   compare := ":" contains | "=" equals | "~" regular expression
+//            | "::" and "==" the same, with combining marks kept
+//   value   := a run of characters up to a blank (a ")" it did not open ends
+//              it too), or a text in double quotes, where a backslash makes
+//              the quote or backslash after it part of the text
+//
+// A place without a compare tests that the data is there. Words and, or, not
+// are read in any case. Texts are compared as the Fields view shows them:
+// contains and equals fold case and drop combining marks on both sides (so
+// "Maoisme" finds "Maoïsme"); :: and == fold case only. A regular expression
+// (PCRE2, Unicode) is matched against the text as shown, case and marks kept.
+// A field's place without "$" compares each of its subfields (a control field:
+// its text); a place matches when any field of the tag and any of its texts do.
+//
+// A text that is no query (it does not parse and holds none of the characters
+// $ : = ~ ^ ( ) and none of the words and, or, not) is a plain search text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/convert.h"
+
+namespace vellumin {
+
+struct MarcRecord;
+struct CompiledQuery;  // the parsed tree and its compiled regular expressions
+
+enum class QueryProblem {
+    None,
+    ExpectedPlace,        // a tag, LDR or "(" was wanted here
+    BadTag,
+    BadCodes,             // "$" without subfield codes
+    BadIndicator,         // "^" without 1 or 2
+    BadRange,             // "/" without a number, or a range that runs backwards
+    ExpectedValue,        // a compare without a value
+    UnclosedQuote,
+    UnclosedParenthesis,
+    UnexpectedText,       // something after a complete query, or a stray ")"
+    BadRegex,
+    TooDeep,              // parentheses or nots nested past what is kept
+    TooLong,              // more tests than are kept
+};
+
+struct QueryError {
+    QueryProblem problem = QueryProblem::None;
+    std::size_t position = 0;  // the character of the text where the problem is
+    std::string detail;        // PCRE2's own words, for a regular expression
+};
+
+struct Query {
+    enum class Kind { Plain, Expression, Error };
+    Kind kind = Kind::Plain;
+    std::u32string plain;  // the text, for Plain
+    std::shared_ptr<const CompiledQuery> compiled;
+    QueryError error;
+};
+
+Query parse_query(const std::u32string& text);
+
+// What a problem says, with the place: "a tag was wanted at character 7".
+std::string query_error_text(const QueryError& error);
+
+// How a text of the record shows under the conversion in force.
+using QueryDecoder = std::function<void(std::string_view bytes, DecodedText& out)>;
+
+// One thread's buffers for matching; make one per thread.
+struct QueryScratch;
+std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch();
+
+// Whether a parsed record matches an Expression (false for any other kind).
+// A regular expression that runs past its match limit counts as no match.
+bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch);
+
+// Case folded, combining marks dropped: what contains and equals compare.
+std::u32string fold_without_marks(const std::u32string& text);
+
+}  // namespace vellumin

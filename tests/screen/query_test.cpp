@@ -1,0 +1,210 @@
+// Queries: each compare, places with codes, indicators and positions, the
+// words that join tests, folding of case and marks, texts read through the
+// conversion, parse errors with their places, and texts that stay plain.
+#include "screen/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "marc/marc.h"
+#include "platform/unicode_text.h"
+
+namespace vellumin {
+namespace {
+
+std::u32string u32(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[at]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        out += c;
+        at += extra + 1;
+    }
+    return out;
+}
+
+std::unique_ptr<MarcRecord> sample_record() {
+    std::unique_ptr<MarcRecord> r = record_new(MarcFormat::Usmarc);
+    add_node(*r, "ldr", "01234nam a2200289 a 4500");
+    add_node(*r, "001", "ocm00123456");
+    add_node(*r, "008", "850101s1985    nyu           000 0 rus d");
+    add_node(*r, "245", "10");
+    add_node(*r, "245a", "Needlework basics /");
+    add_node(*r, "245b", "a guide");
+    add_node(*r, "245c", "by Ann Smith.");
+    add_node(*r, "650", " 0");
+    add_node(*r, "650a", "Embroidery.");
+    add_node(*r, "650", " 4");
+    add_node(*r, "650a", "Mao\xC3\xAFsme");
+    add_node(*r, "651", " 0");
+    add_node(*r, "651a", "Cafe\xCC\x81 society");  // a combining acute, as stored
+    return r;
+}
+
+bool matches(const std::string& text, const MarcRecord& record, ViewerCharset charset = ViewerCharset::Unicode) {
+    const Query query = parse_query(u32(text));
+    EXPECT_EQ(query.kind, Query::Kind::Expression) << query_error_text(query.error);
+    auto scratch = make_query_scratch();
+    const QueryDecoder decode = [charset](std::string_view bytes, DecodedText& out) {
+        decode_for_display(bytes, charset, out);
+    };
+    return query_matches(query, record, decode, *scratch);
+}
+
+TEST(Query, EachFormAgainstOneRecord) {
+    struct Case {
+        const char* name;
+        const char* query;
+        bool match;
+    };
+    const Case cases[] = {
+        {"contains in a subfield", "245$a:needlework", true},
+        {"contains folds case", "245$a:NEEDLEWORK", true},
+        {"contains looks only in the codes named", "245$c:needlework", false},
+        {"several codes", "245$ab:guide", true},
+        {"a field's place compares each subfield", "245:smith", true},
+        {"a subfield boundary is never crossed", "245:\"basics / a guide\"", false},
+        {"quoted value with blanks", "245$a:\"needlework basics\"", true},
+        {"equals the whole text", "001=ocm00123456", true},
+        {"equals is not contains", "001=ocm0012345", false},
+        {"equals folds case", "001=OCM00123456", true},
+        {"leader position", "LDR/06=a", true},
+        {"leader position that differs", "LDR/06=e", false},
+        {"leader range", "ldr/05-07=nam", true},
+        {"control field range", "008/35-37=rus", true},
+        {"control field range that differs", "008/35-37=eng", false},
+        {"a position past the end is not there", "008/60", false},
+        {"a position inside is there", "008/38", true},
+        {"codes of a control field are never there", "008$a", false},
+        {"regular expression", "245$a~Needle(work|point)", true},
+        {"regular expression keeps case", "245$a~^needle", false},
+        {"regular expression in parentheses", "(245$a~Needle(work|point)) and 001", true},
+        {"field exists", "650", true},
+        {"field missing", "856", false},
+        {"not", "not 856", true},
+        {"not of a field there", "not 245", false},
+        {"first indicator", "245^1=1", true},
+        {"second indicator", "245^2=0", true},
+        {"second indicator that differs", "245^2=4", false},
+        {"any field of the tag", "650^2=4", true},
+        {"blank indicator", "650^1=\" \"", true},
+        {"a control field has no indicators", "001^1", false},
+        {"tag with dots", "6..$a:society", true},
+        {"tag with dots that fits nothing", "7..", false},
+        {"and", "245$a:needlework and 008/35-37=rus", true},
+        {"and with one false", "245$a:needlework and 856", false},
+        {"or", "856 or 001=ocm00123456", true},
+        {"words in any case", "856 OR 650", true},
+        {"parentheses", "not (856 or 650)", false},
+        {"and binds before or", "650 or 856 and 999", true},
+        {"parentheses change the binding", "(650 or 856) and 999", false},
+        {"marks dropped on the record side", "650$a:maoisme", true},
+        {"marks dropped on the query side", "651$a:\"cafe\xCC\x81\"", true},
+        {"precomposed query, decomposed record", "651$a:caf\xC3\xA9", true},
+        {"marks kept", "650$a::maoisme", false},
+        {"marks kept, and there", "650$a::MAO\xC3\x8FSME", true},
+        {"equals with marks kept", "650$a==mao\xC3\xAFsme", true},
+        {"equals with marks kept, differing", "650$a==maoisme", false},
+    };
+    const auto record = sample_record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matches(c.query, *record), c.match) << c.query;
+    }
+}
+
+TEST(Query, TextsAreComparedAsTheConversionShowsThem) {
+    std::unique_ptr<MarcRecord> r = record_new(MarcFormat::Usmarc);
+    add_node(*r, "ldr", "01234nam a2200289 a 4500");
+    add_node(*r, "650", " 4");
+    add_node(*r, "650a", "Mao\xEFsme");  // ï in Latin-1
+    EXPECT_TRUE(matches("650$a:maoisme", *r, ViewerCharset::Latin1));
+    EXPECT_TRUE(matches("650$a~Mao\xC3\xAFsme", *r, ViewerCharset::Latin1));
+    EXPECT_FALSE(matches("650$a:maoisme", *r, ViewerCharset::Unicode));
+}
+
+TEST(Query, RunawayRegularExpressionEndsAsNoMatch) {
+    std::unique_ptr<MarcRecord> r = record_new(MarcFormat::Usmarc);
+    add_node(*r, "ldr", "01234nam a2200289 a 4500");
+    add_node(*r, "500", "  ");
+    add_node(*r, "500a", (std::string(40, 'a') + "!").c_str());
+    EXPECT_FALSE(matches("500$a~^(a|a?)+$", *r));
+    EXPECT_TRUE(matches("500$a~^a+!$", *r));
+}
+
+TEST(Query, ParseErrorsSayWhere) {
+    struct Case {
+        const char* name;
+        std::string query;
+        QueryProblem problem;
+        std::size_t position;
+    };
+    const Case cases[] = {
+        {"no codes after $", "245$:x", QueryProblem::BadCodes, 3},
+        {"indicator 3", "245^3=1", QueryProblem::BadIndicator, 3},
+        {"range without a number", "008/x=rus", QueryProblem::BadRange, 3},
+        {"range backwards", "008/37-35=rus", QueryProblem::BadRange, 3},
+        {"no value", "245$a: and 650", QueryProblem::ExpectedValue, 6},
+        {"no value at the end", "245$a:", QueryProblem::ExpectedValue, 6},
+        {"open quote", "245$a:\"needle", QueryProblem::UnclosedQuote, 6},
+        {"open parenthesis", "650 and (245 or 856", QueryProblem::UnclosedParenthesis, 8},
+        {"nothing after and", "245 and", QueryProblem::ExpectedPlace, 7},
+        {"nothing after not", "not", QueryProblem::ExpectedPlace, 3},
+        {"stray parenthesis", "245 ) 650", QueryProblem::UnexpectedText, 4},
+        {"bad tag", "24x:needle", QueryProblem::BadTag, 0},
+        {"bad tag after and", "650 and 2a5:x", QueryProblem::BadTag, 8},
+        {"tag of dots only", "...:x", QueryProblem::BadTag, 0},
+        {"bad regular expression", "245$a~(ab", QueryProblem::BadRegex, 9},
+        {"nested too deep", std::string(300, '(') + "245" + std::string(300, ')'), QueryProblem::TooDeep, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Query query = parse_query(u32(c.query));
+        ASSERT_EQ(query.kind, Query::Kind::Error);
+        EXPECT_EQ(query.error.problem, c.problem);
+        EXPECT_EQ(query.error.position, c.position);
+        EXPECT_NE(query_error_text(query.error).find("at character " + std::to_string(c.position + 1)),
+                  std::string::npos)
+            << query_error_text(query.error);
+    }
+}
+
+TEST(Query, ALongChainOfTestsIsRefusedNotRecursedInto) {
+    std::string text = "245";
+    for (int i = 0; i < 5000; ++i) text += " and 245";
+    const Query query = parse_query(u32(text));
+    ASSERT_EQ(query.kind, Query::Kind::Error);
+    EXPECT_EQ(query.error.problem, QueryProblem::TooLong);
+}
+
+TEST(Query, TextsWithoutQueryMarksStayPlain) {
+    struct Case {
+        const char* text;
+        Query::Kind kind;
+    };
+    const Case cases[] = {
+        {"needlework", Query::Kind::Plain},
+        {"100 years of solitude", Query::Kind::Plain},
+        {"1984", Query::Kind::Plain},
+        {"", Query::Kind::Plain},
+        {"Mao\xC3\xAFsme", Query::Kind::Plain},
+        {"android", Query::Kind::Plain},
+        {"856", Query::Kind::Expression},
+        {"salt and pepper", Query::Kind::Error},
+        {"a:b", Query::Kind::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Query query = parse_query(u32(c.text));
+        EXPECT_EQ(query.kind, c.kind);
+        if (c.kind == Query::Kind::Plain) {
+            EXPECT_EQ(query.plain, u32(c.text));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellumin
