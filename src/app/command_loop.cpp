@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
+#include "dialogs/record_details.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 
@@ -107,6 +108,18 @@ std::string charset_name(ViewerCharset charset) {
     return name;
 }
 
+// The reason for a damaged record in room cells, ending in the key of the
+// Details window: what does not fit loses its end, marked. A band too narrow
+// for the key and the reason's first words keeps the reason alone.
+std::string with_details_hint(const std::string& reason, std::size_t room) {
+    const std::string hint = std::string(" ") + messages::DETAILS_HINT;
+    constexpr std::size_t LEAST_OF_REASON = 9;  // "Error 7.."
+    if (room < hint.size() + LEAST_OF_REASON) return reason;
+    const std::size_t reason_room = room - hint.size();
+    if (reason.size() <= reason_room) return reason + hint;
+    return reason.substr(0, reason_room - 2) + ".." + hint;
+}
+
 // The title row after the title, drawn whole each time: the band from the
 // title's end to the counter, then one text in it from column 43: a notice
 // until the next key, else what is wrong with a damaged record (which is shown
@@ -129,12 +142,14 @@ void write_title_status(Session& session) {
     std::string text;
     std::uint8_t fg = BLACK;
     std::size_t width = 0;  // 0: as far as one blank before the counter
+    bool with_hint = false;  // the text ends in the key that tells all of it
     if (!session.notice.empty()) {
         text = session.notice;
         fg = NOTICE_COLOUR;
     } else if (session.damaged) {
         text = session.damage_text;
         fg = DAMAGE_TEXT_COLOUR;
+        with_hint = true;
     } else {
         text = session.charset == ViewerCharset::Auto
                    ? charset_name(ViewerCharset::Auto) + ": " + charset_name(session.auto_charset)
@@ -144,6 +159,7 @@ void write_title_status(Session& session) {
     const int text_column = layout.counter_band_start + CHARSET_LABEL_OFFSET;
     const int room = counter_column - 1 - text_column;
     if (text.empty() || room <= 0) return;
+    if (with_hint) text = with_details_hint(text, static_cast<std::size_t>(room));
     if (width == 0) {
         // A text longer than the band loses its end, marked.
         width = static_cast<std::size_t>(room);
@@ -238,6 +254,25 @@ void page_up(Session& session) {
 
 void show_help(Session& session) { help_window(session.platform, HELP_TITLE, key_help_lines()); }
 
+// d: the Details window of the record shown, sound or damaged.
+void show_details(Session& session, KeyCode key) {
+    const MarcRecord& bytes = raw_bytes(session);
+    RecordDetails details;
+    details.record_no = session.record_no;
+    details.record_count = session.record_count;
+    details.file_offset = session.record_start;
+    details.bytes = bytes.raw.get();
+    details.size = bytes.raw ? bytes.raw_size : 0;
+    details.format = session.record->format;
+    details.field_terminator = session.record->field_terminator;
+    if (session.damaged) {
+        details.reason = session.damage_text;
+        details.reason_position = session.damage_position;
+    }
+    if (session.record_no == session.record_count) details.unterminated_bytes = session.unterminated_bytes;
+    details_dialog(session.platform, details, key);
+}
+
 // Carries out one key by its command in the key table; true when the loop must
 // load a record (or end). A key of no command beeps.
 bool carry_out(Session& session, KeyCode key) {
@@ -269,6 +304,9 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::Save:
         save_record(session);
+        return false;
+    case Command::Details:
+        show_details(session, key);
         return false;
     case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view
@@ -400,11 +438,13 @@ void load_record(Session& session) {
     MarcRecord& record = *session.record;
     record_clear(record);
     seek_record(session, session.record_no);
+    session.record_start = session.input_file.tell();
     read_record(record, session.input_file);
     session.scroll.raw_scroll = 0;
     session.scroll.fields_scroll = 0;
     session.unreadable.reset();
     session.damage_text.clear();
+    session.damage_position = -1;
     const CheckDetail check = check_record_detail(record);
     if (check.result != CheckResult::Ok) {
         session.damaged = true;
@@ -412,6 +452,7 @@ void load_record(Session& session) {
             read_unreadable(session);
         } else {
             session.damage_text = describe_check(check);
+            session.damage_position = damage_position(check);
         }
         show_raw_view(session.platform, raw_bytes(session), session.scroll);
         write_f4_label(session, LABEL_DAMAGED);

@@ -54,6 +54,24 @@ std::string describe_check(const CheckDetail& detail) {
     }
 }
 
+std::int64_t damage_position(const CheckDetail& detail) {
+    switch (detail.result) {
+    case CheckResult::LengthNotNumeric:
+    case CheckResult::LengthTooLarge:
+        return iso2709::LENGTH_OFFSET;
+    case CheckResult::BaseNotNumeric:
+    case CheckResult::BadDirectoryLength:  // the base address gives the directory's length
+        return iso2709::BASE_OFFSET;
+    case CheckResult::NoRecordTerminator:
+    case CheckResult::NoDirectoryTerminator:
+    case CheckResult::DirectoryNotNumeric:
+    case CheckResult::NoFieldTerminator:
+        return detail.position;
+    default:
+        return -1;
+    }
+}
+
 void read_unreadable(Session& session) {
     seek_record(session, session.record_no);
     ByteStream& file = session.input_file;
@@ -66,11 +84,15 @@ void read_unreadable(Session& session) {
     }
 
     const auto* digits = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    // The scan counted this record whole; a file that is now shorter than it
-    // was then explains any reason below.
+    // Each reason but the first and the last is about the length at the
+    // record's start.
+    session.damage_position = iso2709::LENGTH_OFFSET;
+    // The scan counted this record; a file that is now shorter than it was
+    // then explains any reason below.
     const std::int64_t now = posix_file_length(file.fd());
     if (now >= 0 && now < session.file_size) {
         session.damage_text = FILE_CHANGED;
+        session.damage_position = -1;
     } else if (bytes.size() < iso2709::NUMBER_DIGITS) {
         session.damage_text = "Error 1: the file ends inside the record length";
     } else if (all_digits(digits, iso2709::NUMBER_DIGITS) == 0) {
@@ -82,6 +104,7 @@ void read_unreadable(Session& session) {
                                           decimal_value(digits, iso2709::NUMBER_DIGITS), session.file_size - start);
     } else {
         session.damage_text = "Error 1: no memory to read the record";
+        session.damage_position = -1;
     }
 
     auto shown = std::make_unique<MarcRecord>();

@@ -24,6 +24,7 @@ enum class Command {
     PageDown,
     PageUp,
     SwitchView,
+    Details,
     Charset,
     Search,
     SearchBackward,
@@ -70,6 +71,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
      "goes on to the next record"},
     {"Within the record", Command::PageUp, {{{'b', "b"}, {ctrl_key('B'), "Ctrl-B"}}}, "a screen back"},
     {"Within the record", Command::SwitchView, {{{KEY_F4, "F4"}}}, "switch between the Fields view and the raw view"},
+    {"Within the record", Command::Details, {{{'d', "d"}}},
+     "details: why the record is damaged and where, its\n"
+     "leader and its directory, entry by entry"},
     {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
      "how texts are read: DOS, Win, UTF-8, Auto,\n"
      "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"

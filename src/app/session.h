@@ -89,6 +89,10 @@ struct Session {
     ViewerCharset auto_charset = ViewerCharset::Marc8;
     bool damaged = false;
     std::string damage_text;  // why the record shown is damaged, for the title row
+    // The byte of the record shown that damage_text is about (-1: none), and
+    // where the record begins in the file.
+    std::int64_t damage_position = -1;
+    std::int64_t record_start = 0;
     std::string notice;       // said on the title row until the next key
     std::u32string last_search;      // the text of the last search, as typed
     std::u32string match_text;       // folded, marked in match_record while it is shown
@@ -135,8 +139,12 @@ void seek_record(Session& session, std::int64_t n);
 // What an unreadable record shows raw: at most this many of its bytes.
 inline constexpr std::size_t UNREADABLE_SHOWN = 100000;
 std::string describe_check(const CheckDetail& detail);
+// The byte of the record that the failed test is about: where it looked, or
+// the number that was wrong; -1 for a sound record.
+std::int64_t damage_position(const CheckDetail& detail);
 // For the record at record_no, whose read failed: its bytes up to its terminator
-// or the end of the file into unreadable, and the reason into damage_text.
+// or the end of the file into unreadable, and the reason into damage_text and
+// damage_position.
 void read_unreadable(Session& session);
 
 void command_loop(Session& session);

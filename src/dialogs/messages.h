@@ -72,6 +72,9 @@ inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the la
 inline constexpr const char* ENDS_INSIDE_RECORD = "The file ends inside record %s (%s bytes of it are there)";
 inline constexpr const char* ENDS_INSIDE_RECORD_ONE_BYTE = "The file ends inside record %s (1 byte of it is there)";
 
+// After the reason a damaged record has on the title row: the key that tells all of it.
+inline constexpr const char* DETAILS_HINT = "d: details";
+
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";

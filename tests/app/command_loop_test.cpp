@@ -193,7 +193,7 @@ TEST_F(CommandLoop, LineBreakAfterEveryTerminatorDamagesAllButTheFirst) {
     EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     3 / 3");
     // The record begins with the line break: its bytes are shown, and why.
     EXPECT_EQ(row_text(screen_at(2), 2, 2, 6), "\n0005");
-    EXPECT_EQ(row_text(screen_at(2), 1, 43, 68), "Error 1: record length i..");
+    EXPECT_EQ(row_text(screen_at(2), 1, 43, 68), "Error 1: reco.. d: details");
     EXPECT_EQ(platform.tones().size(), 1u);
 }
 

@@ -63,7 +63,7 @@ TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
     const TextScreen& shown = screen_at(1);
     EXPECT_EQ(row_text(shown, 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(shown, 2, 2, 37), "01000" + std::string(30, 'x') + "\x1d");
-    EXPECT_EQ(row_text(shown, 1, 43, 68), "Error 1: length 01000 ru..");
+    EXPECT_EQ(row_text(shown, 1, 43, 68), "Error 1: leng.. d: details");
     EXPECT_TRUE(span_has_attr(shown, 1, 43, 68, 0x34));
     // Its bytes are for the eye only: there is still nothing to save.
     EXPECT_NE(row_text(screen_at(2), 12, 1, 80).find("it could not be read"), std::string::npos);
@@ -73,7 +73,7 @@ TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
     write_file("two.mrc", with_byte(SOUND, 24, '#') + SOUND);
     platform.press(HP::PGDN);
     run_on("two.mrc");
-    EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: directory is no..");
+    EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "DOS" + std::string(23, ' '));
 }
 
@@ -92,7 +92,7 @@ TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
     EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Went on from the first r..");
     EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, 0x30));
     // The notice lasts until the next key; the reason comes back.
-    EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: directory is no..");
+    EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_TRUE(platform.tones().empty());
 }
 
@@ -286,11 +286,11 @@ TEST_F(Damage, AFileCutShortWhileOpenSaysItChanged) {
     platform.press(HP::ENTER);
     run_on("shrinking.mrc");
     ASSERT_GE(waits(), 5u);
-    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "Error 1: the file chang.. ");
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "Error 1: the.. d: details ");
     EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "   30 / 30");
     EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "Error!");
-    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Error 1: the file chang.. ");
+    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Error 1: the.. d: details ");
     EXPECT_EQ(row_text(screen_at(waits() - 1), 1, 70, 79), "   29 / 30");
 }
 
