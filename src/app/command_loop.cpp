@@ -156,8 +156,17 @@ void write_title_status(Session& session) {
                    : charset_name(session.charset);
         width = CHARSET_LABEL_WIDTH;
     }
-    const int text_column = layout.counter_band_start + CHARSET_LABEL_OFFSET;
-    const int room = counter_column - 1 - text_column;
+    int text_column = layout.counter_band_start + CHARSET_LABEL_OFFSET;
+    int room = counter_column - 1 - text_column;
+    if (!session.notice.empty() && session.notice_over_title &&
+        text.size() > static_cast<std::size_t>(std::max(room, 0))) {
+        // A save's notice too long for the band takes the title's place until it goes.
+        text_column = TITLE_COLUMN;
+        room = counter_column - 1 - text_column;
+        for (int column = text_column; column < layout.counter_band_start; ++column) {
+            set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
+        }
+    }
     if (text.empty() || room <= 0) return;
     if (with_hint) text = with_details_hint(text, static_cast<std::size_t>(room));
     if (width == 0) {
@@ -304,6 +313,7 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::Save:
         save_record(session);
+        if (!session.notice.empty()) write_title_status(session);
         return false;
     case Command::Details:
         show_details(session, key);
@@ -484,6 +494,8 @@ void command_loop(Session& session) {
             const KeyCode key = get_key(session.platform, KeyWaitMode::Flush);
             if (!session.notice.empty()) {
                 session.notice.clear();
+                if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
+                session.notice_over_title = false;
                 write_title_status(session);
             }
             if (carry_out(session, key)) break;

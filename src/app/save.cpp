@@ -7,6 +7,8 @@
 // Nothing blocks on the output: a FIFO (or a link to one) is refused, and so is
 // anything else that is neither a file nor a device. The input file is never
 // written: a name or a link that leads to it is refused.
+// Each save says on the title row what it did and how many records the file
+// holds; pressing F2 again on the record just saved says that nothing was done.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +174,31 @@ ReplaceResult replace_file(Session& session, const struct stat& before, int& fai
     return result;
 }
 
+// How many records the output file held before this save: its record
+// terminators. -1 when it cannot be read (or is no longer the file checked).
+std::int64_t count_records(const std::string& name, const struct stat& checked, char terminator) {
+    Descriptor input(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (input.fd < 0 || !same_file(checked, input.fd)) return -1;
+    std::vector<char> buffer(OUTPUT_BUFFER_SIZE);
+    std::int64_t count = 0;
+    for (;;) {
+        const ssize_t got = ::read(input.fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) return count;
+        for (ssize_t i = 0; i < got; ++i) count += buffer[static_cast<std::size_t>(i)] == terminator;
+    }
+}
+
+// The title row's word on a save that succeeded, until the next key.
+void tell_saved(Session& session, const char* format, std::int64_t records) {
+    session.last_saved = session.record_no;
+    session.out_records = records;
+    session.notice = fill_message(format, {std::to_string(session.record_no), session.out_name, std::to_string(records),
+                                           records == 1 ? "" : "s"});
+    session.notice_over_title = true;
+}
+
 // Removes an output file that a failed save created, if it is still that file.
 void remove_created(const std::string& name, const struct stat& made) {
     struct stat now {};
@@ -197,7 +225,11 @@ void save_record(Session& session) {
         tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
-    if (session.record_no == session.last_saved) return;
+    if (session.record_no == session.last_saved) {
+        session.notice = fill_message(messages::ALREADY_SAVED_NOTICE, {std::to_string(session.record_no), session.out_name});
+        session.notice_over_title = true;
+        return;
+    }
 
     const MarcRecord& record = *session.record;
     if (!record.raw) {
@@ -255,7 +287,7 @@ void save_record(Session& session) {
         int failure = 0;
         switch (replace_file(session, before, failure)) {
         case ReplaceResult::Replaced:
-            session.last_saved = session.record_no;
+            tell_saved(session, messages::OVERWROTE_NOTICE, 1);
             return;
         case ReplaceResult::Changed:
             tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
@@ -266,9 +298,20 @@ void save_record(Session& session) {
         case ReplaceResult::Failed:
             break;
         }
-    } else if (append_record(session, output, before)) {
-        session.last_saved = session.record_no;
-        return;
+    } else {
+        // Known from the last save, or counted in the file before this one adds to it.
+        std::int64_t held = session.out_records;
+        if (held < 0 || !S_ISREG(before.st_mode)) {
+            held = S_ISREG(before.st_mode)
+                       ? count_records(session.out_name, before, static_cast<char>(record.record_terminator))
+                       : std::max<std::int64_t>(session.out_records, 0);
+        }
+        if (append_record(session, output, before)) {
+            const char* format = created ? messages::SAVED_NEW_NOTICE : messages::APPENDED_NOTICE;
+            if (held < 0) held = 0;  // unreadable: the count is of this run's saves
+            tell_saved(session, format, held + 1);
+            return;
+        }
     }
     if (created) remove_created(session.out_name, before);
     tell_user(session.platform, messages::WRITE_FAILED, session.out_name);

@@ -94,6 +94,9 @@ struct Session {
     std::int64_t damage_position = -1;
     std::int64_t record_start = 0;
     std::string notice;       // said on the title row until the next key
+    // The notice may cover the title when the band after it is too narrow (the
+    // notices of F2, which name the output file).
+    bool notice_over_title = false;
     std::u32string last_search;      // the text of the last search, as typed
     std::u32string match_text;       // folded, marked in match_record while it is shown
     std::int64_t match_record = 0;
@@ -104,6 +107,8 @@ struct Session {
     // record itself keeps no image, so there is nothing for F2 to save.
     std::unique_ptr<MarcRecord> unreadable;
     std::int64_t last_saved = 0;
+    // Records in out_name once a save has written to it (-1: not yet known).
+    std::int64_t out_records = -1;
     bool quit = false;
     bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;

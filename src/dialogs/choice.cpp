@@ -138,7 +138,8 @@ OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name) {
     std::string message = MESSAGE_HEAD + shorten_middle(out_name, MESSAGE_WIDTH - fixed_length) + MESSAGE_TAIL;
     OverwriteLayout layout = overwrite_layout(display_width(message));
     const Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
-    int selected = static_cast<int>(OverwriteAnswer::Overwrite);  // the button's place
+    // Append comes first: Enter at once never loses the records the file holds.
+    int selected = static_cast<int>(OverwriteAnswer::Append);  // the button's place
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
         dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message,

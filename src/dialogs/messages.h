@@ -78,6 +78,14 @@ inline constexpr const char* DETAILS_HINT = "d: details";
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+// F2's notices: each "%s" is filled in turn (fill_message) with the record's
+// number, the output file's name, how many records it holds, and "s" unless
+// that is 1.
+inline constexpr const char* SAVED_NEW_NOTICE = "Record %s saved in the new file %s (%s record%s)";
+inline constexpr const char* APPENDED_NOTICE = "Record %s appended to %s (%s record%s)";
+inline constexpr const char* OVERWROTE_NOTICE = "Record %s written over %s (%s record%s)";
+// The record's number and the file's name.
+inline constexpr const char* ALREADY_SAVED_NOTICE = "Record %s was just saved to %s: not saved again";
 
 // On standard error, an option or a setting that is not understood: after
 // "vellumin: " and where it was ("<file> line <n>: ", "VELLUMIN: ", or nothing

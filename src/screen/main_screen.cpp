@@ -65,6 +65,21 @@ std::string title_path(const std::string& file_dir, const std::string& in_name, 
     return path;
 }
 
+void draw_title(Platform& platform, const std::string& file_dir, const std::string& in_name) {
+    TextScreen& screen = platform.screen();
+    const ScreenLayout layout = screen_layout(screen);
+    set_text_colour(screen, BLACK);
+    set_background(screen, CYAN);
+    for (int column = 1; column < layout.counter_band_start; ++column) {
+        set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
+    }
+    // The title is text: a line break or carriage return in a file name is a
+    // glyph, not a move off the title row.
+    const std::string title =
+        TITLE_PREFIX + title_path(file_dir, in_name, static_cast<std::size_t>(layout.title_path_width));
+    put_utf8_at(screen, TITLE_ROW, TITLE_COLUMN, title);
+}
+
 void draw_main_screen(Platform& platform, const std::string& file_dir, const std::string& in_name) {
     TextScreen& screen = platform.screen();
     const ScreenLayout layout = screen_layout(screen);
@@ -78,14 +93,10 @@ void draw_main_screen(Platform& platform, const std::string& file_dir, const std
     set_text_colour(screen, BLACK);
     set_background(screen, CYAN);
 
-    // The whole title row becomes a cyan band, then the title goes over it as
-    // text: a line break or carriage return in a file name is a glyph, not a
-    // move off the title row.
+    // The whole title row becomes a cyan band, then the title goes over it.
     const std::string band(static_cast<std::size_t>(layout.columns), ' ');
     put_string_at(screen, TITLE_ROW, 1, band.c_str());
-    const std::string title =
-        TITLE_PREFIX + title_path(file_dir, in_name, static_cast<std::size_t>(layout.title_path_width));
-    put_utf8_at(screen, TITLE_ROW, TITLE_COLUMN, title);
+    draw_title(platform, file_dir, in_name);
 
     // Numbers and labels run on from one write to the next; the labels add up to
     // column 79, and the columns after them to the last but one are blank in the

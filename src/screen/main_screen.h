@@ -17,6 +17,9 @@ extern const char* const key_labels[10];  // F1 .. F10
 // Also makes a press of the mouse on a key's number or label that function key.
 void draw_main_screen(Platform& platform, const std::string& file_dir, const std::string& in_name);
 void restore_screen(Platform& platform);
+// The title row before the record counter's band drawn again: "Vellumine: " and
+// the path, as draw_main_screen draws them.
+void draw_title(Platform& platform, const std::string& file_dir, const std::string& in_name);
 // The title text after "Vellumine: ": directory and name shortened to fit width
 // cells (29 at 80 columns).
 std::string title_path(const std::string& file_dir, const std::string& in_name,

@@ -132,7 +132,7 @@ private:
 
 // The answer keys for the question about an existing out.mrc.
 std::vector<KeyValue> answer_keys(bool overwrite) {
-    return overwrite ? std::vector<KeyValue>{HP::ENTER} : std::vector<KeyValue>{HP::RIGHT, HP::ENTER};
+    return overwrite ? std::vector<KeyValue>{HP::LEFT, HP::ENTER} : std::vector<KeyValue>{HP::ENTER};
 }
 
 class SafeSaving : public ViewerRun {};
@@ -224,6 +224,7 @@ TEST_F(SafeSaving, OverwriteThroughALinkReplacesTheFileBehindIt) {
                                                       fs::perms::group_read);
     fs::create_symlink(dir() / "kept" / "saved.mrc", dir() / "out.mrc");
     platform.press(HP::F2);
+    platform.press(HP::LEFT);
     platform.press(HP::ENTER);  // Overwrite
     EXPECT_EQ(run_on("in.mrc"), 0);
     EXPECT_TRUE(fs::is_symlink(dir() / "out.mrc"));
@@ -324,13 +325,12 @@ TEST_F(SafeSaving, FifoAsOutMrcIsRefusedWithoutWaiting) {
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
         platform.press(HP::F2);
-        platform.press(HP::RIGHT);
         platform.press(HP::ENTER);  // Append
         platform.press(HP::ENTER);  // the message
         platform.press(HP::F2);     // nothing was saved: asked again
         EXPECT_EQ(run_on("in.mrc"), 0);
-        EXPECT_EQ(message_on(screen_at(3), NOT_A_FILE), NOT_A_FILE);
-        EXPECT_TRUE(shows_question(screen_at(5)));
+        EXPECT_EQ(message_on(screen_at(2), NOT_A_FILE), NOT_A_FILE);
+        EXPECT_TRUE(shows_question(screen_at(4)));
         if (reader >= 0) {
             char byte = 0;
             EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing came through
@@ -406,6 +406,7 @@ TEST_F(SafeSaving, OverwriteWhileOutMrcFlipsToTheInputNeverTouchesTheInput) {
         SCOPED_TRACE(i);
         platform = HeadlessPlatform{};
         platform.press(HP::F2);
+        platform.press(HP::LEFT);
         platform.press(HP::ENTER);  // Overwrite
         platform.press(HP::ENTER);  // a message, if one comes
         EXPECT_EQ(run_on("in.mrc"), 0);
@@ -440,10 +441,11 @@ TEST_F(SafeSaving, OverwriteInAFolderThatTakesNoNewFileSaysSo) {
         if (chmod(dir().c_str(), 0555) != 0) _exit(4);
         platform.keep_snapshots = true;
         platform.press(HP::F2);
+        platform.press(HP::LEFT);
         platform.press(HP::ENTER);  // Overwrite
         platform.press(HP::ENTER);  // the message
         if (run_on("in.mrc") != 0) _exit(5);
-        if (message_on(screen_at(2), told) != told) _exit(6);
+        if (message_on(screen_at(3), told) != told) _exit(6);
         if (read_file("out.mrc") != old) _exit(7);
         _exit(0);
     };

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/screen_helpers.h"
@@ -56,6 +57,61 @@ TEST_F(Saving, FirstSaveCreatesTheFileAndLaterOnesAppend) {
     EXPECT_TRUE(platform.tones().empty());
 }
 
+// The title row from column 2 to the counter, without the blanks at its end.
+std::string title_text(const TextScreen& screen) {
+    std::string text = row_text(screen, 1, 2, 68);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// Each save is told on the title row over the title, with the number of records
+// the file then holds; the next key brings the title back.
+TEST_F(Saving, EverySaveIsToldOnTheTitleRow) {
+    struct Row {
+        const char* name;
+        const char* out_mrc;  // nullptr: no out.mrc at the start
+        std::vector<KeyValue> keys;
+        std::vector<std::string> notices;  // the title row at each wait after the first
+    };
+    const std::string saved_1 = "Record 1 saved in the new file out.mrc (1 record)";
+    const std::string again_1 = "Record 1 was just saved to out.mrc: not saved again";
+    const Row rows[] = {
+        {"new file, the same record again, the next record",
+         nullptr,
+         {HP::F2, HP::F2, HP::PGDN, HP::F2, HP::HOME},
+         {saved_1, again_1, "", "Record 2 appended to out.mrc (2 records)", ""}},
+        {"Enter appends to the three records there",
+         "3",
+         {HP::F2, HP::ENTER, HP::PGDN, HP::F2},
+         {"", "Record 1 appended to out.mrc (4 records)", "", "Record 2 appended to out.mrc (5 records)"}},
+        {"Overwrite leaves one record",
+         "3",
+         {HP::F2, HP::LEFT, HP::ENTER, HP::F2},
+         {"", "", "Record 1 written over out.mrc (1 record)", "Record 1 was just saved to out.mrc: not saved again"}},
+        {"Cancel says nothing", "3", {HP::F2, HP::ESC}, {"", ""}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(dir() / "out.mrc");
+        if (row.out_mrc != nullptr) write_file("out.mrc", records(1, 3));
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        for (KeyValue key : row.keys) platform.press(key);
+        EXPECT_EQ(run_on("in.mrc"), 0);
+        const std::string shown = title_text(screen_at(0));
+        EXPECT_EQ(shown.rfind("Vellumine: ", 0), 0u) << shown;
+        for (std::size_t i = 0; i < row.notices.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const std::string& notice = row.notices[i];
+            if (!notice.empty()) {
+                EXPECT_EQ(title_text(screen_at(i + 1)), notice);
+            } else if (row_text(screen_at(i + 1), 12, 25, 52) != "File out.mrc already exists.") {
+                EXPECT_EQ(title_text(screen_at(i + 1)).substr(0, shown.size()), shown);
+            }
+        }
+    }
+}
+
 TEST_F(Saving, SevenEightSevenWritesThreeAndSevenSevenOne) {
     go_to(platform, 7);
     platform.press(HP::F2);
@@ -76,9 +132,9 @@ TEST_F(Saving, ExistingFileIsAskedAboutOnce) {
     };
     const std::string old = records(1, 3);
     const Row rows[] = {
-        {"overwrite", {HP::ENTER}, record_n(1) + record_n(2)},
-        {"append", {HP::RIGHT, HP::ENTER}, old + record_n(1) + record_n(2)},
-        {"append chosen with wrap-around", {HP::LEFT, HP::LEFT, HP::ENTER}, old + record_n(1) + record_n(2)},
+        {"overwrite", {HP::LEFT, HP::ENTER}, record_n(1) + record_n(2)},
+        {"append, the answer Enter starts on", {HP::ENTER}, old + record_n(1) + record_n(2)},
+        {"append chosen with wrap-around", {HP::RIGHT, HP::RIGHT, HP::RIGHT, HP::ENTER}, old + record_n(1) + record_n(2)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,14 +160,12 @@ TEST_F(Saving, CancelWritesNothingAndTheNextSaveAsksAgain) {
     platform.press(HP::ESC);
     platform.press(HP::F2);
     platform.press(HP::RIGHT);
-    platform.press(HP::RIGHT);
     platform.press(HP::ENTER);  // Cancel
     platform.press(HP::F2);
-    platform.press(HP::RIGHT);
     platform.press(HP::ENTER);  // Append
     run_on("in.mrc");
     EXPECT_EQ(row_text(screen_at(3), 12, 25, 52), "File out.mrc already exists.");
-    EXPECT_EQ(row_text(screen_at(8), 12, 25, 52), "File out.mrc already exists.");
+    EXPECT_EQ(row_text(screen_at(6), 12, 25, 52), "File out.mrc already exists.");
     EXPECT_EQ(read_file("out.mrc"), old + record_n(1));
 }
 
@@ -156,7 +210,7 @@ TEST_F(Saving, TheInputFileIsNeverTheOutput) {
 TEST_F(Saving, OutputThatCannotBeOpenedIsReported) {
     fs::create_directory(dir() / "out.mrc");
     platform.press(HP::F2);
-    platform.press(HP::ENTER);  // overwrite the "existing" entry
+    platform.press(HP::ENTER);  // append to the "existing" entry
     platform.press(HP::ENTER);  // the message
     platform.press(HP::F2);     // asked again: nothing was saved
     run_on("in.mrc");
@@ -169,23 +223,21 @@ TEST_F(Saving, ReadOnlyOutputIsReported) {
     write_file("out.mrc", "");
     fs::permissions(dir() / "out.mrc", fs::perms::owner_read);
     platform.press(HP::F2);
-    platform.press(HP::RIGHT);
-    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);  // Append
     run_on("in.mrc");
-    EXPECT_EQ(message_on(screen_at(3), "Error writing to out.mrc"), "Error writing to out.mrc");
+    EXPECT_EQ(message_on(screen_at(2), "Error writing to out.mrc"), "Error writing to out.mrc");
 }
 
 TEST_F(Saving, FullDiskIsAFailedSave) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     fs::create_symlink("/dev/full", dir() / "out.mrc");
     platform.press(HP::F2);
-    platform.press(HP::RIGHT);
     platform.press(HP::ENTER);  // append to it
     platform.press(HP::ENTER);  // the message
     platform.press(HP::F2);     // last_saved unchanged: the question comes again
     run_on("in.mrc");
-    EXPECT_EQ(message_on(screen_at(3), "Error writing to out.mrc"), "Error writing to out.mrc");
-    EXPECT_EQ(row_text(screen_at(5), 12, 25, 52), "File out.mrc already exists.");
+    EXPECT_EQ(message_on(screen_at(2), "Error writing to out.mrc"), "Error writing to out.mrc");
+    EXPECT_EQ(row_text(screen_at(4), 12, 25, 52), "File out.mrc already exists.");
 }
 
 TEST_F(Saving, DamagedRecordIsCopiedAsItIs) {

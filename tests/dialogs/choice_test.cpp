@@ -139,14 +139,14 @@ TEST(AskOverwrite, KeysMoveTheSelectionAndEnterAnswers) {
         int beeps;
     };
     const Case cases[] = {
-        {"Enter at once overwrites", "<Enter>", OverwriteAnswer::Overwrite, {0}, 0},
-        {"Right then Enter appends", "<Right><Enter>", OverwriteAnswer::Append, {0, 1}, 0},
-        {"Left on Overwrite wraps to Cancel", "<Left><Enter>", OverwriteAnswer::Cancel, {0, 2}, 0},
-        {"Right on Cancel wraps to Overwrite", "<Left><Right><Enter>", OverwriteAnswer::Overwrite, {0, 2, 0}, 0},
-        {"Right twice is Cancel", "<Right><Right><Enter>", OverwriteAnswer::Cancel, {0, 1, 2}, 0},
-        {"Esc on Append cancels", "<Right><Esc>", OverwriteAnswer::Cancel, {0, 1}, 0},
-        {"Esc at once cancels", "<Esc>", OverwriteAnswer::Cancel, {0}, 0},
-        {"Up, Down and letters beep", "<Up><Down>y<Tab><Enter>", OverwriteAnswer::Overwrite, {0, 0, 0, 0, 0}, 4},
+        {"Enter at once appends", "<Enter>", OverwriteAnswer::Append, {1}, 0},
+        {"Left then Enter overwrites", "<Left><Enter>", OverwriteAnswer::Overwrite, {1, 0}, 0},
+        {"Left on Overwrite wraps to Cancel", "<Left><Left><Enter>", OverwriteAnswer::Cancel, {1, 0, 2}, 0},
+        {"Right on Cancel wraps to Overwrite", "<Right><Right><Enter>", OverwriteAnswer::Overwrite, {1, 2, 0}, 0},
+        {"Right once is Cancel", "<Right><Enter>", OverwriteAnswer::Cancel, {1, 2}, 0},
+        {"Esc on Overwrite cancels", "<Left><Esc>", OverwriteAnswer::Cancel, {1, 0}, 0},
+        {"Esc at once cancels", "<Esc>", OverwriteAnswer::Cancel, {1}, 0},
+        {"Up, Down and letters beep", "<Up><Down>y<Tab><Enter>", OverwriteAnswer::Append, {1, 1, 1, 1, 1}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,9 +182,10 @@ TEST(AskOverwrite, WindowForOutMrc) {
         if (row == 13) continue;
         EXPECT_TRUE(span_has_attr(s, row, 19, 59, RED_WINDOW)) << row;
     }
-    EXPECT_TRUE(span_has_attr(s, 13, 19, 24, RED_WINDOW));
-    EXPECT_TRUE(span_has_attr(s, 13, 25, 35, SELECTED_BUTTON));
-    EXPECT_TRUE(span_has_attr(s, 13, 36, 59, RED_WINDOW));
+    // Append is selected at the start.
+    EXPECT_TRUE(span_has_attr(s, 13, 19, 36, RED_WINDOW));
+    EXPECT_TRUE(span_has_attr(s, 13, 37, 44, SELECTED_BUTTON));
+    EXPECT_TRUE(span_has_attr(s, 13, 45, 59, RED_WINDOW));
     // The saved rectangle is rows 10-16, columns 19-61.
     EXPECT_TRUE(span_has_attr(s, 11, 60, 61, SHADOW_ATTRIBUTE));
     EXPECT_TRUE(span_has_attr(s, 15, 60, 61, SHADOW_ATTRIBUTE));

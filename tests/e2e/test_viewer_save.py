@@ -3,7 +3,8 @@ with the input given by its absolute path, and out.mrc there must hold exactly
 the records chosen, in the order saved, each as its bytes stand in the file: from its first byte through its
 terminator, whatever its length field says. Also: F2 twice
 on the same record writes it once; an out.mrc that existed at start-up is asked
-about (Overwrite, Append, Cancel or Esc) until a save has succeeded; a record of
+about (Overwrite, Append, Cancel or Esc; Append is chosen at first) until a
+save has succeeded; each save is told on the title row; a record of
 which nothing could be read is refused; the input file itself as out.mrc is
 refused; and the program ends with exit code 0 after F10 or Esc.
 
@@ -57,13 +58,14 @@ def save(viewer, cwd, expected, what):
         read = viewer.terminal.bytes_read()
         viewer.terminal.send_keys("F2")
         wait_out(viewer, cwd, expected, what)
+        viewer.settled(lambda lines: "Record %d " % viewer.record_no in lines[0], "%s: the notice" % what)
         viewer.barrier(before, read, "%s: F2 taken" % what)
     viewer.checks.expect(out_bytes(cwd) == expected, "%s: out.mrc as expected" % what)
 
 
 def answer_question(viewer, cwd, moves, final_key, expected, what):
     """F2 into an out.mrc that existed at start-up: the question opens on
-    Overwrite; `moves` (Left/Right) shift the choice, `final_key` answers."""
+    Append; `moves` (Left/Right) shift the choice, `final_key` answers."""
     before = viewer.lines()
     viewer.terminal.send_keys("F2")
     lines = viewer.settled(lambda lines: QUESTION in lines[11], "the overwrite question")
@@ -78,8 +80,8 @@ def answer_question(viewer, cwd, moves, final_key, expected, what):
         cells = viewer.terminal.cells()
         return [i for i, (_, column) in enumerate(BUTTONS) if cells[12][column - 1].bg == LIGHT_GREY]
 
-    choice = OVERWRITE
-    viewer.checks.expect_equal(selected(), [OVERWRITE], "%s: the question opens on Overwrite" % what)
+    choice = APPEND
+    viewer.checks.expect_equal(selected(), [APPEND], "%s: the question opens on Append" % what)
     cells = viewer.terminal.cells()
     viewer.checks.expect(cells[11][24].bg == RED, "%s: the question on red: %r" % (what, cells[11][24]))
     for move in moves:
@@ -90,10 +92,19 @@ def answer_question(viewer, cwd, moves, final_key, expected, what):
             if time.monotonic() > deadline:
                 raise AssertionError("%s: %s does not select %r" % (what, move, BUTTONS[choice][0]))
             time.sleep(0.03)
+    read = viewer.terminal.bytes_read()
     viewer.terminal.send_keys(final_key)
-    # The screen comes back once the program waits for a key again, after the save.
-    viewer.settled(lambda lines: lines == before, "%s: the screen back after the question" % what)
+    # The screen comes back once the program waits for a key again, after the
+    # save; a save that was made is told on the title row.
+    saved = final_key == "Enter" and choice != CANCEL
+    viewer.settled(
+        lambda lines: lines[1:] == before[1:] and (("Record %d " % viewer.record_no in lines[0]) == saved),
+        "%s: the screen back after the question" % what,
+    )
     wait_out(viewer, cwd, expected, what)
+    if saved:
+        # The next key takes the notice away and brings the title back.
+        viewer.barrier(before, read, "%s: the notice gone with the next key" % what)
 
 
 def expect_message(viewer, text, what):
@@ -168,32 +179,32 @@ def existing_output(checks, binary, name, steps):
 
 EXISTING_CASES = [
     (
-        "out.mrc there: Esc, asked again, Append; later saves append without asking",
+        "out.mrc there: Esc, asked again, Append at once; later saves append without asking",
         "rusmarc.mrc",
         [
             # record, moves, final key (None: F2 without a question), (base, records added)
             (5, [], "Escape", ("kept", [])),
             (5, ["Right"], "Escape", ("kept", [])),  # Esc is Cancel whatever is selected
-            (5, ["Right"], "Enter", ("kept", [5])),
+            (5, [], "Enter", ("kept", [5])),
             (6, [], None, ("kept", [5, 6])),
             (5, [], None, ("kept", [5, 6, 5])),
         ],
     ),
     (
-        "out.mrc there: Cancel (Left from Overwrite), asked again, Overwrite",
+        "out.mrc there: Cancel (Right from Append), asked again, Overwrite",
         "unimarc.mrc",
         [
-            (2, ["Left"], "Enter", ("kept", [])),
-            (2, ["Right", "Right", "Right"], "Enter", ("new", [2])),  # Right from Cancel wraps to Overwrite
+            (2, ["Right"], "Enter", ("kept", [])),
+            (2, ["Right", "Right"], "Enter", ("new", [2])),  # Right from Cancel wraps to Overwrite
             (3, [], None, ("new", [2, 3])),
             (4, [], None, ("new", [2, 3, 4])),
         ],
     ),
     (
-        "out.mrc there: Overwrite at once with Enter",
+        "out.mrc there: Overwrite with Left and Enter",
         "usmarc.mrc",
         [
-            (8, [], "Enter", ("new", [8])),
+            (8, ["Left"], "Enter", ("new", [8])),
             (8, [], None, ("new", [8])),
         ],
     ),
