@@ -492,6 +492,7 @@ void command_loop(Session& session) {
         load_record(session);
         for (;;) {
             const KeyCode key = get_key(session.platform, KeyWaitMode::Flush);
+            if (key != KEY_RESIZE && session.platform.key_pasted()) continue;  // a paste here is no keys
             if (!session.notice.empty()) {
                 session.notice.clear();
                 if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);

@@ -20,7 +20,10 @@ KeyCode fold_key(KeyValue value) {
 KeyCode get_key(Platform& platform, KeyWaitMode mode) {
     if (mode == KeyWaitMode::Flush) {
         bool resized = false;
-        while (platform.key_waiting()) resized = platform.read_key() == SCREEN_RESIZED || resized;
+        // A paste is no key typed ahead: it stays for the field it was meant for.
+        while (platform.key_waiting() && !platform.pasted_key_waiting()) {
+            resized = platform.read_key() == SCREEN_RESIZED || resized;
+        }
         if (resized) return KEY_RESIZE;
     }
     if (mode == KeyWaitMode::Poll && !platform.key_waiting()) return 0;

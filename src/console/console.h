@@ -27,7 +27,7 @@ inline constexpr KeyCode KEY_RESIZE = 0x10FF;
 enum class KeyWaitMode {
     Poll,   // 0 at once when nothing waits
     Wait,   // the next key, one typed ahead first
-    Flush,  // drop keys typed ahead, then wait
+    Flush,  // drop keys typed ahead (not a paste), then wait
 };
 
 KeyCode get_key(Platform& platform, KeyWaitMode mode);

@@ -50,6 +50,8 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
             open_window(screen, window);
             continue;
         }
+        // Pasted text is typed only into a field: a window without one ignores it.
+        if (!cursor && platform.key_pasted()) continue;
         const KeyStep step = on_key(key);
         if (step == KeyStep::Beep) error_beep(platform);
         if (step == KeyStep::Done) break;

@@ -7,6 +7,7 @@ KeyValue KeyQueue::take() {
     const Entry front = keys_.front();
     keys_.pop_front();
     last_character_ = front.key == UNICODE_KEY ? front.character : 0;
+    last_pasted_ = front.pasted;
     return front.key;
 }
 

@@ -38,6 +38,11 @@ public:
     virtual KeyValue read_key() = 0;
     // The character of the UNICODE_KEY read last; 0 after any other key.
     virtual char32_t key_character() { return 0; }
+    // Pasted text comes as its characters, each a key marked as pasted: whether
+    // the key read last was, and whether the key waiting next is (which a flush
+    // of keys typed ahead keeps).
+    virtual bool key_pasted() { return false; }
+    virtual bool pasted_key_waiting() { return false; }
 
     // Millisecond clock, monotonic, counting from the start of the program.
     virtual std::int32_t clock_ms() = 0;

@@ -238,6 +238,50 @@ TEST_F(Keys, QInTheGoToFieldBeepsAndQuitsNothing) {
     EXPECT_EQ(row_text(screen_at(4), 1, 70, 79), "     2 / 2");
 }
 
+// A paste: into a field it arrives whole, though a dialog drops keys typed
+// ahead of it; into the main screen or a window without a field it is ignored.
+using Paste = Keys;
+
+TEST_F(Paste, APasteIntoTheSearchFieldArrivesWhole) {
+    write_file("s.mrc", titled_record("First") + titled_record("x ocm00123456 y"));
+    platform.press(HP::F7);
+    platform.press_paste(U"Второй ");
+    platform.press(HP::ESC);
+    platform.press(HP::F7);
+    platform.press_paste(U"ocm00123456");
+    platform.press(HP::ENTER);
+    run_on("s.mrc");
+    EXPECT_EQ(row_utf8(screen_at(2), 13, 26, 32), "Второй ");
+    EXPECT_EQ(row_text(screen_at(5), 13, 26, 36), "ocm00123456");
+    EXPECT_EQ(row_text(screen_at(6), 1, 70, 79), "     2 / 2");
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Paste, APasteIntoTheGoToFieldArrivesWhole) {
+    write_file("many.mrc", numbered_records(1234));
+    platform.press(HP::F5);
+    platform.press_paste(U"1200");
+    platform.press(HP::ENTER);
+    run_on("many.mrc");
+    EXPECT_EQ(row_text(screen_at(3), 1, 66, 80), "   1200 / 1234 ");
+}
+
+TEST_F(Paste, APasteIntoTheMainScreenOrAWindowWithoutAFieldIsIgnored) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second"));
+    platform.press_paste(U"qG j");  // would quit, go to the end, page, scroll
+    platform.press(HP::F1);
+    platform.press_paste(U"x");  // would close the window
+    platform.press(HP::PGDN);    // closes it
+    platform.press(HP::PGDN);
+    run_on("s.mrc");
+    EXPECT_TRUE(platform.tones().empty());
+    EXPECT_TRUE(screen_at(1).cells == screen_at(0).cells);
+    EXPECT_EQ(row_text(screen_at(2), 7, 34, 44), " File Info ");
+    EXPECT_TRUE(screen_at(3).cells == screen_at(2).cells);  // still open after the paste
+    EXPECT_TRUE(screen_at(4).cells == screen_at(0).cells);  // closed by PgDn
+    EXPECT_EQ(row_text(screen_at(5), 1, 70, 79), "     2 / 2");
+}
+
 // The help screen: the key table's lines, the first ones at the top, scrolled
 // by the keys that scroll a record; the last line reached with End.
 TEST_F(Keys, TheHelpScreenShowsTheKeyTableAndScrolls) {

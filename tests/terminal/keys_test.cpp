@@ -180,5 +180,53 @@ TEST(TerminalMouse, TheWheelIsUpAndDown) {
     EXPECT_EQ(key_for_wheel(Wheel::Down), 0x50E0);
 }
 
+// What a bracketed paste keeps: its characters up to the first control
+// character or line break, which ends it until the next paste starts.
+TEST(TerminalPaste, APasteKeepsItsTextUpToAControlCharacter) {
+    struct Case {
+        const char* name;
+        std::u32string sent;
+        std::u32string kept;
+    };
+    const Case cases[] = {
+        {"a control number", U"ocm00123456", U"ocm00123456"},
+        {"blanks and letters of any script", U"Μαοϊσμε и т. д.", U"Μαοϊσμε и т. д."},
+        {"a line feed ends it", U"978-0-00\nsecond", U"978-0-00"},
+        {"a carriage return ends it", U"abc\rdef", U"abc"},
+        {"a tab ends it", U"a\tb", U"a"},
+        {"an Esc ends it", U"a\033[Ab", U"a"},
+        {"DEL ends it", U"ab\x7f" U"c", U"ab"},
+        {"a C1 control ends it", U"ab\x85" U"c", U"ab"},
+        {"a line separator ends it", U"ab\u2028" U"c", U"ab"},
+        {"nothing", U"", U""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteFilter filter;
+        EXPECT_FALSE(filter.pasting());
+        filter.start();
+        std::u32string kept;
+        for (char32_t ch : c.sent) {
+            if (filter.keep(ch)) kept += ch;
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_TRUE(filter.pasting());
+        filter.end();
+        EXPECT_FALSE(filter.pasting());
+        // The next paste starts whole again.
+        filter.start();
+        EXPECT_TRUE(filter.keep(U'x'));
+    }
+}
+
+TEST(TerminalPaste, ADecodedKeyInsideAPasteEndsIt) {
+    PasteFilter filter;
+    filter.start();
+    EXPECT_TRUE(filter.keep(U'1'));
+    filter.cut();
+    EXPECT_FALSE(filter.keep(U'2'));
+    EXPECT_TRUE(filter.pasting());  // until the end mark
+}
+
 }  // namespace
 }  // namespace vellumin

@@ -38,6 +38,17 @@ void HeadlessPlatform::wait_for_key() {
             waiting_.push(SCREEN_RESIZED);
             return;
         }
+        if (next.kind == ScriptedKey::Kind::Paste) {
+            if (notice_shown_ || next.pasted.empty()) continue;
+            for (char32_t c : next.pasted) {
+                if (c < 0x80) {
+                    waiting_.push(character(static_cast<char>(c)), 0, true);
+                } else {
+                    waiting_.push(UNICODE_KEY, c, true);
+                }
+            }
+            return;
+        }
         KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(screen_, next.row, next.column) : next.key;
         if (notice_shown_ || key == NO_KEY) {
             ++dropped_keys_;

@@ -38,9 +38,10 @@ struct ScriptedKey {
     KeyValue key;
     std::vector<KeyValue> typed_while_busy;
     std::function<void()> before;  // done when the key is handed over (a file changes meanwhile)
-    enum class Kind { Key, Resize, MousePress } kind = Kind::Key;
+    enum class Kind { Key, Resize, MousePress, Paste } kind = Kind::Key;
     int row = 0, column = 0;  // the new size (rows, columns) or where the mouse was pressed
     char32_t character = 0;   // what a UNICODE_KEY stands for
+    std::u32string pasted{};  // a paste's text
 };
 
 class HeadlessPlatform : public Platform {
@@ -64,6 +65,14 @@ public:
     // A pressed key with something done the moment it is handed to the program.
     void press_after(std::function<void()> before, KeyValue key) { later_.push_back({key, {}, std::move(before)}); }
     void press_resize(int rows, int columns) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::Resize, rows, columns}); }
+    // Text pasted, as a terminal's bracketed paste hands it over: all its
+    // characters waiting at once, each a key marked as pasted (ASCII by its key,
+    // anything else as UNICODE_KEY).
+    void press_paste(std::u32string text) {
+        ScriptedKey paste{NO_KEY, {}, {}, ScriptedKey::Kind::Paste};
+        paste.pasted = std::move(text);
+        later_.push_back(std::move(paste));
+    }
     void press_mouse(int row, int column) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::MousePress, row, column}); }
     // The size is below 80 x 24: the terminal would show its notice.
     bool notice_shown() const { return notice_shown_; }
@@ -91,6 +100,8 @@ public:
     }
     void wait_for_key() override;
     KeyValue read_key() override;
+    bool key_pasted() override { return waiting_.pasted(); }
+    bool pasted_key_waiting() override { return waiting_.front_pasted(); }
     char32_t key_character() override { return waiting_.character(); }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;

@@ -180,6 +180,13 @@ KeyValue key_for_key_name(std::string_view name) {
     return NO_KEY;
 }
 
+bool PasteFilter::keep(char32_t c) {
+    if (cut_) return false;
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+    if (control) cut_ = true;
+    return !control;
+}
+
 KeyValue key_for_wheel(Wheel turn) { return turn == Wheel::Up ? KEY_UP_VALUE : KEY_DOWN_VALUE; }
 
 }  // namespace vellumin

@@ -37,6 +37,34 @@ inline bool is_key_sequence_introducer(char32_t c) { return c == U'[' || c == U'
 // shifted forms, and the extended names of modified cursor keys ("kUP5").
 KeyValue key_for_key_name(std::string_view name);
 
+// Bracketed paste: the terminal, once asked with PASTE_MODE_ON, sends pasted
+// text between PASTE_START and PASTE_END, so that it is known from typing.
+inline constexpr const char* PASTE_MODE_ON = "\033[?2004h";
+inline constexpr const char* PASTE_MODE_OFF = "\033[?2004l";
+inline constexpr const char* PASTE_START = "\033[200~";
+inline constexpr const char* PASTE_END = "\033[201~";
+
+// What becomes of what the terminal sends between PASTE_START and PASTE_END: the
+// text's characters are kept, up to the first control character or line break,
+// which ends the paste (it and everything after it up to PASTE_END are dropped,
+// never read as keys). A key the terminal decoded inside a paste ends it too.
+class PasteFilter {
+public:
+    bool pasting() const { return pasting_; }
+    void start() {
+        pasting_ = true;
+        cut_ = false;
+    }
+    void end() { pasting_ = false; }
+    // A character of the paste: true when it is kept as pasted text.
+    bool keep(char32_t c);
+    void cut() { cut_ = true; }
+
+private:
+    bool pasting_ = false;
+    bool cut_ = false;
+};
+
 enum class Wheel { Up, Down };
 
 // The mouse wheel turned anywhere on the screen: Up or Down. (What a press means

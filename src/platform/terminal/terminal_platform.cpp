@@ -66,6 +66,10 @@ constexpr std::int64_t NS_PER_S = 1000000000;
 // Key sequences that terminals send and a mismatched terminfo entry may lack
 // (a TERM of xterm inside tmux, rxvt's Home and End, the Linux console's F1-F5).
 // Each is added only when ncurses does not know the sequence already.
+// The codes curses gives the marks around a bracketed paste: past its own keys.
+constexpr int PASTE_START_CODE = KEY_MAX + 1;
+constexpr int PASTE_END_CODE = KEY_MAX + 2;
+
 struct ExtraSequence {
     const char* sequence;
     int code;
@@ -163,6 +167,8 @@ void set_cursor(TerminalPlatform::Session& session, bool shown) {
     session.cursor_shown = wanted;
 }
 
+void paste_mode(const TerminalPlatform::Session& session, bool on);
+
 // Puts the terminal back as the user had it: no tone, the cursor, the colours
 // and, through the alternate screen, the former contents.
 void restore_terminal(TerminalPlatform::Session& session) {
@@ -178,6 +184,7 @@ void restore_terminal(TerminalPlatform::Session& session) {
         doupdate();
     }
     curs_set(1);
+    paste_mode(session, false);
     endwin();
 }
 
@@ -216,6 +223,17 @@ std::string capability_bytes(const char* value) {
 
 std::string capability(const char* name) { return capability_bytes(tigetstr(name)); }
 
+// Bracketed paste on or off, on a terminal whose terminfo entry has it (BE,
+// BD). Sent straight to the terminal, as curses has sent all it had then.
+void paste_mode(const TerminalPlatform::Session& session, bool on) {
+    const std::string bytes = capability(on ? "BE" : "BD");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(session.output_fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
 // What curses sends to switch mouse reporting off: the terminal's own XM
 // sequence, or the xterm one on a terminal that reports the mouse at all.
 std::string mouse_off_bytes() {
@@ -228,7 +246,7 @@ std::string mouse_off_bytes() {
 // endwin() uses: mouse off, plain colours, (a clear screen without an
 // alternate one), the cursor, the keypad in local mode, the former screen.
 std::string reset_bytes(bool clear_screen) {
-    return mouse_off_bytes() + capability("sgr0") + (clear_screen ? capability("clear") : "") +
+    return capability("BD") + mouse_off_bytes() + capability("sgr0") + (clear_screen ? capability("clear") : "") +
            capability("cnorm") + capability("rmkx") + capability("rmcup");
 }
 
@@ -285,6 +303,8 @@ void define_missing_keys() {
     for (const ExtraSequence& extra : EXTRA_SEQUENCES) {
         if (key_defined(extra.sequence) == 0) define_key(extra.sequence, extra.code);
     }
+    define_key(PASTE_START, PASTE_START_CODE);
+    define_key(PASTE_END, PASTE_END_CODE);
 }
 
 int linux_console_fd(int input_fd, int output_fd) {
@@ -491,6 +511,7 @@ void TerminalPlatform::begin() {
     session->clear_on_exit = !has_alternate_screen();
     session->reset.bytes = reset_bytes(session->clear_on_exit);
     set_cursor(*session, false);
+    paste_mode(*session, true);
 
     session_ = std::move(session);
     active_session = session_.get();
@@ -593,6 +614,7 @@ void TerminalPlatform::suspend() {
     Session& session = *session_;
     tone_off();
     curs_set(1);
+    paste_mode(session, false);
     endwin();
     stop_process();
     clearok(curscr, TRUE);
@@ -605,6 +627,7 @@ void TerminalPlatform::suspend() {
     present();
     // Coming back from endwin() leaves the keypad in local mode.
     keypad(stdscr, TRUE);
+    paste_mode(session, true);
 }
 
 void TerminalPlatform::push(KeyValue key) {
@@ -613,6 +636,10 @@ void TerminalPlatform::push(KeyValue key) {
 }
 
 void TerminalPlatform::push_character(char32_t c) {
+    if (paste_.pasting()) {
+        push_pasted(c);
+        return;
+    }
     KeyValue key = key_for_character(c);
     // A printable character no PC key gives still reaches the program, which
     // can ask for the character.
@@ -623,8 +650,32 @@ void TerminalPlatform::push_character(char32_t c) {
     push(key);
 }
 
+// A character of a paste, kept up to a control character: its PC key, or
+// UNICODE_KEY, marked as pasted.
+void TerminalPlatform::push_pasted(char32_t c) {
+    if (!paste_.keep(c) || session_->notice_shown) return;
+    const KeyValue key = key_for_character(c);
+    if (key != NO_KEY) {
+        keys_.push(key, 0, true);
+    } else if (c >= 0xA0 && c <= 0x10FFFF) {
+        keys_.push(UNICODE_KEY, c, true);
+    }
+}
+
 void TerminalPlatform::take(int kind, std::uint32_t received) {
     Session& session = *session_;
+    if (kind == KEY_CODE_YES && static_cast<int>(received) == PASTE_START_CODE) {
+        paste_.start();
+        return;
+    }
+    if (kind == KEY_CODE_YES && static_cast<int>(received) == PASTE_END_CODE) {
+        paste_.end();
+        return;
+    }
+    if (kind == KEY_CODE_YES && paste_.pasting() && received != KEY_RESIZE) {
+        paste_.cut();  // a key sequence inside pasted text
+        return;
+    }
     if (kind != KEY_CODE_YES) {
         if (received == ESC_CHARACTER) {
             take_after_escape();
@@ -665,6 +716,20 @@ void TerminalPlatform::take_after_escape() {
     wtimeout(stdscr, 0);
     wint_t next = 0;
     int kind = wget_wch(stdscr, &next);
+    if (paste_.pasting()) {
+        // An Esc inside pasted text ends the paste; the end mark, should curses
+        // not have matched it, still ends the pasting.
+        paste_.cut();
+        std::u32string sequence = U"\033";
+        while (kind != ERR && kind != KEY_CODE_YES && sequence.size() < std::char_traits<char>::length(PASTE_END)) {
+            sequence += static_cast<char32_t>(next);
+            if (sequence.size() == std::char_traits<char>::length(PASTE_END)) break;
+            kind = wget_wch(stdscr, &next);
+        }
+        if (sequence == U"\033[201~") paste_.end();
+        if (kind == KEY_CODE_YES) take(kind, static_cast<std::uint32_t>(next));
+        return;
+    }
     if (kind == ERR) {
         push(key_for_character(ESC_CHARACTER));
     } else if (kind == KEY_CODE_YES) {

@@ -21,6 +21,7 @@
 
 #include "platform/key_queue.h"
 #include "platform/platform.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace vellumin {
 
@@ -49,6 +50,8 @@ public:
     void wait_for_key() override;
     KeyValue read_key() override;
     char32_t key_character() override { return keys_.character(); }
+    bool key_pasted() override { return keys_.pasted(); }
+    bool pasted_key_waiting() override { return keys_.front_pasted(); }
 
     std::int32_t clock_ms() override;
     void sleep_until(std::int32_t deadline_ms) override;
@@ -65,11 +68,13 @@ private:
     void take_after_escape();
     void suspend();
     void push(KeyValue key);
-    void push_character(char32_t c);  // a character typed: its PC key, or UNICODE_KEY
+    void push_character(char32_t c);
+    void push_pasted(char32_t c);  // a character typed: its PC key, or UNICODE_KEY
 
     TextScreen screen_;
     std::unique_ptr<Session> session_;
     KeyQueue keys_;
+    PasteFilter paste_;
     bool resize_pending_ = false;  // SCREEN_RESIZED is in keys_, not yet read
     std::int64_t start_ns_ = 0;
     std::int64_t last_poll_ms_;
