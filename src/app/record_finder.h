@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "screen/query.h"
 
 namespace vellumin {
 
@@ -49,7 +50,10 @@ RecordTestMaker damaged_test(const MarcRecord& separators);
 // Matches the sound records whose text as the Fields view shows it under
 // charset (Auto deciding per record) holds folded_query; marks the damaged ones.
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query);
-// Runs the search for session.last_search from the record shown, either way; true when a
+// Matches the sound records for which a query holds, their texts read as
+// search_test reads them; a plain text is search_test's. Marks the damaged ones.
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query);
+// Runs the search (a plain text or a query) for session.last_search from the record shown, either way; true when a
 // record was found (record_no set, its matches to be marked), otherwise the
 // user was told or gave up.
 bool search_records(Session& session, SearchDirection direction);

@@ -15,6 +15,9 @@
 // without an escape byte; a record with one is decoded. The run is found with
 // memchr on its rarest character where that has few bytes, otherwise with a
 // Shift-And pass. A text without such a run decodes every record.
+//
+// A query (screen/query.h) has no prefilter: each sound record is parsed and
+// the query evaluated on it, its texts decoded as above.
 #include <cstring>
 
 #include "app/record_finder.h"
@@ -22,6 +25,7 @@
 #include "dialogs/messages.h"
 #include "platform/cp866.h"
 #include "platform/unicode_text.h"
+#include "screen/query.h"
 #include "screen/search_text.h"
 
 namespace vellumin {
@@ -222,7 +226,46 @@ struct RecordSearch {
     }
 };
 
+// One worker's query: its own record to parse into and its buffers.
+struct RecordQuery {
+    const MarcRecord& separators;
+    std::unique_ptr<MarcRecord> record;
+    ViewerCharset charset;
+    const Query& query;
+    std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
+
+    int test(const std::uint8_t* bytes, std::int64_t available) {
+        const std::int32_t length = image_length(bytes, available);
+        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
+        MarcRecord& r = *record;
+        record_clear(r);
+        r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
+        std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
+        r.raw[length] = 0;
+        r.raw_size = static_cast<std::uint32_t>(length);
+        r.record_length = static_cast<std::uint32_t>(length);
+        parse_record(r);
+        const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
+        const QueryDecoder decode = [in_force](std::string_view text, DecodedText& out) {
+            decode_for_display(text, in_force, out);
+        };
+        return query_matches(query, r, decode, *scratch) ? TEST_MATCH : 0;
+    }
+};
+
 }  // namespace
+
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query) {
+    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain));
+    auto held = std::make_shared<const Query>(query);
+    return [&separators, charset, held]() -> RecordTest {
+        auto search = std::make_shared<RecordQuery>(
+            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch()});
+        return [search, held](const std::uint8_t* bytes, std::int64_t available) {
+            return search->test(bytes, available);
+        };
+    };
+}
 
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
     auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
@@ -237,8 +280,13 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
 }
 
 bool search_records(Session& session, SearchDirection direction) {
-    const std::u32string folded = fold_query(session.last_search);
-    FindResult found = find_record(session, search_test(*session.record, session.charset, folded), direction);
+    const Query query = parse_query(session.last_search);
+    if (query.kind == Query::Kind::Error) {
+        tell_user(session.platform, messages::BAD_QUERY, query_error_text(query.error));
+        return false;
+    }
+    const std::u32string folded = query.kind == Query::Kind::Plain ? fold_query(query.plain) : query_mark_text(query);
+    FindResult found = find_record(session, query_test(*session.record, session.charset, query), direction);
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;

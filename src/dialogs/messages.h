@@ -64,6 +64,8 @@ inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s rec
 // Message boxes: F6 and the search.
 inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
+// A search or filter text that is a query but does not parse: the problem and its place.
+inline constexpr const char* BAD_QUERY = "Bad query: %s";
 inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
 
 // The file information and the Details window, when the bytes after the last

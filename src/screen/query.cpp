@@ -523,6 +523,22 @@ std::string query_error_text(const QueryError& error) {
     return text;
 }
 
+std::u32string query_mark_text(const Query& query) {
+    if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return {};
+    const Node& root = query.compiled->nodes[query.compiled->root];
+    if (root.kind != NodeKind::Test) return {};
+    const Test& test = root.test;
+    const Place& place = test.place;
+    if (test.compare == Compare::Exists && !place.leader && place.codes.empty() && place.indicator == 0 &&
+        !place.ranged && std::memchr(place.tag, '.', 3) == nullptr) {
+        return std::u32string(place.tag, place.tag + 3);
+    }
+    if (test.compare == Compare::Contains) {
+        return test.value;
+    }
+    return {};
+}
+
 bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch) {
     if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return false;
     // A compiled query without a match context would run a regular expression without limits.

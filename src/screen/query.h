@@ -90,6 +90,11 @@ std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch();
 // A regular expression that runs past its match limit counts as no match.
 bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch);
 
+// The text to mark in a record a query found, folded as a plain search text
+// is: a query of one test, that a tag is there (its tag) or that a text
+// contains a value (the value as folded). Empty for others.
+std::u32string query_mark_text(const Query& query);
+
 // Case folded, combining marks dropped: what contains and equals compare.
 std::u32string fold_without_marks(const std::u32string& text);
 
