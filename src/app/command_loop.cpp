@@ -16,6 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
 #include "dialogs/record_details.h"
+#include "screen/hex_view.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 
@@ -91,9 +92,24 @@ const MarcRecord& raw_bytes(const Session& session) {
     return session.unreadable ? *session.unreadable : *session.record;
 }
 
+// The raw view in the form chosen with x: the bytes as glyphs, or in hex
+// with the byte the damage is about marked.
+void show_raw(Session& session) {
+    if (session.raw_hex) {
+        show_hex_view(session.platform, raw_bytes(session), session.damage_position, session.scroll);
+    } else {
+        show_raw_view(session.platform, raw_bytes(session), session.scroll);
+    }
+}
+
+int raw_lines(const Session& session) {
+    const TextScreen& screen = session.platform.screen();
+    return session.raw_hex ? hex_view_lines(screen, raw_bytes(session)) : raw_view_lines(screen, raw_bytes(session));
+}
+
 void redraw_view(Session& session) {
     if (raw_on_screen(session)) {
-        show_raw_view(session.platform, raw_bytes(session), session.scroll);
+        show_raw(session);
     } else {
         show_fields(session);
     }
@@ -209,12 +225,23 @@ void clamp_scroll(Session& session) {
     const TextScreen& screen = session.platform.screen();
     const int rows = screen_layout(screen).view_rows();
     if (raw_on_screen(session)) {
-        int most = std::max(0, raw_view_lines(screen, raw_bytes(session)) - rows);
+        int most = std::max(0, raw_lines(session) - rows);
         session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
     } else {
         int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
         session.scroll.fields_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.fields_scroll, most));
     }
+}
+
+// x in the raw view: the other form of it, the scroll kept in reach.
+void switch_raw_form(Session& session) {
+    if (!raw_on_screen(session)) {
+        error_beep(session.platform);
+        return;
+    }
+    session.raw_hex = !session.raw_hex;
+    clamp_scroll(session);
+    show_raw(session);
 }
 
 // The search of a direction: F7 and / (and ? backward) ask for the text,
@@ -318,11 +345,14 @@ bool carry_out(Session& session, KeyCode key) {
     case Command::Details:
         show_details(session, key);
         return false;
+    case Command::HexForm:
+        switch_raw_form(session);
+        return false;
     case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view
         if (session.current_view == ViewKind::Fields) {
             session.current_view = ViewKind::Raw;
-            show_raw_view(platform, *session.record, scroll);
+            show_raw(session);
             write_f4_label(session, LABEL_RAW_SHOWN);
         } else {
             session.current_view = ViewKind::Fields;
@@ -464,7 +494,7 @@ void load_record(Session& session) {
             session.damage_text = describe_check(check);
             session.damage_position = damage_position(check);
         }
-        show_raw_view(session.platform, raw_bytes(session), session.scroll);
+        show_raw(session);
         write_f4_label(session, LABEL_DAMAGED);
     } else {
         session.damaged = false;
@@ -475,7 +505,7 @@ void load_record(Session& session) {
             show_fields(session);
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         } else {
-            show_raw_view(session.platform, record, session.scroll);
+            show_raw(session);
             write_f4_label(session, LABEL_RAW_SHOWN);
         }
     }

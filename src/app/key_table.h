@@ -25,6 +25,7 @@ enum class Command {
     PageUp,
     SwitchView,
     Details,
+    HexForm,
     Charset,
     Search,
     SearchBackward,
@@ -74,6 +75,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", Command::Details, {{{'d', "d"}}},
      "details: why the record is damaged and where, its\n"
      "leader and its directory, entry by entry"},
+    {"Within the record", Command::HexForm, {{{'x', "x"}}},
+     "in the raw view: the bytes in hex beside their\n"
+     "glyphs, or as glyphs alone"},
     {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
      "how texts are read: DOS, Win, UTF-8, Auto,\n"
      "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"

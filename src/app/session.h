@@ -112,6 +112,7 @@ struct Session {
     bool quit = false;
     bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;
+    bool raw_hex = false;  // the raw view shows its bytes in hex (x)
 
     char line_buf[LINE_BUF_SIZE] = {};
 };
