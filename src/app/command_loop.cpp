@@ -16,6 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
 #include "dialogs/record_details.h"
+#include "platform/colour_roles.h"
 #include "screen/hex_view.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
@@ -29,22 +30,19 @@ namespace {
 // digits a side.
 constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
-constexpr std::uint8_t DAMAGE_TEXT_COLOUR = RED;
-constexpr std::uint8_t NOTICE_COLOUR = BLACK;
 constexpr const char* HELP_TITLE = "Keys";
 
 struct F4Label {
     const char* text;
-    std::uint8_t fg;
+    ColourRole role;
 };
-constexpr F4Label LABEL_FIELDS_SHOWN = {"MARC  ", BLACK};  // F4 goes to the raw view
-constexpr F4Label LABEL_RAW_SHOWN = {"Fields", BLACK};
-constexpr F4Label LABEL_DAMAGED = {"Error!", BLUE};
+constexpr F4Label LABEL_FIELDS_SHOWN = {"MARC  ", ColourRole::KeyBarLabel};  // F4 goes to the raw view
+constexpr F4Label LABEL_RAW_SHOWN = {"Fields", ColourRole::KeyBarLabel};
+constexpr F4Label LABEL_DAMAGED = {"Error!", ColourRole::DamagedKeyLabel};
 
 void write_f4_label(Session& session, const F4Label& label) {
     TextScreen& screen = session.platform.screen();
-    set_text_colour(screen, label.fg);
-    set_background(screen, CYAN);
+    set_colours(screen, label.role);
     put_string_at(screen, screen_layout(screen).bar_row, F4_LABEL_COLUMN, label.text);
 }
 
@@ -144,8 +142,7 @@ std::string with_details_hint(const std::string& reason, std::size_t room) {
 // may be when moving back, so the whole band is blanked first.
 void write_title_status(Session& session) {
     TextScreen& screen = session.platform.screen();
-    set_text_colour(screen, BLACK);
-    set_background(screen, CYAN);
+    set_colours(screen, ColourRole::Title);
     int length = std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
                                session.record_no, session.record_count);
     const ScreenLayout layout = screen_layout(screen);
@@ -156,15 +153,15 @@ void write_title_status(Session& session) {
     put_string_at(screen, TITLE_ROW, counter_column, session.line_buf);
 
     std::string text;
-    std::uint8_t fg = BLACK;
+    ColourRole role = ColourRole::Title;
     std::size_t width = 0;  // 0: as far as one blank before the counter
     bool with_hint = false;  // the text ends in the key that tells all of it
     if (!session.notice.empty()) {
         text = session.notice;
-        fg = NOTICE_COLOUR;
+        role = ColourRole::Notice;
     } else if (session.damaged) {
         text = session.damage_text;
-        fg = DAMAGE_TEXT_COLOUR;
+        role = ColourRole::Damaged;
         with_hint = true;
     } else {
         text = session.charset == ViewerCharset::Auto
@@ -191,7 +188,7 @@ void write_title_status(Session& session) {
         if (text.size() > width) text = text.substr(0, width >= 2 ? width - 2 : 0) + "..";
     }
     text.resize(std::min({text.size(), width, static_cast<std::size_t>(room)}));
-    const auto attribute = static_cast<std::uint8_t>(CYAN << 4 | fg);
+    const std::uint8_t attribute = role_attribute(role);
     for (std::size_t i = 0; i < text.size(); ++i) {
         set_cell(screen, TITLE_ROW, text_column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
                  attribute);

@@ -60,16 +60,15 @@ constexpr const char* MESSAGE_TAIL = " already exists.";
 
 int wrap(int index, int count = CHOICES) { return (index + count) % count; }
 
-void put_viewer_label(TextScreen& screen, const DialogPlace& at, int index, int bg) {
+void put_viewer_label(TextScreen& screen, const DialogPlace& at, int index, ColourRole role) {
     dialog_parts::put_text(screen, at.row(VIEWER_FIRST_LABEL_ROW + index), at.column(VIEWER_LABEL_COLUMN),
-                           VIEWER_LABELS[index], BLACK, bg);
+                           VIEWER_LABELS[index], role);
 }
 
 void draw_viewer_window(TextScreen& screen, const DialogPlace& at) {
-    draw_frame(screen, at.moved(VIEWER_WINDOW), BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, at.row(VIEWER_TITLE_ROW), at.column(VIEWER_LABEL_COLUMN), VIEWER_TITLE, BLACK,
-                           LIGHT_GREY);
-    for (int i = 0; i < VIEWER_CHOICES; ++i) put_viewer_label(screen, at, i, LIGHT_GREY);
+    draw_frame(screen, at.moved(VIEWER_WINDOW), ColourRole::Dialog);
+    dialog_parts::put_text(screen, at.row(VIEWER_TITLE_ROW), at.column(VIEWER_LABEL_COLUMN), VIEWER_TITLE, ColourRole::Dialog);
+    for (int i = 0; i < VIEWER_CHOICES; ++i) put_viewer_label(screen, at, i, ColourRole::Dialog);
 }
 
 struct OverwriteLayout {
@@ -87,10 +86,9 @@ OverwriteLayout overwrite_layout(int n) {
     return {FIXED_WINDOW_LEFT, BUTTONS_COLUMN + (BUTTON_ROW_WIDTH - n) / 2, BUTTONS_COLUMN, FIXED_WINDOW_WIDTH_TERM};
 }
 
-void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout& layout, int index, int fg, int bg) {
+void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout& layout, int index, ColourRole role) {
     dialog_parts::put_text(screen, at.row(OVERWRITE_BUTTON_ROW),
-                           at.column(layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index]), OVERWRITE_BUTTONS[index],
-                           fg, bg);
+                           at.column(layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index]), OVERWRITE_BUTTONS[index], role);
 }
 
 }  // namespace
@@ -100,7 +98,7 @@ void select_viewer(Platform& platform, ViewerCharset& charset) {
     int highlighted = is_viewer_choice(charset) ? viewer_index(charset) : viewer_index(ViewerCharset::Dos);
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_viewer_window(screen, at);
-        put_viewer_label(screen, at, highlighted, CYAN);
+        put_viewer_label(screen, at, highlighted, ColourRole::DialogHighlight);
         return std::nullopt;
     };
     // Done with the conversion chosen, or with none when the user gives up.
@@ -141,11 +139,10 @@ OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name) {
     // Append comes first: Enter at once never loses the records the file holds.
     int selected = static_cast<int>(OverwriteAnswer::Append);  // the button's place
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
-        draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
-        dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message,
-                                       BRIGHT_WHITE, RED);
-        for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, i, BRIGHT_WHITE, RED);
-        put_button(screen, at, layout, selected, BLACK, LIGHT_GREY);
+        draw_frame(screen, at.moved(window), ColourRole::Alert);
+        dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message, ColourRole::Alert);
+        for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, i, ColourRole::Alert);
+        put_button(screen, at, layout, selected, ColourRole::Button);
         return std::nullopt;
     };
     using Reply = KeyReply<OverwriteAnswer>;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dialogs/dialogs.h"
+#include "platform/colour_roles.h"
 #include "platform/text_screen.h"
 #include "screen/layout.h"
 
@@ -40,6 +41,13 @@ inline void put_unicode_text(TextScreen& screen, int row, int column, std::strin
     set_text_colour(screen, fg);
     set_background(screen, bg);
     put_utf8_at(screen, row, column, text);
+}
+
+inline void put_text(TextScreen& screen, int row, int column, const char* text, ColourRole role) {
+    put_text(screen, row, column, text, role_colours(role).text, role_colours(role).background);
+}
+inline void put_unicode_text(TextScreen& screen, int row, int column, std::string_view text, ColourRole role) {
+    put_unicode_text(screen, row, column, text, role_colours(role).text, role_colours(role).background);
 }
 
 }  // namespace vellumin::dialog_parts

@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "marc/marc.h"
+#include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "screen/convert.h"
@@ -32,7 +33,7 @@ struct SavedRect {
     void reset() { cells.reset(); }
 };
 
-inline constexpr std::uint8_t SHADOW_ATTRIBUTE = 7;  // light grey on black
+inline constexpr std::uint8_t SHADOW_ATTRIBUTE = role_attribute(ColourRole::Shadow);
 
 // Where a window of the 80 x 25 design stands on this screen, its shadow kept on
 // the screen with it (screen/layout.h).
@@ -41,6 +42,9 @@ DialogPlace place_window(const TextScreen& screen, Rect window);
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved);
 void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved);  // releases saved
 void draw_frame(TextScreen& screen, Rect rect, int fg, int bg);
+inline void draw_frame(TextScreen& screen, Rect rect, ColourRole role) {
+    draw_frame(screen, rect, role_colours(role).text, role_colours(role).background);
+}
 
 // The longest message the message box holds, in cells.
 inline constexpr std::size_t MESSAGE_WIDTH = 66;

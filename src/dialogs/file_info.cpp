@@ -47,7 +47,7 @@ constexpr unsigned DAY_MASK = 0x1F, MONTH_SHIFT = 5, MONTH_MASK = 0x0F, YEAR_SHI
 constexpr int DOS_EPOCH_IN_CENTURY = 80;  // 1980
 
 void put_line(TextScreen& screen, const DialogPlace& at, int row, const char* text) {
-    dialog_parts::put_text(screen, at.row(row), at.column(LINE_COLUMN), text, BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(row), at.column(LINE_COLUMN), text, ColourRole::Dialog);
 }
 
 Rect info_window(const FileFacts& facts) { return facts.unterminated_bytes > 0 ? TALL_INFO_WINDOW : INFO_WINDOW; }
@@ -63,19 +63,18 @@ void put_ends_inside(TextScreen& screen, const DialogPlace& at, const FileFacts&
     const auto longer = static_cast<int>(std::max(lines[0].size(), lines[1].size()));
     const int column = std::max(INTERIOR_FIRST_COLUMN, std::min(LINE_COLUMN, INTERIOR_LAST_COLUMN + 1 - longer));
     for (int i = 0; i < 2; ++i) {
-        dialog_parts::put_text(screen, at.row(ENDS_INSIDE_ROW + i), at.column(column), lines[i].c_str(), BLACK,
-                               LIGHT_GREY);
+        dialog_parts::put_text(screen, at.row(ENDS_INSIDE_ROW + i), at.column(column), lines[i].c_str(), ColourRole::Dialog);
     }
 }
 
 void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts, const MarcRecord& record) {
-    draw_frame(screen, at.moved(info_window(facts)), BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, at.row(TITLE_ROW), at.column(TITLE_COLUMN), TITLE, BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(info_window(facts)), ColourRole::Dialog);
+    dialog_parts::put_text(screen, at.row(TITLE_ROW), at.column(TITLE_COLUMN), TITLE, ColourRole::Dialog);
 
     // A long name keeps its head and its extension and loses its middle, so the
     // line ends inside the window. It is text: a name in Cyrillic shows in Cyrillic.
     std::string name = NAME_LABEL + shorten_middle(facts.in_name, NAME_WIDTH);
-    dialog_parts::put_unicode_text(screen, at.row(NAME_ROW), at.column(LINE_COLUMN), name, BLACK, LIGHT_GREY);
+    dialog_parts::put_unicode_text(screen, at.row(NAME_ROW), at.column(LINE_COLUMN), name, ColourRole::Dialog);
 
     const int format = format_index(record_format(record));
     std::string format_text =

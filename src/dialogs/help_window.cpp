@@ -31,23 +31,22 @@ constexpr KeyCode CTRL_B = 2, CTRL_F = 6, CTRL_N = 14, CTRL_P = 16;
 
 void draw_help(TextScreen& screen, const DialogPlace& at, const char* title, const std::vector<std::string>& lines,
                int first) {
-    draw_frame(screen, at.moved(HELP_WINDOW), BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(HELP_WINDOW), ColourRole::Dialog);
     const std::string heading = std::string(" ") + title + " ";
     const int title_column = HELP_WINDOW.left + (HELP_WINDOW.right - HELP_WINDOW.left + 1 -
                                                  static_cast<int>(heading.size())) / 2;
-    dialog_parts::put_text(screen, at.row(FRAME_TOP_ROW), at.column(title_column), heading.c_str(), BLACK,
-                           LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(FRAME_TOP_ROW), at.column(title_column), heading.c_str(), ColourRole::Dialog);
     for (int i = 0; i < TEXT_ROWS && first + i < static_cast<int>(lines.size()); ++i) {
         dialog_parts::put_text(screen, at.row(TEXT_TOP_ROW + i), at.column(TEXT_COLUMN),
-                               lines[static_cast<std::size_t>(first + i)].c_str(), BLACK, LIGHT_GREY);
+                               lines[static_cast<std::size_t>(first + i)].c_str(), ColourRole::Dialog);
     }
     if (static_cast<int>(lines.size()) <= TEXT_ROWS) return;
-    dialog_parts::put_text(screen, at.row(FRAME_BOTTOM_ROW), at.column(FOOTER_COLUMN), FOOTER, BLACK, LIGHT_GREY);
+    dialog_parts::put_text(screen, at.row(FRAME_BOTTOM_ROW), at.column(FOOTER_COLUMN), FOOTER, ColourRole::Dialog);
     char position[32];
     const int last = std::min(first + TEXT_ROWS, static_cast<int>(lines.size()));
     const int length = std::snprintf(position, sizeof position, " %d-%d / %zu ", first + 1, last, lines.size());
     dialog_parts::put_text(screen, at.row(FRAME_BOTTOM_ROW), at.column(POSITION_RIGHT_COLUMN + 1 - length),
-                           position, BLACK, LIGHT_GREY);
+                           position, ColourRole::Dialog);
 }
 
 }  // namespace

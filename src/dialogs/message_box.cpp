@@ -32,11 +32,9 @@ void message_box(Platform& platform, const char* text) {
     int left = (dialog_parts::CENTRING_BASE - n) / 2;
     const Rect window = {WINDOW_TOP, left, WINDOW_BOTTOM, left + n + WINDOW_EXTRA_WIDTH - 1};
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
-        draw_frame(screen, at.moved(window), BRIGHT_WHITE, RED);
-        dialog_parts::put_unicode_text(screen, at.row(MESSAGE_ROW), at.column(left + TEXT_OFFSET), shown, BRIGHT_WHITE,
-                                       RED);
-        dialog_parts::put_text(screen, at.row(BUTTON_ROW), at.column(left + BUTTON_OFFSET + n / 2), OK_BUTTON, BLACK,
-                               LIGHT_GREY);
+        draw_frame(screen, at.moved(window), ColourRole::Alert);
+        dialog_parts::put_unicode_text(screen, at.row(MESSAGE_ROW), at.column(left + TEXT_OFFSET), shown, ColourRole::Alert);
+        dialog_parts::put_text(screen, at.row(BUTTON_ROW), at.column(left + BUTTON_OFFSET + n / 2), OK_BUTTON, ColourRole::Button);
         return std::nullopt;
     };
     // Whichever key it is, it closes the box.

@@ -20,7 +20,7 @@ constexpr char BYTES_READ[] = " bytes read";
 constexpr int COUNT_DIGITS = PROGRESS_CELLS - static_cast<int>(sizeof BYTES_READ - 1);
 
 void draw_window(TextScreen& screen, const DialogPlace& at) {
-    draw_frame(screen, at.moved(PROGRESS_WINDOW), BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(PROGRESS_WINDOW), ColourRole::Dialog);
 }
 
 }  // namespace

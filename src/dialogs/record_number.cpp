@@ -28,8 +28,7 @@ constexpr const char* PROMPT = "Enter record number to go to:";
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 53;
 constexpr int FIELD_CELLS = 6;
-constexpr int FIELD_FG = BLACK;
-constexpr int FIELD_BG = CYAN;
+constexpr ColourRole FIELD_ROLE = ColourRole::DialogHighlight;
 
 int digits_of(std::int64_t number) {
     int digits = 1;
@@ -121,8 +120,8 @@ Reply act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
 }
 
 void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window) {
-    draw_frame(screen, at.moved(window), BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(window), ColourRole::Dialog);
+    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, ColourRole::Dialog);
 }
 
 // The number as the field holds it: from its first digit to the blank after.
@@ -139,8 +138,7 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
     // After a new size the field keeps its digits, its cursor cell and its mode.
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
         draw_entry(screen, at, design);
-        dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells.c_str(), FIELD_FG,
-                               FIELD_BG);
+        dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells.c_str(), FIELD_ROLE);
         return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position};
     };
     return ask_dialog<std::int64_t>(platform, design, draw, [&](KeyCode key) -> Reply {

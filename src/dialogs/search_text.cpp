@@ -26,8 +26,7 @@ constexpr int PROMPT_COLUMN = 13;
 constexpr const char* PROMPT = "Search for:";
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 26;
-constexpr int FIELD_FG = BLACK;
-constexpr int FIELD_BG = CYAN;
+constexpr ColourRole FIELD_ROLE = ColourRole::DialogHighlight;
 constexpr KeyCode KEY_UNICODE = 0x1000 | (UNICODE_KEY >> 8);
 
 struct TextField {
@@ -137,13 +136,12 @@ Reply act_on_key(Platform& platform, TextField& field, KeyCode key) {
 }
 
 void draw_search(TextScreen& screen, const DialogPlace& at) {
-    draw_frame(screen, at.moved(SEARCH_WINDOW), BLACK, LIGHT_GREY);
-    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, BLACK, LIGHT_GREY);
+    draw_frame(screen, at.moved(SEARCH_WINDOW), ColourRole::Dialog);
+    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, ColourRole::Dialog);
 }
 
 void draw_field(TextScreen& screen, const DialogPlace& at, const TextField& field) {
-    set_text_colour(screen, FIELD_FG);
-    set_background(screen, FIELD_BG);
+    set_colours(screen, FIELD_ROLE);
     set_position(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN));
     put_utf8(screen, TextField::shown_utf8(field.text));
     const std::string blanks(static_cast<std::size_t>(SEARCH_FIELD_CELLS - field.cells_of(field.text)), ' ');

@@ -3,6 +3,7 @@
 // drawn at start-up and again for each new size of the screen; otherwise only
 // the record counter and the F4 label change, and those belong to the command
 // loop. restore_screen leaves a plain screen behind when the program ends.
+#include "platform/colour_roles.h"
 #include "screen/main_screen.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ constexpr std::size_t ROOT_AND_ELLIPSIS = 4;
 // directory up to this long stays whole; a longer one shows as "/.../".
 constexpr std::size_t SHORT_DIRECTORY = ROOT_AND_ELLIPSIS + 1;
 constexpr std::string_view SHORTENED_DIRECTORY = "/.../";
-constexpr std::uint8_t BAR_LABEL_ATTRIBUTE = CYAN * 16 + BLACK;          // 0x30
+constexpr std::uint8_t BAR_LABEL_ATTRIBUTE = role_attribute(ColourRole::KeyBarLabel);
 
 // A key's number as the bar shows it: "1" for F1, " 2" .. " 10" for the others.
 std::string key_number(int key) {
@@ -68,8 +69,7 @@ std::string title_path(const std::string& file_dir, const std::string& in_name, 
 void draw_title(Platform& platform, const std::string& file_dir, const std::string& in_name) {
     TextScreen& screen = platform.screen();
     const ScreenLayout layout = screen_layout(screen);
-    set_text_colour(screen, BLACK);
-    set_background(screen, CYAN);
+    set_colours(screen, ColourRole::Title);
     for (int column = 1; column < layout.counter_band_start; ++column) {
         set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
     }
@@ -85,13 +85,11 @@ void draw_main_screen(Platform& platform, const std::string& file_dir, const std
     const ScreenLayout layout = screen_layout(screen);
 
     show_cursor(screen, false);
-    // Light grey on blue, whatever was drawn last: a redraw for a new size
+    // The backdrop's colours, whatever was drawn last: a redraw for a new size
     // clears to the same cells as the first drawing.
-    set_text_colour(screen, LIGHT_GREY);
-    set_background(screen, BLUE);
+    set_colours(screen, ColourRole::Backdrop);
     clear_screen(screen);
-    set_text_colour(screen, BLACK);
-    set_background(screen, CYAN);
+    set_colours(screen, ColourRole::Title);
 
     // The whole title row becomes a cyan band, then the title goes over it.
     const std::string band(static_cast<std::size_t>(layout.columns), ' ');
@@ -103,11 +101,9 @@ void draw_main_screen(Platform& platform, const std::string& file_dir, const std
     // labels' colours, so text output never reaches the last cell.
     set_position(screen, layout.bar_row, 1);
     for (int key = 1; key <= FUNCTION_KEYS; ++key) {
-        set_text_colour(screen, LIGHT_GREY);
-        set_background(screen, BLACK);
+        set_colours(screen, ColourRole::KeyBar);
         put_string(screen, key_number(key).c_str());
-        set_text_colour(screen, BLACK);
-        set_background(screen, CYAN);
+        set_colours(screen, ColourRole::KeyBarLabel);
         put_string(screen, key_labels[key - 1]);
     }
     const std::string rest(static_cast<std::size_t>(layout.columns - screen.column), ' ');
@@ -134,8 +130,7 @@ void restore_screen(Platform& platform) {
     TextScreen& screen = platform.screen();
     screen.press_meaning = nullptr;
     show_cursor(screen, true);
-    set_text_colour(screen, LIGHT_GREY);
-    set_background(screen, BLACK);
+    set_colours(screen, ColourRole::Plain);
     clear_screen(screen);
 }
 

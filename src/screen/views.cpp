@@ -30,7 +30,6 @@ constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
 constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;
 constexpr auto PREFIX_LENGTH = static_cast<std::size_t>(FIELD_PREFIX_WIDTH);
 // A replacement for input the conversion could not read stands out from the text.
-constexpr std::uint8_t ILL_FORMED_COLOUR = 14;  // yellow, on the views' blue
 
 // One pass over the work area: the prefix of the line being composed, how many
 // lines are still to be skipped above row 2, and the next row to write. A pass
@@ -74,8 +73,7 @@ void mark_prefix(ViewPage& page, std::size_t at, std::size_t count) {
 
 ViewPage start_page(TextScreen& screen, std::int16_t scroll) {
     ViewPage page{&screen, screen_layout(screen), std::max<int>(scroll, 0)};
-    set_text_colour(screen, LIGHT_CYAN);
-    set_background(screen, BLUE);
+    set_colours(screen, ColourRole::WorkArea);
     return page;
 }
 
@@ -145,7 +143,7 @@ void emit_text_line(ViewPage& page, const TextLine& line) {
     put_blanks(screen, page.layout.field_text_width - line.cells);
 
     int column = VIEW_COLUMN + FIELD_PREFIX_WIDTH;
-    const auto attr = static_cast<std::uint8_t>(BLUE * 16 + ILL_FORMED_COLOUR);
+    const std::uint8_t attr = role_attribute(ColourRole::IllFormed);
     for (std::size_t i = line.first; i < line.end; ++i) {
         const int width = display_char(page.decoded[i].code_point).width;
         if (!page.marked.empty() && page.marked[i]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "marc/marc.h"
 #include "platform/platform.h"
 #include "screen/convert.h"
@@ -25,7 +26,7 @@ struct ViewScroll {
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll);
 // The same with every match of a search text (folded, see search_text.h) in a
 // record text marked in MATCH_ATTRIBUTE.
-inline constexpr std::uint8_t MATCH_ATTRIBUTE = 0x30;  // black on cyan
+inline constexpr std::uint8_t MATCH_ATTRIBUTE = role_attribute(ColourRole::Match);
 void show_fields_view(Platform& platform, MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,
                       const std::u32string& highlight);
 // The display line (0 = the leader's) on which the first match of highlight

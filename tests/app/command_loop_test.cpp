@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "app_fixture.h"
 #include "screen/convert.h"
 #include "support/screen_helpers.h"
@@ -56,7 +57,7 @@ TEST_F(CommandLoop, CounterOfRecordFiveOf1234) {
     EXPECT_EQ(run_on("many.mrc"), 0);
     const TextScreen& shown = screen_at(3);
     EXPECT_EQ(row_text(shown, 1, 66, 80), "      5 / 1234 ");
-    EXPECT_TRUE(span_has_attr(shown, 1, 67, 80, 0x30));
+    EXPECT_TRUE(span_has_attr(shown, 1, 67, 80, role_attribute(ColourRole::Title)));
     EXPECT_EQ(row_text(shown, 3, 2, 13), "001      5  ");
     EXPECT_TRUE(platform.tones().empty());
 }
@@ -80,7 +81,7 @@ TEST_F(CommandLoop, MillionthRecordByGoToAndTheCounterBandBlankedOnTheWayBack) {
     EXPECT_EQ(row_text(last, 25, 26, 31), "Error!");
     const TextScreen& back = screen_at(10);
     EXPECT_EQ(row_text(back, 1, 63, 79), " 999999 / 1000000");
-    EXPECT_TRUE(span_has_attr(back, 1, 63, 63, 0x30));
+    EXPECT_TRUE(span_has_attr(back, 1, 63, 63, role_attribute(ColourRole::Title)));
     EXPECT_EQ(row_text(screen_at(13), 1, 63, 79), "      9 / 1000000");
     EXPECT_TRUE(platform.tones().empty());
 }
@@ -116,7 +117,7 @@ TEST_F(CommandLoop, F4SwitchesViewsAndItsLabel) {
     // The next record comes in the view used last.
     EXPECT_EQ(row_text(screen_at(2), 25, 26, 31), "Fields");
     EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "MARC  ");
-    EXPECT_TRUE(span_has_attr(screen_at(3), 25, 26, 31, 0x30));
+    EXPECT_TRUE(span_has_attr(screen_at(3), 25, 26, 31, role_attribute(ColourRole::KeyBarLabel)));
     EXPECT_TRUE(platform.tones().empty());
 }
 
@@ -128,7 +129,7 @@ TEST_F(CommandLoop, DamagedRecordIsRawMarkedAndDeafToF4) {
     run_on("mixed.mrc");
     const TextScreen& damaged = screen_at(1);
     EXPECT_EQ(row_text(damaged, 25, 26, 31), "Error!");
-    EXPECT_TRUE(span_has_attr(damaged, 25, 26, 31, 0x31));
+    EXPECT_TRUE(span_has_attr(damaged, 25, 26, 31, role_attribute(ColourRole::DamagedKeyLabel)));
     EXPECT_EQ(row_text(damaged, 2, 2, 79), broken + std::string(78 - broken.size(), ' '));
     EXPECT_EQ(screen_at(2).cells, damaged.cells);  // F4 changed nothing
     EXPECT_TRUE(platform.tones().empty());         // and said nothing

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
@@ -64,7 +65,7 @@ TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
     EXPECT_EQ(row_text(shown, 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(shown, 2, 2, 37), "01000" + std::string(30, 'x') + "\x1d");
     EXPECT_EQ(row_text(shown, 1, 43, 68), "Error 1: leng.. d: details");
-    EXPECT_TRUE(span_has_attr(shown, 1, 43, 68, 0x34));
+    EXPECT_TRUE(span_has_attr(shown, 1, 43, 68, role_attribute(ColourRole::Damaged)));
     // Its bytes are for the eye only: there is still nothing to save.
     EXPECT_NE(row_text(screen_at(2), 12, 1, 80).find("it could not be read"), std::string::npos);
 }
@@ -90,7 +91,7 @@ TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
     EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     5 / 6");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 6");
     EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Went on from the first r..");
-    EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, 0x30));
+    EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, role_attribute(ColourRole::Notice)));
     // The notice lasts until the next key; the reason comes back.
     EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_TRUE(platform.tones().empty());

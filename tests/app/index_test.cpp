@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "app/session.h"
 #include "app_fixture.h"
 #include "support/screen_helpers.h"
@@ -81,7 +82,7 @@ TEST_F(RecordIndexTest, EscDuringTheScanEndsWithCodeZero) {
     EXPECT_EQ(run_on("n.mrc"), 0);
     EXPECT_EQ(waits(), 0u);
     EXPECT_TRUE(platform.screen().cursor_visible);
-    EXPECT_EQ(attr_at(platform.screen(), 1, 1), 0x07);
+    EXPECT_EQ(attr_at(platform.screen(), 1, 1), role_attribute(ColourRole::Plain));
 }
 
 TEST_F(RecordIndexTest, OtherKeysDuringTheScanAreDroppedSilently) {
@@ -111,7 +112,7 @@ TEST_F(RecordIndexTest, ProgressBarFillsAllTwentyCells) {
     Scanned s;
     scan(s, (dir() / "n.mrc").string());
     EXPECT_EQ(row_text(s.platform.screen(), 13, 30, 49), std::string(20, '\xDB'));
-    EXPECT_TRUE(span_has_attr(s.platform.screen(), 13, 30, 49, 0x70));
+    EXPECT_TRUE(span_has_attr(s.platform.screen(), 13, 30, 49, role_attribute(ColourRole::Dialog)));
 }
 
 TEST_F(RecordIndexTest, RecordsPastFourGibibytesAreReached) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "app/key_table.h"
 #include "app/record_finder.h"
 #include "app/session.h"
@@ -163,7 +164,7 @@ TEST_F(Keys, QuestionMarkAndCapitalNSearchBackwardAndGoRoundTheStart) {
     run_on("s.mrc");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     5 / 7");
     EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     4 / 7");
-    EXPECT_TRUE(span_has_attr(screen_at(8), 4, 11, 13, 0x30));  // the match marked
+    EXPECT_TRUE(span_has_attr(screen_at(8), 4, 11, 13, role_attribute(ColourRole::Match)));  // the match marked
     EXPECT_EQ(row_text(screen_at(9), 1, 70, 79), "     2 / 7");
     EXPECT_EQ(row_text(screen_at(10), 1, 70, 79), "     6 / 7");
     EXPECT_EQ(row_text(screen_at(10), 1, 43, 68), "Search went on from the ..");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app/spool.h"
@@ -38,10 +39,10 @@ constexpr Size SIZES[] = {
     {"300 x 100", 100, 300, 37, 110},
 };
 
-constexpr std::uint8_t TITLE_ATTRIBUTE = 0x30;
-constexpr std::uint8_t NUMBER_ATTRIBUTE = 0x07;
-constexpr std::uint8_t VIEW_ATTRIBUTE = 0x1B;
-constexpr std::uint8_t FRAME_ATTRIBUTE = 0x17;  // the cleared screen's blue
+constexpr std::uint8_t TITLE_ATTRIBUTE = role_attribute(ColourRole::Title);
+constexpr std::uint8_t NUMBER_ATTRIBUTE = role_attribute(ColourRole::KeyBar);
+constexpr std::uint8_t VIEW_ATTRIBUTE = role_attribute(ColourRole::WorkArea);
+constexpr std::uint8_t FRAME_ATTRIBUTE = role_attribute(ColourRole::Backdrop);
 constexpr std::uint8_t DOUBLE_DOWN_AND_RIGHT = 0xC9;  // ╔
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
@@ -258,7 +259,7 @@ TEST_F(Resizing, GoToDialogMovesWithItsDigitsAndStillGoes) {
     EXPECT_EQ(moved.row, 13 + 9);
     EXPECT_EQ(moved.column, 54 + 26) << "the cursor where the next digit goes";
     // Below the dialog: the new layout, the title row across all 132 columns.
-    EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, 0x30));
+    EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, role_attribute(ColourRole::Title)));
     EXPECT_EQ(row_text(moved, 43, 1, 5), "1Info");
     const TextScreen& gone_to = screen_at(5);
     EXPECT_EQ(row_text(gone_to, 1, 121, 131), "    12 / 20");
@@ -274,8 +275,8 @@ TEST_F(Resizing, ClosedDialogLeavesTheNewLayoutBehind) {
     ASSERT_EQ(run_on("tall.mrc"), 0);
     const TextScreen& moved = screen_at(3);
     // The highlight stayed on the second choice.
-    EXPECT_EQ(attr_at(moved, 13 + 9, 33 + 26), 0x30);
-    EXPECT_EQ(attr_at(moved, 12 + 9, 33 + 26), 0x70);
+    EXPECT_EQ(attr_at(moved, 13 + 9, 33 + 26), role_attribute(ColourRole::DialogHighlight));
+    EXPECT_EQ(attr_at(moved, 12 + 9, 33 + 26), role_attribute(ColourRole::Dialog));
     // Closed: every cell as a run that started at 132 x 43 shows it.
     const std::vector<TextScreen> fresh = screens_of_run("tall.mrc", 43, 132, {HP::ESC});
     ASSERT_FALSE(fresh.empty());

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
@@ -143,7 +144,7 @@ TEST_F(Search, FindsTheLastRecordFromTheFirstAndMarksEveryMatch) {
     EXPECT_TRUE(span_has_attr(found, 4, 11, 13, MATCH_ATTRIBUTE));
     EXPECT_TRUE(span_has_attr(found, 4, 16, 18, MATCH_ATTRIBUTE));
     EXPECT_TRUE(span_has_attr(found, 4, 40, 42, MATCH_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(found, 4, 19, 39, 0x1B));  // the rest as ever
+    EXPECT_TRUE(span_has_attr(found, 4, 19, 39, role_attribute(ColourRole::WorkArea)));  // the rest as ever
     EXPECT_TRUE(platform.tones().empty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(Search, TheDialogShowsTheTextTypedAndEditsIt) {
     EXPECT_EQ(row_utf8(typed, 13, 66, 69), "   ║");
     EXPECT_EQ(row_text(typed, 13, 13, 23), "Search for:");
     EXPECT_EQ(row_utf8(typed, 13, 26, 29), "Οδυσ");
-    EXPECT_TRUE(span_has_attr(typed, 13, 26, 65, 0x30));
+    EXPECT_TRUE(span_has_attr(typed, 13, 26, 65, role_attribute(ColourRole::DialogHighlight)));
     EXPECT_EQ(row_utf8(screen_at(9), 13, 26, 29), "δσ  ");
     EXPECT_NE(row_utf8(screen_at(10), 12).find("Not found: δσ"), std::string::npos);
 }
@@ -302,10 +303,10 @@ TEST_F(SearchMarks, ATagOrIndicatorsThatMatchAreMarkedToo) {
     EXPECT_EQ(row_text(by_tag, 1, 70, 79), "     2 / 2");
     EXPECT_EQ(row_text(by_tag, 4, 2, 20), "650 x7 a Subject   ");
     EXPECT_TRUE(span_has_attr(by_tag, 4, 2, 4, MATCH_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(by_tag, 4, 5, 20, 0x1B));
+    EXPECT_TRUE(span_has_attr(by_tag, 4, 5, 20, role_attribute(ColourRole::WorkArea)));
     const TextScreen& by_indicators = screen_at(13);
     EXPECT_TRUE(span_has_attr(by_indicators, 4, 6, 7, MATCH_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(by_indicators, 4, 2, 5, 0x1B));
+    EXPECT_TRUE(span_has_attr(by_indicators, 4, 2, 5, role_attribute(ColourRole::WorkArea)));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/colour_roles.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
@@ -306,7 +307,7 @@ TEST_F(Spooling, TheCopyWindowCountsTheBytesRead) {
     EXPECT_EQ(result.outcome, SpoolOutcome::Copied);
     EXPECT_EQ(result.bytes, 5000);
     EXPECT_EQ(row_text(platform.screen(), 13, 30, 49), "     5000 bytes read");
-    EXPECT_EQ(attr_at(platform.screen(), 13, 30), 0x70);
+    EXPECT_EQ(attr_at(platform.screen(), 13, 30), role_attribute(ColourRole::Dialog));
     EXPECT_EQ(lseek(copy, 0, SEEK_CUR), 0);  // ready to be read from its start
     ::close(copy);
 }

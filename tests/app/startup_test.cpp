@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/colour_roles.h"
 #include "app_fixture.h"
 #include "support/screen_helpers.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 bool restored(const TextScreen& screen) {
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        if (!span_has_attr(screen, r, 1, 80, 0x07) || row_text(screen, r) != std::string(80, ' ')) return false;
+        if (!span_has_attr(screen, r, 1, 80, role_attribute(ColourRole::Plain)) || row_text(screen, r) != std::string(80, ' ')) return false;
     }
     return screen.cursor_visible;
 }
@@ -72,7 +73,7 @@ TEST_F(Startup, NotMarcFilesGetAMessageBoxOverTheMainScreen) {
         const TextScreen& box = screen_at(0);
         // "bad.mrc doesn't appear to be a MARC file": 40 characters, L = 14.
         EXPECT_EQ(row_text(box, 12, 20, 59), "bad.mrc doesn't appear to be a MARC file");
-        EXPECT_EQ(attr_at(box, 12, 20), 0x4F);
+        EXPECT_EQ(attr_at(box, 12, 20), role_attribute(ColourRole::Alert));
         EXPECT_EQ(row_text(box, 13, 38, 41), " Ok ");
         EXPECT_EQ(row_text(box, 1, 2, 12), "Vellumine: ");
         EXPECT_TRUE(restored(platform.screen()));
@@ -103,7 +104,7 @@ TEST_F(Startup, LongNameInTheMessageIsShortenedToFitTheBox) {
     // 33 columns for the name, 66 in all: the window spans columns 1 to 80.
     std::string shown = std::string(15, 'n') + "..." + std::string(15, 'n') + " doesn't appear to be a MARC file";
     EXPECT_EQ(row_text(box, 12, 7, 72), shown);
-    EXPECT_EQ(attr_at(box, 12, 1), 0x4F);
+    EXPECT_EQ(attr_at(box, 12, 1), role_attribute(ColourRole::Alert));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
 #include "platform/headless/headless_platform.h"
@@ -19,9 +20,9 @@ using test::changed_cells;
 using test::row_text;
 using test::span_has_attr;
 
-constexpr std::uint8_t GREY_WINDOW = attribute_of(BLACK, LIGHT_GREY);  // 0x70
-constexpr std::uint8_t VIEWER_BAR = attribute_of(BLACK, CYAN);        // 0x30
-constexpr std::uint8_t RED_WINDOW = attribute_of(BRIGHT_WHITE, RED);   // 0x4F
+constexpr std::uint8_t GREY_WINDOW = role_attribute(ColourRole::Dialog);
+constexpr std::uint8_t VIEWER_BAR = role_attribute(ColourRole::DialogHighlight);
+constexpr std::uint8_t RED_WINDOW = role_attribute(ColourRole::Alert);
 constexpr std::uint8_t SELECTED_BUTTON = attribute_of(BLACK, LIGHT_GREY);
 
 // The label highlighted on a screen, -1 when none or more than one is.

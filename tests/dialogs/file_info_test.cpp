@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
 #include "platform/headless/headless_platform.h"
@@ -69,7 +70,7 @@ TEST(FileInfo, WindowLinesAndColonsLineUp) {
     EXPECT_EQ(row_text(s, 14, 24, 59), padded("Number of Records: 42"));
     for (int row : {9, 10, 11, 13, 14}) EXPECT_EQ(char_at(s, row, 41), ':') << row;
     for (int row : {8, 12, 15}) EXPECT_EQ(row_text(s, row, 20, 59), std::string(40, ' ')) << row;
-    for (int row = 6; row <= 17; ++row) EXPECT_TRUE(span_has_attr(s, row, 16, 63, 0x70)) << row;
+    for (int row = 6; row <= 17; ++row) EXPECT_TRUE(span_has_attr(s, row, 16, 63, role_attribute(ColourRole::Dialog))) << row;
     for (int row = 8; row <= 15; ++row) {
         EXPECT_EQ(char_at(s, row, 19), 0xBA) << row;
         EXPECT_EQ(char_at(s, row, 60), 0xBA) << row;

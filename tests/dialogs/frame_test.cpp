@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
 #include "support/screen_helpers.h"
@@ -44,7 +45,7 @@ TEST(DrawFrame, ExampleWindowRowsBorderAndShadow) {
     EXPECT_EQ(row_text(screen, 16, 28, 52), blanks(25));
     EXPECT_EQ(char_at(screen, 11, 31), 0xC9);
     EXPECT_EQ(char_at(screen, 11, 49), 0xBB);
-    for (int row = 10; row <= 16; ++row) EXPECT_TRUE(span_has_attr(screen, row, 28, 52, 0x70)) << row;
+    for (int row = 10; row <= 16; ++row) EXPECT_TRUE(span_has_attr(screen, row, 28, 52, role_attribute(ColourRole::Dialog))) << row;
 
     // The shadow: columns 53-54 of rows 11-16 and columns 30-54 of row 17, and
     // nothing else outside the window changes.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
 #include "platform/headless/headless_platform.h"
@@ -18,8 +19,8 @@ using test::changed_cells;
 using test::row_text;
 using test::span_has_attr;
 
-constexpr std::uint8_t BOX = attribute_of(BRIGHT_WHITE, RED);     // 0x4F
-constexpr std::uint8_t BUTTON = attribute_of(BLACK, LIGHT_GREY);  // 0x70
+constexpr std::uint8_t BOX = role_attribute(ColourRole::Alert);
+constexpr std::uint8_t BUTTON = role_attribute(ColourRole::Button);
 
 std::string text_of_length(std::size_t n) {
     std::string text;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
 #include "platform/headless/headless_platform.h"
@@ -157,11 +158,11 @@ TEST(RecordNumber, WindowPromptAndFieldLayout) {
     for (int row = 11; row <= 15; ++row) {
         SCOPED_TRACE(row);
         if (row == FIELD_ROW) {
-            EXPECT_TRUE(span_has_attr(first, row, 18, 52, 0x70));
+            EXPECT_TRUE(span_has_attr(first, row, 18, 52, role_attribute(ColourRole::Dialog)));
             EXPECT_TRUE(span_has_attr(first, row, 53, 58, attribute_of(BLACK, CYAN)));
-            EXPECT_TRUE(span_has_attr(first, row, 59, 63, 0x70));
+            EXPECT_TRUE(span_has_attr(first, row, 59, 63, role_attribute(ColourRole::Dialog)));
         } else {
-            EXPECT_TRUE(span_has_attr(first, row, 18, 63, 0x70));
+            EXPECT_TRUE(span_has_attr(first, row, 18, 63, role_attribute(ColourRole::Dialog)));
         }
     }
     EXPECT_TRUE(span_has_attr(first, 12, 64, 65, SHADOW_ATTRIBUTE));
@@ -204,7 +205,7 @@ TEST(RecordNumber, FieldAndWindowWidenForLongCounts) {
         EXPECT_EQ(row_text(shown, 14, 18, right), "   \xC8" + std::string(inner, '\xCD') + "\xBC   ");
         EXPECT_EQ(row_text(shown, 13, 23, 51), "Enter record number to go to:");
         EXPECT_TRUE(span_has_attr(shown, FIELD_ROW, 53, 53 + c.cells - 1, attribute_of(BLACK, CYAN)));
-        EXPECT_TRUE(span_has_attr(shown, FIELD_ROW, 53 + c.cells, right, 0x70));
+        EXPECT_TRUE(span_has_attr(shown, FIELD_ROW, 53 + c.cells, right, role_attribute(ColourRole::Dialog)));
         EXPECT_TRUE(span_has_attr(shown, 12, right + 1, right + 2, SHADOW_ATTRIBUTE));
         EXPECT_TRUE(span_has_attr(shown, 16, 20, right + 2, SHADOW_ATTRIBUTE));
         EXPECT_EQ(attr_at(shown, 12, right + 3), attr_at(before, 12, right + 3));

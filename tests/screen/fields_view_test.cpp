@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "platform/headless/headless_platform.h"
 #include "screen/views.h"
 #include "support/screen_helpers.h"
@@ -297,7 +298,7 @@ std::u32string glyph_row(const TextScreen& screen, int row, int first, int last)
 using test::row_text;
 
 constexpr int TEXT_COLUMN = 11;  // position 10 of a line, where field texts start
-constexpr std::uint8_t ILL_FORMED_ATTRIBUTE = 0x1E;  // yellow on blue
+constexpr std::uint8_t ILL_FORMED_ATTRIBUTE = role_attribute(ColourRole::IllFormed);
 
 TEST(FieldsView, FullConversionsShowTheirCharactersOneCellEach) {
     struct Case {

@@ -1,6 +1,7 @@
 // The frame of the main screen: the title row with its shortened path, the blue
 // work area, the function-key bar cell by cell, and the plain screen that
 // restore_screen leaves.
+#include "platform/colour_roles.h"
 #include "screen/main_screen.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,8 @@ TEST(MainScreen, FunctionKeyBarColumnsAndColours) {
               "1Info   2Save   3       4MARC   5Go to  6Damage 7Search 8Viewer 9       10Quit  ");
     for (const KeyColumns& key : BAR_COLUMNS) {
         SCOPED_TRACE("F" + std::to_string(key.key));
-        EXPECT_TRUE(span_has_attr(screen, 25, key.number_first, key.number_last, 0x07));
-        EXPECT_TRUE(span_has_attr(screen, 25, key.label_first, key.label_last, 0x30));
+        EXPECT_TRUE(span_has_attr(screen, 25, key.number_first, key.number_last, role_attribute(ColourRole::KeyBar)));
+        EXPECT_TRUE(span_has_attr(screen, 25, key.label_first, key.label_last, role_attribute(ColourRole::KeyBarLabel)));
     }
     EXPECT_EQ(row_text(screen, 25, 72, 74), " 10");
     EXPECT_EQ(row_text(screen, 25, 26, 31), "MARC  ");
@@ -99,7 +100,7 @@ TEST(MainScreen, LastCellIsStoredDirectlyAndNothingScrolls) {
     const TextScreen& screen = platform.screen();
 
     EXPECT_EQ(char_at(screen, 25, 80), ' ');
-    EXPECT_EQ(attr_at(screen, 25, 80), 0x30);
+    EXPECT_EQ(attr_at(screen, 25, 80), role_attribute(ColourRole::KeyBarLabel));
     // The bar's text output stopped right after column 79, so the position never
     // wrapped past the end of the screen.
     EXPECT_EQ(screen.row, 25);
@@ -133,12 +134,12 @@ TEST(MainScreen, TitleRowAndWorkArea) {
         const TextScreen& screen = platform.screen();
 
         EXPECT_EQ(row_text(screen, 1), padded(" " + row.title, 80));
-        EXPECT_TRUE(span_has_attr(screen, 1, 1, 80, 0x30));
+        EXPECT_TRUE(span_has_attr(screen, 1, 1, 80, role_attribute(ColourRole::Title)));
         EXPECT_LE(row.title.size(), 40u);
         for (int r = 2; r <= 24; ++r) {
             SCOPED_TRACE(r);
             EXPECT_EQ(row_text(screen, r), std::string(80, ' '));
-            for (int c = 1; c <= 80; ++c) ASSERT_EQ(attr_at(screen, r, c) & 0xF0, 0x10) << "column " << c;
+            for (int c = 1; c <= 80; ++c) ASSERT_EQ(attr_at(screen, r, c) >> 4, role_colours(ColourRole::Backdrop).background) << "column " << c;
         }
         EXPECT_FALSE(screen.cursor_visible);
         EXPECT_EQ(screen.text_colour, BLACK);
@@ -156,7 +157,7 @@ TEST(MainScreen, RestoreLeavesAPlainScreenWithTheCursorOn) {
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(row_text(screen, r), std::string(80, ' '));
-        EXPECT_TRUE(span_has_attr(screen, r, 1, 80, 0x07));
+        EXPECT_TRUE(span_has_attr(screen, r, 1, 80, role_attribute(ColourRole::Plain)));
     }
     EXPECT_TRUE(screen.cursor_visible);
 }

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/colour_roles.h"
 #include "marc/marc.h"
 #include "platform/text_screen.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {
 
-inline constexpr std::uint8_t VIEW_ATTRIBUTE = 0x1B;  // light cyan on blue
+inline constexpr std::uint8_t VIEW_ATTRIBUTE = role_attribute(ColourRole::WorkArea);
 
 // A 78-character display line: the text padded with blanks.
 inline std::string view_line(const std::string& text) {

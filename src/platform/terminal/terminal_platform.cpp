@@ -15,6 +15,8 @@
 // taken again and the screen repainted.
 #include "platform/terminal/terminal_platform.h"
 
+#include "platform/colour_roles.h"
+
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -331,10 +333,9 @@ const CellLook& look_for(TerminalPlatform::Session& session, std::uint8_t attrib
         look.pair = pair.number;
         look.attributes = colours.bold ? A_BOLD : A_NORMAL;
     } else {
-        // No colours: backgrounds other than black and blue in reverse video,
-        // bright text in bold.
-        bool light_background = ((attribute >> 4) & 0x07) != BLACK && ((attribute >> 4) & 0x07) != BLUE;
-        look.attributes = (light_background ? A_REVERSE : A_NORMAL) | ((attribute & 0x08) != 0 ? A_BOLD : A_NORMAL);
+        // No colours: each role as its monochrome look.
+        const MonochromeLook mono = monochrome_look(attribute);
+        look.attributes = (mono.reverse ? A_REVERSE : A_NORMAL) | (mono.bold ? A_BOLD : A_NORMAL);
     }
     return look;
 }
