@@ -92,7 +92,7 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     // At least one byte is asked for, so that a file that cannot be read at all
     // says so even where it seems to end before the records.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file_end - data_offset, 1)));
-    const std::int64_t got = read_at(fd, bytes.data(), bytes.size(), data_offset);
+    const std::int64_t got = session.input_file.read_at(bytes.data(), bytes.size(), data_offset);
     if (got < 0) {
         unread.readable = false;
         return unread;
@@ -192,7 +192,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
         range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
         std::int64_t next_number = pass.first_record;
         std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
-        PieceScan scan(session.input_file.fd(), range, session.scan_settings,
+        PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
                        [&] { return record_walker(range.begin, terminator, make_test(), direction); });
         std::int64_t last_match = 0;  // backward: the last match of the pass so far
         const DriveOutcome drive = drive_scan(

@@ -76,11 +76,12 @@ struct SlotFiller {
 };
 
 // The terminators of [from, to) that a piece could not list: read here.
-bool list_the_rest(int fd, std::int64_t from, std::int64_t to, std::uint8_t terminator, SlotFiller& filler) {
+bool list_the_rest(const ByteStream& file, std::int64_t from, std::int64_t to, std::uint8_t terminator,
+                   SlotFiller& filler) {
     std::vector<std::uint8_t> buffer(REREAD_BUFFER);
     while (from < to) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
-        const std::int64_t got = read_at(fd, buffer.data(), want, from);
+        const std::int64_t got = file.read_at(buffer.data(), want, from);
         if (got <= 0) return false;
         for_each_terminator(buffer.data(), buffer.data() + got, terminator, [&](const std::uint8_t* at) {
             filler.record_ends_at(from + (at - buffer.data()));
@@ -94,11 +95,11 @@ bool list_the_rest(int fd, std::int64_t from, std::int64_t to, std::uint8_t term
 // Whether [from, to) holds a byte that is not padding (is_padding_byte). Bytes
 // that cannot be read are not known to be padding: they count as a record,
 // which then says what it can.
-bool holds_more_than_padding(int fd, std::int64_t from, std::int64_t to) {
+bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
     std::vector<std::uint8_t> buffer(REREAD_BUFFER);
     while (from < to) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
-        const std::int64_t got = read_at(fd, buffer.data(), want, from);
+        const std::int64_t got = file.read_at(buffer.data(), want, from);
         if (got <= 0) return true;
         const auto end = buffer.begin() + got;
         if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
@@ -138,7 +139,6 @@ ScanOutcome build_index(Session& session) {
     }
     session.scan_offset = file.tell();
 
-    const int fd = file.fd();
     const std::uint8_t terminator = record.record_terminator;
     PieceRange range;
     range.begin = session.scan_offset;
@@ -146,15 +146,19 @@ ScanOutcome build_index(Session& session) {
     range.file_end = range.end;
     SlotFiller filler{session};
     DriveOutcome outcome;
+    bool read_failed = false;
     {
-        PieceScan scan(fd, range, session.scan_settings, [terminator] { return terminator_lister(terminator); });
+        PieceScan scan(piece_reader(file), range, session.scan_settings,
+                       [terminator] { return terminator_lister(terminator); });
         outcome = drive_scan(
             session.platform, scan,
             [&](PieceOutcome& piece_outcome, const PieceView& piece) {
                 for (std::uint32_t mark : piece_outcome.marks) filler.record_ends_at(piece.begin + mark);
+                if (!piece_outcome.overflow) return true;
                 // A piece that cannot be read again ends the index at the last
                 // terminator read, as a read error does anywhere.
-                return !piece_outcome.overflow || list_the_rest(fd, session.scan_offset, piece.end, terminator, filler);
+                read_failed = !list_the_rest(file, session.scan_offset, piece.end, terminator, filler);
+                return !read_failed;
             },
             [&] {
                 if (session.record_count == 0) return;  // the bar moves from the first record on
@@ -165,9 +169,11 @@ ScanOutcome build_index(Session& session) {
                 bar.fill_to(cells);
             },
             [&bar] { bar.redraw(); });
+        read_failed = read_failed || scan.read_failed();
     }
 
-    if (outcome == DriveOutcome::Done && holds_more_than_padding(fd, session.scan_offset, session.file_size)) {
+    if (outcome == DriveOutcome::Done && !read_failed &&
+        holds_more_than_padding(file, session.scan_offset, session.file_size)) {
         // The file ends inside a record: it counts, and fails the check.
         session.unterminated_bytes = session.file_size - session.scan_offset;
         filler.record_ends_at(session.file_size - 1);
@@ -181,9 +187,9 @@ ScanOutcome build_index(Session& session) {
     if (session.record_count == 0) {
         index.index_slots.clear();
         file.close();
-        return ScanOutcome::NoRecords;
     }
-    return ScanOutcome::Indexed;
+    if (read_failed) return ScanOutcome::ReadFailed;
+    return session.record_count == 0 ? ScanOutcome::NoRecords : ScanOutcome::Indexed;
 }
 
 void seek_record(Session& session, std::int64_t n) {

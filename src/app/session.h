@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,16 @@ struct Session {
     char line_buf[LINE_BUF_SIZE] = {};
 };
 
-enum class ScanOutcome { Indexed, Escaped, NoRecords };
+// ReadFailed: the file could not be read to its end; the records before the
+// failure are indexed (there may be none).
+enum class ScanOutcome { Indexed, Escaped, NoRecords, ReadFailed };
+
+// The scans read the input through its byte stream's reads at an offset.
+inline PieceReader piece_reader(const ByteStream& file) {
+    return [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
+        return file.read_at(dest, count, offset);
+    };
+}
 
 // What a run reads beside its arguments: where its settings come from (none
 // unless given) and where an option that is not understood is told (out
@@ -137,6 +147,10 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
                const RunEnvironment& environment = {});
 
 ScanOutcome build_index(Session& session);
+// The index scan of the input at start-up, and what the user is told when it
+// ends the run or could not read the whole file: the exit code when the run
+// ends here, nothing when there are records to show.
+std::optional<int> index_input(Session& session);
 void compact_index(RecordIndex& index);
 // Positions the input at the start of record number n (1-based): one seek and at
 // most index_step - 1 skips.

@@ -70,6 +70,23 @@ bool output_is_input(const Session& session) {
     return out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino;
 }
 
+std::optional<int> index_input(Session& session) {
+    switch (build_index(session)) {
+    case ScanOutcome::Escaped:
+        return 0;
+    case ScanOutcome::NoRecords:
+        show_not_marc(session);
+        return 1;
+    case ScanOutcome::ReadFailed:
+        tell_user(session.platform, messages::READ_FAILED, session.in_name);
+        if (session.record_count == 0) return 1;
+        return std::nullopt;
+    case ScanOutcome::Indexed:
+        break;
+    }
+    return std::nullopt;
+}
+
 int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
                std::FILE* out, const std::function<bool()>& terminal_ready, const RunEnvironment& environment) {
     const Invocation invocation = read_invocation(args, environment.settings);
@@ -205,7 +222,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
             tell_user(session.platform, messages::COPY_DAMAGED, session.in_name);
             break;
         case SpoolOutcome::ReadFailed:
-            tell_user(session.platform, messages::COPY_READ_FAILED, session.in_name);
+            tell_user(session.platform, messages::READ_FAILED, session.in_name);
             break;
         case SpoolOutcome::Copied:
             break;
@@ -225,15 +242,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.format_guessed = guess.guessed;
     session.record = record_new(guess.format);
 
-    switch (build_index(session)) {
-    case ScanOutcome::Escaped:
-        return finish(session, 0);
-    case ScanOutcome::NoRecords:
-        show_not_marc(session);
-        return finish(session, 1);
-    case ScanOutcome::Indexed:
-        break;
-    }
+    if (const std::optional<int> code = index_input(session)) return finish(session, *code);
 
     command_loop(session);
 

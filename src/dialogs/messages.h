@@ -33,7 +33,9 @@ inline constexpr const char* NOT_MARC = "%s doesn't appear to be a MARC file";
 inline constexpr const char* COPY_NO_ROOM = "No room in the temporary directory for a copy of %s";
 inline constexpr const char* COPY_WRITE_FAILED = "Can't write the temporary copy of %s";
 inline constexpr const char* COPY_DAMAGED = "The compressed data of %s is damaged or cut short";
-inline constexpr const char* COPY_READ_FAILED = "Reading %s failed before its end";
+// The copy of the input or the index scan met a read error: the records before
+// it are shown.
+inline constexpr const char* READ_FAILED = "Reading %s failed before its end";
 
 // Message boxes: saving.
 inline constexpr const char* IS_THE_INPUT = "Can't write to %s";

@@ -101,6 +101,23 @@ bool ByteStream::adopt(int fd, Mode mode, std::size_t buffer_size) {
     return true;
 }
 
+std::int64_t ByteStream::read_at(std::uint8_t* dest, std::size_t count, std::int64_t offset) const {
+    if (fd_ < 0 || mode_ != Mode::Read || offset < 0) return -1;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(done);
+        const std::ptrdiff_t got = reader_ ? reader_(fd_, dest + done, count - done, at)
+                                           : ::pread(fd_, dest + done, count - done, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
 bool ByteStream::fill() {
     if (fd_ < 0 || mode_ != Mode::Read) return false;
     buffer_pos_ += static_cast<std::int64_t>(end_);

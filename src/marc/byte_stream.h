@@ -1,7 +1,8 @@
 // A buffered byte stream over a file descriptor: the only I/O the record library
 // does. Reads take an item whole or not at all; single bytes come from the buffer;
 // find_byte scans the buffer with memchr so that skipping a record costs one pass
-// over memory rather than a call per byte. Offsets are 64-bit.
+// over memory rather than a call per byte. Offsets are 64-bit. read_at reads at
+// an offset beside the buffer, for the workers of a scan.
 // The stream never reports to the user; callers look at the results.
 #pragma once
 
@@ -17,6 +18,10 @@ class ByteStream {
 public:
     enum class Mode { Read, WriteTruncate, WriteAppend };
     enum class Whence { Start, Current };
+    // Where a read stream's reads at an offset come from: pread(2) unless a
+    // reader is set. It reads what it can and returns the count read (0 at the
+    // end of the file), or -1 with errno set, as pread does.
+    using Reader = std::function<std::ptrdiff_t(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset)>;
 
     ByteStream() = default;
     ~ByteStream();  // closes without reporting; call close() to learn the outcome
@@ -66,7 +71,13 @@ public:
     // earlier write failed. Closing a stream that is not open gives false.
     bool close();
 
+    // Reads count bytes at offset into dest, fewer at the end of the file,
+    // without using the buffer or moving the position; -1 on an error. Several
+    // threads may call it at once (the reader set must allow that too).
+    std::int64_t read_at(std::uint8_t* dest, std::size_t count, std::int64_t offset) const;
+
     bool error() const { return error_; }
+    void set_reader(Reader reader) { reader_ = std::move(reader); }
 
 private:
     // The buffer starts on a page boundary: copies from the kernel into a buffer
@@ -87,6 +98,7 @@ private:
     std::size_t end_ = 0;        // end of valid bytes (read) or of pending bytes (write)
     std::int64_t buffer_pos_ = 0;  // file offset of buffer_[0]
     bool error_ = false;
+    Reader reader_;
 };
 
 }  // namespace vellumin

@@ -1,12 +1,9 @@
 // The scanning engine's workers: each claims the next piece while fewer than
-// in_flight_ outcomes wait to be taken, reads it with pread into its own buffer,
+// in_flight_ outcomes wait to be taken, reads it into its own buffer,
 // runs the piece function and files the outcome in the piece's slot of a ring.
 #include "scan/piece_scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -16,22 +13,7 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MIN_IN_FLIGHT = 16;
-
 }  // namespace
-
-std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t got = ::pread(fd, dest + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
-}
 
 int scan_workers(const PieceScanSettings& settings) {
     int wanted = settings.workers;
@@ -39,9 +21,9 @@ int scan_workers(const PieceScanSettings& settings) {
     return std::clamp(wanted, 1, MAX_SCAN_WORKERS);
 }
 
-PieceScan::PieceScan(int fd, const PieceRange& range, const PieceScanSettings& settings,
+PieceScan::PieceScan(PieceReader read, const PieceRange& range, const PieceScanSettings& settings,
                      const std::function<PieceWork()>& make_work)
-    : fd_(fd), range_(range), make_work_(make_work), piece_size_(std::max<std::size_t>(settings.piece_size, 1)) {
+    : read_(std::move(read)), range_(range), make_work_(make_work), piece_size_(std::max<std::size_t>(settings.piece_size, 1)) {
     const std::int64_t length = std::max<std::int64_t>(range_.end - range_.begin, 0);
     const auto size = static_cast<std::int64_t>(piece_size_);
     piece_count_ = (length + size - 1) / size;
@@ -93,7 +75,7 @@ void PieceScan::worker_loop() {
         const std::int64_t read_end = std::min(piece.end + static_cast<std::int64_t>(range_.tail),
                                                std::max(range_.file_end, piece.end));
         const std::int64_t got =
-            buffer ? read_at(fd_, buffer.get(), static_cast<std::size_t>(read_end - piece.data_offset), piece.data_offset)
+            buffer ? read_(buffer.get(), static_cast<std::size_t>(read_end - piece.data_offset), piece.data_offset)
                    : -1;
         PieceOutcome outcome;
         bool failed = got < 0 || piece.data_offset + got < piece.end;

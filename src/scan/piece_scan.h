@@ -1,6 +1,6 @@
 // The scanning engine: a byte range of the input file cut into pieces that
-// worker threads read with pread into buffers of their own and hand to a piece
-// function, while the calling thread takes the outcomes back strictly in piece
+// worker threads read through a PieceReader into buffers of their own and hand
+// to a piece function, while the calling thread takes the outcomes back strictly in piece
 // order. The number of outcomes in flight is bounded, so memory stays the
 // workers' buffers plus a few outcomes whatever the size of the file. The
 // engine never draws and never reads keys: the caller polls between wait()s.
@@ -61,6 +61,9 @@ struct PieceOutcome {
 };
 
 using PieceWork = std::function<void(const PieceView&, PieceOutcome&)>;
+// Reads count bytes at offset into dest, fewer at the end of the file; -1 on an
+// error. The workers call it at once from their threads.
+using PieceReader = std::function<std::int64_t(std::uint8_t* dest, std::size_t count, std::int64_t offset)>;
 
 struct PieceRange {
     std::int64_t begin = 0;
@@ -74,7 +77,7 @@ class PieceScan {
 public:
     // make_work is called once in each worker, so that a worker can keep state
     // of its own (a record to decode into) between pieces.
-    PieceScan(int fd, const PieceRange& range, const PieceScanSettings& settings,
+    PieceScan(PieceReader read, const PieceRange& range, const PieceScanSettings& settings,
               const std::function<PieceWork()>& make_work);
     ~PieceScan();  // stops the workers and waits for them
     PieceScan(const PieceScan&) = delete;
@@ -105,7 +108,7 @@ private:
     PieceView piece_bounds(std::int64_t index) const;
     bool taker_should_wake() const;  // with mutex_ held
 
-    int fd_;
+    PieceReader read_;
     PieceRange range_;
     std::function<PieceWork()> make_work_;
     std::size_t piece_size_;
@@ -128,8 +131,5 @@ private:
 
 // The worker count a scan with these settings uses on this machine.
 int scan_workers(const PieceScanSettings& settings);
-
-// Reads count bytes of fd at offset, fewer at the end of the file; -1 on an error.
-std::int64_t read_at(int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset);
 
 }  // namespace vellumin

@@ -5,6 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/colour_roles.h"
@@ -28,12 +35,35 @@ struct Scanned {
     Session session{platform};
 };
 
-void scan(Scanned& s, const std::string& path) {
+void open_input(Scanned& s, const std::string& path) {
     ASSERT_TRUE(s.session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
     s.session.file_size = posix_file_length(s.session.input_file.fd());
     s.session.record = record_new(detect_format(s.session.input_file));
     ASSERT_TRUE(s.session.record);
+}
+
+void scan(Scanned& s, const std::string& path) {
+    open_input(s, path);
     ASSERT_EQ(build_index(s.session), ScanOutcome::Indexed);
+}
+
+// A device whose reads fail with EIO from a given offset on: any read that
+// reaches fail_at fails, and so does every read after the first reads_before
+// ones. Safe to call from the scan's workers at once.
+ByteStream::Reader failing_reader(std::int64_t fail_at, int reads_before = INT_MAX) {
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    return [fail_at, reads_before, reads](int fd, std::uint8_t* dest, std::size_t count, std::int64_t offset) {
+        if (offset + static_cast<std::int64_t>(count) > fail_at || reads->fetch_add(1) >= reads_before) {
+            errno = EIO;
+            return std::ptrdiff_t{-1};
+        }
+        return static_cast<std::ptrdiff_t>(::pread(fd, dest, count, offset));
+    };
+}
+
+// The terminators among the first `before` bytes.
+std::int64_t terminators_before(const std::string& bytes, std::int64_t before) {
+    return std::count(bytes.begin(), bytes.begin() + std::min<std::int64_t>(before, bytes.size()), '\x1d');
 }
 
 using RecordIndexTest = ViewerRun;
@@ -136,6 +166,83 @@ TEST_F(RecordIndexTest, RecordsPastFourGibibytesAreReached) {
     EXPECT_EQ(row_text(screen_at(1), 4, 11, 18), "Last one");
     EXPECT_EQ(row_text(screen_at(2), 4, 11, 25), "Beyond four GiB");
     EXPECT_EQ(row_text(screen_at(3), 25, 26, 31), "Error!");  // the hole
+}
+
+// A read error during the scan ends the index at the last piece read whole:
+// the records before it are kept and reachable, and the outcome says so.
+TEST_F(RecordIndexTest, AReadErrorEndsTheIndexAndKeepsTheRecordsReadBefore) {
+    const std::string records = numbered_records(300);
+    const std::string dense = numbered_records(2) + std::string(100000, '\x1d') + numbered_records(2);
+    struct Row {
+        const char* name;
+        const std::string& bytes;
+        PieceScanSettings settings;
+        ByteStream::Reader reader;
+        std::int64_t kept;  // -1: some, but fewer than all
+    };
+    const Row rows[] = {
+        // Piece 7 of 1000 bytes is the first that reaches the bad offset.
+        {"in a piece in the middle", records, {1000, 3}, failing_reader(7500), terminators_before(records, 7000)},
+        {"in the first piece", records, {1000, 3}, failing_reader(10), 0},
+        {"in the last piece", records, {1000, 2}, failing_reader(static_cast<std::int64_t>(records.size()) - 1),
+         terminators_before(records, static_cast<std::int64_t>(records.size()) / 1000 * 1000)},
+        // One piece of more terminators than it lists, whose re-read fails.
+        {"in the re-read of a piece", dense, {DEFAULT_PIECE_SIZE, 2}, failing_reader(INT64_MAX, 1), -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file("n.mrc", row.bytes);
+        Scanned s;
+        open_input(s, (dir() / "n.mrc").string());
+        s.session.input_file.set_reader(row.reader);
+        s.session.scan_settings = row.settings;
+        ASSERT_EQ(build_index(s.session), ScanOutcome::ReadFailed);
+        const std::int64_t all = terminators_before(row.bytes, static_cast<std::int64_t>(row.bytes.size()));
+        if (row.kept >= 0) {
+            EXPECT_EQ(s.session.record_count, row.kept);
+        } else {
+            EXPECT_GT(s.session.record_count, 2);
+            EXPECT_LT(s.session.record_count, all);
+        }
+        if (s.session.record_count > 0 && &row.bytes == &records) {
+            // The sequential reads are sound: every record kept is shown.
+            for (std::int64_t n : {std::int64_t{1}, s.session.record_count}) {
+                s.session.record_no = n;
+                load_record(s.session);
+                EXPECT_EQ(shown_number(s.platform.screen()), std::to_string(n));
+            }
+        }
+    }
+}
+
+TEST_F(RecordIndexTest, AReadErrorAtStartUpIsToldAndTheRecordsBeforeItAreShown) {
+    const std::string records = numbered_records(300);
+    struct Row {
+        const char* name;
+        std::int64_t fail_at;
+        std::optional<int> code;  // nothing: the viewer goes on to show the records
+    };
+    const Row rows[] = {
+        {"records before the error", 7500, std::nullopt},
+        {"none before it", 10, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file("n.mrc", records);
+        Scanned s;
+        s.platform.keep_snapshots = true;
+        s.platform.press(HP::ENTER);
+        s.session.in_name = "n.mrc";
+        open_input(s, (dir() / "n.mrc").string());
+        s.session.input_file.set_reader(failing_reader(row.fail_at));
+        s.session.scan_settings = {1000, 4};
+        EXPECT_EQ(index_input(s.session), row.code);
+        ASSERT_EQ(s.platform.snapshots().size(), 1u);
+        const std::string message = "Reading n.mrc failed before its end";
+        EXPECT_NE(row_text(s.platform.snapshots()[0], 12, 1, 80).find(message), std::string::npos);
+        EXPECT_EQ(s.platform.keys_left(), 0u);
+        EXPECT_EQ(s.session.record_count, terminators_before(records, row.fail_at / 1000 * 1000));
+    }
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(PieceScanTest, OutcomesComeInPieceOrderAndTheFirstFoundEndsTheScan) {
     ByteStream file;
     ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
     PieceRange range{100, 1000, 1000, 1, 5};
-    PieceScan scan(file.fd(), range, {10, 6}, [] { return finder_of({40, 23, 70}); });
+    PieceScan scan(piece_reader(file), range, {10, 6}, [] { return finder_of({40, 23, 70}); });
     EXPECT_EQ(scan.piece_count(), 90);
     std::vector<std::int64_t> taken;
     HeadlessPlatform platform;
@@ -193,7 +193,7 @@ TEST_F(PieceScanTest, PiecesSeeTheirLeadAndTailBytesClippedToTheFile) {
     ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
     PieceRange range{0, 90, 100, 1, 15};
     std::atomic<bool> wrong{false};
-    PieceScan scan(file.fd(), range, {30, 2}, [&] {
+    PieceScan scan(piece_reader(file), range, {30, 2}, [&] {
         return [&](const PieceView& piece, PieceOutcome&) {
             const std::int64_t want_start = piece.begin == 0 ? 0 : piece.begin - 1;
             const std::int64_t want_end = std::min<std::int64_t>(piece.end + 15, 100);
@@ -215,7 +215,7 @@ TEST_F(PieceScanTest, EscEndsADriveWhilePiecesAreStillBusy) {
     ByteStream file;
     ASSERT_TRUE(file.open(path, ByteStream::Mode::Read));
     // Every piece waits until the scan is stopped: only Esc can end the drive.
-    PieceScan scan(file.fd(), {0, 100, 100, 0, 0}, {10, 3}, [] {
+    PieceScan scan(piece_reader(file), {0, 100, 100, 0, 0}, {10, 3}, [] {
         return [](const PieceView& piece, PieceOutcome&) {
             while (!piece.stop_requested()) std::this_thread::yield();
         };
