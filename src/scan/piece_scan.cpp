@@ -3,7 +3,10 @@
 // runs the piece function and files the outcome in the piece's slot of a ring.
 #include "scan/piece_scan.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -13,11 +16,29 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MIN_IN_FLIGHT = 16;
+constexpr int MOST_CPUS_ASKED = 1 << 16;
+
+// The CPUs this thread may run on, which a taskset or a cpuset narrows; the
+// machine's count when the kernel does not say.
+int usable_cpus() {
+    for (int cpus = CPU_SETSIZE; cpus <= MOST_CPUS_ASKED; cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr) break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        const bool known = ::sched_getaffinity(0, bytes, set) == 0;
+        const int count = known ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (known) return std::max(count, 1);
+        if (errno != EINVAL) break;  // EINVAL: the kernel's mask is larger than this one
+    }
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
 }  // namespace
 
 int scan_workers(const PieceScanSettings& settings) {
     int wanted = settings.workers;
-    if (wanted <= 0) wanted = static_cast<int>(std::thread::hardware_concurrency());
+    if (wanted <= 0) wanted = usable_cpus();
     return std::clamp(wanted, 1, MAX_SCAN_WORKERS);
 }
 

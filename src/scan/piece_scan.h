@@ -28,7 +28,7 @@ inline constexpr int MAX_SCAN_WORKERS = 8;
 
 struct PieceScanSettings {
     std::size_t piece_size = DEFAULT_PIECE_SIZE;  // tests use tiny pieces
-    int workers = 0;                              // 0: one per core, at most MAX_SCAN_WORKERS
+    int workers = 0;                              // 0: one per CPU the process may use, at most MAX_SCAN_WORKERS
 };
 
 // One piece as a worker sees it: the bytes it owns, [begin, end), and the bytes
@@ -129,7 +129,8 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// The worker count a scan with these settings uses on this machine.
+// The worker count a scan with these settings uses: the workers asked for, or
+// one per CPU the calling thread may run on, at most MAX_SCAN_WORKERS.
 int scan_workers(const PieceScanSettings& settings);
 
 }  // namespace vellumin

@@ -1,10 +1,14 @@
 // The scanning engine on its own: a read error ends the scan after the pieces
-// before it, whose outcomes are whole.
+// before it, whose outcomes are whole; the worker count follows the CPUs the
+// process may run on.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "scan/piece_scan.h"
@@ -78,6 +82,55 @@ TEST(PieceScanEngine, AReadErrorEndsTheScanAfterThePiecesBeforeIt) {
             for (std::size_t i = 0; i < taken.pieces.size(); ++i) EXPECT_EQ(taken.pieces[i], static_cast<std::int64_t>(i));
             EXPECT_EQ(taken.read_failed, row.pieces_taken != 100);
         }
+    }
+}
+
+// Runs body in a thread of its own whose CPUs are the first `count` of this one's.
+template <typename Body>
+bool on_cpus(int count, Body body) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (::sched_getaffinity(0, sizeof mine, &mine) != 0 || CPU_COUNT(&mine) < count) return false;
+    bool ran = false;
+    std::thread thread([&] {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &mine)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        }
+        if (::sched_setaffinity(0, sizeof some, &some) != 0) return;
+        body();
+        ran = true;
+    });
+    thread.join();
+    return ran;
+}
+
+TEST(PieceScanEngine, WorkersAreOnePerCpuTheProcessMayUse) {
+    struct Row {
+        const char* name;
+        int cpus;
+        int asked;
+        int workers;
+    };
+    const Row rows[] = {
+        {"one CPU", 1, 0, 1},
+        {"two CPUs", 2, 0, 2},
+        {"four CPUs", 4, 0, 4},
+        {"more CPUs than the most workers", MAX_SCAN_WORKERS + 1, 0, MAX_SCAN_WORKERS},
+        {"a count asked for is kept", 1, 3, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int workers = -1;
+        if (!on_cpus(row.cpus, [&] { workers = scan_workers({DEFAULT_PIECE_SIZE, row.asked}); })) {
+            std::printf("skipped: fewer than %d CPUs to run on\n", row.cpus);
+            continue;
+        }
+        EXPECT_EQ(workers, row.workers);
     }
 }
 
