@@ -3,11 +3,16 @@
 // away. A record is counted by its terminator alone, and the bytes after the
 // last one, when they are more than padding, as one more. The pass runs on the
 // scanning engine: the workers list the terminators of their pieces, and the
-// pieces are taken back in file order and fed to the same countdown the slots
-// have always been filled by, so the index does not depend on how the file was
-// cut. A 20-cell progress bar fills as the pieces are taken; Esc is noticed
-// between waits.
+// pieces are taken back in file order by one countdown, which strides over each
+// list to the records that take a slot, so the index does not depend on how
+// the file was cut. A 20-cell progress bar fills as the pieces are taken; Esc
+// is noticed between waits.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/scan_progress.h"
@@ -19,16 +24,40 @@ namespace vellumin {
 
 namespace {
 
-// A piece lists at most this many terminators (64 KiB of offsets); a piece of
-// more, which only a file of records shorter than 32 bytes gives, is read again
-// by the taker for the rest.
-constexpr std::size_t MAX_MARKS = 16384;
+// The shortest record with a field: its leader, one directory entry, the
+// directory's terminator, the field's terminator and the record's.
+constexpr std::size_t SHORTEST_RECORD_WITH_A_FIELD = LEADER_LENGTH + DIRECTORY_ENTRY_LENGTH + 3;
+// A piece lists every terminator of records that long or longer. A piece of
+// more terminators (shorter records, which hold no field, or bytes that are
+// not records) stops listing there, and the taker reads the rest of it again.
+std::size_t most_marks(std::size_t piece_size) { return piece_size / SHORTEST_RECORD_WITH_A_FIELD + 1; }
 constexpr std::size_t REREAD_BUFFER = 64 * 1024;
 
 // Calls found(at) for each byte of [p, end) that is the terminator, in order;
-// stops early when found returns false.
+// stops early when found returns false. Where SSE2 is there, 64 bytes are
+// compared at a time and the terminators among them taken from a bit mask, so
+// records of a few dozen bytes cost no call per record; the bytes after the
+// last whole block go to memchr.
 template <typename Found>
 void for_each_terminator(const std::uint8_t* p, const std::uint8_t* const end, std::uint8_t terminator, Found found) {
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t BLOCK = 64;
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(terminator));
+    const auto equal_at = [&wanted](const std::uint8_t* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+    };
+    const auto bits = [](__m128i equal) { return static_cast<std::uint64_t>(_mm_movemask_epi8(equal) & 0xFFFF); };
+    for (; end - p >= BLOCK; p += BLOCK) {
+        const __m128i a = equal_at(p);
+        const __m128i b = equal_at(p + 16);
+        const __m128i c = equal_at(p + 32);
+        const __m128i d = equal_at(p + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        for (std::uint64_t mask = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48; mask != 0; mask &= mask - 1) {
+            if (!found(p + std::countr_zero(mask))) return;
+        }
+    }
+#endif
     while (p < end) {
         const void* hit = std::memchr(p, terminator, static_cast<std::size_t>(end - p));
         if (hit == nullptr) return;
@@ -38,12 +67,13 @@ void for_each_terminator(const std::uint8_t* p, const std::uint8_t* const end, s
     }
 }
 
-PieceWork terminator_lister(std::uint8_t terminator) {
-    return [terminator](const PieceView& piece, PieceOutcome& outcome) {
+PieceWork terminator_lister(std::uint8_t terminator, std::size_t piece_size) {
+    const std::size_t max_marks = most_marks(piece_size);
+    return [terminator, max_marks](const PieceView& piece, PieceOutcome& outcome) {
         const std::uint8_t* const begin = piece.at(piece.begin);
-        outcome.marks.reserve(1024);
+        outcome.marks.reserve(std::min<std::size_t>(max_marks, static_cast<std::size_t>(piece.end - piece.begin) + 1));
         for_each_terminator(begin, piece.at(piece.end), terminator, [&](const std::uint8_t* at) {
-            if (outcome.marks.size() == MAX_MARKS) {
+            if (outcome.marks.size() == max_marks) {
                 outcome.overflow = true;  // the taker reads the rest of the piece itself
                 return false;
             }
@@ -54,10 +84,31 @@ PieceWork terminator_lister(std::uint8_t terminator) {
     };
 }
 
-// The sequential slot countdown, fed one terminator at a time.
+// The sequential slot countdown, fed the terminators in file order.
 struct SlotFiller {
     Session& session;
     std::int64_t until_next_slot = 0;
+
+    // The records that end at piece_begin + each mark, in order: the countdown
+    // strides from one record that takes a slot to the next, so a piece costs
+    // its slots, not its records.
+    void records_end_at(std::int64_t piece_begin, const std::vector<std::uint32_t>& marks) {
+        RecordIndex& index = session.index;
+        const auto count = static_cast<std::int64_t>(marks.size());
+        std::int64_t done = 0;
+        while (done < count) {
+            if (until_next_slot == 0) {
+                until_next_slot = index.index_step;
+                index.index_slots[index.index_used++] = session.scan_offset;
+                if (index.index_used == INDEX_SLOTS) compact_index(index);
+            }
+            const std::int64_t run = std::min(until_next_slot, count - done);
+            until_next_slot -= run;
+            done += run;
+            session.record_count += run;
+            session.scan_offset = piece_begin + marks[static_cast<std::size_t>(done - 1)] + 1;
+        }
+    }
 
     void record_ends_at(std::int64_t terminator_offset) {
         RecordIndex& index = session.index;
@@ -140,6 +191,7 @@ ScanOutcome build_index(Session& session) {
     session.scan_offset = file.tell();
 
     const std::uint8_t terminator = record.record_terminator;
+    const std::size_t piece_size = session.scan_settings.piece_size;
     PieceRange range;
     range.begin = session.scan_offset;
     range.end = std::max(session.file_size, range.begin);
@@ -149,11 +201,11 @@ ScanOutcome build_index(Session& session) {
     bool read_failed = false;
     {
         PieceScan scan(piece_reader(file), range, session.scan_settings,
-                       [terminator] { return terminator_lister(terminator); });
+                       [terminator, piece_size] { return terminator_lister(terminator, piece_size); });
         outcome = drive_scan(
             session.platform, scan,
             [&](PieceOutcome& piece_outcome, const PieceView& piece) {
-                for (std::uint32_t mark : piece_outcome.marks) filler.record_ends_at(piece.begin + mark);
+                filler.records_end_at(piece.begin, piece_outcome.marks);
                 if (!piece_outcome.overflow) return true;
                 // A piece that cannot be read again ends the index at the last
                 // terminator read, as a read error does anywhere.

@@ -130,11 +130,29 @@ TEST_F(PieceScanTest, IndexEqualsTheSequentialOneHoweverTheFileIsCut) {
 }
 
 TEST_F(PieceScanTest, IndexEqualsTheSequentialOneAtTheCompactionBoundaries) {
+    // The shortest record with a field (39 bytes): a piece of them lists every
+    // terminator, so the slots and the compactions fall inside one piece's list.
+    const std::string shortest = marc_record({{"001", ""}});
+    ASSERT_EQ(shortest.size(), 39u);
+    struct Row {
+        std::string name;
+        std::string bytes;
+        int records;
+    };
+    std::vector<Row> rows;
     for (int records : {9999, 10000, 100000}) {
-        SCOPED_TRACE(records);
-        const std::string path = write_file("n.mrc", numbered_records(records)).string();
+        rows.push_back({std::to_string(records) + " numbered records", numbered_records(records), records});
+    }
+    for (int records : {10000, 100001}) {
+        std::string bytes;
+        for (int i = 0; i < records; ++i) bytes += shortest;
+        rows.push_back({std::to_string(records) + " records of 39 bytes", bytes, records});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write_file("n.mrc", row.bytes).string();
         const IndexFacts sequential = sequential_index(path);
-        EXPECT_EQ(sequential.record_count, records);
+        EXPECT_EQ(sequential.record_count, row.records);
         for (std::size_t piece_size : {std::size_t{333}, std::size_t{4096}, DEFAULT_PIECE_SIZE}) {
             SCOPED_TRACE(piece_size);
             expect_same(engine_index(path, {piece_size, 4}), sequential);
