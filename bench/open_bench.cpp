@@ -6,12 +6,18 @@
 //
 //   open_bench make-large FILE BYTES   valid USMARC records of 1 to 3 KiB, up to BYTES
 //   open_bench make-small FILE COUNT   COUNT small USMARC records
+//   open_bench make-tiny FILE BYTES    the shortest records with a field (39 bytes: a
+//                                      leader, one directory entry, an empty 001), up
+//                                      to BYTES
 //   open_bench open FILE               one open in this process (start-up, the scan,
 //                                      record 1 shown, F10), the record count it shows
-//   open_bench compare FILE LABEL ROUNDS [info]
+//   open_bench compare FILE LABEL ROUNDS [info|RATIO]
 //                                      cat and `open` as child processes, alternating,
 //                                      warm-up first; medians, ratio and peak RSS, judged
-//                                      against the targets unless "info" is given
+//                                      against the targets unless "info" is given (RATIO:
+//                                      the ratio to judge by, on any number of CPUs); both
+//                                      run on the CPUs this process may use, so under
+//                                      taskset they share the same ones
 //   open_bench jumps FILE LABEL REPEATS
 //                                      the scan in this process, then End, Home and the
 //                                      middle record through load_record, timed
@@ -22,10 +28,11 @@
 //                                      `find` under each conversion measured and F6, as
 //                                      child processes next to cat, with peak RSS
 //
-// Every record written carries its number (1-based) in 001 as ten digits, so a
-// load can be checked for having fetched the right record. make-* also writes
+// Every record written, but the 39-byte ones, carries its number (1-based) in
+// 001 as ten digits, so a load can be checked for having fetched the right record. make-* also writes
 // FILE.count with the number of records.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -268,6 +275,36 @@ int make_small(const std::string& path, std::uint64_t target_records) {
     });
 }
 
+int make_tiny(const std::string& path, std::uint64_t target_bytes) {
+    const std::string image = iso2709({{"001", ""}});
+    std::string chunk;
+    for (std::size_t i = 0; i < WRITE_CHUNK / image.size(); ++i) chunk += image;
+    const std::string partial = path + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "open_bench: can't write %s: %s\n", partial.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const std::uint64_t records = target_bytes / image.size();
+    bool ok = true;
+    for (std::uint64_t left = records; left > 0 && ok;) {
+        const std::uint64_t now = std::min<std::uint64_t>(left, chunk.size() / image.size());
+        ok = std::fwrite(chunk.data(), image.size(), now, out) == now;
+        left -= now;
+    }
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "open_bench: writing %s failed\n", path.c_str());
+        return 1;
+    }
+    std::FILE* count = std::fopen((path + ".count").c_str(), "w");
+    if (count == nullptr) return 1;
+    std::fprintf(count, "%" PRIu64 "\n", records);
+    std::fclose(count);
+    std::printf("wrote %s: %" PRIu64 " records of %zu bytes\n", path.c_str(), records, image.size());
+    return 0;
+}
+
 std::int64_t expected_count(const std::string& path) {
     std::FILE* in = std::fopen((path + ".count").c_str(), "r");
     if (in == nullptr) return -1;
@@ -386,7 +423,17 @@ std::string verdict(bool judged, const char* target, bool met) {
     return std::string("target ") + target + ": " + (met ? "met" : "NOT met");
 }
 
-int compare(const std::string& path, const std::string& label, int rounds, bool judged) {
+// The CPUs this process may run on (a taskset narrows them).
+int usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
+// judge: "" for the default target (on OPEN_TARGET_CORES CPUs or more), "info",
+// or the ratio to judge by on any number of CPUs.
+int compare(const std::string& path, const std::string& label, int rounds, const std::string& judge) {
     const std::int64_t expected = expected_count(path);
     const std::vector<std::string> cat_args = {CAT_PROGRAM, path};
     const std::vector<std::string> open_args = {self_path(), "open", path};
@@ -431,13 +478,15 @@ int compare(const std::string& path, const std::string& label, int rounds, bool 
     const double viewer = median(open_times);
     const double cat = median(cat_times);
     const double ratio = cat > 0.0 ? viewer / cat : 0.0;
+    const bool judged = judge != "info";
+    const double ratio_target = judge.empty() || !judged ? OPEN_RATIO_TARGET : std::atof(judge.c_str());
     char target[32];
-    std::snprintf(target, sizeof target, "<= %.1f", OPEN_RATIO_TARGET);
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const bool cores_enough = cores >= OPEN_TARGET_CORES;
-    std::printf("open %s: viewer %.3f s, cat %.3f s, ratio %.2f with %d cores (medians of %d rounds; %s)\n",
+    std::snprintf(target, sizeof target, "<= %.1f", ratio_target);
+    const int cores = usable_cpus();
+    const bool cores_enough = !judge.empty() || cores >= OPEN_TARGET_CORES;
+    std::printf("open %s: viewer %.3f s, cat %.3f s, ratio %.2f on %d CPUs (medians of %d rounds; %s)\n",
                 label.c_str(), viewer, cat, ratio, cores, rounds,
-                verdict(judged && cores_enough, target, ratio <= OPEN_RATIO_TARGET).c_str());
+                verdict(judged && cores_enough, target, ratio <= ratio_target).c_str());
     const double worst = std::max(peak_rss, max_rss);  // judge by the larger reading
     std::snprintf(target, sizeof target, "< %.0f MiB", PEAK_RSS_TARGET_MIB);
     std::printf("peak RSS open %s: %.1f MiB VmHWM, %.1f MiB ru_maxrss (cat %.1f MiB ru_maxrss; %s)\n", label.c_str(),
@@ -617,8 +666,8 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
 }
 
 int usage() {
-    std::fputs("usage: open_bench make-large FILE BYTES | make-small FILE COUNT | open FILE |\n"
-               "       compare FILE LABEL ROUNDS [info] | jumps FILE LABEL REPEATS |\n"
+    std::fputs("usage: open_bench make-large FILE BYTES | make-small FILE COUNT | make-tiny FILE BYTES |\n"
+               "       open FILE | compare FILE LABEL ROUNDS [info|RATIO] | jumps FILE LABEL REPEATS |\n"
                "       find FILE search|damaged [CHARSET] | finders FILE LABEL ROUNDS\n",
                stderr);
     return 2;
@@ -637,9 +686,10 @@ int main(int argc, char** argv) {
     if (command == "find") return find_once(path, argv[3], argc > 4 ? argv[4] : "");
     if (command == "make-large") return make_large(path, std::strtoull(argv[3], nullptr, 10));
     if (command == "make-small") return make_small(path, std::strtoull(argv[3], nullptr, 10));
+    if (command == "make-tiny") return make_tiny(path, std::strtoull(argv[3], nullptr, 10));
     if (argc < 5) return usage();
     const int n = std::atoi(argv[4]);
-    if (command == "compare") return compare(path, argv[3], n, !(argc > 5 && std::strcmp(argv[5], "info") == 0));
+    if (command == "compare") return compare(path, argv[3], n, argc > 5 ? argv[5] : "");
     if (command == "jumps") return jumps(path, argv[3], n);
     if (command == "finders") return finders(path, argv[3], n);
     return usage();

@@ -8,8 +8,12 @@
 #   - the peak RSS of that open;
 #   - the same pair for a file of 5 million small records, for information: it
 #     shows what each record costs the scan beyond reading its bytes;
-#   - on that file, the time of End, Home and a jump to the middle record, with
-#     the index_step of the scan ($REPEATS loads each, default 50);
+#   - the same pair, judged against cat (at most 1 x), for 1 GiB of the
+#     shortest records with a field (39 bytes, 27.5 million), and for the 1 GiB
+#     file under `taskset -c 0`, `-c 0,1` and `-c 0-3`, cat under the same
+#     taskset, each with its peak RSS;
+#   - on the file of 5 million records, the time of End, Home and a jump to the
+#     middle record, with the index_step of the scan ($REPEATS loads each, default 50);
 #   - first of all, the median time of a Fields view redraw of the longest record
 #     of the corpus ($CORPUS_DIR, default ../shared/corpus beside the repository)
 #     under each conversion, at the top of the record and on its last page;
@@ -17,7 +21,7 @@
 #     record at 80 x 25 and 300 x 100 in microseconds, and the bytes the terminal
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
 #     those of the whole screen. `bench/run.sh screen` runs these two alone.
-# Needs about 1.6 GB of disk in $BENCH_DIR and as much free memory for the page cache.
+# Needs about 2.7 GB of disk in $BENCH_DIR and as much free memory for the page cache.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,6 +34,7 @@ small_records=5000000
 # The names carry a version: change it when the generator changes.
 large="$bench_dir/large-1GiB-v1.mrc"
 small="$bench_dir/small-5M-v1.mrc"
+tiny="$bench_dir/tiny-1GiB-v1.mrc"
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -52,14 +57,21 @@ bin="$build/open_bench"
 mkdir -p "$bench_dir"
 if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large" "$large_bytes"; fi
 if [ ! -s "$small" ] || [ ! -s "$small.count" ]; then "$bin" make-small "$small" "$small_records"; fi
+if [ ! -s "$tiny" ] || [ ! -s "$tiny.count" ]; then "$bin" make-tiny "$tiny" "$large_bytes"; fi
 
 echo "files: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records;" \
      "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
 echo "machine: $(nproc) CPUs, $(uname -r), $(/bin/cat --version | head -n 1)"
-cat "$large" "$small" >/dev/null  # warm the page cache
+cat "$large" "$small" "$tiny" >/dev/null  # warm the page cache
 
 "$bin" compare "$large" 1GiB "$rounds"
 "$bin" compare "$small" "5M records" "$rounds" info  # the targets are set for the 1 GiB file
+# The shortest records with a field, 39 bytes each: the open at most as long as cat.
+"$bin" compare "$tiny" "1GiB of 39-byte records" "$rounds" 1.0
+# On fewer CPUs: the viewer and cat under the same taskset, side by side.
+for cpus in 0 0,1 0-3; do
+    taskset -c "$cpus" "$bin" compare "$large" "1GiB, taskset -c $cpus" "$rounds" 1.0
+done
 "$bin" jumps "$small" "5M records" "$repeats"
 "$bin" finders "$large" 1GiB "$rounds"
 # A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
