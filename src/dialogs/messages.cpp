@@ -38,7 +38,12 @@ std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes) {
 }
 
 std::string console_line(const char* format, const std::string& name) {
-    return "\n" + filled(format, name, std::string::npos) + "\n";
+    // Appended rather than "\n" + ...: g++ 12 at -O2 warns of an overlapping
+    // copy (-Wrestrict) in the insert that the operator+ inlines.
+    std::string line = "\n";
+    line += filled(format, name, std::string::npos);
+    line += '\n';
+    return line;
 }
 
 std::string fill_message(const char* format, std::initializer_list<std::string> words) {
