@@ -45,6 +45,7 @@ class Cell:
     bg: object
     bold: bool
     line_drawing: bool = False  # from the terminal's line-drawing set (the letter is its acsc key)
+    reverse: bool = False
 
 
 class SgrState:
@@ -55,6 +56,7 @@ class SgrState:
         self.fg = self.bg = None
         self.bold = False
         self.line_drawing = False
+        self.reverse = False
 
     def apply(self, params):
         i = 0
@@ -63,6 +65,11 @@ class SgrState:
             if p == 0:
                 self.fg = self.bg = None
                 self.bold = False
+                self.reverse = False
+            elif p == 7:
+                self.reverse = True
+            elif p == 27:
+                self.reverse = False
             elif p == 1:
                 self.bold = True
             elif p == 22:
@@ -107,7 +114,7 @@ def parse_sgr_line(line, width, state):
             state.apply([int(p) if p else 0 for p in re.split("[;:]", match.group(1))])
             pos += match.end()
             continue
-        cells.append(Cell(line[pos], state.fg, state.bg, state.bold, state.line_drawing))
+        cells.append(Cell(line[pos], state.fg, state.bg, state.bold, state.line_drawing, state.reverse))
         pos += 1
     while len(cells) < width:
         cells.append(Cell(" ", None, None, False))

@@ -501,7 +501,10 @@ void TerminalPlatform::begin() {
     define_missing_keys();
     mouseinterval(0);
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR set and not empty: every role in its monochrome look.
+    const char* no_color = std::getenv("NO_COLOR");
+    const bool colours_wanted = no_color == nullptr || *no_color == '\0';
+    if (colours_wanted && has_colors() && start_color() == OK) {
         // Pair 0 stays the terminal's own colours, for the notice.
         use_default_colors();
         session->colours = COLORS;
