@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "marc/field_walk.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/record_internal.h"
@@ -167,25 +168,21 @@ void build_record(MarcRecord& record) {
     record.raw_size = static_cast<std::uint32_t>(length);
 }
 
-void dump_record(MarcRecord& record, std::FILE* file) {
+void dump_record(const MarcRecord& record, std::FILE* file) {
     if (file == nullptr) return;
     std::fprintf(file, "******\n");
     std::fprintf(file, "ldr      %s\n", record.leader);
-    FieldNode* node = first_node(record);
-    while (node != nullptr) {
-        if (node->next == nullptr || node->next->code == BLANK) {
-            std::fprintf(file, "%3s      %s\n", node->tag, node->text.c_str());
-            node = next_field(record);
-            continue;
+    walk_field_texts(record, [file](const FieldText& piece) {
+        const char* text = piece.node.text.c_str();
+        if (piece.whole_field()) {
+            std::fprintf(file, "%3s      %s\n", piece.head.tag, text);
+        } else if (piece.opens_field()) {
+            std::fprintf(file, "%3s %2s %c %s\n", piece.head.tag, piece.head.text.c_str(), piece.node.code, text);
+        } else {
+            std::fprintf(file, "       %c %s\n", piece.node.code, text);
         }
-        std::fprintf(file, "%3s %2s", node->tag, node->text.c_str());
-        FieldNode* sub = next_subfield(record);
-        std::fprintf(file, " %c %s\n", sub->code, sub->text.c_str());
-        while ((sub = next_subfield(record)) != nullptr) {
-            std::fprintf(file, "       %c %s\n", sub->code, sub->text.c_str());
-        }
-        node = record.cursor;
-    }
+        return true;
+    });
 }
 
 }  // namespace vellumin

@@ -210,6 +210,8 @@ std::uint32_t replace_node_text(MarcRecord& record, const char* text);
 // The image is raw_size = record_length bytes; the zero byte after it lies
 // outside the image, as after read_record. The cursor is none afterwards.
 void build_record(MarcRecord& record);
-void dump_record(MarcRecord& record, std::FILE* file);
+// The leader and the fields as the Fields view lays them out, one text a line;
+// the cursor stays where it was.
+void dump_record(const MarcRecord& record, std::FILE* file);
 
 }  // namespace vellumin

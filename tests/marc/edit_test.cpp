@@ -272,6 +272,7 @@ TEST(DumpRecord, LinesLineUpInTheirColumns) {
                                                  data_field("245", "10", {{'a', "Title"}, {'c', "by"}}),
                                                  data_field("650", " 0", {{'a', "Topic"}})}));
     const std::string leader = record->leader;
+    FieldNode* const at = find_node(*record, "245c");
     EXPECT_EQ(dump_text(*record), "******\n"
                                   "ldr      " + leader + "\n"
                                   "001      12345\n"
@@ -279,7 +280,7 @@ TEST(DumpRecord, LinesLineUpInTheirColumns) {
                                   "       c by\n"
                                   "500        \n"
                                   "650  0 a Topic\n");
-    EXPECT_EQ(record->cursor, nullptr);
+    EXPECT_EQ(record->cursor, at);  // the dump only reads the list
 }
 
 TEST(DumpRecord, EmptyRecordAndHeadFollowedByHead) {
