@@ -72,7 +72,7 @@ std::unique_ptr<MarcRecord> parsed(const Longest& longest) {
 }
 
 // The scroll of the last page: the smallest from which no line lies below.
-std::int16_t last_page(Platform& platform, MarcRecord& record, ViewerCharset charset) {
+int last_page(Platform& platform, MarcRecord& record, ViewerCharset charset) {
     ViewScroll scroll;
     for (;;) {
         show_fields_view(platform, record, charset, scroll);
@@ -81,7 +81,7 @@ std::int16_t last_page(Platform& platform, MarcRecord& record, ViewerCharset cha
     }
 }
 
-double median_redraw_us(Platform& platform, MarcRecord& record, ViewerCharset charset, std::int16_t at,
+double median_redraw_us(Platform& platform, MarcRecord& record, ViewerCharset charset, int at,
                         int repeats) {
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(repeats));
@@ -131,7 +131,7 @@ int run(const std::string& corpus, int repeats) {
     bool within = true;
     for (ViewerCharset choice : VIEWER_ORDER) {
         const ViewerCharset charset = resolve_charset(choice, auto_pick);
-        const std::int16_t end = last_page(platform, *record, charset);
+        const int end = last_page(platform, *record, charset);
         const double top_us = median_redraw_us(platform, *record, charset, 0, repeats);
         const double end_us = median_redraw_us(platform, *record, charset, end, repeats);
         within = within && top_us < REDRAW_TARGET_US && end_us < REDRAW_TARGET_US;

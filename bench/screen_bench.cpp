@@ -86,7 +86,7 @@ void redraw(const std::string& bytes, ViewerCharset charset, const char* what, i
         ViewScroll scroll;
         std::vector<double> times;
         for (int round = 0; round < rounds; ++round) {
-            scroll.fields_scroll = static_cast<std::int16_t>(round % 50);
+            scroll.fields_scroll = round % 50;
             const Clock::time_point start = Clock::now();
             show_fields_view(platform, *record, charset, scroll);
             times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

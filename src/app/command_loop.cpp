@@ -62,26 +62,35 @@ void decide_auto(Session& session) {
     }
 }
 
-// The Fields view, with the matches of the search marked in the record it found.
-void show_fields(Session& session) {
-    if (session.match_record == session.record_no && !session.match_text.empty()) {
-        show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll,
-                         session.match_text);
-    } else {
-        show_fields_view(session.platform, *session.record, charset_in_force(session), session.scroll);
-    }
+bool shows_match(const Session& session) {
+    return session.match_record == session.record_no && !session.match_text.empty();
 }
+
+// The Fields view's lines of the record shown at the screen's width, with the
+// matches of the search marked in the record it found; laid out again only
+// when one of those changed.
+const FieldLines& fields_lines(Session& session) {
+    static const std::u32string NO_MATCH;
+    const std::u32string& highlight = shows_match(session) ? session.match_text : NO_MATCH;
+    const ViewerCharset charset = charset_in_force(session);
+    const int width = screen_layout(session.platform.screen()).view_line_width;
+    if (!session.field_lines || !session.field_lines->laid_out_for(charset, width, highlight)) {
+        session.field_lines = lay_out_field_lines(*session.record, charset, width, highlight);
+    }
+    return *session.field_lines;
+}
+
+void show_fields(Session& session) { show_fields_view(session.platform, fields_lines(session), session.scroll); }
 
 // The Fields view of the record a search found starts where its first match
 // shows, with a line above it where there is room.
 void scroll_to_match(Session& session) {
-    if (session.match_record != session.record_no || session.match_text.empty()) return;
-    const TextScreen& screen = session.platform.screen();
-    const int line = fields_view_match_line(screen, *session.record, charset_in_force(session), session.match_text);
-    const int rows = screen_layout(screen).view_rows();
-    if (line < rows) return;
-    const int most = fields_view_lines(screen, *session.record, charset_in_force(session)) - rows;
-    session.scroll.fields_scroll = static_cast<std::int16_t>(std::max(0, std::min(line - 1, most)));
+    if (!shows_match(session)) return;
+    const FieldLines& lines = fields_lines(session);
+    const int rows = screen_layout(session.platform.screen()).view_rows();
+    if (lines.first_match_line < rows) return;
+    const int most = lines.line_count() - rows;
+    session.scroll.fields_scroll = std::max(0, std::min(lines.first_match_line - 1, most));
 }
 
 // The bytes the raw view shows: those of a record that could not be read come
@@ -222,11 +231,11 @@ void clamp_scroll(Session& session) {
     const TextScreen& screen = session.platform.screen();
     const int rows = screen_layout(screen).view_rows();
     if (raw_on_screen(session)) {
-        int most = std::max(0, raw_lines(session) - rows);
-        session.scroll.raw_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.raw_scroll, most));
+        const int most = std::max(0, raw_lines(session) - rows);
+        session.scroll.raw_scroll = std::min(session.scroll.raw_scroll, most);
     } else {
-        int most = std::max(0, fields_view_lines(screen, *session.record, charset_in_force(session)) - rows);
-        session.scroll.fields_scroll = static_cast<std::int16_t>(std::min<int>(session.scroll.fields_scroll, most));
+        const int most = std::max(0, fields_lines(session).line_count() - rows);
+        session.scroll.fields_scroll = std::min(session.scroll.fields_scroll, most);
     }
 }
 
@@ -270,8 +279,8 @@ bool page_down(Session& session, KeyCode key) {
         return false;
     }
     const int rows = screen_layout(session.platform.screen()).view_rows();
-    std::int16_t& top = raw ? scroll.raw_scroll : scroll.fields_scroll;
-    top = static_cast<std::int16_t>(std::min(top + rows, static_cast<int>(INT16_MAX)));
+    int& top = raw ? scroll.raw_scroll : scroll.fields_scroll;
+    top += rows;
     clamp_scroll(session);
     redraw_view(session);
     return false;
@@ -280,8 +289,8 @@ bool page_down(Session& session, KeyCode key) {
 // b, Ctrl-B: the view a screen back, as far as the record's first line.
 void page_up(Session& session) {
     const int rows = screen_layout(session.platform.screen()).view_rows();
-    std::int16_t& top = raw_on_screen(session) ? session.scroll.raw_scroll : session.scroll.fields_scroll;
-    top = static_cast<std::int16_t>(std::max(0, top - rows));
+    int& top = raw_on_screen(session) ? session.scroll.raw_scroll : session.scroll.fields_scroll;
+    top = std::max(0, top - rows);
     redraw_view(session);
 }
 
@@ -479,6 +488,7 @@ void load_record(Session& session) {
     read_record(record, session.input_file);
     session.scroll.raw_scroll = 0;
     session.scroll.fields_scroll = 0;
+    session.field_lines.reset();
     session.unreadable.reset();
     session.damage_text.clear();
     session.damage_position = -1;

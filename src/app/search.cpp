@@ -1,8 +1,10 @@
-// F7 and Shift-F7: the search on the finder. Each worker decodes the records
-// that could match the way the Fields view decodes them (the conversion in
-// force, Auto's pick made per record) and looks for the folded search text in
-// each tag, indicator pair and field or subfield text on its own, so that a
-// match never runs across a subfield boundary.
+// F7 and Shift-F7: the search on the finder. Each worker walks the records
+// that could match over the fields as the Fields view lays them out
+// (marc/field_walk.h, screen/field_lines.h), decoding each text as the view
+// does (the conversion in force, Auto's pick made per record), and looks for
+// the folded search text in each tag, indicator pair and field or subfield
+// text on its own, as the view marks it, so that a match never runs across a
+// subfield boundary. It lays out no cells.
 //
 // Decoding every record would cost far more than reading it, so a raw-byte
 // prefilter comes first. Under a one-byte conversion every character the view
@@ -23,8 +25,8 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/messages.h"
-#include "platform/cp866.h"
 #include "platform/unicode_text.h"
+#include "screen/field_lines.h"
 #include "screen/query.h"
 #include "screen/search_text.h"
 
@@ -33,8 +35,6 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
-constexpr std::uint8_t FIELD_HEAD_CODE = ' ';
-constexpr std::size_t INDICATOR_COUNT = 2;
 
 bool one_byte_conversion(ViewerCharset charset) {
     return charset == ViewerCharset::Dos || charset == ViewerCharset::Win || charset == ViewerCharset::Win1251 ||
@@ -179,14 +179,13 @@ struct RecordSearch {
 
     bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
 
-    bool bytes_hold(const char* bytes, std::size_t count) {
-        folded.clear();
-        for (std::size_t i = 0; i < count; ++i) folded += fold_case(cp866_glyph(static_cast<std::uint8_t>(bytes[i])));
+    bool glyphs_hold(std::string_view bytes) {
+        fold_glyphs(bytes, folded);
         return holds(folded);
     }
 
-    bool text_holds(const std::string& text, ViewerCharset in_force) {
-        decode_for_display(text.c_str(), in_force, decoded);
+    bool text_holds(std::string_view text, ViewerCharset in_force) {
+        decode_for_display(text, in_force, decoded);
         fold_decoded(decoded, folded);
         return holds(folded);
     }
@@ -206,22 +205,17 @@ struct RecordSearch {
         parse_record(r);
         const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
 
-        for (FieldNode* node = first_node(r); node != nullptr;) {
-            if (bytes_hold(node->tag, ::strnlen(node->tag, 3))) return TEST_MATCH;
-            const FieldNode* after = node->next.get();
-            if (after == nullptr || after->code == FIELD_HEAD_CODE) {
-                if (text_holds(node->text, in_force)) return TEST_MATCH;
-                node = next_field(r);
-                continue;
+        // The pieces the Fields view marks a match in: the tag and indicators
+        // of each field's first line, and each text.
+        const bool matched = !walk_field_texts(r, [&](const FieldText& piece) {
+            if (piece.opens_field()) {
+                const LinePrefix prefix = line_prefix(piece);
+                if (glyphs_hold(prefix.tag())) return false;
+                if (!piece.whole_field() && glyphs_hold(prefix.indicators())) return false;
             }
-            if (bytes_hold(node->text.c_str(), std::min(std::strlen(node->text.c_str()), INDICATOR_COUNT))) {
-                return TEST_MATCH;
-            }
-            for (FieldNode* sub = next_subfield(r); sub != nullptr; sub = next_subfield(r)) {
-                if (text_holds(sub->text, in_force)) return TEST_MATCH;
-            }
-            node = r.cursor;
-        }
+            return !text_holds(piece.text(), in_force);
+        });
+        if (matched) return TEST_MATCH;
         return 0;
     }
 };

@@ -114,6 +114,9 @@ struct Session {
     bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;
     bool raw_hex = false;  // the raw view shows its bytes in hex (x)
+    // The Fields view's lines of the record shown, as last laid out; none once
+    // another record is loaded.
+    std::optional<FieldLines> field_lines;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };

@@ -256,6 +256,16 @@ void set_attr(TextScreen& screen, int row, int column, std::uint8_t attr) {
     ++screen.generation;
 }
 
+void put_cells(TextScreen& screen, int row, int column, const Cell* cells, std::size_t count) {
+    if (!on_screen(screen, row, column) || count == 0) return;
+    count = std::min(count, static_cast<std::size_t>(screen.columns - column + 1));
+    const int last = column + static_cast<int>(count) - 1;
+    part_from_neighbours(screen, row, column);
+    if (last != column) part_from_neighbours(screen, row, last);
+    std::copy(cells, cells + count, screen.cells.begin() + static_cast<std::ptrdiff_t>(index_of(screen, row, column)));
+    ++screen.generation;
+}
+
 Cell* cell_pointer(TextScreen& screen, int row, int column) {
     ++screen.generation;  // the caller is about to write through it
     return screen.cells.data() + index_of(screen, row, column);

@@ -134,6 +134,10 @@ std::uint8_t attr_at(const TextScreen& screen, int row, int column);
 // Stores the glyph of code page 866 byte ch with attribute attr.
 void set_cell(TextScreen& screen, int row, int column, std::uint8_t ch, std::uint8_t attr);
 void set_attr(TextScreen& screen, int row, int column, std::uint8_t attr);
+// Stores count cells from (row, column) on, as far as the row reaches, without
+// moving the text position: a line composed whole. A wide character of which
+// the cells overwrite one half loses the other half to a blank.
+void put_cells(TextScreen& screen, int row, int column, const Cell* cells, std::size_t count);
 // The cells of a row from the given column on, for block moves of whole cells.
 Cell* cell_pointer(TextScreen& screen, int row, int column);
 const Cell* cell_pointer(const TextScreen& screen, int row, int column);

@@ -17,6 +17,8 @@
 
 #include "platform/unicode_text.h"
 
+#include "platform/cp866.h"
+
 namespace vellumin {
 
 namespace {
@@ -85,6 +87,11 @@ std::u32string fold_query(const std::u32string& typed) {
 void fold_decoded(const DecodedText& text, std::u32string& out) {
     out.clear();
     for (const DecodedChar& c : text) out += fold_case(c.code_point);
+}
+
+void fold_glyphs(std::string_view bytes, std::u32string& out) {
+    out.clear();
+    for (char byte : bytes) out += fold_case(cp866_glyph(static_cast<std::uint8_t>(byte)));
 }
 
 void find_matches(const std::u32string& folded, const std::u32string& folded_query, std::vector<std::size_t>& starts) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/convert.h"
@@ -19,6 +20,9 @@ std::u32string fold_text(const std::u32string& text);
 // by key match the record's "café".
 std::u32string fold_query(const std::u32string& typed);
 void fold_decoded(const DecodedText& text, std::u32string& out);
+// The folded characters of bytes the view shows as their code page 866 glyphs:
+// a tag, the indicators.
+void fold_glyphs(std::string_view bytes, std::u32string& out);
 
 // Where folded_query occurs in folded (each start; matches may overlap).
 void find_matches(const std::u32string& folded, const std::u32string& folded_query, std::vector<std::size_t>& starts);

@@ -1,0 +1,187 @@
+// Laying out the Fields view of a record: one walk over the fields, each text
+// decoded once, each character given its cells once, wrapped by cells at the
+// text width, and the search text's matches marked in the prefix and the texts.
+// The leader is shown as it is, byte for byte, without conversion.
+#include "screen/field_lines.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/cp866.h"
+#include "platform/unicode_text.h"
+#include "screen/search_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr const char* LEADER_PREFIX = "ldr      ";
+
+std::atomic<std::uint64_t> layouts{0};
+
+// Cuts count characters, the i-th taking width_of(i) cells, into lines of at
+// most width cells and hands each to take(first, end, cells).
+template <typename WidthOf, typename Take>
+void wrap_cells(std::size_t count, int width, WidthOf width_of, Take take) {
+    std::size_t first = 0;
+    do {
+        int cells = 0;
+        std::size_t end = first;
+        while (end < count) {
+            const int cell_width = width_of(end);
+            if (cells + cell_width > width) break;
+            cells += cell_width;
+            ++end;
+        }
+        if (end == first && end < count) {
+            // A width too small for even one character: it gets a line of its
+            // own, so the text still comes to an end.
+            cells = width_of(end);
+            ++end;
+        }
+        take(first, end, cells);
+        first = end;
+    } while (first < count);
+}
+
+LinePrefix blank_prefix() {
+    LinePrefix prefix;
+    std::memset(prefix.bytes, ' ', sizeof prefix.bytes);
+    return prefix;
+}
+
+// Lays out one record; its buffers serve every text.
+struct Layout {
+    FieldLines& out;
+    int text_width;
+    DecodedText decoded{};
+    std::u32string folded{};
+    std::vector<std::size_t> starts{};
+
+    bool marking() const { return !out.highlight.empty(); }
+
+    // Marks the prefix characters from at on (count of them) that hold the search text.
+    void mark_prefix(FieldLine& line, std::size_t at, std::size_t count) {
+        fold_glyphs(std::string_view(line.prefix.bytes + at, count), folded);
+        find_matches(folded, out.highlight, starts);
+        for (std::size_t start : starts) {
+            for (std::size_t i = start; i < start + out.highlight.size() && i < count; ++i) {
+                line.prefix_marked = static_cast<std::uint16_t>(line.prefix_marked | 1U << (at + i));
+            }
+        }
+    }
+
+    // The text's characters from base on in out.chars: in a match where the
+    // search text is found.
+    void mark_text(std::size_t base) {
+        fold_decoded(decoded, folded);
+        find_matches(folded, out.highlight, starts);
+        for (std::size_t start : starts) {
+            for (std::size_t i = start; i < start + out.highlight.size() && i < decoded.size(); ++i) {
+                out.chars[base + i].mark = CellMark::Match;
+            }
+        }
+    }
+
+    void note_match(const FieldLine& line) {
+        if (out.first_match_line >= 0) return;
+        bool marked = line.prefix_marked != 0;
+        for (std::size_t i = line.first; i < line.end && !marked; ++i) marked = out.chars[i].mark == CellMark::Match;
+        if (marked) out.first_match_line = static_cast<int>(out.lines.size());
+    }
+
+    void add_leader(const MarcRecord& record) {
+        FieldLine line;
+        std::memcpy(line.prefix.bytes, LEADER_PREFIX, PREFIX_LENGTH);
+        line.first = out.chars.size();
+        for (int i = 0; i < LEADER_LENGTH; ++i) {
+            out.chars.push_back({cp866_glyph(static_cast<std::uint8_t>(record.leader[i])), 1, CellMark::Text});
+        }
+        line.end = out.chars.size();
+        line.cells = LEADER_LENGTH;
+        out.lines.push_back(line);
+    }
+
+    void add_text(const FieldText& piece, ViewerCharset charset) {
+        FieldLine head;
+        head.source = {piece.field, piece.subfield, 0};
+        head.prefix = line_prefix(piece);
+        if (marking() && piece.opens_field()) {
+            mark_prefix(head, 0, TAG_LENGTH);
+            if (!piece.whole_field()) mark_prefix(head, INDICATORS_AT, INDICATOR_COUNT);
+        }
+
+        decode_for_display(piece.text(), charset, decoded);
+        const std::size_t base = out.chars.size();
+        for (const DecodedChar& c : decoded) {
+            const DisplayChar shown = display_char(c.code_point);
+            out.chars.push_back({shown.ch, static_cast<std::uint8_t>(shown.width),
+                                 c.ill_formed ? CellMark::IllFormed : CellMark::Text});
+        }
+        if (marking()) mark_text(base);
+
+        bool first_line = true;
+        wrap_cells(
+            decoded.size(), text_width, [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
+            [&](std::size_t first, std::size_t end, int cells) {
+                FieldLine line = first_line ? head : FieldLine{};
+                if (!first_line) {
+                    line.source = head.source;
+                    line.prefix = blank_prefix();
+                }
+                line.source.offset = static_cast<int>(first);
+                line.first = base + first;
+                line.end = base + end;
+                line.cells = cells;
+                if (marking()) note_match(line);
+                out.lines.push_back(line);
+                first_line = false;
+            });
+    }
+};
+
+}  // namespace
+
+LinePrefix line_prefix(const FieldText& piece) {
+    LinePrefix prefix = blank_prefix();
+    if (piece.opens_field()) {
+        const char* tag = piece.head.tag;
+        std::memcpy(prefix.bytes, tag, ::strnlen(tag, TAG_LENGTH));
+    }
+    if (piece.whole_field()) return prefix;
+    if (piece.subfield == 0) {
+        const char* head = piece.head.text.c_str();
+        std::memcpy(prefix.bytes + INDICATORS_AT, head, ::strnlen(head, INDICATOR_COUNT));
+    }
+    prefix.bytes[CODE_AT] = static_cast<char>(piece.node.code);
+    return prefix;
+}
+
+std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
+    std::vector<TextLine> lines;
+    wrap_cells(
+        text.size(), width, [&](std::size_t i) { return display_char(text[i].code_point).width; },
+        [&](std::size_t first, std::size_t end, int cells) { lines.push_back({first, end, cells}); });
+    return lines;
+}
+
+FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
+                               const std::u32string& highlight) {
+    layouts.fetch_add(1, std::memory_order_relaxed);
+    FieldLines out;
+    out.charset = charset;
+    out.line_width = line_width;
+    out.highlight = highlight;
+    out.chars.reserve(record.record_length);
+    Layout layout{out, line_width - FIELD_PREFIX_WIDTH};
+    layout.add_leader(record);
+    walk_field_texts(record, [&](const FieldText& piece) {
+        layout.add_text(piece, charset);
+        return true;
+    });
+    return out;
+}
+
+std::uint64_t field_layout_count() { return layouts.load(std::memory_order_relaxed); }
+
+}  // namespace vellumin
