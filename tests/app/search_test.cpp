@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
+#include "support/record_builder.h"
+#include "platform/unicode_text.h"
+#include "screen/field_lines.h"
 #include "screen/search_text.h"
 #include "support/screen_helpers.h"
 
@@ -394,6 +399,156 @@ TEST_F(SearchSamples, F7FindsInEachSample) {
         EXPECT_EQ(row_text(found, 1, 70, 79), row.counter);
         EXPECT_EQ(row_text(found, 1, 43, 47), row.conversion);
     }
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+// A sound record of 99,176 bytes with 33,001 display lines: the leader and ten
+// fields of 3,300 subfields of one letter each, "x" but for the last, "Q".
+std::string record_of_33001_lines() {
+    std::vector<FieldSpec> fields;
+    for (int f = 0; f < 10; ++f) {
+        std::string data = "  ";
+        for (int s = 0; s < 3300; ++s) data += f == 9 && s == 3299 ? "\x1f" "aQ" : "\x1f" "ax";
+        fields.push_back({"500", data});
+    }
+    return marc_record(fields);
+}
+
+using LongRecord = ViewerRun;
+
+TEST_F(LongRecord, AMatchOnTheLastOf33001LinesIsShownAndDownReachesTheEnd) {
+    const std::string record = record_of_33001_lines();
+    ASSERT_EQ(record.size(), 99176u);
+    write_file("long.mrc", titled_record("One") + record);
+    platform.press(HP::F7);
+    type(platform, U"q");
+    platform.press(HP::ENTER);
+    for (KeyValue key : {HP::UP, HP::UP, HP::DOWN, HP::DOWN, HP::DOWN}) platform.press(key);
+    run_on("long.mrc");
+
+    // The match on line 33,000 (the leader's is 0) stands on the last row.
+    const TextScreen& found = screen_at(3);
+    EXPECT_EQ(row_text(found, 1, 70, 79), "     2 / 2");
+    EXPECT_EQ(row_text(found, 23, 2, 12), "       a x ");
+    EXPECT_EQ(row_text(found, 24, 2, 12), "       a Q ");
+    EXPECT_EQ(attr_at(found, 24, 11), MATCH_ATTRIBUTE);
+    // Two lines up, the match is below the work area; two Downs bring it
+    // back, and a third, with nothing below, leaves the view as it is.
+    EXPECT_EQ(row_text(screen_at(5), 24, 2, 12), "       a x ");
+    EXPECT_EQ(screen_at(7).cells, found.cells);
+    EXPECT_EQ(screen_at(8).cells, found.cells);
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+using Layouts = ViewerRun;
+
+TEST_F(Layouts, AKeyLaysTheRecordOutOnlyWhenWhatItShowsChanges) {
+    std::vector<FieldSpec> fields{{"001", "id"}};
+    for (int i = 0; i < 40; ++i) fields.push_back({"500", "  \x1f" "afiller " + std::to_string(i)});
+    fields.push_back({"520", "  \x1f" "aThe needle"});
+    write_file("s.mrc", titled_record("One") + marc_record(fields));
+    // The count of layouts so far, taken as each key is handed over.
+    std::vector<std::uint64_t> counts;
+    const auto count = [&counts] { counts.push_back(field_layout_count()); };
+    platform.press_after(count, HP::DOWN);
+    platform.press_after(count, HP::F7);
+    type(platform, U"needle");
+    platform.press(HP::ENTER);
+    platform.press_after(count, HP::DOWN);
+    platform.press_after(count, HP::UP);
+    platform.press_after(count, HP::PGUP);
+    platform.press_after(count, HP::DOWN);
+    platform.press_resize(30, 100);
+    platform.press_after(count, HP::ESC);
+    run_on("s.mrc");
+
+    ASSERT_EQ(counts.size(), 7u);
+    struct Step {
+        const char* name;
+        std::uint64_t layouts;
+    };
+    const Step steps[] = {
+        {"Down in a record of one screen", 0},
+        {"a search that shows its match below the work area", 1},
+        {"Down", 0},
+        {"Up", 0},
+        {"PgUp to another record", 1},
+        {"Down, then a new size", 1},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        EXPECT_EQ(counts[i + 1] - counts[i], steps[i].layouts);
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+// The records of a file, cut after each record terminator.
+std::vector<std::string> records_of(const std::string& bytes) {
+    std::vector<std::string> records;
+    for (std::size_t start = 0, end; (end = bytes.find('\x1d', start)) != std::string::npos; start = end + 1) {
+        records.push_back(bytes.substr(start, end + 1 - start));
+    }
+    return records;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string shown(const std::u32string& text) {
+    std::string utf8;
+    for (char32_t c : text) utf8 += utf8_of(c);
+    return utf8;
+}
+
+// The search and the Fields view read a record over one walk: the search finds
+// a record exactly when the view, laid out with the search text, marks a match.
+TEST(SearchAndView, ARecordIsFoundExactlyWhenItsViewMarksAMatch) {
+    std::vector<std::string> records;
+    const std::string data = std::string(VELLUMIN_SOURCE_DIR) + "/data/";
+    for (const char* file : {"usmarc.mrc", "unimarc.mrc", "rusmarc.mrc"}) {
+        for (const std::string& record : records_of(file_bytes(data + file))) records.push_back(record);
+    }
+    ASSERT_GE(records.size(), 24u);
+    // Heads that show fewer than two indicators, blank-padded, and a field
+    // without subfields, whose head text is its whole text.
+    records.push_back(marc_record({{"001", "id"}, {"245", "1\x1f" "aOne indicator"}, {"246", "\x1f" "aNone"}}));
+    records.push_back(marc_record({{"001", "id"}, {"500", "1 whole"}, {"650", " 7\x1f" "ax\xcc\x81y"}}));
+    const std::u32string queries[] = {U"245", U"1 ", U"  ", U" 7", U"0", U"e", U"the", U"\u0301",
+                                      U"ка", U"é", U"one indicator", U"whole", U"zzq"};
+    int sound = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        auto record = record_new(MarcFormat::Usmarc);
+        load_raw(*record, records[r]);
+        if (check_record(*record) != CheckResult::Ok) continue;  // a sample of a damaged record
+        ++sound;
+        parse_record(*record);
+        const ViewerCharset auto_pick = decide_auto_charset(*record);
+        for (ViewerCharset choice : VIEWER_ORDER) {
+            SCOPED_TRACE("conversion " + std::to_string(viewer_index(choice)));
+            for (const std::u32string& query : queries) {
+                const std::u32string folded = fold_text(query);
+                const FieldLines lines = lay_out_field_lines(*record, resolve_charset(choice, auto_pick), 78, folded);
+                const RecordTest test = search_test(*record, choice, folded)();
+                const int verdict =
+                    test(reinterpret_cast<const std::uint8_t*>(records[r].data()), static_cast<std::int64_t>(records[r].size()));
+                EXPECT_EQ(verdict == TEST_MATCH, lines.first_match_line >= 0) << "query " << shown(query);
+            }
+        }
+    }
+    EXPECT_GE(sound, 20);
 }
 
 }  // namespace

@@ -255,6 +255,47 @@ TEST(UnicodeOutput, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
     }
 }
 
+TEST(CellOutput, ALineOfCellsGoesInWholeAndPartsTheWideCharactersAtItsEnds) {
+    struct Row {
+        const char* name;
+        int wide_at;       // where a wide character stands first
+        int column;        // where the two cells "ab" go
+        std::u32string cells;  // columns 9..14 afterwards
+    };
+    const Row rows[] = {
+        {"starting on its right half", 9, 10, U" ab   "},
+        {"ending on its left half", 11, 10, U" ab   "},
+        {"over both halves", 10, 10, U" ab   "},
+        {"clear of it", 13, 10, {U' ', U'a', U'b', U' ', U'字', CONT}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextScreen screen = blank_screen();
+        put_utf8_at(screen, 4, row.wide_at, "\xE5\xAD\x97");  // 字
+        set_position(screen, 7, 7);
+        const std::uint64_t generation = screen.generation;
+        Cell line[2];
+        line[0].ch = U'a';
+        line[1].ch = U'b';
+        line[0].attr = line[1].attr = 0x1E;
+        put_cells(screen, 4, 10, line, 2);
+        std::u32string cells;
+        for (int column = 9; column <= 14; ++column) cells += glyph_at(screen, 4, column);
+        EXPECT_EQ(cells, row.cells);
+        EXPECT_EQ(attr_at(screen, 4, 11), 0x1E);
+        EXPECT_EQ(screen.row, 7);  // the position stays
+        EXPECT_EQ(screen.column, 7);
+        EXPECT_GT(screen.generation, generation);
+    }
+    // Cells past the end of the row are left out.
+    TextScreen screen = blank_screen();
+    Cell line[3];
+    for (Cell& cell : line) cell.ch = U'x';
+    put_cells(screen, 4, 79, line, 3);
+    EXPECT_EQ(row_text(screen, 4, 78, 80), " xx");
+    EXPECT_EQ(row_text(screen, 5, 1, 2), "  ");
+}
+
 TEST(UnicodeOutput, CodePageReadBackOfUnicodeCells) {
     TextScreen screen = blank_screen();
     put_utf8_at(screen, 1, 1, "Я\xE2\x95\x94\xE4\xB8\xAD");  // Я ╔ 中

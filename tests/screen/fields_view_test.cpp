@@ -8,6 +8,7 @@
 
 #include "platform/colour_roles.h"
 #include "platform/headless/headless_platform.h"
+#include "screen/search_text.h"
 #include "screen/views.h"
 #include "support/screen_helpers.h"
 #include "view_fixtures.h"
@@ -397,6 +398,106 @@ TEST(FieldsView, WrapsByCellsAndNeverSplitsAWideCharacter) {
     EXPECT_EQ(row_text(drawn.screen, 4, TEXT_COLUMN + 2, 79), std::string(67, ' '));
     EXPECT_EQ(row_text(drawn.screen, 5, 2, 14), "       b next");
     expect_outside_work_area_unchanged(drawn.before, drawn.screen);
+}
+
+TEST(FieldLines, EachLineKnowsItsPrefixAndWhereInTheRecordItComesFrom) {
+    const std::string text = sample_text(150);  // three lines
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "001", "ocm1");
+    add_node(*record, "245", "10");
+    add_node(*record, "245a", text.c_str());
+    add_node(*record, "245b", "rest");
+    add_node(*record, "650", "");
+    add_node(*record, "650a", "x");
+    find_node(*record, "245b");  // the cursor, which the layout leaves alone
+
+    struct Row {
+        const char* prefix;
+        LineSource source;
+        int cells;
+    };
+    const Row rows[] = {
+        {"ldr      ", {-1, -1, 0}, 24}, {"001      ", {0, -1, 0}, 4},  {"245 10 a ", {1, 0, 0}, 69},
+        {"         ", {1, 0, 69}, 69},  {"         ", {1, 0, 138}, 12}, {"       b ", {1, 1, 0}, 4},
+        {"650    a ", {2, 0, 0}, 1},
+    };
+    const FieldLines lines = lay_out_field_lines(*record, ViewerCharset::Dos, 78, U"");
+    ASSERT_EQ(lines.line_count(), static_cast<int>(std::size(rows)));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const FieldLine& line = lines.lines[i];
+        EXPECT_EQ(std::string(line.prefix.bytes, 9), rows[i].prefix);
+        EXPECT_EQ(line.source.field, rows[i].source.field);
+        EXPECT_EQ(line.source.subfield, rows[i].source.subfield);
+        EXPECT_EQ(line.source.offset, rows[i].source.offset);
+        EXPECT_EQ(line.cells, rows[i].cells);
+        EXPECT_EQ(line.end - line.first, static_cast<std::size_t>(rows[i].cells));
+    }
+    EXPECT_EQ(lines.first_match_line, -1);
+    EXPECT_EQ(record->cursor, find_node(*record, "245b"));
+}
+
+TEST(FieldLines, TheFirstMatchLineIsWhereTheFirstMarkedCellStands) {
+    struct Row {
+        const char* name;
+        std::u32string query;
+        int line;
+    };
+    // Lines: 0 leader, 1 "001 ocm1", 2 "245 x7 a" + 66 a's and "needle",
+    // 3 the rest of it, 4 "b" + 100 b's, 5 their continuation with "pin".
+    const Row rows[] = {
+        {"nothing", U"zzz", -1},
+        {"a tag", U"245", 2},
+        {"indicators", U"X7", 2},
+        {"a match that wraps begins on its first line", U"needle", 2},
+        {"a match on a continuation line", U"bpin", 5},
+        {"the leader is not searched", U"nam", -1},
+        {"the first of several", U"ocm", 1},
+    };
+    auto record = record_with_leader(LEADER);
+    add_node(*record, "001", "ocm1");
+    add_node(*record, "245", "x7");
+    add_node(*record, "245a", (std::string(66, 'a') + "needle ocm").c_str());
+    add_node(*record, "245b", (std::string(100, 'b') + "pin").c_str());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FieldLines lines = lay_out_field_lines(*record, ViewerCharset::Dos, 78, fold_text(row.query));
+        ASSERT_EQ(lines.line_count(), 6);
+        EXPECT_EQ(lines.first_match_line, row.line);
+    }
+}
+
+TEST(FieldsView, AMarkInAMatchColoursTheCellItIsDrawnOver) {
+    // q and a macron do not compose: the macron is drawn over the q's cell.
+    struct Row {
+        const char* name;
+        std::string text;
+        int column;  // of the q
+    };
+    const Row rows[] = {
+        {"inside a line", "q\xCC\x84x", TEXT_COLUMN},
+        {"at the end of a full line", std::string(68, 'a') + "q\xCC\x84", 79},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto record = record_with_leader(LEADER);
+        add_node(*record, "245", "10");
+        add_node(*record, "245a", row.text.c_str());
+        HeadlessPlatform platform;
+        test::fill_pattern(platform.screen());
+        const TextScreen before = platform.screen();
+        ViewScroll scroll;
+        show_fields_view(platform, *record, ViewerCharset::Unicode, scroll, fold_text(U"\u0304"));
+        const TextScreen& screen = platform.screen();
+        EXPECT_EQ(glyph_at(screen, 3, row.column), U'q');
+        EXPECT_EQ(cell_at(screen, 3, row.column).marks[0], U'\u0304');
+        EXPECT_EQ(attr_at(screen, 3, row.column), MATCH_ATTRIBUTE);
+        EXPECT_EQ(attr_at(screen, 3, row.column - 1), test::VIEW_ATTRIBUTE);
+        if (row.column < 79) {
+            EXPECT_EQ(attr_at(screen, 3, row.column + 1), test::VIEW_ATTRIBUTE);
+        }
+        expect_outside_work_area_unchanged(before, screen);
+    }
 }
 
 }  // namespace
