@@ -74,10 +74,11 @@ const FieldLines& fields_lines(Session& session) {
     const std::u32string& highlight = shows_match(session) ? session.match_text : NO_MATCH;
     const ViewerCharset charset = charset_in_force(session);
     const int width = screen_layout(session.platform.screen()).view_line_width;
-    if (!session.field_lines || !session.field_lines->laid_out_for(charset, width, highlight)) {
-        session.field_lines = lay_out_field_lines(*session.record, charset, width, highlight);
+    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight)) {
+        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines);
+        session.field_lines_current = true;
     }
-    return *session.field_lines;
+    return session.field_lines;
 }
 
 void show_fields(Session& session) { show_fields_view(session.platform, fields_lines(session), session.scroll); }
@@ -488,7 +489,7 @@ void load_record(Session& session) {
     read_record(record, session.input_file);
     session.scroll.raw_scroll = 0;
     session.scroll.fields_scroll = 0;
-    session.field_lines.reset();
+    session.field_lines_current = false;
     session.unreadable.reset();
     session.damage_text.clear();
     session.damage_position = -1;

@@ -176,6 +176,7 @@ struct RecordSearch {
     const Prefilter& prefilter;
     DecodedText decoded;
     std::u32string folded;
+    LinePrefix prefix;
 
     bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
 
@@ -209,7 +210,7 @@ struct RecordSearch {
         // of each field's first line, and each text.
         const bool matched = !walk_field_texts(r, [&](const FieldText& piece) {
             if (piece.opens_field()) {
-                const LinePrefix prefix = line_prefix(piece);
+                line_prefix(piece, prefix);
                 if (glyphs_hold(prefix.tag())) return false;
                 if (!piece.whole_field() && glyphs_hold(prefix.indicators())) return false;
             }
@@ -266,7 +267,7 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
     auto query = std::make_shared<const std::u32string>(folded_query);
     return [&separators, charset, prefilter, query]() -> RecordTest {
         auto search = std::make_shared<RecordSearch>(
-            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}});
+            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}});
         return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };

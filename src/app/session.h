@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,9 +113,10 @@ struct Session {
     bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;
     bool raw_hex = false;  // the raw view shows its bytes in hex (x)
-    // The Fields view's lines of the record shown, as last laid out; none once
-    // another record is loaded.
-    std::optional<FieldLines> field_lines;
+    // The Fields view's lines of the record shown, as last laid out; stale once
+    // another record is loaded. Their buffers serve every record.
+    FieldLines field_lines;
+    bool field_lines_current = false;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };

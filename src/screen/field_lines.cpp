@@ -44,12 +44,6 @@ void wrap_cells(std::size_t count, int width, WidthOf width_of, Take take) {
     } while (first < count);
 }
 
-LinePrefix blank_prefix() {
-    LinePrefix prefix;
-    std::memset(prefix.bytes, ' ', sizeof prefix.bytes);
-    return prefix;
-}
-
 // Lays out one record; its buffers serve every text.
 struct Layout {
     FieldLines& out;
@@ -83,29 +77,32 @@ struct Layout {
         }
     }
 
-    void note_match(const FieldLine& line) {
+    void note_match(const FieldLine& line, std::size_t index) {
         if (out.first_match_line >= 0) return;
         bool marked = line.prefix_marked != 0;
         for (std::size_t i = line.first; i < line.end && !marked; ++i) marked = out.chars[i].mark == CellMark::Match;
-        if (marked) out.first_match_line = static_cast<int>(out.lines.size());
+        if (marked) out.first_match_line = static_cast<int>(index);
     }
 
     void add_leader(const MarcRecord& record) {
-        FieldLine line;
+        FieldLine& line = out.lines.emplace_back();
         std::memcpy(line.prefix.bytes, LEADER_PREFIX, PREFIX_LENGTH);
         line.first = out.chars.size();
         for (int i = 0; i < LEADER_LENGTH; ++i) {
-            out.chars.push_back({cp866_glyph(static_cast<std::uint8_t>(record.leader[i])), 1, CellMark::Text});
+            LineChar& c = out.chars.emplace_back();
+            c.ch = cp866_glyph(static_cast<std::uint8_t>(record.leader[i]));
+            c.width = 1;
+            c.mark = CellMark::Text;
         }
         line.end = out.chars.size();
         line.cells = LEADER_LENGTH;
-        out.lines.push_back(line);
     }
 
     void add_text(const FieldText& piece, ViewerCharset charset) {
+        // Lines and characters are written in place: a value built on the stack
+        // field by field and then copied whole costs a stall per character.
         FieldLine head;
-        head.source = {piece.field, piece.subfield, 0};
-        head.prefix = line_prefix(piece);
+        line_prefix(piece, head.prefix);
         if (marking() && piece.opens_field()) {
             mark_prefix(head, 0, TAG_LENGTH);
             if (!piece.whole_field()) mark_prefix(head, INDICATORS_AT, INDICATOR_COUNT);
@@ -113,48 +110,56 @@ struct Layout {
 
         decode_for_display(piece.text(), charset, decoded);
         const std::size_t base = out.chars.size();
-        for (const DecodedChar& c : decoded) {
-            const DisplayChar shown = display_char(c.code_point);
-            out.chars.push_back({shown.ch, static_cast<std::uint8_t>(shown.width),
-                                 c.ill_formed ? CellMark::IllFormed : CellMark::Text});
+        out.chars.resize(base + decoded.size());
+        LineChar* chars = out.chars.data() + base;
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            const char32_t c = decoded[i].code_point;
+            // Printable ASCII shows as itself in one cell (display_char says
+            // so too); most of most texts is, and the test is cheaper than the call.
+            const DisplayChar shown = c >= U' ' && c < U'\x7f' ? DisplayChar{c, 1} : display_char(c);
+            chars[i].ch = shown.ch;
+            chars[i].width = static_cast<std::uint8_t>(shown.width);
+            chars[i].mark = decoded[i].ill_formed ? CellMark::IllFormed : CellMark::Text;
         }
         if (marking()) mark_text(base);
 
-        bool first_line = true;
         wrap_cells(
             decoded.size(), text_width, [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
             [&](std::size_t first, std::size_t end, int cells) {
-                FieldLine line = first_line ? head : FieldLine{};
-                if (!first_line) {
-                    line.source = head.source;
-                    line.prefix = blank_prefix();
-                }
+                FieldLine& line = out.lines.emplace_back();
+                line.source.field = piece.field;
+                line.source.subfield = piece.subfield;
                 line.source.offset = static_cast<int>(first);
+                if (first == 0) {
+                    line.prefix = head.prefix;
+                    line.prefix_marked = head.prefix_marked;
+                } else {
+                    std::memset(line.prefix.bytes, ' ', sizeof line.prefix.bytes);
+                }
                 line.first = base + first;
                 line.end = base + end;
                 line.cells = cells;
-                if (marking()) note_match(line);
-                out.lines.push_back(line);
-                first_line = false;
+                if (marking()) note_match(line, out.lines.size() - 1);
             });
     }
 };
 
 }  // namespace
 
-LinePrefix line_prefix(const FieldText& piece) {
-    LinePrefix prefix = blank_prefix();
+// Written in place: a nine-byte value built byte by byte and handed back whole
+// costs a stall on every text.
+void line_prefix(const FieldText& piece, LinePrefix& prefix) {
+    std::memset(prefix.bytes, ' ', sizeof prefix.bytes);
     if (piece.opens_field()) {
         const char* tag = piece.head.tag;
         std::memcpy(prefix.bytes, tag, ::strnlen(tag, TAG_LENGTH));
     }
-    if (piece.whole_field()) return prefix;
+    if (piece.whole_field()) return;
     if (piece.subfield == 0) {
         const char* head = piece.head.text.c_str();
         std::memcpy(prefix.bytes + INDICATORS_AT, head, ::strnlen(head, INDICATOR_COUNT));
     }
     prefix.bytes[CODE_AT] = static_cast<char>(piece.node.code);
-    return prefix;
 }
 
 std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
@@ -165,21 +170,29 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
     return lines;
 }
 
-FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                               const std::u32string& highlight) {
+void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
+                         const std::u32string& highlight, FieldLines& out) {
     layouts.fetch_add(1, std::memory_order_relaxed);
-    FieldLines out;
     out.charset = charset;
     out.line_width = line_width;
     out.highlight = highlight;
-    out.chars.reserve(record.record_length);
+    out.lines.clear();
+    out.chars.clear();
+    out.notes.clear();
+    out.first_match_line = -1;
     Layout layout{out, line_width - FIELD_PREFIX_WIDTH};
     layout.add_leader(record);
     walk_field_texts(record, [&](const FieldText& piece) {
         layout.add_text(piece, charset);
         return true;
     });
-    return out;
+}
+
+FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
+                               const std::u32string& highlight) {
+    FieldLines lines;
+    lay_out_field_lines(record, charset, line_width, highlight, lines);
+    return lines;
 }
 
 std::uint64_t field_layout_count() { return layouts.load(std::memory_order_relaxed); }

@@ -44,7 +44,7 @@ struct LinePrefix {
     std::string_view tag() const { return {bytes, TAG_LENGTH}; }
     std::string_view indicators() const { return {bytes + INDICATORS_AT, INDICATOR_COUNT}; }
 };
-LinePrefix line_prefix(const FieldText& piece);
+void line_prefix(const FieldText& piece, LinePrefix& prefix);
 
 // Where a line comes from.
 struct LineSource {
@@ -64,9 +64,9 @@ enum class CellMark : std::uint8_t {
 // character, none for a combining mark, which is drawn over the cell before it
 // (a mark in a match marks that cell).
 struct LineChar {
-    char32_t ch;  // as shown: a control or unassigned character is its stand-in already
-    std::uint8_t width;
-    CellMark mark;
+    char32_t ch = U' ';  // as shown: a control or unassigned character is its stand-in already
+    std::uint8_t width = 1;
+    CellMark mark = CellMark::Text;
 };
 
 // What later views may add to a line: the field's label, what its indicators
@@ -134,6 +134,10 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width);
 // The record's lines at a view line width (the text wraps at line_width - 9
 // cells) with every match of highlight (folded, see search_text.h) in a tag, an
 // indicator pair or a text marked. The record's cursor is not moved.
+// Lays them out into lines, whose buffers are reused: a record shown after
+// another costs no new memory for its lines.
+void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
+                         const std::u32string& highlight, FieldLines& lines);
 FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
                                const std::u32string& highlight);
 

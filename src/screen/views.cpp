@@ -129,12 +129,14 @@ void show_fields_view(Platform& platform, const FieldLines& lines, ViewScroll& s
 
 void show_fields_view(Platform& platform, const MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,
                       const std::u32string& highlight) {
-    show_fields_view(platform, fields_view_lines(platform.screen(), record, charset, highlight), scroll);
+    FieldLines lines;
+    fields_view_lines(platform.screen(), record, charset, highlight, lines);
+    show_fields_view(platform, lines, scroll);
 }
 
-FieldLines fields_view_lines(const TextScreen& screen, const MarcRecord& record, ViewerCharset charset,
-                             const std::u32string& highlight) {
-    return lay_out_field_lines(record, charset, screen_layout(screen).view_line_width, highlight);
+void fields_view_lines(const TextScreen& screen, const MarcRecord& record, ViewerCharset charset,
+                       const std::u32string& highlight, FieldLines& lines) {
+    lay_out_field_lines(record, charset, screen_layout(screen).view_line_width, highlight, lines);
 }
 
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll) {

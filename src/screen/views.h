@@ -34,9 +34,9 @@ void show_fields_view(Platform& platform, const FieldLines& lines, ViewScroll& s
 inline constexpr std::uint8_t MATCH_ATTRIBUTE = role_attribute(ColourRole::Match);
 void show_fields_view(Platform& platform, const MarcRecord& record, ViewerCharset charset, ViewScroll& scroll,
                       const std::u32string& highlight = {});
-// A record's Fields view lines for this screen's width.
-FieldLines fields_view_lines(const TextScreen& screen, const MarcRecord& record, ViewerCharset charset,
-                             const std::u32string& highlight = {});
+// A record's Fields view lines for this screen's width, into lines.
+void fields_view_lines(const TextScreen& screen, const MarcRecord& record, ViewerCharset charset,
+                       const std::u32string& highlight, FieldLines& lines);
 
 void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scroll);
 // How many display lines the raw view has for a record on this screen, so a
