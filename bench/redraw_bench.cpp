@@ -1,14 +1,16 @@
-// How long one redraw of the Fields view takes under each conversion, on the
-// longest record of the corpus that passes the structure check. Each redraw
-// decodes every text from the first field down to the last line it shows, so
-// the view is timed twice: at the top of the record, and scrolled to its last
-// page, where every text of the record is decoded. bench/run.sh runs it.
+// How long the Fields view takes for the longest record of the corpus that
+// passes the structure check, under each conversion: the layout of its lines
+// (screen/field_lines.h), made once for the record, the conversion, the width
+// and the search text, which decodes every text of the record; and a redraw
+// from those lines, which is what Down and Up cost, at the top of the record
+// and on its last page. bench/run.sh runs it.
 //
 //   redraw_bench CORPUS_DIR [REPEATS]
 //
-// Prints the record it chose, then per conversion the median of REPEATS
-// redraws (default 200) at the top and at the end, in microseconds, and
-// whether all of them stay within the 2 ms a redraw may take.
+// Prints the record it chose, then per conversion the medians of REPEATS
+// layouts and redraws (default 200) at 80 x 25, in microseconds, and whether a
+// record's first showing (a layout and a redraw) stays within the 2 ms a
+// redraw may take; then the same for DOS at 300 x 100.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "screen/convert.h"
+#include "screen/layout.h"
 #include "screen/views.h"
 
 namespace vellumin::bench {
@@ -71,30 +74,36 @@ std::unique_ptr<MarcRecord> parsed(const Longest& longest) {
     return record;
 }
 
-// The scroll of the last page: the smallest from which no line lies below.
-int last_page(Platform& platform, MarcRecord& record, ViewerCharset charset) {
-    ViewScroll scroll;
-    for (;;) {
-        show_fields_view(platform, record, charset, scroll);
-        if (scroll.fields_more == 0) return scroll.fields_scroll;
-        ++scroll.fields_scroll;
-    }
-}
-
-double median_redraw_us(Platform& platform, MarcRecord& record, ViewerCharset charset, int at,
-                        int repeats) {
+template <typename Step>
+double median_us(int repeats, Step step) {
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(repeats));
     for (int i = 0; i < repeats; ++i) {
-        ViewScroll scroll;
-        scroll.fields_scroll = at;
         const auto start = std::chrono::steady_clock::now();
-        show_fields_view(platform, record, charset, scroll);
+        step();
         const auto end = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+struct Figures {
+    double layout_us, top_us, end_us;
+};
+
+Figures measure(Platform& platform, const MarcRecord& record, ViewerCharset charset, int repeats) {
+    Figures figures{};
+    FieldLines lines;
+    figures.layout_us = median_us(repeats, [&] { fields_view_lines(platform.screen(), record, charset, {}, lines); });
+    const int rows = screen_layout(platform.screen()).view_rows();
+    for (const bool at_end : {false, true}) {
+        ViewScroll scroll;
+        scroll.fields_scroll = at_end ? std::max(0, lines.line_count() - rows) : 0;
+        const double us = median_us(repeats, [&] { show_fields_view(platform, lines, scroll); });
+        (at_end ? figures.end_us : figures.top_us) = us;
+    }
+    return figures;
 }
 
 std::string label(ViewerCharset charset) {
@@ -124,20 +133,27 @@ int run(const std::string& corpus, int repeats) {
     std::printf("redraw: the longest record of the corpus: %s, record %ld, %u bytes, %d fields; Auto reads it as %s\n",
                 std::filesystem::relative(longest.path, corpus).c_str(), longest.ordinal, longest.bytes,
                 record->field_count, label(auto_pick).c_str());
-    std::printf("redraw: median of %d Fields view redraws at 80 x 25, in microseconds (target < %.0f)\n", repeats,
-                REDRAW_TARGET_US);
-    std::printf("  %-16s %10s %10s\n", "conversion", "top", "last page");
+    std::printf("redraw: medians of %d Fields view layouts and redraws from the lines at 80 x 25, in microseconds"
+                " (a record's first showing, layout and redraw, target < %.0f)\n",
+                repeats, REDRAW_TARGET_US);
+    std::printf("  %-16s %10s %10s %10s\n", "conversion", "layout", "redraw top", "last page");
     HeadlessPlatform platform;
     bool within = true;
     for (ViewerCharset choice : VIEWER_ORDER) {
         const ViewerCharset charset = resolve_charset(choice, auto_pick);
-        const int end = last_page(platform, *record, charset);
-        const double top_us = median_redraw_us(platform, *record, charset, 0, repeats);
-        const double end_us = median_redraw_us(platform, *record, charset, end, repeats);
-        within = within && top_us < REDRAW_TARGET_US && end_us < REDRAW_TARGET_US;
-        std::printf("  %-16s %10.1f %10.1f\n", label(choice).c_str(), top_us, end_us);
+        const Figures figures = measure(platform, *record, charset, repeats);
+        within = within && figures.layout_us + std::max(figures.top_us, figures.end_us) < REDRAW_TARGET_US;
+        std::printf("  %-16s %10.1f %10.1f %10.1f\n", label(choice).c_str(), figures.layout_us, figures.top_us,
+                    figures.end_us);
     }
-    std::printf("redraw: %s\n", within ? "every redraw within target" : "a redraw OVER TARGET");
+    std::printf("redraw: %s\n", within ? "every first showing within target" : "a first showing OVER TARGET");
+    for (auto [rows, columns] : {std::pair{25, 80}, std::pair{100, 300}}) {
+        resize_screen(platform.screen(), rows, columns);
+        const Figures figures = measure(platform, *record, ViewerCharset::Dos, repeats);
+        std::printf("redraw: the longest record under DOS at %d x %d: a redraw from its lines %.1f us (top) and %.1f us"
+                    " (last page); its layout %.1f us\n",
+                    columns, rows, figures.top_us, figures.end_us, figures.layout_us);
+    }
     return 0;
 }
 

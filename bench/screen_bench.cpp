@@ -1,8 +1,11 @@
 // The screen's costs, printed:
 //   redraw  - a full redraw of the Fields view of a long record into the cells of
-//             the headless platform, at 80 x 25 and at 300 x 100, median over
-//             rounds, for the DOS conversion (code page 866 texts) and the
-//             Unicode one (UTF-8 texts through NFC);
+//             the headless platform from its lines, and the layout of those
+//             lines, at 80 x 25 and at 300 x 100, median over rounds, for the
+//             DOS conversion (code page 866 texts) and the Unicode one (UTF-8
+//             texts through NFC);
+//   layouts - how many layouts of a record's lines a search match and a Down
+//             cost the viewer;
 //   bytes   - what the terminal platform sends to the terminal (a pty, read back
 //             and counted) for one Down in that record at 80 x 25 and 200 x 60,
 //             next to painting the whole screen over a blank one.
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "marc/byte_stream.h"
+#include "app/session.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
@@ -77,23 +81,75 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void redraw(const std::string& bytes, ViewerCharset charset, const char* what, int rounds) {
+// The redraws of the Fields view before its lines were laid out once: each
+// laid the record out down to the page's end as it drew (at 80 x 25 and
+// 300 x 100, for the DOS record).
+constexpr double DOS_REDRAW_BEFORE_US[2] = {42.5, 262.5};
+
+void redraw(const std::string& bytes, ViewerCharset charset, const char* what, int rounds, const double* before_us) {
+    int size = 0;
     for (auto [rows, columns] : {std::pair{25, 80}, std::pair{100, 300}}) {
         auto record = parsed(bytes);
         HeadlessPlatform platform;
         resize_screen(platform.screen(), rows, columns);
         draw_main_screen(platform, "/data/", "long.mrc");
+        FieldLines lines;
+        std::vector<double> layouts, redraws;
         ViewScroll scroll;
-        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            const Clock::time_point start = Clock::now();
+            fields_view_lines(platform.screen(), *record, charset, {}, lines);
+            layouts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
         for (int round = 0; round < rounds; ++round) {
             scroll.fields_scroll = round % 50;
             const Clock::time_point start = Clock::now();
-            show_fields_view(platform, *record, charset, scroll);
-            times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            show_fields_view(platform, lines, scroll);
+            redraws.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
-        std::printf("redraw of the Fields view, %s, %d x %d: median %.1f us over %d rounds\n", what, columns, rows,
-                    median(times), rounds);
+        std::printf("redraw of the Fields view, %s, %d x %d: median %.1f us from its lines", what, columns, rows,
+                    median(redraws));
+        if (before_us != nullptr) std::printf(" (%.1f us before the lines were kept)", before_us[size]);
+        std::printf("; their layout %.1f us, once per record, conversion, width and search text; %d rounds\n",
+                    median(layouts), rounds);
+        ++size;
     }
+}
+
+// How many times the viewer lays a record's lines out for one key, counted on
+// the headless platform as each key is handed over: Down in a long record, and
+// a search whose match is in its last field.
+void layouts_per_key(const std::string& long_bytes) {
+    char dir[] = "/tmp/vellumin-screen-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::exit(1);
+    const std::string path = std::string(dir) + "/keys.mrc";
+    const std::string small = "00040nam  2200037   4500001000200000\x1e" "1\x1e\x1d";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(small.data(), 1, small.size(), file);
+        std::fwrite(long_bytes.data(), 1, long_bytes.size(), file);
+        std::fclose(file);
+    }
+    HeadlessPlatform platform;
+    std::vector<std::uint64_t> counts;
+    const auto count = [&counts] { counts.push_back(field_layout_count()); };
+    platform.press_after(count, HeadlessPlatform::F7);
+    platform.press_text("399 and");
+    platform.press(HeadlessPlatform::ENTER);
+    platform.press_after(count, HeadlessPlatform::DOWN);
+    platform.press_after(count, HeadlessPlatform::ESC);
+    std::FILE* out = std::tmpfile();
+    run_viewer({"vellumin", path}, [&platform]() -> Platform& { return platform; }, out);
+    std::fclose(out);
+    std::remove(path.c_str());
+    rmdir(dir);
+    if (counts.size() != 3) {
+        std::printf("layouts per key: the keys did not all arrive\n");
+        return;
+    }
+    std::printf("layouts per key: a search match %llu (3 before the lines were kept), Down %llu (1 before, down to"
+                " the page's end)\n",
+                static_cast<unsigned long long>(counts[1] - counts[0]),
+                static_cast<unsigned long long>(counts[2] - counts[1]));
 }
 
 // Everything the terminal has been sent since the last call.
@@ -175,8 +231,9 @@ int main(int argc, char** argv) {
     using namespace vellumin::bench;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::string dos = long_record(false), utf8 = long_record(true);
-    redraw(dos, vellumin::ViewerCharset::Dos, "DOS (code page 866 texts)", rounds);
-    redraw(utf8, vellumin::ViewerCharset::Unicode, "Unicode (UTF-8 texts, NFC)", rounds);
+    redraw(dos, vellumin::ViewerCharset::Dos, "DOS (code page 866 texts)", rounds, DOS_REDRAW_BEFORE_US);
+    redraw(utf8, vellumin::ViewerCharset::Unicode, "Unicode (UTF-8 texts, NFC)", rounds, nullptr);
+    layouts_per_key(dos);
     int code = bytes(dos, 25, 80);
     code |= bytes(dos, 60, 200);
     return code;
