@@ -16,6 +16,7 @@ namespace vellumin {
 namespace {
 
 constexpr const char* LEADER_PREFIX = "ldr      ";
+constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;  // a code from here on is read through the conversion
 
 std::atomic<std::uint64_t> layouts{0};
 
@@ -103,6 +104,10 @@ struct Layout {
         // field by field and then copied whole costs a stall per character.
         FieldLine head;
         line_prefix(piece, head.prefix);
+        if (const std::uint8_t code = piece.node.code; !piece.whole_field() && code >= FIRST_HIGH_BYTE &&
+                                                       out.high_code_glyph(code) == nullptr) {
+            out.code_glyphs.emplace_back(code, code_glyph(code, charset));
+        }
         if (marking() && piece.opens_field()) {
             mark_prefix(head, 0, TAG_LENGTH);
             if (!piece.whole_field()) mark_prefix(head, INDICATORS_AT, INDICATOR_COUNT);
@@ -179,6 +184,7 @@ void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int li
     out.lines.clear();
     out.chars.clear();
     out.notes.clear();
+    out.code_glyphs.clear();
     out.first_match_line = -1;
     Layout layout{out, line_width - FIELD_PREFIX_WIDTH};
     layout.add_leader(record);

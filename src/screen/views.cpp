@@ -63,6 +63,13 @@ void compose_line(const FieldLines& lines, const FieldLine& line, std::vector<Ce
         cells[at].ch = cp866_glyph(static_cast<std::uint8_t>(line.prefix.bytes[at]));
         if (line.prefix_in_match(at)) cells[at].attr = MATCH_ATTRIBUTE;
     }
+    // A subfield code above 0x7F is a character of the record's own set: it
+    // shows as the conversion reads it, marks and all, in its one cell.
+    if (const CodeGlyph* glyph = lines.high_code_glyph(static_cast<std::uint8_t>(line.prefix.bytes[CODE_AT]));
+        glyph != nullptr && CODE_AT < width) {
+        cells[CODE_AT].ch = glyph->ch;
+        for (std::size_t i = 0; i < glyph->marks.size() && i < MAX_CELL_MARKS; ++i) cells[CODE_AT].marks[i] = glyph->marks[i];
+    }
     for (std::size_t i = line.first; i < line.end; ++i) {
         const LineChar& c = lines.chars[i];
         const std::uint8_t attr = attribute_of(c.mark);
