@@ -133,7 +133,7 @@ void layouts_per_key(const std::string& long_bytes) {
     std::vector<std::uint64_t> counts;
     const auto count = [&counts] { counts.push_back(field_layout_count()); };
     platform.press_after(count, HeadlessPlatform::F7);
-    platform.press_text("399 and");
+    platform.press_text("399 a");  // only the last field holds it, and it is no query
     platform.press(HeadlessPlatform::ENTER);
     platform.press_after(count, HeadlessPlatform::DOWN);
     platform.press_after(count, HeadlessPlatform::ESC);
