@@ -201,6 +201,16 @@ bool ByteStream::skip_while(std::uint8_t value) {
     }
 }
 
+bool ByteStream::skip_while(bool (*is_skipped)(std::uint8_t)) {
+    for (;;) {
+        while (begin_ < end_) {
+            if (!is_skipped(buffer_[begin_])) return true;
+            ++begin_;
+        }
+        if (!fill()) return false;
+    }
+}
+
 bool ByteStream::copy_through(std::uint8_t value, ByteStream& out) {
     for (;;) {
         if (begin_ < end_) {

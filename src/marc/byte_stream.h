@@ -50,6 +50,8 @@ public:
     // Consumes bytes while they equal value; true with the position at the first
     // other byte, false at the end of the file.
     bool skip_while(std::uint8_t value);
+    // The same for every byte the test holds for.
+    bool skip_while(bool (*is_skipped)(std::uint8_t));
     // Copies bytes up to and including the next one equal to value into out; true
     // when it was found and out took every byte (buffered bytes count as taken).
     bool copy_through(std::uint8_t value, ByteStream& out);

@@ -82,8 +82,9 @@ MarcFormat detect_format(ByteStream& file);
 
 // How a file was recognised. A file whose first leader passes detect_format is
 // taken as it always was (start -1: the scan skips the blanks before it). Any
-// other file is looked at further: the first place in its first
-// GUESS_WINDOW bytes where five digits begin a leader whose length ends on a
+// other file is looked at further, past any run of padding it starts with
+// (is_padding_byte, however long): the first place in its first GUESS_WINDOW
+// bytes after that run where five digits begin a leader whose length ends on a
 // record terminator, found before the first terminator; failing that, the
 // first place where leader positions 0-4 and 12-16 are digits. Such a file
 // opens with the flavour of the entry map nearest to its positions 20-23

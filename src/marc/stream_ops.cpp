@@ -102,6 +102,13 @@ FormatGuess guess_format(ByteStream& file) {
     if (guess.format != MarcFormat::Unknown) return guess;
 
     if (!file.seek(0, ByteStream::Whence::Start)) return guess;
+    // A run of padding before the first leader (zero bytes, line ends, blanks)
+    // is passed however long it is: the window starts after it.
+    if (!file.skip_while(is_padding_byte)) {
+        file.seek(0, ByteStream::Whence::Start);
+        return guess;
+    }
+    const std::int64_t skipped = file.tell();
     std::vector<std::uint8_t> head;
     head.reserve(GUESS_WINDOW);
     for (int c = file.get_byte(); c >= 0 && head.size() < GUESS_WINDOW; c = file.get_byte()) {
@@ -120,7 +127,7 @@ FormatGuess guess_format(ByteStream& file) {
         const std::int64_t last = at + decimal_value(head.data() + at, NUMBER_DIGITS) - 1;
         if (last < at + LEADER_LENGTH - 1) return false;
         if (last < size) return head[static_cast<std::size_t>(last)] == RECORD_TERMINATOR;
-        return file.seek(last, ByteStream::Whence::Start) && file.get_byte() == RECORD_TERMINATOR;
+        return file.seek(skipped + last, ByteStream::Whence::Start) && file.get_byte() == RECORD_TERMINATOR;
     };
 
     std::int64_t shaped = -1;
@@ -136,7 +143,7 @@ FormatGuess guess_format(ByteStream& file) {
     if (start < 0) start = shaped;
     if (start >= 0) {
         guess.format = nearest_map(head.data() + start + ENTRY_MAP_OFFSET);
-        guess.start = start;
+        guess.start = skipped + start;
         guess.guessed = true;
     }
     file.seek(0, ByteStream::Whence::Start);

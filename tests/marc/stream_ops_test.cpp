@@ -107,6 +107,8 @@ TEST(GuessFormat, LooksFurtherWhenTheFirstLeaderFailsAndRefusesWhatHasNoLeaderSh
     const std::string sound = record_of_size(60);
     std::string long_by_one = record_of_size(60) + record_of_size(70);
     set_digits(long_by_one, 0, 61, 5);
+    std::string mixed_padding;
+    for (int i = 0; i < 30000; ++i) mixed_padding += std::string("\0\r\n ", 4);
     std::string short_by_two = record_of_size(60);
     set_digits(short_by_two, 0, 58, 5);
     const Case cases[] = {
@@ -127,6 +129,14 @@ TEST(GuessFormat, LooksFurtherWhenTheFirstLeaderFailsAndRefusesWhatHasNoLeaderSh
         {"text is refused", "Just some text, long enough to have a leader of twenty-four bytes\n", MarcFormat::Unknown, -1},
         {"digits without a leader shape are refused", "12345 is a number in a line of text\x1d", MarcFormat::Unknown, -1},
         {"empty file", "", MarcFormat::Unknown, -1},
+        // A run of padding is passed however long it is; the window starts after it.
+        {"100000 NULs before the leader", std::string(100000, '\0') + sound, MarcFormat::Usmarc, 100000},
+        {"70000 line breaks before the leader", std::string(70000, '\n') + sound, MarcFormat::Usmarc, 70000},
+        {"a long mix of NUL, CR, LF and blanks", mixed_padding + sound, MarcFormat::Usmarc,
+         static_cast<std::int64_t>(mixed_padding.size())},
+        {"junk after a long run looks at its own window", mixed_padding + "\x1d" + sound, MarcFormat::Usmarc,
+         static_cast<std::int64_t>(mixed_padding.size()) + 1},
+        {"padding alone is refused", std::string(80000, '\0'), MarcFormat::Unknown, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
