@@ -18,7 +18,9 @@
 //
 // Input: byte 0 chooses what out.mrc is at the start (bits 0-1: none, a copy of
 // the first record, a link to the input, a FIFO); byte 1 is the number of key
-// bytes that follow; each key byte is one key of KEYS. The rest is the file.
+// bytes that follow; each key byte is one key of KEYS (fuzz/viewer_keys.h).
+// The rest is the file. Each run works in a directory of its own, made and
+// removed by the run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,7 @@
 
 #include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "viewer_keys.h"
 
 namespace {
 
@@ -47,15 +50,8 @@ constexpr char32_t UNWRITTEN = 0x10FFFD;  // a private-use scalar no drawing pro
 constexpr int COUNTER_ROW = 1;
 constexpr int COUNTER_BAND_START = 42;
 
-const KeyValue KEYS[] = {
-    HP::ESC,   HP::ENTER, HP::BACKSPACE, HP::TAB,  HP::F1,   HP::F2,   HP::F3,  HP::F4,
-    HP::F5,    HP::F6,    HP::F7,        HP::F8,   HP::F9,   HP::F10,  HP::HOME, HP::UP,
-    HP::PGUP,  HP::LEFT,  HP::RIGHT,     HP::END,  HP::DOWN, HP::PGDN, HP::INS, HP::DEL,
-    HP::character('0'), HP::character('1'), HP::character('2'), HP::character('3'),
-    HP::character('4'), HP::character('5'), HP::character('6'), HP::character('7'),
-    HP::character('8'), HP::character('9'), HP::character(' '), HP::character('a'),
-};
-constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+using fuzz::KEY_COUNT;
+using fuzz::KEYS;
 
 enum OutputAtStart { NO_OUTPUT = 0, RECORD_COPY = 1, LINK_TO_INPUT = 2, FIFO_OUTPUT = 3 };
 
@@ -64,20 +60,30 @@ enum OutputAtStart { NO_OUTPUT = 0, RECORD_COPY = 1, LINK_TO_INPUT = 2, FIFO_OUT
     __builtin_trap();
 }
 
-// The directory every run works in, made once and emptied before each run.
-const fs::path& work_dir() {
-    static const fs::path dir = [] {
+// The directory one run works in: made, and made the current directory, when
+// the run starts, and removed with everything in it when the run ends, so that
+// no process of the fuzzer leaves one behind however it is ended between runs.
+class WorkDir {
+public:
+    WorkDir() : old_(fs::current_path()) {
         std::string pattern = (fs::temp_directory_path() / "vellumin-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        fs::current_path(pattern);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(work_dir(), ec);
-        });
-        return fs::path(pattern);
-    }();
-    return dir;
-}
+        path_ = pattern;
+        fs::current_path(path_);
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(path_, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path old_;
+    fs::path path_;
+};
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -159,8 +165,7 @@ void check_screen(const TextScreen& screen, Run& run) {
     if (n < 1 || n > shown) broken("the counter's record is one of them", band);
 }
 
-void check_files(const Run& run) {
-    const fs::path& dir = work_dir();
+void check_files(const fs::path& dir, const Run& run) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (name != "in.mrc" && name != "out.mrc") broken("nothing is written but out.mrc", name);
@@ -183,7 +188,8 @@ void check_files(const Run& run) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    const fs::path& dir = work_dir();
+    const WorkDir work;
+    const fs::path& dir = work.path();
     Run run;
     run.output = static_cast<OutputAtStart>(data[0] & 0x03);
     const std::size_t key_bytes = std::min<std::size_t>(data[1], size - 2);
@@ -192,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     split(run);
 
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path(), ec);
     write_all(dir / "in.mrc", run.input);
     switch (run.output) {
     case NO_OUTPUT:
@@ -213,9 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Cell& cell : platform.screen().cells) cell.ch = UNWRITTEN;
     for (std::size_t i = 0; i < key_bytes; ++i) {
         platform.press_after(
-            [&platform, &run] {
+            [&platform, &run, &dir] {
                 check_screen(platform.screen(), run);
-                check_files(run);
+                check_files(dir, run);
             },
             KEYS[keys[i] % KEY_COUNT]);
     }
@@ -223,6 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sink == nullptr) return 0;
     run_viewer({"vellumin", "in.mrc"}, [&platform]() -> Platform& { return platform; }, sink);
     std::fclose(sink);
-    check_files(run);
+    check_files(dir, run);
     return 0;
 }
