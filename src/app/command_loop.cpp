@@ -240,6 +240,37 @@ void clamp_scroll(Session& session) {
     }
 }
 
+// The record shown parsed again from its image in the order chosen.
+void parse_in_order(Session& session) {
+    MarcRecord& record = *session.record;
+    std::unique_ptr<std::uint8_t[]> raw = std::move(record.raw);
+    const std::uint32_t size = record.raw_size;
+    record_clear(record);
+    record.raw = std::move(raw);
+    record.raw_size = size;
+    record.record_length = size;
+    record.order = session.field_order;
+    parse_record(record);
+    session.field_lines_current = false;
+}
+
+// o: the other order for the Fields view, the record shown parsed in it and
+// the scroll kept in reach; the title row says which order it is until the
+// next key. A damaged record, shown raw, keeps its view.
+void switch_order(Session& session) {
+    const bool stored = session.field_order == NodeOrder::Sorted;
+    session.field_order = stored ? NodeOrder::Stored : NodeOrder::Sorted;
+    session.notice = stored ? messages::STORED_ORDER_NOTICE : messages::SORTED_ORDER_NOTICE;
+    if (!session.damaged) {
+        parse_in_order(session);
+        if (!raw_on_screen(session)) {
+            clamp_scroll(session);
+            show_fields(session);
+        }
+    }
+    write_title_status(session);
+}
+
 // x in the raw view: the other form of it, the scroll kept in reach.
 void switch_raw_form(Session& session) {
     if (!raw_on_screen(session)) {
@@ -354,6 +385,9 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::HexForm:
         switch_raw_form(session);
+        return false;
+    case Command::Order:
+        switch_order(session);
         return false;
     case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view
@@ -506,6 +540,7 @@ void load_record(Session& session) {
         write_f4_label(session, LABEL_DAMAGED);
     } else {
         session.damaged = false;
+        record.order = session.field_order;
         parse_record(record);
         decide_auto(session);
         if (session.current_view == ViewKind::Fields) {

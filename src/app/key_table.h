@@ -26,6 +26,7 @@ enum class Command {
     SwitchView,
     Details,
     HexForm,
+    Order,
     Charset,
     Search,
     SearchBackward,
@@ -78,6 +79,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", Command::HexForm, {{{'x', "x"}}},
      "in the raw view: the bytes in hex beside their\n"
      "glyphs, or as glyphs alone"},
+    {"Within the record", Command::Order, {{{'o', "o"}}},
+     "fields and subfields as stored, or sorted by tag\n"
+     "and code (the start)"},
     {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
      "how texts are read: DOS, Win, UTF-8, Auto,\n"
      "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"

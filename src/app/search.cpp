@@ -198,6 +198,7 @@ struct RecordSearch {
 
         MarcRecord& r = *record;
         record_clear(r);
+        r.order = separators.order;  // the record shown's: the order the view follows
         r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
         std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
         r.raw[length] = 0;
@@ -234,6 +235,7 @@ struct RecordQuery {
         if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
         MarcRecord& r = *record;
         record_clear(r);
+        r.order = separators.order;  // the record shown's: the order the view follows
         r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
         std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
         r.raw[length] = 0;

@@ -117,6 +117,9 @@ struct Session {
     // another record is loaded. Their buffers serve every record.
     FieldLines field_lines;
     bool field_lines_current = false;
+    // How the Fields view and the search order a record's fields and
+    // subfields (o): sorted, or as the record stores them.
+    NodeOrder field_order = NodeOrder::Sorted;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };

@@ -82,6 +82,9 @@ inline constexpr const char* DETAILS_HINT = "d: details";
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+// o: the order the Fields view shows now.
+inline constexpr const char* STORED_ORDER_NOTICE = "Fields as stored";
+inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's
 // number, the output file's name, how many records it holds, and "s" unless
 // that is 1.

@@ -1,6 +1,6 @@
 // The MARC record library: one ISO 2709 record held twice over, as its raw image
 // and, once parsed, as a leader and a doubly linked list of field nodes in tag
-// order. It reads and writes records on a ByteStream, checks their structure,
+// order (or as stored, when the record asks for it). It reads and writes records on a ByteStream, checks their structure,
 // walks and edits the list and rebuilds the image. It never talks to the user and
 // throws nothing; results are 1/0, small codes or a node pointer (nullptr = none).
 #pragma once
@@ -37,6 +37,12 @@ inline constexpr int MAX_RECORD_LENGTH = 99999;
 inline constexpr std::size_t MAX_IMAGE_LENGTH = MAX_RECORD_LENGTH;  // the largest image build_record makes
 inline constexpr std::size_t MAX_FIELD_LENGTH = 9999;   // four digits of a directory field length
 
+// How add_node and parse_record place a node: Sorted, in tag order (and the
+// subfields of a field by compare_codes, when sort_subfields is 1); Stored, at
+// the end of the list, so that a parse keeps the fields in directory order and
+// the subfields as they stand in each field.
+enum class NodeOrder { Sorted, Stored };
+
 struct FieldNode {
     char tag[4] = {0, 0, 0, 0};  // three tag characters and a zero byte
     std::uint8_t code = ' ';     // subfield code; blank marks a field head
@@ -56,6 +62,7 @@ struct MarcRecord {
     std::uint8_t field_terminator = FIELD_TERMINATOR;
     std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;
     std::int16_t sort_subfields = 1;
+    NodeOrder order = NodeOrder::Sorted;
     std::int16_t field_count = 0;
     std::uint32_t record_length = EMPTY_RECORD_LENGTH;
     char leader[LEADER_LENGTH + 1] = {};
@@ -173,7 +180,8 @@ inline constexpr const char* BLANK_INDICATORS = "  ";
 // pieces added in directory order (the subfields of a field sorted by
 // compare_codes, never past the field's head; a field whose codes compare in a
 // circle gets a fixed order, see parse.cpp), made in time that grows with the
-// image, not with the square of its fields or subfields.
+// image, not with the square of its fields or subfields. Under NodeOrder::Stored
+// the pieces are linked in the order they stand, behind any nodes already there.
 void parse_record(MarcRecord& record);
 // Refuses (returns none, cursor none, list and counts unchanged): a key shorter
 // than three characters or null; a node that would take record_length past

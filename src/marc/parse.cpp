@@ -1,7 +1,7 @@
 // Parsing a checked raw image into the node list, and add_node: a node enters
 // the list in tag order, after earlier fields of its tag, a subfield among the
-// subfields of its own field ordered by compare_codes, with record_length and
-// field_count kept in step. add_node walks to the place; the parse makes each
+// subfields of its own field ordered by compare_codes (or, in stored order, at
+// the list's end), with record_length and field_count kept in step. add_node walks to the place; the parse makes each
 // field whole, sorts it and links it after the last node of its tag, so that a
 // record's fields and codes in any order cost no walk. The raw image is only
 // read here, never changed.
@@ -74,6 +74,10 @@ bool codes_go_round(const std::vector<std::unique_ptr<FieldNode>>& group) {
 FieldNode* insertion_point(const MarcRecord& record, const char* tag, std::uint8_t code) {
     FieldNode* node = record.cursor != nullptr ? record.cursor : record.first.get();
     if (node == nullptr) return nullptr;
+    if (record.order == NodeOrder::Stored) {
+        while (node->next) node = node->next.get();
+        return node;
+    }
     // prev: the last node whose tag is not greater than the new tag.
     if (compare_tags(tag, node->tag) < 0) {
         while (node != nullptr && compare_tags(tag, node->tag) < 0) node = node->prev;
@@ -161,6 +165,7 @@ public:
     explicit ListMaker(MarcRecord& record) : record_(record) {
         for (FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
             last_of_tag_[tag_key(node->tag)] = node;
+            last_ = node;
         }
     }
 
@@ -194,6 +199,12 @@ public:
 private:
     void link_group(const char* tag) {
         if (group_.empty()) return;
+        if (record_.order == NodeOrder::Stored) {
+            for (std::unique_ptr<FieldNode>& node : group_) last_ = link_counted(record_, last_, std::move(node));
+            group_.clear();
+            pending_ = 0;
+            return;
+        }
         if (record_.sort_subfields == 1) sort_subfields();
         // The tag's entry first: a map node there is no memory for leaves the
         // whole group out, not the map behind the list.
@@ -225,6 +236,7 @@ private:
 
     MarcRecord& record_;
     std::map<std::uint32_t, FieldNode*> last_of_tag_;
+    FieldNode* last_ = nullptr;                      // the list's last node, where stored order links
     std::vector<std::unique_ptr<FieldNode>> group_;  // a head and its subfields, in arrival order
     std::size_t pending_ = 0;                        // what group_ will add to record_length
 };

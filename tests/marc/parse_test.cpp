@@ -173,6 +173,73 @@ TEST(ParseRecord, SubfieldsSortWithinTheirOwnField) {
     }
 }
 
+// The same image parsed in each order: sorted puts the fields in tag order and
+// the subfields of each by code; stored keeps the directory's order and each
+// field's own, also for a field whose entry stands before its tag's others and
+// a directory whose starts are not in the order of its entries.
+TEST(ParseRecord, StoredOrderKeepsTheDirectoryAndEachFieldAsTheyStand) {
+    const std::vector<Field> fields = {
+        control_field("001", "id"),
+        data_field("245", "10", {{'a', "Open"}, {'h', "[e]"}, {'b', "GIS"}, {'c', "ed."}}),
+        data_field("100", "1 ", {{'a', "Name"}}),
+        data_field("651", " 0", {{'z', "Union"}, {'x', "History"}}),
+        data_field("500", "  ", {{'a', "One"}}),
+        data_field("245", "00", {{'b', "B"}, {'a', "A"}}),
+    };
+    struct Row {
+        const char* name;
+        NodeOrder order;
+        const char* list;
+    };
+    const Row rows[] = {
+        {"sorted", NodeOrder::Sorted,
+         "001 id | 100 1  | 100$a Name | 245 10 | 245$a Open | 245$b GIS | 245$c ed. | 245$h [e] | 245 00 | "
+         "245$a A | 245$b B | 500    | 500$a One | 651  0 | 651$x History | 651$z Union"},
+        {"stored", NodeOrder::Stored,
+         "001 id | 245 10 | 245$a Open | 245$h [e] | 245$b GIS | 245$c ed. | 100 1  | 100$a Name | 651  0 | "
+         "651$z Union | 651$x History | 500    | 500$a One | 245 00 | 245$b B | 245$a A"},
+    };
+    std::string bytes = iso2709(test_leader(), fields);
+    // The directory's first two entries swapped: the fields' bytes stay where they are.
+    std::string swapped = bytes;
+    std::swap_ranges(swapped.begin() + 24, swapped.begin() + 36, swapped.begin() + 36);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Parsed parsed{record_new(MarcFormat::Usmarc), bytes};
+        parsed.record->order = row.order;
+        load_raw(*parsed.record, bytes);
+        parse_record(*parsed.record);
+        EXPECT_EQ(describe_list(*parsed.record), row.list);
+        EXPECT_TRUE(links_consistent(*parsed.record));
+        EXPECT_EQ(parsed.record->field_count, 6);
+        EXPECT_EQ(parsed.record->record_length, bytes.size());
+        EXPECT_EQ(raw_bytes(*parsed.record), bytes);
+
+        Parsed other{record_new(MarcFormat::Usmarc), swapped};
+        other.record->order = row.order;
+        load_raw(*other.record, swapped);
+        parse_record(*other.record);
+        const std::string list = describe_list(*other.record);
+        if (row.order == NodeOrder::Stored) {
+            EXPECT_EQ(list.substr(0, 14), "245 10 | 245$a");
+        } else {
+            EXPECT_EQ(list, row.list);
+        }
+    }
+}
+
+TEST(AddNode, StoredOrderAppendsEveryNode) {
+    auto record = record_new(MarcFormat::Usmarc);
+    record->order = NodeOrder::Stored;
+    add_node(*record, "245", "10");
+    add_node(*record, "245c", "C");
+    add_node(*record, "100", "1 ");
+    add_node(*record, "245a", "A");  // after the node before it, as it comes
+    EXPECT_EQ(describe_list(*record), "245 10 | 245$c C | 100 1  | 245$a A");
+    EXPECT_TRUE(links_consistent(*record));
+    EXPECT_EQ(record->field_count, 2);
+}
+
 // Ten fields of one tag, each alternating code 0x01 and z: every field keeps
 // its own subfields, its 0x01 ones before its z ones. (Each 0x01 used to walk
 // back over every z before it, across the heads, into the field before.)
