@@ -40,9 +40,13 @@ void draw_line(TextScreen& screen, int row, const HexLayout& layout, int width, 
                std::int64_t first, std::int64_t count, std::int64_t mark) {
     int column = VIEW_COLUMN;
     const int end_column = VIEW_COLUMN + width;
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%0*lld: ", layout.offset_digits, static_cast<long long>(first));
-    for (const char* c = offset; *c != '\0'; ++c) put_cell(screen, row, column++, static_cast<std::uint8_t>(*c), false);
+    // The offset in decimal, zero-filled to the layout's digits, then ": ".
+    std::string offset = std::to_string(first);
+    if (offset.size() < static_cast<std::size_t>(layout.offset_digits)) {
+        offset.insert(0, static_cast<std::size_t>(layout.offset_digits) - offset.size(), '0');
+    }
+    offset += ": ";
+    for (char c : offset) put_cell(screen, row, column++, static_cast<std::uint8_t>(c), false);
     const int glyphs_column = column + 2 * layout.bytes_per_line +
                               (layout.bytes_per_line + BYTES_PER_GROUP - 1) / BYTES_PER_GROUP + GLYPHS_SEPARATOR;
     for (std::int64_t i = 0; i < count; ++i) {
