@@ -474,6 +474,7 @@ bool carry_out(Session& session, KeyCode key) {
 void take_start(Session& session) {
     const StartSettings& start = session.start;
     session.charset = start.charset;
+    session.field_order = start.order;
     session.record_no = 1;
     if (start.record > session.record_count) {
         message_box(session.platform, no_such_record(std::to_string(start.record), session.record_count).c_str());

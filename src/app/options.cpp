@@ -291,6 +291,12 @@ std::string apply(const Given& given, StartSettings& settings) {
             }
         }
         return told(given.where, fill_message(messages::NO_SUCH_CHARSET, {quoted(value), charset_names()}));
+    case OptionId::Order:
+        if (same_ignoring_case(value, "stored") || same_ignoring_case(value, "sorted")) {
+            settings.order = same_ignoring_case(value, "stored") ? NodeOrder::Stored : NodeOrder::Sorted;
+            return "";
+        }
+        return told(given.where, fill_message(messages::NO_SUCH_ORDER, {quoted(value)}));
     case OptionId::Record: {
         std::int64_t number = 0;
         for (char c : value) {
@@ -406,8 +412,8 @@ std::string options_help() {
         if (spec.setting != nullptr) names += std::string(names.empty() ? "" : ", ") + spec.setting;
     }
     help += "\n"
-            "Settings for every run: lines of \"name = value\" (" + names + ") in\n"
-            "$XDG_CONFIG_HOME/vellumin/config or ~/.config/vellumin/config, and options\n"
+            "Settings for every run: \"name = value\" lines (" + names + ")\n"
+            "in $XDG_CONFIG_HOME/vellumin/config or ~/.config/vellumin/config, and options\n"
             "in the VELLUMIN variable. VELLUMIN overrides the file, the command line both.\n";
     return help;
 }

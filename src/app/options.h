@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "marc/marc.h"
 #include "screen/convert.h"
 
 namespace vellumin {
@@ -19,7 +20,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Record, Search, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, Help, Version, EndOfOptions };
 
 struct OptionSpec {
     OptionId id;
@@ -30,9 +31,11 @@ struct OptionSpec {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionSpec, 6> OPTION_TABLE = {{
+inline constexpr std::array<OptionSpec, 7> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
+    {OptionId::Order, nullptr, "--order", "ORDER", "order",
+     "fields and subfields: stored (as held) or sorted (o)"},
     {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
     {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
@@ -45,6 +48,7 @@ struct StartSettings {
     ViewerCharset charset = ViewerCharset::Dos;
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
+    NodeOrder order = NodeOrder::Sorted;
     bool operator==(const StartSettings&) const = default;
 };
 

@@ -27,6 +27,12 @@ StartSettings settings_of(ViewerCharset charset, std::int64_t record, std::u32st
 
 const StartSettings PLAIN{};
 
+StartSettings stored_order() {
+    StartSettings settings;
+    settings.order = NodeOrder::Stored;
+    return settings;
+}
+
 TEST(Options, CommandLines) {
     struct Row {
         const char* name;
@@ -47,6 +53,9 @@ TEST(Options, CommandLines) {
         {"a name with a blank", {"--charset", "win-1251 FULL", "a.mrc"}, Action::View, "a.mrc",
          settings_of(ViewerCharset::Win1251, 1)},
         {"the first F8 name", {"--charset=DOS", "a.mrc"}, Action::View, "a.mrc", PLAIN},
+        {"--order stored", {"--order", "stored", "a.mrc"}, Action::View, "a.mrc", stored_order()},
+        {"--order=SORTED in any case, the last one counts", {"--order=stored", "--order=SORTED", "a.mrc"},
+         Action::View, "a.mrc", PLAIN},
         {"+N", {"+12", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Dos, 12)},
         {"--record N", {"--record", "7", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Dos, 7)},
         {"--record=N, the last one counts", {"+3", "--record=9", "a.mrc"}, Action::View, "a.mrc",
@@ -100,6 +109,8 @@ TEST(Options, RefusedCommandLinesSayWhatIsWrong) {
         {"no such conversion", {"--charset", "latin-2", "a.mrc"},
          "vellumin: no conversion named \"latin-2\"; the names are DOS, Win, UTF-8, Auto, Unicode, MARC-8, "
          "ISO 5426, Win-1251 full, Latin-1, KOI8-R"},
+        {"no such order", {"--order", "tag", "a.mrc"},
+         "vellumin: no order named \"tag\"; the orders are stored and sorted"},
         {"record 0", {"+0", "a.mrc"}, "vellumin: \"0\" is not a record number (1 or more)"},
         {"a record that is not a number", {"--record", "five", "a.mrc"},
          "vellumin: \"five\" is not a record number (1 or more)"},
@@ -152,6 +163,7 @@ TEST_F(SettingsFile, LinesOfNameAndValue) {
         {"each setting", "charset = Auto\nrecord = 4\nsearch = two words\n", settings_of(ViewerCharset::Auto, 4, U"two words")},
         {"blanks around and none", "  charset=utf-8\t\n\trecord\t=  2  \n", settings_of(ViewerCharset::Utf8, 2)},
         {"CRLF line ends, no last line end", "charset = win\r\nrecord = 3", settings_of(ViewerCharset::Win, 3)},
+        {"the order", "order = stored\n", stored_order()},
         {"a later line overrides", "record = 3\nrecord = 5\n", settings_of(ViewerCharset::Dos, 5)},
         {"an = in the value", "search = a=b\n", settings_of(ViewerCharset::Dos, 1, U"a=b")},
     };
@@ -267,7 +279,7 @@ TEST(OptionsVariable, WordsQuotesAndRefusals) {
         {"--help is no setting", "--help", PLAIN, "vellumin: VELLUMIN: --help is not a setting"},
         {"-- is no setting", "-- +2", PLAIN, "vellumin: VELLUMIN: -- is not a setting"},
         {"a file is no option", "+2 a.mrc", PLAIN, "vellumin: VELLUMIN: \"a.mrc\" is not an option"},
-        {"an unknown option", "--order stored", PLAIN, "vellumin: VELLUMIN: unknown option --order"},
+        {"an unknown option", "--colour blue", PLAIN, "vellumin: VELLUMIN: unknown option --colour"},
         {"a bad value", "--record x", PLAIN, "vellumin: VELLUMIN: \"x\" is not a record number (1 or more)"},
         {"a value missing", "--search", PLAIN, "vellumin: VELLUMIN: --search needs a value: TEXT"},
     };

@@ -77,5 +77,13 @@ TEST_F(Order, OShowsFieldsAndSubfieldsAsStoredAndBack) {
     EXPECT_EQ(row_text(screen_at(6), 1, 43, 68), "Fields sorted by tag" + std::string(6, ' '));
 }
 
+TEST_F(Order, OrderStoredStartsAsStored) {
+    write_file("order.mrc", marc_record({{"245", "10\x1f" "aA\x1f" "hH\x1f" "bB"}, {"100", "1 \x1f" "aN"}}));
+    EXPECT_EQ(run({"vellumin", "--order", "stored", "order.mrc"}), 0);
+    const std::vector<std::string> stored = {"245 10 a A", "       h H", "       b B", "100 1  a N"};
+    const std::vector<std::string> shown = fields_rows(screen_at(0), 5);
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), stored);
+}
+
 }  // namespace
 }  // namespace vellumin::test
