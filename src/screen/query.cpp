@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "platform/cp866.h"
 #include "screen/search_text.h"
@@ -23,7 +24,6 @@ constexpr std::size_t MAX_NODES = 1000;            // tests and the words joinin
 constexpr std::uint32_t REGEX_MATCH_LIMIT = 200000;  // steps of one match attempt
 constexpr std::uint32_t REGEX_DEPTH_LIMIT = 2000;
 constexpr std::uint32_t REGEX_HEAP_LIMIT_KIB = 8192;
-constexpr std::uint8_t BLANK = ' ';
 
 enum class Compare { Exists, Contains, Equals, Regex };
 
@@ -416,34 +416,26 @@ struct Evaluation {
             }
             return bytes_pass(test, std::string_view(record.leader, ::strnlen(record.leader, LEADER_LENGTH)));
         }
-        for (const FieldNode* node = record.first.get(); node != nullptr;) {
-            const FieldNode* after = node->next.get();
-            if (node->code != BLANK || std::strncmp(node->tag, "ldr", 3) == 0) {
-                node = after;
-                continue;
+        // Over the fields as the view shows them; a list that starts with a
+        // subfield (no head of its own) and the leader's node are no fields here.
+        const bool found = !walk_field_texts(record, [&](const FieldText& piece) {
+            if (piece.head.code != FIELD_HEAD_CODE || std::strncmp(piece.head.tag, "ldr", 3) == 0) return true;
+            if (!tag_fits(place, piece.head.tag)) return true;
+            if (place.indicator > 0) {
+                if (piece.whole_field() || piece.subfield != 0) return true;
+                if (piece.head.text.size() < static_cast<std::size_t>(place.indicator)) return true;
+                if (test.compare == Compare::Exists) return false;
+                const auto byte = static_cast<std::uint8_t>(piece.head.text[place.indicator - 1]);
+                scratch.shown.assign(1, cp866_glyph(byte));
+                return !text_passes(test, scratch.shown);
             }
-            const bool fits = tag_fits(place, node->tag);
-            const bool control = after == nullptr || after->code == BLANK;
-            if (fits && place.indicator > 0) {
-                if (!control && node->text.size() >= static_cast<std::size_t>(place.indicator)) {
-                    const auto byte = static_cast<std::uint8_t>(node->text[place.indicator - 1]);
-                    if (test.compare == Compare::Exists) return true;
-                    scratch.shown.assign(1, cp866_glyph(byte));
-                    if (text_passes(test, scratch.shown)) return true;
-                }
-            } else if (fits && control) {
-                if (place.codes.empty() && bytes_pass(test, node->text)) return true;
+            if (piece.whole_field()) return !(place.codes.empty() && bytes_pass(test, piece.text()));
+            if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.node.code)) == std::string::npos) {
+                return true;
             }
-            node = after;
-            if (control) continue;
-            for (; node != nullptr && node->code != BLANK; node = node->next.get()) {
-                if (!fits || place.indicator > 0) continue;
-                if (!place.codes.empty() && place.codes.find(static_cast<char>(node->code)) == std::string::npos) {
-                    continue;
-                }
-                if (bytes_pass(test, node->text)) return true;
-            }
-        }
+            return !bytes_pass(test, piece.text());
+        });
+        if (found) return true;
         return false;
     }
 
