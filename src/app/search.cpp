@@ -36,6 +36,19 @@ namespace {
 
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
 
+// A sound image parsed into a worker's record, in the order the record shown
+// follows, as the Fields view would parse it.
+void parse_image(MarcRecord& r, const MarcRecord& separators, const std::uint8_t* bytes, std::int32_t length) {
+    record_clear(r);
+    r.order = separators.order;
+    r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
+    std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
+    r.raw[length] = 0;
+    r.raw_size = static_cast<std::uint32_t>(length);
+    r.record_length = static_cast<std::uint32_t>(length);
+    parse_record(r);
+}
+
 bool one_byte_conversion(ViewerCharset charset) {
     return charset == ViewerCharset::Dos || charset == ViewerCharset::Win || charset == ViewerCharset::Win1251 ||
            charset == ViewerCharset::Latin1 || charset == ViewerCharset::Koi8r;
@@ -197,14 +210,7 @@ struct RecordSearch {
         if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
 
         MarcRecord& r = *record;
-        record_clear(r);
-        r.order = separators.order;  // the record shown's: the order the view follows
-        r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
-        std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
-        r.raw[length] = 0;
-        r.raw_size = static_cast<std::uint32_t>(length);
-        r.record_length = static_cast<std::uint32_t>(length);
-        parse_record(r);
+        parse_image(r, separators, bytes, length);
         const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
 
         // The pieces the Fields view marks a match in: the tag and indicators
@@ -234,14 +240,7 @@ struct RecordQuery {
         const std::int32_t length = image_length(bytes, available);
         if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
         MarcRecord& r = *record;
-        record_clear(r);
-        r.order = separators.order;  // the record shown's: the order the view follows
-        r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
-        std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
-        r.raw[length] = 0;
-        r.raw_size = static_cast<std::uint32_t>(length);
-        r.record_length = static_cast<std::uint32_t>(length);
-        parse_record(r);
+        parse_image(r, separators, bytes, length);
         const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
         const QueryDecoder decode = [in_force](std::string_view text, DecodedText& out) {
             decode_for_display(text, in_force, out);
