@@ -55,25 +55,25 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-const OptionSpec* option_named(const std::string& word) {
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (word == spec.long_form || (spec.short_form != nullptr && spec.short_form[0] == '-' && word == spec.short_form)) {
-            return &spec;
+const OptionRow* option_named(const std::string& word) {
+    for (const OptionRow& option : OPTION_TABLE) {
+        if (word == option.long_form || (option.short_form != nullptr && option.short_form[0] == '-' && word == option.short_form)) {
+            return &option;
         }
     }
     return nullptr;
 }
 
-const OptionSpec& option_of(OptionId id) {
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (spec.id == id) return spec;
+const OptionRow& option_of(OptionId id) {
+    for (const OptionRow& option : OPTION_TABLE) {
+        if (option.id == id) return option;
     }
     return OPTION_TABLE[0];
 }
 
 // One value given for an option, with where it was given for the messages.
 struct Given {
-    const OptionSpec* spec;
+    const OptionRow* option;
     std::string value;
     std::string where;  // "" for the command line
 };
@@ -108,17 +108,17 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
             }
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRow* option = nullptr;
         std::string value;
         bool has_value = false;
         if (word[0] == '+') {
-            spec = &option_of(OptionId::Record);
+            option = &option_of(OptionId::Record);
             value = word.substr(1);
             has_value = true;
         } else {
             const std::string::size_type equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
-            spec = option_named(word.substr(0, equals));
-            if (spec == nullptr) {
+            option = option_named(word.substr(0, equals));
+            if (option == nullptr) {
                 read.problem = told(where, fill_message(messages::UNKNOWN_OPTION, {word.substr(0, equals)}));
                 continue;
             }
@@ -127,26 +127,26 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
                 has_value = true;
             }
         }
-        if (settings_only && spec->setting == nullptr) {
-            read.problem = told(where, fill_message(messages::NOT_A_SETTING, {spec->long_form}));
+        if (settings_only && option->setting == nullptr) {
+            read.problem = told(where, fill_message(messages::NOT_A_SETTING, {option->long_form}));
             continue;
         }
-        if (spec->argument == nullptr && has_value) {
-            read.problem = told(where, fill_message(messages::TAKES_NO_VALUE, {spec->long_form}));
+        if (option->argument == nullptr && has_value) {
+            read.problem = told(where, fill_message(messages::TAKES_NO_VALUE, {option->long_form}));
             continue;
         }
-        if (spec->argument != nullptr && !has_value) {
+        if (option->argument != nullptr && !has_value) {
             if (i + 1 == words.size()) {
-                read.problem = told(where, fill_message(messages::NEEDS_VALUE, {spec->long_form, spec->argument}));
+                read.problem = told(where, fill_message(messages::NEEDS_VALUE, {option->long_form, option->argument}));
                 continue;
             }
             value = words[++i];
         }
-        if (spec->id == OptionId::EndOfOptions) {
+        if (option->id == OptionId::EndOfOptions) {
             options_ended = true;
             continue;
         }
-        read.given.push_back({spec, value, where});
+        read.given.push_back({option, value, where});
     }
     return read;
 }
@@ -246,15 +246,15 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
             return false;
         }
         const std::string name = trimmed(line.substr(0, equals));
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& row : OPTION_TABLE) {
-            if (row.setting != nullptr && name == row.setting) spec = &row;
+        const OptionRow* option = nullptr;
+        for (const OptionRow& row : OPTION_TABLE) {
+            if (row.setting != nullptr && name == row.setting) option = &row;
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             problem = told(where, fill_message(messages::UNKNOWN_SETTING, {quoted(name)}));
             return false;
         }
-        given.push_back({spec, trimmed(line.substr(equals + 1)), where});
+        given.push_back({option, trimmed(line.substr(equals + 1)), where});
     }
     return true;
 }
@@ -279,10 +279,10 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 // Checks a value and sets it; the problem said when it is not one.
 std::string apply(const Given& given, StartSettings& settings) {
     const std::string& value = given.value;
-    const std::string name = given.where.empty() || given.where == OPTIONS_VARIABLE ? given.spec->long_form
-                                                                                     : given.spec->setting;
+    const std::string name = given.where.empty() || given.where == OPTIONS_VARIABLE ? given.option->long_form
+                                                                                     : given.option->setting;
     if (value.empty()) return told(given.where, fill_message(messages::EMPTY_VALUE, {name}));
-    switch (given.spec->id) {
+    switch (given.option->id) {
     case OptionId::Charset:
         for (int i = 0; i < VIEWER_CHOICES; ++i) {
             if (same_ignoring_case(value, charset_label(i))) {
@@ -348,8 +348,8 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         return invocation;
     }
     for (const Given& given : command_line.given) {
-        if (given.spec->id == OptionId::Help || given.spec->id == OptionId::Version) {
-            invocation.action = given.spec->id == OptionId::Help ? Invocation::Action::Help
+        if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
+            invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
                                                                  : Invocation::Action::Version;
             return invocation;
         }
@@ -398,18 +398,18 @@ std::string options_help() {
         line += (line.size() > FORMS_WIDTH ? " " : "") + name;
     }
     names_lines += line + "\n";
-    for (const OptionSpec& spec : OPTION_TABLE) {
+    for (const OptionRow& option : OPTION_TABLE) {
         std::string forms = "  ";
-        if (spec.short_form != nullptr) forms += std::string(spec.short_form) + ", ";
-        forms += spec.long_form;
-        if (spec.argument != nullptr) forms += std::string(" ") + spec.argument;
+        if (option.short_form != nullptr) forms += std::string(option.short_form) + ", ";
+        forms += option.long_form;
+        if (option.argument != nullptr) forms += std::string(" ") + option.argument;
         forms.resize(std::max(forms.size() + 1, FORMS_WIDTH), ' ');
-        help += forms + spec.help + "\n";
-        if (spec.id == OptionId::Charset) help += names_lines;
+        help += forms + option.help + "\n";
+        if (option.id == OptionId::Charset) help += names_lines;
     }
     std::string names;
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (spec.setting != nullptr) names += std::string(names.empty() ? "" : ", ") + spec.setting;
+    for (const OptionRow& option : OPTION_TABLE) {
+        if (option.setting != nullptr) names += std::string(names.empty() ? "" : ", ") + option.setting;
     }
     help += "\n"
             "Settings for every run: \"name = value\" lines (" + names + ")\n"

@@ -22,7 +22,7 @@ inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is no
 
 enum class OptionId { Charset, Order, Record, Search, Help, Version, EndOfOptions };
 
-struct OptionSpec {
+struct OptionRow {
     OptionId id;
     const char* short_form;  // "-h", "+N"; nullptr when there is none
     const char* long_form;   // "--charset"
@@ -31,7 +31,7 @@ struct OptionSpec {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionSpec, 7> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 7> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",

@@ -12,11 +12,11 @@ namespace vellumin::test {
 
 namespace fs = std::filesystem;
 
-std::string marc_record(const std::vector<FieldSpec>& fields, const std::string& entry_map) {
+std::string marc_record(const std::vector<FieldParts>& fields, const std::string& entry_map) {
     std::string directory;
     std::string data;
     char entry[16];
-    for (const FieldSpec& f : fields) {
+    for (const FieldParts& f : fields) {
         std::string stored = f.data + "\x1e";
         std::snprintf(entry, sizeof entry, "%3.3s%04zu%05zu", f.tag.c_str(), stored.size(), data.size());
         directory += entry;

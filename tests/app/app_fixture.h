@@ -15,14 +15,14 @@
 
 namespace vellumin::test {
 
-struct FieldSpec {
+struct FieldParts {
     std::string tag;
     std::string data;  // as stored: indicators, then "\x1f" + code + text per subfield
 };
 
 // An ISO 2709 record with the directory in the given order (entry map "4500"
 // unless another is given).
-std::string marc_record(const std::vector<FieldSpec>& fields, const std::string& entry_map = "4500");
+std::string marc_record(const std::vector<FieldParts>& fields, const std::string& entry_map = "4500");
 // count records whose 001 holds their number, 1 to count.
 std::string numbered_records(int count);
 // A small sound record whose 245 $a holds text.

@@ -318,15 +318,15 @@ TEST(Options, WhereTheSettingsFileIs) {
 
 TEST(Options, HelpNamesEveryOptionWithinEightyColumns) {
     const std::string help = options_help();
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        SCOPED_TRACE(spec.long_form);
-        std::string forms = spec.long_form;
-        if (spec.argument != nullptr) forms += std::string(" ") + spec.argument;
-        if (spec.short_form != nullptr) forms = std::string(spec.short_form) + ", " + forms;
+    for (const OptionRow& option : OPTION_TABLE) {
+        SCOPED_TRACE(option.long_form);
+        std::string forms = option.long_form;
+        if (option.argument != nullptr) forms += std::string(" ") + option.argument;
+        if (option.short_form != nullptr) forms = std::string(option.short_form) + ", " + forms;
         EXPECT_NE(help.find("  " + forms + " "), std::string::npos);
-        EXPECT_NE(help.find(spec.help), std::string::npos);
-        if (spec.setting != nullptr) {
-            EXPECT_NE(help.find(spec.setting), std::string::npos);
+        EXPECT_NE(help.find(option.help), std::string::npos);
+        if (option.setting != nullptr) {
+            EXPECT_NE(help.find(option.setting), std::string::npos);
         }
     }
     for (int i = 0; i < VIEWER_CHOICES; ++i) {

@@ -269,7 +269,7 @@ TEST_F(Search, ShiftF7AndF7EnterRepeatTheLastSearch) {
 }
 
 TEST_F(Search, AMatchBelowTheWorkAreaIsScrolledIntoView) {
-    std::vector<FieldSpec> fields{{"001", "id"}};
+    std::vector<FieldParts> fields{{"001", "id"}};
     for (int i = 0; i < 40; ++i) fields.push_back({"500", "  \x1f" "afiller " + std::to_string(i)});
     fields.push_back({"520", "  \x1f" "aThe needle"});
     write_file("s.mrc", titled_record("One") + marc_record(fields));
@@ -410,7 +410,7 @@ namespace {
 // A sound record of 99,176 bytes with 33,001 display lines: the leader and ten
 // fields of 3,300 subfields of one letter each, "x" but for the last, "Q".
 std::string record_of_33001_lines() {
-    std::vector<FieldSpec> fields;
+    std::vector<FieldParts> fields;
     for (int f = 0; f < 10; ++f) {
         std::string data = "  ";
         for (int s = 0; s < 3300; ++s) data += f == 9 && s == 3299 ? "\x1f" "aQ" : "\x1f" "ax";
@@ -448,7 +448,7 @@ TEST_F(LongRecord, AMatchOnTheLastOf33001LinesIsShownAndDownReachesTheEnd) {
 using Layouts = ViewerRun;
 
 TEST_F(Layouts, AKeyLaysTheRecordOutOnlyWhenWhatItShowsChanges) {
-    std::vector<FieldSpec> fields{{"001", "id"}};
+    std::vector<FieldParts> fields{{"001", "id"}};
     for (int i = 0; i < 40; ++i) fields.push_back({"500", "  \x1f" "afiller " + std::to_string(i)});
     fields.push_back({"520", "  \x1f" "aThe needle"});
     write_file("s.mrc", titled_record("One") + marc_record(fields));
