@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/session.h"
 #include "platform/headless/headless_platform.h"
 
 namespace vellumin::test {
@@ -27,6 +29,15 @@ std::string marc_record(const std::vector<FieldParts>& fields, const std::string
 std::string numbered_records(int count);
 // A small sound record whose 245 $a holds text.
 std::string titled_record(const std::string& text);
+
+// A session over the file at path, indexed in pieces of piece_size bytes by
+// workers workers, for tests of the index and the finder without the screen.
+// Fails the test and gives nullptr when the file cannot be opened or indexed.
+struct IndexedFile {
+    HeadlessPlatform platform;
+    Session session{platform};
+};
+std::unique_ptr<IndexedFile> index_file(const std::string& path, std::size_t piece_size, int workers);
 
 class ViewerRun : public ::testing::Test {
 protected:

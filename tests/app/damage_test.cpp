@@ -164,13 +164,9 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
     for (std::size_t piece_size : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1000}, DEFAULT_PIECE_SIZE}) {
         for (int workers : {1, 4}) {
             SCOPED_TRACE("piece " + std::to_string(piece_size) + ", workers " + std::to_string(workers));
-            HeadlessPlatform quiet;
-            Session session(quiet);
-            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-            session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(MarcFormat::Usmarc);
-            session.scan_settings = {piece_size, workers};
-            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, workers);
+            ASSERT_NE(indexed, nullptr);
+            Session& session = indexed->session;
             ASSERT_EQ(session.record_count, 61);
             for (std::int64_t from : {std::int64_t{1}, std::int64_t{3}, std::int64_t{20}, std::int64_t{59}, std::int64_t{61}}) {
                 SCOPED_TRACE(from);
@@ -193,13 +189,9 @@ TEST_F(Damage, TheFinderReachesTheRecordTheFileEndsInsideHoweverTheFileIsCut) {
         for (int workers : {1, 4}) {
             SCOPED_TRACE("piece " + std::to_string(piece_size) + ", workers " + std::to_string(workers));
             const std::string path = write_file("tail.mrc", bytes + cut).string();
-            HeadlessPlatform quiet;
-            Session session(quiet);
-            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-            session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(MarcFormat::Usmarc);
-            session.scan_settings = {piece_size, workers};
-            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, workers);
+            ASSERT_NE(indexed, nullptr);
+            Session& session = indexed->session;
             ASSERT_EQ(session.record_count, 41);
             EXPECT_EQ(session.unterminated_bytes, 150);
             for (std::int64_t from : {std::int64_t{1}, std::int64_t{40}, std::int64_t{41}}) {

@@ -196,13 +196,9 @@ TEST_F(Keys, TheFinderBackwardFindsTheLastMatchBeforeTheRecordShown) {
     const Case cases[] = {{5, 4, false}, {7, 6, false}, {3, 2, false}, {2, 6, true}, {1, 6, true}, {6, 4, false}};
     for (std::size_t piece_size : {std::size_t{3}, std::size_t{50}, DEFAULT_PIECE_SIZE}) {
         SCOPED_TRACE(piece_size);
-        HeadlessPlatform quiet;
-        Session session(quiet);
-        ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-        session.file_size = posix_file_length(session.input_file.fd());
-        session.record = record_new(MarcFormat::Usmarc);
-        session.scan_settings = {piece_size, 3};
-        ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+        const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, 3);
+        ASSERT_NE(indexed, nullptr);
+        Session& session = indexed->session;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.from);
             session.record_no = c.from;

@@ -58,13 +58,9 @@ TEST_F(QueryFinder, StopsOnTheRecordTheQueryHoldsForHoweverTheFileIsCut) {
         SCOPED_TRACE(c.name);
         for (std::size_t piece_size : {std::size_t{7}, DEFAULT_PIECE_SIZE}) {
             SCOPED_TRACE(piece_size);
-            HeadlessPlatform quiet;
-            Session session(quiet);
-            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-            session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(MarcFormat::Usmarc);
-            session.scan_settings = {piece_size, 3};
-            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, 3);
+            ASSERT_NE(indexed, nullptr);
+            Session& session = indexed->session;
             session.record_no = 1;
             std::u32string text;
             for (const char* p = c.query; *p != 0; ++p) text += static_cast<char32_t>(*p);

@@ -116,13 +116,9 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
         const std::string path = write_file("s.mrc", c.file).string();
         for (std::size_t piece_size : {std::size_t{3}, std::size_t{50}, DEFAULT_PIECE_SIZE}) {
             SCOPED_TRACE(piece_size);
-            HeadlessPlatform quiet;
-            Session session(quiet);
-            ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-            session.file_size = posix_file_length(session.input_file.fd());
-            session.record = record_new(MarcFormat::Usmarc);
-            session.scan_settings = {piece_size, 3};
-            ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+            const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, 3);
+            ASSERT_NE(indexed, nullptr);
+            Session& session = indexed->session;
             session.record_no = 1;
             const FindResult found = find_record(session, search_test(*session.record, c.charset, fold_text(c.query)));
             if (c.found == 0) {
@@ -326,13 +322,10 @@ TEST_F(LongSearch, ShowsTheProgressWindowAfterAFifthOfASecondAndRemovesIt) {
     std::string bytes;
     for (int i = 0; i < 30; ++i) bytes += titled_record("Record " + std::to_string(i));
     const std::string path = write_file("long.mrc", bytes).string();
-    HeadlessPlatform quiet;
-    Session session(quiet);
-    ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(MarcFormat::Usmarc);
-    session.scan_settings = {100, 2};
-    ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+    const std::unique_ptr<IndexedFile> indexed = index_file(path, 100, 2);
+    ASSERT_NE(indexed, nullptr);
+    Session& session = indexed->session;
+    HeadlessPlatform& quiet = indexed->platform;
     session.record_no = 1;
     fill_pattern(quiet.screen());
     const TextScreen before = quiet.screen();
