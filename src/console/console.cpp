@@ -3,6 +3,8 @@
 // base) and sounds it through the platform's speaker, timed with delay.
 #include "console/console.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace vellumin {
@@ -31,10 +33,13 @@ KeyCode get_key(Platform& platform, KeyWaitMode mode) {
     return fold_key(platform.read_key());
 }
 
-std::int32_t delay(Platform& platform, std::int16_t minutes, std::int16_t seconds, std::int16_t milliseconds) {
+std::int32_t delay(Platform& platform, int minutes, int seconds, int milliseconds) {
     std::int32_t reading = platform.clock_ms();
-    std::int16_t whole_seconds = static_cast<std::int16_t>(minutes * 60 + seconds);
-    std::int32_t end = reading + static_cast<std::int32_t>(whole_seconds) * 1000 + milliseconds;
+    // Worked out in 64 bits and kept within what the clock can reach: a
+    // negative length waits for nothing.
+    const std::int64_t length = (std::int64_t{minutes} * 60 + seconds) * 1000 + milliseconds;
+    const std::int64_t room = std::int64_t{INT32_MAX} - reading;
+    const auto end = static_cast<std::int32_t>(reading + std::clamp<std::int64_t>(length, 0, room));
     while (reading < end) {
         platform.sleep_until(end);
         reading = platform.clock_ms();
@@ -47,11 +52,8 @@ int play_tones(Platform& platform, const char* text) {
     const char* p = text;
     while (*p == ' ') ++p;
     while (*p != '\0') {
-        int f = 0, s = 0, m = 0;
-        if (std::sscanf(p, "%i-%i:%i", &f, &s, &m) < 3) return count;
-        auto frequency = static_cast<std::int16_t>(f);
-        auto seconds = static_cast<std::int16_t>(s);
-        auto milliseconds = static_cast<std::int16_t>(m);
+        int frequency = 0, seconds = 0, milliseconds = 0;
+        if (std::sscanf(p, "%i-%i:%i", &frequency, &seconds, &milliseconds) < 3) return count;
         if (frequency != 0) {
             if (seconds == 0 && milliseconds < MIN_TONE_MS) milliseconds = MIN_TONE_MS;
             platform.tone_on(frequency);

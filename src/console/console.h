@@ -38,7 +38,8 @@ inline constexpr const char* ERROR_BEEP = "1000-00:075";  // 1000 Hz, raised to 
 inline constexpr int MIN_TONE_MS = 75;
 
 int play_tones(Platform& platform, const char* text);
-std::int32_t delay(Platform& platform, std::int16_t minutes, std::int16_t seconds, std::int16_t milliseconds);
+// Waits the given time on the platform clock and gives its reading after.
+std::int32_t delay(Platform& platform, int minutes, int seconds, int milliseconds);
 inline void error_beep(Platform& platform) { play_tones(platform, ERROR_BEEP); }
 
 }  // namespace vellumin

@@ -99,6 +99,8 @@ TEST(PlayTones, ToneStrings) {
         {"stops at a malformed group", "500-0:100 x 600-0:100", 1, {{500, 100}}, 100},
         {"several blanks separate like one", "  500-0:100    600-0:100", 2, {{500, 100}, {600, 100}}, 200},
         {"hexadecimal milliseconds", "300-0:0x100", 1, {{300, 256}}, 256},
+        {"a frequency above 16 bits sounds as written", "40000-0:100", 1, {{40000, 100}}, 100},
+        {"milliseconds above 16 bits are waited whole", "0-0:40000", 1, {}, 40000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -113,6 +115,13 @@ TEST(Delay, MinutesSecondsAndMillisecondsAddUp) {
     HP platform;
     platform.now_ms = 1000;
     EXPECT_EQ(delay(platform, 1, 2, 3), 1000 + 62003);
+}
+
+TEST(Delay, LongAndNegativeLengthsNeitherWrapNorWaitBackwards) {
+    HP platform;
+    platform.now_ms = 1000;
+    EXPECT_EQ(delay(platform, 600, 0, 0), 1000 + 36'000'000);  // 36,000 s overflow 16 bits
+    EXPECT_EQ(delay(platform, 0, -5, 0), 1000 + 36'000'000);
 }
 
 }  // namespace
