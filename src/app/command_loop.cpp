@@ -300,7 +300,7 @@ bool search(Session& session, bool ask, SearchDirection direction) {
 bool page_down(Session& session, KeyCode key) {
     ViewScroll& scroll = session.scroll;
     const bool raw = raw_on_screen(session);
-    const bool at_end = (raw ? scroll.raw_more : scroll.fields_more) != 1;
+    const bool at_end = !(raw ? scroll.raw_more : scroll.fields_more);
     if (at_end) {
         if (key != ' ') return false;
         if (session.record_no < session.record_count) {
@@ -453,8 +453,8 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::LineDown:
         if (raw_on_screen(session)) {
-            if (scroll.raw_more == 1) ++scroll.raw_scroll;
-        } else if (scroll.fields_more == 1) {
+            if (scroll.raw_more) ++scroll.raw_scroll;
+        } else if (scroll.fields_more) {
             ++scroll.fields_scroll;
         }
         redraw_view(session);

@@ -95,7 +95,7 @@ void read_unreadable(Session& session) {
         session.damage_position = -1;
     } else if (bytes.size() < iso2709::NUMBER_DIGITS) {
         session.damage_text = "Error 1: the file ends inside the record length";
-    } else if (all_digits(digits, iso2709::NUMBER_DIGITS) == 0) {
+    } else if (!all_digits(digits, iso2709::NUMBER_DIGITS)) {
         session.damage_text = "Error 1: record length is not a number";
     } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is 0";

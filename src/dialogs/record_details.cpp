@@ -91,7 +91,7 @@ struct Bytes {
     }
     // The number at index, or -1 when the bytes are not all there or not all digits.
     std::int64_t number(std::int64_t index, int count) const {
-        if (!holds(index, count) || all_digits(data + index, count) == 0) return -1;
+        if (!holds(index, count) || !all_digits(data + index, count)) return -1;
         return decimal_value(data + index, count);
     }
 };

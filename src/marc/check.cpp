@@ -31,7 +31,7 @@ struct Image {
         return holds(index) && bytes[index] == value;
     }
     bool digits_at(std::int64_t index, int count) const {
-        return holds(index, count) && all_digits(bytes + index, count) == 1;
+        return holds(index, count) && all_digits(bytes + index, count);
     }
 };
 

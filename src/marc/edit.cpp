@@ -120,7 +120,7 @@ void build_record(MarcRecord& record) {
     if (!plan.buildable) return;  // no image: write_record writes nothing, check_record gives 1
     // For a list made by add_node these are the numbers the record already holds.
     record.record_length = static_cast<std::uint32_t>(plan.length);
-    record.field_count = static_cast<std::int16_t>(plan.fields);
+    record.field_count = static_cast<std::int32_t>(plan.fields);
 
     const std::size_t length = plan.length;
     // The image and, outside it, the zero byte that every raw buffer ends with.

@@ -38,7 +38,7 @@ inline constexpr std::size_t MAX_IMAGE_LENGTH = MAX_RECORD_LENGTH;  // the large
 inline constexpr std::size_t MAX_FIELD_LENGTH = 9999;   // four digits of a directory field length
 
 // How add_node and parse_record place a node: Sorted, in tag order (and the
-// subfields of a field by compare_codes, when sort_subfields is 1); Stored, at
+// subfields of a field by compare_codes, when sort_subfields is set); Stored, at
 // the end of the list, so that a parse keeps the fields in directory order and
 // the subfields as they stand in each field.
 enum class NodeOrder { Sorted, Stored };
@@ -61,9 +61,9 @@ struct MarcRecord {
     std::uint8_t record_terminator = RECORD_TERMINATOR;
     std::uint8_t field_terminator = FIELD_TERMINATOR;
     std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;
-    std::int16_t sort_subfields = 1;
+    bool sort_subfields = true;
     NodeOrder order = NodeOrder::Sorted;
-    std::int16_t field_count = 0;
+    std::int32_t field_count = 0;
     std::uint32_t record_length = EMPTY_RECORD_LENGTH;
     char leader[LEADER_LENGTH + 1] = {};
     // The raw image: raw_size bytes followed by a zero byte; nullptr = none.
@@ -104,8 +104,9 @@ struct FormatGuess {
 };
 // Leaves the file at its first byte.
 FormatGuess guess_format(ByteStream& file);
-int skip_blanks(MarcRecord& record, ByteStream& file);
-int skip_record(MarcRecord& record, ByteStream& file);
+// Each false when the file ends first.
+bool skip_blanks(MarcRecord& record, ByteStream& file);
+bool skip_record(MarcRecord& record, ByteStream& file);
 // Whether a byte after a file's last record terminator is padding rather than
 // the start of a record: a blank, a line end, a zero byte or the DOS end-of-file
 // byte 0x1A, which block padding and text tools leave behind. Bytes there that
@@ -114,15 +115,16 @@ bool is_padding_byte(std::uint8_t c);
 // On every failure raw is none. A failure after the five length digits were read
 // (a length of 0, a file that ends too soon, no memory for the buffer) leaves the
 // file at the record's first byte; digits that are not digits leave it 5 bytes on.
-int read_record(MarcRecord& record, ByteStream& file);
+bool read_record(MarcRecord& record, ByteStream& file);
 // Writes min(record_length, raw_size) bytes of raw: never a byte the image does
 // not hold. After a parse that gave a field blank indicators, or an edit without
 // build_record, record_length can exceed the image; the image as read is what
 // there is to copy. With raw none there is nothing to copy: nothing is written
-// and 0 comes back. Buffered bytes that the file refuses only at flush/close are
+// and false comes back. Buffered bytes that the file refuses only at flush/close are
 // reported by the stream's flush()/close().
-int write_record(const MarcRecord& record, ByteStream& file);
-int all_digits(const std::uint8_t* text, int count);
+bool write_record(const MarcRecord& record, ByteStream& file);
+// True for a count of 0 or less.
+bool all_digits(const std::uint8_t* text, int count);
 // Bytes that are not digits give a meaningless value but never overflow.
 std::int32_t decimal_value(const std::uint8_t* text, int count);
 // Above MAX_RECORD_LENGTH (only bytes that are not digits give that) the result
@@ -205,7 +207,7 @@ FieldNode* delete_node(MarcRecord& record);
 // None when the cursor is none or there is no memory for the copy.
 std::unique_ptr<char[]> copy_node_text(const MarcRecord& record);
 // A text that would take record_length past MAX_IMAGE_LENGTH, or that there is
-// no memory for, is refused: the node keeps its old text and 0 comes back. A
+// no memory for, is refused: the node keeps its old text and false comes back. A
 // null text is taken as empty.
 std::uint32_t replace_node_text(MarcRecord& record, const char* text);
 // Measures the list before writing, and makes no image at all (raw none,

@@ -85,7 +85,7 @@ FieldNode* insertion_point(const MarcRecord& record, const char* tag, std::uint8
         while (node->next && compare_tags(tag, node->next->tag) >= 0) node = node->next.get();
     }
     FieldNode* prev = node;
-    if (code == BLANK || record.sort_subfields != 1) return prev;
+    if (code == BLANK || !record.sort_subfields) return prev;
     for (FieldNode* n = prev; n != nullptr && compare_tags(tag, n->tag) == 0; n = n->prev) {
         if (n->code == BLANK || compare_codes(code, n->code) >= 0) return n;
     }
@@ -205,7 +205,7 @@ private:
             pending_ = 0;
             return;
         }
-        if (record_.sort_subfields == 1) sort_subfields();
+        if (record_.sort_subfields) sort_subfields();
         // The tag's entry first: a map node there is no memory for leaves the
         // whole group out, not the map behind the list.
         const auto entry = last_of_tag_.try_emplace(tag_key(tag), nullptr).first;

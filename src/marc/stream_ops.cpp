@@ -34,11 +34,11 @@ inline constexpr EntryMap ENTRY_MAPS[] = {
 
 }  // namespace
 
-int all_digits(const std::uint8_t* text, int count) {
+bool all_digits(const std::uint8_t* text, int count) {
     for (int i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
+        if (text[i] < '0' || text[i] > '9') return false;
     }
-    return 1;
+    return true;
 }
 
 std::int32_t decimal_value(const std::uint8_t* text, int count) {
@@ -116,7 +116,7 @@ FormatGuess guess_format(ByteStream& file) {
     }
     const auto size = static_cast<std::int64_t>(head.size());
     auto digits_at = [&](std::int64_t at, int count) {
-        return at + count <= size && all_digits(head.data() + at, count) == 1;
+        return at + count <= size && all_digits(head.data() + at, count);
     };
     auto leader_shape_at = [&](std::int64_t at) {
         return at + LEADER_LENGTH <= size && digits_at(at, NUMBER_DIGITS) && digits_at(at + BASE_OFFSET, NUMBER_DIGITS);
@@ -150,34 +150,34 @@ FormatGuess guess_format(ByteStream& file) {
     return guess;
 }
 
-int skip_blanks(MarcRecord& /*record*/, ByteStream& file) {
-    return file.skip_while(BLANK) ? 1 : 0;
+bool skip_blanks(MarcRecord& /*record*/, ByteStream& file) {
+    return file.skip_while(BLANK);
 }
 
-int skip_record(MarcRecord& record, ByteStream& file) {
-    return file.find_byte(record.record_terminator) ? 1 : 0;
+bool skip_record(MarcRecord& record, ByteStream& file) {
+    return file.find_byte(record.record_terminator);
 }
 
 bool is_padding_byte(std::uint8_t c) {
     return c == BLANK || c == '\n' || c == '\r' || c == 0x00 || c == DOS_END_OF_FILE;
 }
 
-int read_record(MarcRecord& record, ByteStream& file) {
+bool read_record(MarcRecord& record, ByteStream& file) {
     record.raw.reset();
     record.raw_size = 0;
     std::uint8_t digits[NUMBER_DIGITS];
-    if (!file.read_item(digits, sizeof digits)) return 0;
-    if (!all_digits(digits, NUMBER_DIGITS)) return 0;
+    if (!file.read_item(digits, sizeof digits)) return false;
+    if (!all_digits(digits, NUMBER_DIGITS)) return false;
     const std::int32_t length = std::min<std::int32_t>(decimal_value(digits, NUMBER_DIGITS),
                                                        MAX_RECORD_LENGTH);
     record.record_length = static_cast<std::uint32_t>(length);
     // Back to the record's first byte before anything else can fail, so that a
     // failed read leaves the file where the record begins.
-    if (!file.seek(-NUMBER_DIGITS, ByteStream::Whence::Current)) return 0;
-    if (length == 0) return 0;
+    if (!file.seek(-NUMBER_DIGITS, ByteStream::Whence::Current)) return false;
+    if (length == 0) return false;
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[length + 1]);
-    if (!raw) return 0;
-    if (!file.read_item(raw.get(), static_cast<std::size_t>(length))) return 0;
+    if (!raw) return false;
+    if (!file.read_item(raw.get(), static_cast<std::size_t>(length))) return false;
     raw[length] = 0;
     const bool ends_right = raw[length - 1] == record.record_terminator;
     record.raw = std::move(raw);
@@ -187,7 +187,7 @@ int read_record(MarcRecord& record, ByteStream& file) {
         // next record starts in the right place.
         file.find_byte(record.record_terminator);
     }
-    return 1;
+    return true;
 }
 
 std::int32_t image_length(const std::uint8_t* bytes, std::int64_t available) {
@@ -196,12 +196,12 @@ std::int32_t image_length(const std::uint8_t* bytes, std::int64_t available) {
     return length > available ? 0 : length;
 }
 
-int write_record(const MarcRecord& record, ByteStream& file) {
-    if (!record.raw) return 0;
+bool write_record(const MarcRecord& record, ByteStream& file) {
+    if (!record.raw) return false;
     // Never more than the image holds: after a parse that added indicators, or
     // after editing without build_record, record_length can exceed it.
     const std::size_t count = std::min<std::size_t>(record.record_length, record.raw_size);
-    return file.write_item(record.raw.get(), count) ? 1 : 0;
+    return file.write_item(record.raw.get(), count);
 }
 
 }  // namespace vellumin

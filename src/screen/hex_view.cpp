@@ -93,7 +93,7 @@ void show_hex_view(Platform& platform, const MarcRecord& record, std::int64_t ma
         draw_line(screen, row, hex, layout.view_line_width, record.raw.get(), first,
                   std::min<std::int64_t>(hex.bytes_per_line, size - first), mark);
     }
-    scroll.raw_more = line < lines ? 1 : 0;
+    scroll.raw_more = line < lines;
 }
 
 int hex_view_lines(const TextScreen& screen, const MarcRecord& record) {

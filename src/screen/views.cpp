@@ -130,7 +130,7 @@ void show_fields_view(Platform& platform, const FieldLines& lines, ViewScroll& s
     const ScreenLayout layout = start_view(screen);
     const int first = std::max(scroll.fields_scroll, 0);
     draw_rows(screen, layout, first, lines);
-    scroll.fields_more = first + layout.view_rows() < lines.line_count() ? 1 : 0;
+    scroll.fields_more = first + layout.view_rows() < lines.line_count();
     end_view(screen, layout);
 }
 
@@ -153,14 +153,14 @@ void show_raw_view(Platform& platform, const MarcRecord& record, ViewScroll& scr
     const std::string blanks(static_cast<std::size_t>(std::max(layout.view_line_width, 0)), ' ');
     int row = VIEW_TOP_ROW;
     int line_index = 0;
-    scroll.raw_more = 0;
+    scroll.raw_more = false;
     // A line of bytes is written as glyphs, all of them, padded to the line
     // width: a carriage return or line feed inside a record text must not move
     // the output out of the work area.
     walk_raw_lines(record, layout.view_line_width, [&](const char* bytes, std::size_t count) {
         if (line_index++ < first) return true;
         if (row > layout.view_bottom_row) {
-            scroll.raw_more = 1;
+            scroll.raw_more = true;
             return false;
         }
         set_position(screen, row++, VIEW_COLUMN);

@@ -22,8 +22,8 @@ namespace vellumin {
 struct ViewScroll {
     int fields_scroll = 0;  // display lines skipped above row 2
     int raw_scroll = 0;
-    std::int16_t fields_more = 0;    // 1 while lines remain below the work area
-    std::int16_t raw_more = 0;
+    bool fields_more = false;  // while lines remain below the work area
+    bool raw_more = false;
 };
 
 // The Fields view drawn from a record's lines laid out for this screen's width.

@@ -107,15 +107,15 @@ TEST(OutOfMemory, ReadRecordFailsAndLeavesFileAtRecordStart) {
     ByteStream in;
     ASSERT_TRUE(in.open(file.path(), ByteStream::Mode::Read));
     auto record = record_new(MarcFormat::Usmarc);
-    int result = -1;
+    bool read = true;
     {
         FailAllocation armed(0);
-        result = read_record(*record, in);
+        read = read_record(*record, in);
     }
-    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(read);
     EXPECT_EQ(record->raw, nullptr);
     EXPECT_EQ(in.tell(), 0);
-    EXPECT_EQ(read_record(*record, in), 1);
+    EXPECT_TRUE(read_record(*record, in));
     EXPECT_EQ(raw_bytes(*record), SAMPLE);
 }
 

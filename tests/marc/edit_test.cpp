@@ -166,7 +166,7 @@ TEST(BuildRecord, ListStartingWithSubfieldMakesNoImage) {
     TempFile out;
     ByteStream stream;
     ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
-    EXPECT_EQ(write_record(*record, stream), 0);
+    EXPECT_FALSE(write_record(*record, stream));
     stream.close();
     EXPECT_EQ(out.contents(), "");
 }

@@ -44,7 +44,7 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
         MarcFormat format;
         std::vector<Field> fields;
         std::string list;
-        std::int16_t field_count;
+        std::int32_t field_count;
         int length_over_image;  // record_length minus the image's length: a blank or
                                 // zero code costs a directory entry (11 more than its 2 bytes)
     };
@@ -454,7 +454,7 @@ TEST(AddNode, RefusesWhatItCannotRecord) {
 
 TEST(AddNode, UnsortedSubfieldsKeepArrivalOrder) {
     auto record = record_new(MarcFormat::Usmarc);
-    record->sort_subfields = 0;
+    record->sort_subfields = false;
     add_node(*record, "245", "10");
     add_node(*record, "245c", "C");
     add_node(*record, "245a", "A");

@@ -39,7 +39,7 @@ TEST(RecordObject, NewHoldsTemplateAndEmptyState) {
         EXPECT_STREQ(record->leader, row.leader);
         EXPECT_EQ(record->record_length, 26);
         EXPECT_EQ(record->field_count, 0);
-        EXPECT_EQ(record->sort_subfields, 1);
+        EXPECT_TRUE(record->sort_subfields);
         EXPECT_EQ(record->record_terminator, 0x1D);
         EXPECT_EQ(record->field_terminator, 0x1E);
         EXPECT_EQ(record->subfield_delimiter, 0x1F);
@@ -73,7 +73,7 @@ TEST(RecordObject, ClearOfParsedRecordRestoresEmptyStateTwiceAlike) {
         EXPECT_EQ(record->find_tag[0], '\0');
         EXPECT_EQ(record->find_code, ' ');
         EXPECT_EQ(record_format(*record), MarcFormat::Unimarc);
-        EXPECT_EQ(record->sort_subfields, 1);
+        EXPECT_TRUE(record->sort_subfields);
     }
     EXPECT_EQ(find_next(*record), nullptr);
 }

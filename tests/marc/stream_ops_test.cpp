@@ -153,14 +153,14 @@ TEST(ReadRecord, ReadsRecordsOfAFileInTurn) {
     for (std::size_t buffer : {std::size_t{1}, std::size_t{5}, std::size_t{8192}}) {
         SCOPED_TRACE(buffer);
         Reader reader(first + second, buffer);
-        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        ASSERT_TRUE(read_record(*reader.record, reader.in));
         EXPECT_EQ(raw_bytes(*reader.record), first);
         EXPECT_EQ(reader.record->raw[reader.record->raw_size], 0);
         EXPECT_EQ(reader.record->record_length, first.size());
         EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(first.size()));
-        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        ASSERT_TRUE(read_record(*reader.record, reader.in));
         EXPECT_EQ(raw_bytes(*reader.record), second);
-        EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+        EXPECT_FALSE(read_record(*reader.record, reader.in));
         EXPECT_EQ(reader.record->raw, nullptr);
     }
 }
@@ -169,7 +169,7 @@ TEST(ReadRecord, EdgeCasesOfTheLengthField) {
     struct Case {
         const char* name;
         std::string bytes;
-        int result;
+        bool read;
         std::uint32_t record_length;  // after the call; starts at 26
         std::size_t raw_size;
         std::int64_t position;
@@ -190,23 +190,23 @@ TEST(ReadRecord, EdgeCasesOfTheLengthField) {
     std::string no_terminator_anywhere = record_of_size(60);
     no_terminator_anywhere.back() = 'z';
     const Case cases[] = {
-        {"length 100, terminator at byte 120", long_record + whole, 1, 100, 100, 120},
-        {"length 00000", zero, 0, 0, 0, 0},
-        {"length 12a45", letters, 0, 26, 0, 5},
-        {"last record lacks its final bytes", whole.substr(0, 50), 0, 60, 0, 0},
-        {"fewer than five bytes", "001", 0, 26, 0, 0},
-        {"empty file", "", 0, 26, 0, 0},
-        {"99999 bytes are read whole", longest + whole, 1, 99999, 99999, 99999},
-        {"length 99999 over a shorter record", overstated + longest, 1, 99999, 99999, 70000 + 99999},
-        {"no terminator after a wrong length", no_terminator_anywhere + "tail", 1, 60, 60, 64},
+        {"length 100, terminator at byte 120", long_record + whole, true, 100, 100, 120},
+        {"length 00000", zero, false, 0, 0, 0},
+        {"length 12a45", letters, false, 26, 0, 5},
+        {"last record lacks its final bytes", whole.substr(0, 50), false, 60, 0, 0},
+        {"fewer than five bytes", "001", false, 26, 0, 0},
+        {"empty file", "", false, 26, 0, 0},
+        {"99999 bytes are read whole", longest + whole, true, 99999, 99999, 99999},
+        {"length 99999 over a shorter record", overstated + longest, true, 99999, 99999, 70000 + 99999},
+        {"no terminator after a wrong length", no_terminator_anywhere + "tail", true, 60, 60, 64},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Reader reader(row.bytes, 4096);
-        EXPECT_EQ(read_record(*reader.record, reader.in), row.result);
+        EXPECT_EQ(read_record(*reader.record, reader.in), row.read);
         EXPECT_EQ(reader.record->record_length, row.record_length);
         EXPECT_EQ(reader.record->raw_size, row.raw_size);
-        EXPECT_EQ(reader.record->raw == nullptr, row.result == 0);
+        EXPECT_EQ(reader.record->raw == nullptr, !row.read);
         if (reader.record->raw) {
             EXPECT_EQ(raw_bytes(*reader.record), row.bytes.substr(0, row.raw_size));
             EXPECT_EQ(reader.record->raw[row.raw_size], 0);
@@ -220,8 +220,8 @@ TEST(ReadRecord, FailureAtSecondRecordLeavesFileAtItsStart) {
     std::string second = record_of_size(60);
     set_digits(second, 0, 0, 5);
     Reader reader(first + second);
-    ASSERT_EQ(read_record(*reader.record, reader.in), 1);
-    EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+    ASSERT_TRUE(read_record(*reader.record, reader.in));
+    EXPECT_FALSE(read_record(*reader.record, reader.in));
     EXPECT_EQ(reader.in.tell(), 60);
 }
 
@@ -231,39 +231,39 @@ TEST(ReadRecord, RecordsAbove64000BytesAreHeldWholeAndPass) {
         const std::string record = sized_record(size);
         ASSERT_EQ(record.size(), size);
         Reader reader(record + record);
-        ASSERT_EQ(read_record(*reader.record, reader.in), 1);
+        ASSERT_TRUE(read_record(*reader.record, reader.in));
         EXPECT_EQ(reader.record->raw_size, size);
         EXPECT_EQ(raw_bytes(*reader.record), record);
         EXPECT_EQ(check_record(*reader.record), CheckResult::Ok);
         EXPECT_EQ(reader.in.tell(), static_cast<std::int64_t>(size));
         parse_record(*reader.record);
         EXPECT_EQ(reader.record->record_length, size);
-        EXPECT_EQ(reader.record->field_count, static_cast<std::int16_t>(size / 9017 + 1));
+        EXPECT_EQ(reader.record->field_count, static_cast<std::int32_t>(size / 9017 + 1));
     }
 }
 
 TEST(ReadRecord, RecordWithoutImageChecksAsNoRecord) {
     Reader reader("xxxxx");
-    EXPECT_EQ(read_record(*reader.record, reader.in), 0);
+    EXPECT_FALSE(read_record(*reader.record, reader.in));
     EXPECT_EQ(check_record(*reader.record), CheckResult::NoRecord);
 }
 
 TEST(SkipRecord, StopsAfterTerminatorOrConsumesRestOfFile) {
     const std::string record = record_of_size(40);
     Reader reader(record + "\n" + record + "unterminated");
-    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_TRUE(skip_record(*reader.record, reader.in));
     EXPECT_EQ(reader.in.tell(), 40);
-    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_TRUE(skip_record(*reader.record, reader.in));
     EXPECT_EQ(reader.in.tell(), 81);  // the line break belongs to the second record
-    EXPECT_EQ(skip_record(*reader.record, reader.in), 0);
+    EXPECT_FALSE(skip_record(*reader.record, reader.in));
     EXPECT_EQ(reader.in.tell(), 93);
-    EXPECT_EQ(skip_record(*reader.record, reader.in), 0);
+    EXPECT_FALSE(skip_record(*reader.record, reader.in));
 }
 
 TEST(SkipRecord, UsesTheRecordsOwnTerminator) {
     Reader reader("ab#cd\x1D");
     reader.record->record_terminator = '#';
-    EXPECT_EQ(skip_record(*reader.record, reader.in), 1);
+    EXPECT_TRUE(skip_record(*reader.record, reader.in));
     EXPECT_EQ(reader.in.tell(), 3);
 }
 
@@ -271,20 +271,20 @@ TEST(SkipBlanks, StopsAtFirstOtherByteOrReportsEnd) {
     struct Case {
         const char* name;
         std::string bytes;
-        int result;
+        bool more;
         std::int64_t position;
     };
     const Case cases[] = {
-        {"blanks then a record", "   00040", 1, 3},
-        {"no blanks", "00040", 1, 0},
-        {"a file of blanks", "     ", 0, 5},
-        {"empty file", "", 0, 0},
-        {"line break is not a blank", "  \n ", 1, 2},
+        {"blanks then a record", "   00040", true, 3},
+        {"no blanks", "00040", true, 0},
+        {"a file of blanks", "     ", false, 5},
+        {"empty file", "", false, 0},
+        {"line break is not a blank", "  \n ", true, 2},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Reader reader(row.bytes, 2);
-        EXPECT_EQ(skip_blanks(*reader.record, reader.in), row.result);
+        EXPECT_EQ(skip_blanks(*reader.record, reader.in), row.more);
         EXPECT_EQ(reader.in.tell(), row.position);
     }
 }
@@ -321,7 +321,7 @@ TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
         TempFile out;
         ByteStream stream;
         ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
-        EXPECT_EQ(write_record(*record, stream), 1);
+        EXPECT_TRUE(write_record(*record, stream));
         ASSERT_TRUE(stream.close());
         EXPECT_EQ(out.contents(), row.written);
     }
@@ -332,7 +332,7 @@ TEST(WriteRecord, WritesNothingAndFailsWithoutImage) {
     TempFile out;
     ByteStream stream;
     ASSERT_TRUE(stream.open(out.path(), ByteStream::Mode::WriteTruncate));
-    EXPECT_EQ(write_record(*record, stream), 0);
+    EXPECT_FALSE(write_record(*record, stream));
     EXPECT_TRUE(stream.close());
     EXPECT_EQ(out.contents(), "");
 }
@@ -343,21 +343,21 @@ TEST(WriteRecord, ReportsFullDisk) {
     load_raw(*record, record_of_size(500));
     ByteStream stream;
     ASSERT_TRUE(stream.open("/dev/full", ByteStream::Mode::WriteAppend, 64));
-    EXPECT_EQ(write_record(*record, stream), 0);
+    EXPECT_FALSE(write_record(*record, stream));
     stream.close();
 }
 
 TEST(DecimalFields, DigitTestAndValues) {
     const auto* text = reinterpret_cast<const std::uint8_t*>("12a45");
-    EXPECT_EQ(all_digits(text, 5), 0);
-    EXPECT_EQ(all_digits(text, 2), 1);
-    EXPECT_EQ(all_digits(text, 0), 1);
-    EXPECT_EQ(all_digits(text, -3), 1);
+    EXPECT_FALSE(all_digits(text, 5));
+    EXPECT_TRUE(all_digits(text, 2));
+    EXPECT_TRUE(all_digits(text, 0));
+    EXPECT_TRUE(all_digits(text, -3));
     const std::uint8_t high[] = {'1', 0xB9, '3'};  // 0xB9 is no digit in any code page sense here
-    EXPECT_EQ(all_digits(high, 3), 0);
+    EXPECT_FALSE(all_digits(high, 3));
     const std::uint8_t slash_colon[] = {'/', ':'};
-    EXPECT_EQ(all_digits(slash_colon, 1), 0);
-    EXPECT_EQ(all_digits(slash_colon + 1, 1), 0);
+    EXPECT_FALSE(all_digits(slash_colon, 1));
+    EXPECT_FALSE(all_digits(slash_colon + 1, 1));
 
     struct Case {
         const char* text;
