@@ -1,0 +1,87 @@
+// The field schema of a MARC format, as an Avram schema file describes it: for
+// each tag its label, whether it repeats, its indicators with their codes, its
+// subfields, and for the leader and the fixed fields (006, 007, 008) the
+// character positions of each material type with their codes. It is data only:
+// the loader fills it from a file (schema_load.h) and the views and checks read
+// it. Nothing here talks to the user or throws.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumin {
+
+inline constexpr std::string_view LEADER_TAG = "LDR";  // the leader's entry among the fields
+
+// A code and what it means. The code may stand for a range of values of its
+// own length ("1-9", "001-999").
+struct CodeLabel {
+    std::string code;
+    std::string label;
+    bool historical = false;  // no longer defined, kept to name what old records hold
+};
+
+// Whether value is what code names: equal to it, or inside its range.
+bool code_matches(std::string_view code, std::string_view value);
+// The first of codes that names value, or nullptr.
+const CodeLabel* find_code(const std::vector<CodeLabel>& codes, std::string_view value);
+
+struct IndicatorDef {
+    std::string label;
+    std::vector<CodeLabel> codes;  // the defined values first, then the historical ones
+};
+
+struct SubfieldDef {
+    char code = 0;
+    std::string label;
+    bool repeatable = false;
+    bool historical = false;
+};
+
+// Characters start to end - 1 of a fixed field.
+struct PositionDef {
+    int start = 0;
+    int end = 0;
+    std::string label;
+    std::vector<CodeLabel> codes;  // defined values first, then historical ones
+    // The range holds a run of codes of unit_length characters each (a list of
+    // illustration codes, say) rather than one code of its whole length.
+    bool repeatable_content = false;
+    int unit_length = 0;  // 0: the whole range is one code
+    int length() const { return end - start; }
+};
+
+// The positions one material type defines ("Books", "Maps", "Common" ...). A
+// field whose positions are the same for every record (the leader) has one
+// type with an empty name.
+struct PositionType {
+    std::string name;
+    std::vector<PositionDef> positions;  // by start
+};
+
+struct FieldDef {
+    std::string tag;  // three characters; LEADER_TAG for the leader
+    std::string label;
+    bool repeatable = false;
+    // Indicator 1 and 2; none where the field defines no such indicator (it
+    // is then blank), and none for a control field.
+    std::optional<IndicatorDef> indicators[2];
+    std::vector<SubfieldDef> subfields;  // defined ones first, then historical ones
+    std::vector<PositionType> types;     // the leader and the fixed fields only
+
+    const SubfieldDef* subfield(char code) const;
+    const PositionType* type(std::string_view name) const;
+};
+
+struct Schema {
+    std::string title;
+    std::vector<FieldDef> fields;  // by tag
+
+    // The field of a tag (LEADER_TAG for the leader), or nullptr for a tag the
+    // schema does not define.
+    const FieldDef* field(std::string_view tag) const;
+};
+
+}  // namespace vellumin

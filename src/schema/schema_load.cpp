@@ -1,0 +1,256 @@
+// The Avram reader. nlohmann-json parses the file into a document, which is
+// walked once into the plain structs of schema.h; the document is dropped
+// after. Every member is looked at by its type before it is read, so a file
+// of the wrong shape leaves parts out rather than failing, and the parser's
+// and the allocator's exceptions are caught here.
+#include "schema/schema_load.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace vellumin {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+
+struct FileCloser {
+    explicit FileCloser(int descriptor) : fd(descriptor) {}
+    int fd;
+    ~FileCloser() { ::close(fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+};
+
+std::string string_member(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
+
+bool bool_member(const Json& object, const char* name, bool otherwise) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_boolean() ? it->get<bool>() : otherwise;
+}
+
+std::optional<int> int_member(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<int>();
+}
+
+const Json* object_member(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+
+// The codes of an object of code: {"label": ...} members.
+void read_codes(const Json* codes, bool historical, std::vector<CodeLabel>& out) {
+    if (codes == nullptr) return;
+    for (const auto& [code, value] : codes->items()) {
+        if (code.empty()) continue;
+        CodeLabel& entry = out.emplace_back();
+        entry.code = code;
+        if (value.is_object()) entry.label = string_member(value, "label");
+        entry.historical = historical;
+    }
+}
+
+std::optional<IndicatorDef> read_indicator(const Json& field, const char* name) {
+    const Json* indicator = object_member(field, name);
+    if (indicator == nullptr) return std::nullopt;  // null: the field defines no such indicator
+    IndicatorDef def;
+    def.label = string_member(*indicator, "label");
+    read_codes(object_member(*indicator, "codes"), false, def.codes);
+    read_codes(object_member(*indicator, "historical-codes"), true, def.codes);
+    return def;
+}
+
+void read_subfields(const Json* subfields, bool historical, std::vector<SubfieldDef>& out) {
+    if (subfields == nullptr) return;
+    for (const auto& [code, value] : subfields->items()) {
+        if (code.size() != 1) continue;
+        SubfieldDef& def = out.emplace_back();
+        def.code = code[0];
+        if (value.is_object()) {
+            def.label = string_member(value, "label");
+            def.repeatable = bool_member(value, "repeatable", false);
+        }
+        def.historical = historical;
+    }
+}
+
+// "07" or "07-10": the first position and the one after the last.
+bool positions_of_key(std::string_view key, int& start, int& end) {
+    const auto dash = key.find('-');
+    const std::string_view first = key.substr(0, dash);
+    const std::string_view last = dash == std::string_view::npos ? first : key.substr(dash + 1);
+    int a = 0, b = 0;
+    const auto [pa, ea] = std::from_chars(first.data(), first.data() + first.size(), a);
+    const auto [pb, eb] = std::from_chars(last.data(), last.data() + last.size(), b);
+    if (ea != std::errc{} || eb != std::errc{} || pa != first.data() + first.size() ||
+        pb != last.data() + last.size() || b < a) {
+        return false;
+    }
+    start = a;
+    end = b + 1;
+    return true;
+}
+
+void read_positions(const Json* positions, std::vector<PositionDef>& out) {
+    if (positions == nullptr) return;
+    for (const auto& [key, value] : positions->items()) {
+        if (!value.is_object()) continue;
+        PositionDef def;
+        const std::optional<int> start = int_member(value, "start");
+        const std::optional<int> end = int_member(value, "end");
+        if (start && end && *start >= 0 && *end > *start) {
+            def.start = *start;
+            def.end = *end;
+        } else if (!positions_of_key(key, def.start, def.end)) {
+            continue;
+        }
+        def.label = string_member(value, "label");
+        def.repeatable_content = bool_member(value, "repeatableContent", false);
+        def.unit_length = int_member(value, "unitLength").value_or(0);
+        if (def.unit_length < 0 || def.unit_length > def.length()) def.unit_length = 0;
+        read_codes(object_member(value, "codes"), false, def.codes);
+        read_codes(object_member(value, "historical-codes"), true, def.codes);
+        out.push_back(std::move(def));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PositionDef& a, const PositionDef& b) { return a.start < b.start; });
+}
+
+FieldDef read_field(const std::string& key, const Json& value) {
+    FieldDef def;
+    def.tag = key;
+    def.label = string_member(value, "label");
+    def.repeatable = bool_member(value, "repeatable", false);
+    def.indicators[0] = read_indicator(value, "indicator1");
+    def.indicators[1] = read_indicator(value, "indicator2");
+    read_subfields(object_member(value, "subfields"), false, def.subfields);
+    read_subfields(object_member(value, "historical-subfields"), true, def.subfields);
+    if (const Json* positions = object_member(value, "positions"); positions != nullptr) {
+        read_positions(positions, def.types.emplace_back().positions);
+    }
+    if (const Json* types = object_member(value, "types"); types != nullptr) {
+        for (const auto& [name, type] : types->items()) {
+            if (!type.is_object()) continue;
+            PositionType& entry = def.types.emplace_back();
+            entry.name = name;
+            read_positions(object_member(type, "positions"), entry.positions);
+        }
+    }
+    return def;
+}
+
+SchemaLoad failure(SchemaError error, std::string detail) {
+    SchemaLoad load;
+    load.error = error;
+    load.detail = std::move(detail);
+    return load;
+}
+
+SchemaLoad read_document(const Json& document) {
+    if (!document.is_object()) return failure(SchemaError::NotAvram, "the document is not an object");
+    const Json* fields = object_member(document, "fields");
+    if (fields == nullptr) return failure(SchemaError::NotAvram, "it has no object of fields");
+    SchemaLoad load;
+    load.schema.title = string_member(document, "title");
+    for (const auto& [key, value] : fields->items()) {
+        if (key.empty() || !value.is_object()) continue;
+        load.schema.fields.push_back(read_field(key, value));
+    }
+    std::sort(load.schema.fields.begin(), load.schema.fields.end(),
+              [](const FieldDef& a, const FieldDef& b) { return a.tag < b.tag; });
+    return load;
+}
+
+}  // namespace
+
+bool code_matches(std::string_view code, std::string_view value) {
+    if (code == value) return true;
+    // A range: "low-high", both sides as long as the value.
+    const auto dash = code.find('-');
+    if (dash == std::string_view::npos || dash == 0 || value.size() != dash || code.size() != 2 * dash + 1) {
+        return false;
+    }
+    return value >= code.substr(0, dash) && value <= code.substr(dash + 1);
+}
+
+const CodeLabel* find_code(const std::vector<CodeLabel>& codes, std::string_view value) {
+    for (const CodeLabel& code : codes) {
+        if (code_matches(code.code, value)) return &code;
+    }
+    return nullptr;
+}
+
+const SubfieldDef* FieldDef::subfield(char code) const {
+    for (const SubfieldDef& def : subfields) {
+        if (def.code == code) return &def;
+    }
+    return nullptr;
+}
+
+const PositionType* FieldDef::type(std::string_view name) const {
+    for (const PositionType& entry : types) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+const FieldDef* Schema::field(std::string_view tag) const {
+    const auto it = std::lower_bound(fields.begin(), fields.end(), tag,
+                                     [](const FieldDef& def, std::string_view key) { return def.tag < key; });
+    return it != fields.end() && it->tag == tag ? &*it : nullptr;
+}
+
+SchemaLoad parse_avram_schema(std::string_view json_text) {
+    try {
+        const Json document = Json::parse(json_text.begin(), json_text.end());
+        return read_document(document);
+    } catch (const Json::exception& e) {
+        return failure(SchemaError::NotJson, e.what());
+    } catch (const std::bad_alloc&) {
+        return failure(SchemaError::Unreadable, "there is no memory for it");
+    }
+}
+
+SchemaLoad load_avram_schema(const std::string& path) {
+    // Read with the system calls: a stream's read of a directory throws.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return failure(error == ENOENT || error == ENOTDIR ? SchemaError::Missing : SchemaError::Unreadable,
+                       std::strerror(error));
+    }
+    const FileCloser closer{fd};
+    std::string text;
+    try {
+        char buffer[READ_CHUNK];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0) break;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return failure(SchemaError::Unreadable, std::strerror(errno));
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    } catch (const std::bad_alloc&) {
+        return failure(SchemaError::Unreadable, "there is no memory for it");
+    }
+    return parse_avram_schema(text);
+}
+
+}  // namespace vellumin
