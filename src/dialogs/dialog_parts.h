@@ -28,26 +28,17 @@ inline Rect with_shadow(Rect window) {
 
 // Counted output, so a control byte in a caller's text shows as its glyph
 // instead of moving the position out of the window.
-inline void put_text(TextScreen& screen, int row, int column, const char* text, int fg, int bg) {
-    set_text_colour(screen, fg);
-    set_background(screen, bg);
+inline void put_text(TextScreen& screen, int row, int column, const char* text, ColourRole role) {
+    set_colours(screen, role);
     set_position(screen, row, column);
     put_counted(screen, text, std::strlen(text));
 }
 
 // The same for UTF-8 text (a file name), which shows control characters as
 // glyphs too.
-inline void put_unicode_text(TextScreen& screen, int row, int column, std::string_view text, int fg, int bg) {
-    set_text_colour(screen, fg);
-    set_background(screen, bg);
-    put_utf8_at(screen, row, column, text);
-}
-
-inline void put_text(TextScreen& screen, int row, int column, const char* text, ColourRole role) {
-    put_text(screen, row, column, text, role_colours(role).text, role_colours(role).background);
-}
 inline void put_unicode_text(TextScreen& screen, int row, int column, std::string_view text, ColourRole role) {
-    put_unicode_text(screen, row, column, text, role_colours(role).text, role_colours(role).background);
+    set_colours(screen, role);
+    put_utf8_at(screen, row, column, text);
 }
 
 }  // namespace vellumin::dialog_parts

@@ -41,10 +41,7 @@ DialogPlace place_window(const TextScreen& screen, Rect window);
 
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved);
 void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved);  // releases saved
-void draw_frame(TextScreen& screen, Rect rect, int fg, int bg);
-inline void draw_frame(TextScreen& screen, Rect rect, ColourRole role) {
-    draw_frame(screen, rect, role_colours(role).text, role_colours(role).background);
-}
+void draw_frame(TextScreen& screen, Rect rect, ColourRole role);
 
 // The longest message the message box holds, in cells.
 inline constexpr std::size_t MESSAGE_WIDTH = 66;

@@ -151,9 +151,8 @@ void restore_rect(TextScreen& screen, Rect, SavedRect& saved) {
     saved.reset();
 }
 
-void draw_frame(TextScreen& screen, Rect rect, int fg, int bg) {
-    set_text_colour(screen, fg);
-    set_background(screen, bg);
+void draw_frame(TextScreen& screen, Rect rect, ColourRole role) {
+    set_colours(screen, role);
     Box window = box_of(rect);
     if (is_empty(window)) return;
     // A window too narrow or too low for the border is a plain block with its shadow.

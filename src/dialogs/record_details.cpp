@@ -35,7 +35,7 @@ constexpr const char* TITLE = " Details ";
 constexpr int RANGE_RIGHT_COLUMN = 72;  // "lines 1-18 of 60" ends here, on the top border
 constexpr int KEYS_COLUMN = 16;
 constexpr const char* KEYS_TEXT = " Up Down PgUp PgDn Home End: scroll  Esc: close ";
-constexpr int TEXT_FG = BLACK, MARKED_FG = RED, BACKGROUND = LIGHT_GREY;
+constexpr ColourRole TEXT_ROLE = ColourRole::Dialog, MARKED_ROLE = ColourRole::DialogFault;
 
 constexpr int TAG_LENGTH = 3;
 constexpr std::uint8_t BLANK = ' ';
@@ -282,27 +282,26 @@ void add_directory(std::vector<DetailLine>& lines, const RecordDetails& details,
     }
 }
 
-void put_line(TextScreen& screen, int row, int column, const std::string& text, int fg) {
-    set_text_colour(screen, fg);
-    set_background(screen, BACKGROUND);
+void put_line(TextScreen& screen, int row, int column, const std::string& text, ColourRole role) {
+    set_colours(screen, role);
     set_position(screen, row, column);
     put_counted(screen, text.data(), text.size());
 }
 
 void draw_details(TextScreen& screen, const DialogPlace& at, const std::vector<DetailLine>& lines, int top) {
-    draw_frame(screen, at.moved(DETAILS_WINDOW), TEXT_FG, BACKGROUND);
-    put_line(screen, at.row(TOP_BORDER_ROW), at.column(TITLE_COLUMN), TITLE, TEXT_FG);
+    draw_frame(screen, at.moved(DETAILS_WINDOW), TEXT_ROLE);
+    put_line(screen, at.row(TOP_BORDER_ROW), at.column(TITLE_COLUMN), TITLE, TEXT_ROLE);
     const int count = static_cast<int>(lines.size());
     if (count > DETAILS_ROWS) {
         const std::string range =
             format_text(" lines %d-%d of %d ", top + 1, std::min(top + DETAILS_ROWS, count), count);
         put_line(screen, at.row(TOP_BORDER_ROW), at.column(RANGE_RIGHT_COLUMN + 1 - static_cast<int>(range.size())),
-                 range, TEXT_FG);
+                 range, TEXT_ROLE);
     }
-    put_line(screen, at.row(BOTTOM_BORDER_ROW), at.column(KEYS_COLUMN), KEYS_TEXT, TEXT_FG);
+    put_line(screen, at.row(BOTTOM_BORDER_ROW), at.column(KEYS_COLUMN), KEYS_TEXT, TEXT_ROLE);
     for (int i = 0; i < DETAILS_ROWS && top + i < count; ++i) {
         const DetailLine& line = lines[static_cast<std::size_t>(top + i)];
-        put_line(screen, at.row(TEXT_TOP_ROW + i), at.column(TEXT_COLUMN), line.text, line.marked ? MARKED_FG : TEXT_FG);
+        put_line(screen, at.row(TEXT_TOP_ROW + i), at.column(TEXT_COLUMN), line.text, line.marked ? MARKED_ROLE : TEXT_ROLE);
     }
 }
 

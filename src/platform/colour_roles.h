@@ -29,6 +29,8 @@ enum class ColourRole {
     Alert,            // the message box and the overwrite question
     Button,           // a button: the message box's Ok, the overwrite answer chosen
     Shadow,           // the shadow a window casts
+    DialogFault,      // the faulty entry of the record Details window
+    ByteMark,         // the byte marked in the raw view
 };
 
 struct RoleColours {
@@ -40,7 +42,7 @@ struct RoleColours {
 inline constexpr std::uint8_t YELLOW = 14;
 
 // Index = role.
-inline constexpr std::array<RoleColours, 16> COLOUR_ROLES = {{
+inline constexpr std::array<RoleColours, 18> COLOUR_ROLES = {{
     {ColourRole::Plain, LIGHT_GREY, BLACK},
     {ColourRole::Backdrop, LIGHT_GREY, BLUE},
     {ColourRole::Title, BLACK, CYAN},
@@ -57,6 +59,8 @@ inline constexpr std::array<RoleColours, 16> COLOUR_ROLES = {{
     {ColourRole::Alert, BRIGHT_WHITE, RED},
     {ColourRole::Button, BLACK, LIGHT_GREY},
     {ColourRole::Shadow, LIGHT_GREY, BLACK},
+    {ColourRole::DialogFault, RED, LIGHT_GREY},
+    {ColourRole::ByteMark, BRIGHT_WHITE, RED},
 }};
 
 constexpr const RoleColours& role_colours(ColourRole role) {

@@ -17,8 +17,6 @@ constexpr int ALIGNED_BYTES = 8;
 constexpr int MIN_OFFSET_DIGITS = 5;
 constexpr int OFFSET_SEPARATOR = 2;  // ": "
 constexpr int GLYPHS_SEPARATOR = 1;  // one blank more before the glyphs
-constexpr std::uint8_t TEXT_FG = LIGHT_CYAN, TEXT_BG = BLUE;
-constexpr std::uint8_t MARK_FG = BRIGHT_WHITE, MARK_BG = RED;
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 // The cells a line of n bytes takes.
@@ -32,7 +30,7 @@ std::int64_t line_count(const HexLayout& layout, std::int64_t size) {
 }
 
 void put_cell(TextScreen& screen, int row, int column, std::uint8_t ch, bool marked) {
-    set_cell(screen, row, column, ch, static_cast<std::uint8_t>(marked ? MARK_BG << 4 | MARK_FG : TEXT_BG << 4 | TEXT_FG));
+    set_cell(screen, row, column, ch, role_attribute(marked ? ColourRole::ByteMark : ColourRole::WorkArea));
 }
 
 // One line: the bytes [first, first + count) of bytes, padded with blanks to width.

@@ -33,7 +33,7 @@ TEST(DrawFrame, ExampleWindowRowsBorderAndShadow) {
     TextScreen screen;
     fill_pattern(screen);
     const TextScreen before = screen;
-    draw_frame(screen, {10, 28, 16, 52}, BLACK, LIGHT_GREY);
+    draw_frame(screen, {10, 28, 16, 52}, ColourRole::Dialog);
 
     EXPECT_EQ(row_text(screen, 10, 28, 52), blanks(25));
     EXPECT_EQ(row_text(screen, 11, 28, 52), TOP_LEFT + line(17) + TOP_RIGHT);
@@ -60,8 +60,8 @@ TEST(DrawFrame, ExampleWindowRowsBorderAndShadow) {
             EXPECT_EQ(attr_at(screen, row, column), shadow ? SHADOW_ATTRIBUTE : attr_at(before, row, column));
         }
     }
-    EXPECT_EQ(screen.text_colour, BLACK);
-    EXPECT_EQ(screen.background, LIGHT_GREY);
+    EXPECT_EQ(screen.text_colour, role_colours(ColourRole::Dialog).text);
+    EXPECT_EQ(screen.background, role_colours(ColourRole::Dialog).background);
 }
 
 TEST(DrawFrame, NarrowAndLowWindowsKeepTheirPieces) {
@@ -86,11 +86,11 @@ TEST(DrawFrame, NarrowAndLowWindowsKeepTheirPieces) {
         TextScreen screen;
         fill_pattern(screen);
         const std::string first_row = row_text(screen, 1);
-        draw_frame(screen, c.rect, BRIGHT_WHITE, BLUE);
+        draw_frame(screen, c.rect, ColourRole::Alert);
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             int row = c.rect.top + static_cast<int>(i);
             EXPECT_EQ(row_text(screen, row, c.rect.left, c.rect.right), c.rows[i]) << "row " << row;
-            EXPECT_TRUE(span_has_attr(screen, row, c.rect.left, c.rect.right, 0x1F)) << "row " << row;
+            EXPECT_TRUE(span_has_attr(screen, row, c.rect.left, c.rect.right, role_attribute(ColourRole::Alert))) << "row " << row;
         }
         // Writing up to the last cell of the screen must not scroll it.
         EXPECT_EQ(row_text(screen, 1), first_row);
@@ -102,7 +102,7 @@ TEST(DrawFrame, ShadowTouchesOnlyTheCellsBelowAndRight) {
     fill_pattern(screen);
     const TextScreen before = screen;
     const Rect r = {3, 5, 9, 20};
-    draw_frame(screen, r, BLACK, LIGHT_GREY);
+    draw_frame(screen, r, ColourRole::Dialog);
     struct Cell {
         const char* name;
         int row, column;
@@ -140,7 +140,7 @@ TEST(SaveRestore, RestoreLeavesEveryCellAsBefore) {
     SavedRect saved;
     save_rect(screen, covered, saved);
     ASSERT_TRUE(saved);
-    draw_frame(screen, window, BLACK, LIGHT_GREY);
+    draw_frame(screen, window, ColourRole::Dialog);
     put_string_at(screen, 9, 24, "text inside the window");
     ASSERT_FALSE(changed_cells(before, screen).empty());
     restore_rect(screen, covered, saved);
@@ -169,7 +169,7 @@ TEST(SaveRestore, RectanglesOffTheScreenAreClipped) {
         SavedRect saved;
         save_rect(screen, c.rect, saved);
         EXPECT_EQ(static_cast<bool>(saved), c.saves_cells);
-        draw_frame(screen, {c.rect.top, c.rect.left, c.rect.bottom - 1, c.rect.right - 2}, BLACK, CYAN);
+        draw_frame(screen, {c.rect.top, c.rect.left, c.rect.bottom - 1, c.rect.right - 2}, ColourRole::DialogHighlight);
         restore_rect(screen, c.rect, saved);
         EXPECT_EQ(changed_cells(before, screen), "");
     }
@@ -179,8 +179,8 @@ TEST(DrawFrame, WindowTooSmallForABorderIsAPlainBlock) {
     TextScreen screen;
     fill_pattern(screen);
     const TextScreen before = screen;
-    draw_frame(screen, {5, 10, 9, 15}, BLACK, LIGHT_GREY);  // 6 wide
-    draw_frame(screen, {15, 10, 17, 30}, BLACK, LIGHT_GREY);  // 3 high
+    draw_frame(screen, {5, 10, 9, 15}, ColourRole::Dialog);  // 6 wide
+    draw_frame(screen, {15, 10, 17, 30}, ColourRole::Dialog);  // 3 high
     for (int row = 5; row <= 9; ++row) EXPECT_EQ(row_text(screen, row, 10, 15), blanks(6)) << row;
     for (int row = 15; row <= 17; ++row) EXPECT_EQ(row_text(screen, row, 10, 30), blanks(21)) << row;
     EXPECT_EQ(attr_at(screen, 10, 17), SHADOW_ATTRIBUTE);
@@ -217,7 +217,7 @@ TEST(SaveRestore, WideCharactersAtTheEdgesAreNeverSplit) {
         const TextScreen before = screen;
         SavedRect saved;
         save_rect(screen, covered, saved);
-        draw_frame(screen, window, BLACK, LIGHT_GREY);
+        draw_frame(screen, window, ColourRole::Dialog);
         for (int row = 4; row <= 11; ++row) {
             for (int column = 1; column <= 80; ++column) {
                 // While the window is open no right half is without its character.

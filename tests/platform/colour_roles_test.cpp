@@ -36,6 +36,8 @@ TEST(ColourRoles, EachHasItsMonochromeLook) {
         {ColourRole::Alert, "alert", {true, true}},
         {ColourRole::Button, "button", {true, false}},
         {ColourRole::Shadow, "shadow", {false, false}},
+        {ColourRole::DialogFault, "dialog fault", {true, false}},
+        {ColourRole::ByteMark, "byte mark", {true, true}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
