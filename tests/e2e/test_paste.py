@@ -80,11 +80,17 @@ def pastes(checks, binary, workdir, term):
         paste(terminal, "7")
         terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "7     ", "7 pasted into the number field")
         terminal.send_keys("BSpace")
+        terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "      ", "the 7 rubbed out")
         paste(terminal, "12")
         terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "12    ", "12 pasted whole")
         terminal.send_keys("BSpace")
+        # The dialog drops keys typed ahead of its redraw: each key waits for
+        # the effect of the one before.
+        terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "1     ", "the 2 rubbed out")
         terminal.send_keys("Enter")
-        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 after the number 1 was kept")
+        terminal.wait_until(
+            lambda lines: "Enter record number" not in "\n".join(lines) and counter(lines) == 1,
+            "record 1 after the number 1 was kept")
         terminal.send_keys("F10")
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
 
