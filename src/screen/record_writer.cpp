@@ -1,0 +1,268 @@
+// The record writers. The image is walked here, entry by entry of its
+// directory, rather than through the record library's node list: the list
+// keeps texts only up to a zero byte and may sort the fields, and a writer must
+// give every field in the order it stands. Each text is decoded with
+// decode_for_display, so a byte the conversion cannot read is written as the
+// U+FFFD the Fields view shows for it, and the UTF-8 is handed to libyaz.
+#include "screen/record_writer.h"
+
+#include <yaz/marcdisp.h>
+#include <yaz/wrbuf.h>
+
+#include <algorithm>
+#include <string>
+
+#include "marc/iso2709.h"
+#include "marc/marc.h"
+#include "marc/mnemonic.h"
+#include "screen/yaz_library.h"
+
+namespace vellumin {
+
+namespace {
+
+using namespace iso2709;
+
+constexpr int CODING_SCHEME_AT = 9;       // leader/09
+constexpr char CODING_UNICODE = 'a';
+constexpr int INDICATOR_COUNT_AT = 10;    // leader/10
+constexpr int IDENTIFIER_LENGTH_AT = 11;  // leader/11: a subfield's delimiter and code
+constexpr int USUAL_INDICATORS = 2;
+constexpr int USUAL_IDENTIFIER_LENGTH = 2;
+constexpr std::size_t TAG_LENGTH = 3;
+
+// The records of MARC-in-JSON as one array: "[", the records apart by ",", "]".
+constexpr const char* JSON_START = "[\n";
+constexpr const char* JSON_BETWEEN = ",\n";
+constexpr const char* JSON_END = "\n]\n";
+// A MARCXML collection without records; libyaz opens the collection with its first record.
+constexpr const char* EMPTY_COLLECTION = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n</collection>\n";
+
+int yaz_mode(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::MarcXml:
+        return YAZ_MARC_MARCXML;
+    case ExportFormat::Json:
+        return YAZ_MARC_JSON;
+    case ExportFormat::Line:
+        return YAZ_MARC_LINE;
+    case ExportFormat::Iso2709:
+    case ExportFormat::Utf8:
+    case ExportFormat::Mnemonic:
+        break;
+    }
+    return YAZ_MARC_ISO2709;
+}
+
+// The number of `digits` decimal digits at `at`, or npos.
+std::size_t number_at(std::string_view image, std::size_t at, int digits) {
+    if (at + static_cast<std::size_t>(digits) > image.size()) return std::string_view::npos;
+    std::size_t value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = image[at + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return std::string_view::npos;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+int leader_digit(std::string_view image, int at, int usual) {
+    const char c = image[static_cast<std::size_t>(at)];
+    return c >= '0' && c <= '9' ? c - '0' : usual;
+}
+
+// Control fields are 001 to 009 (and 00A..., as letters stand in local tags).
+bool is_control_tag(std::string_view tag) { return tag[0] == '0' && tag[1] == '0'; }
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A text as UTF-8 under the conversion, appended to out.
+void decode_into(std::string_view text, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+    decode_for_display(text, charset, scratch);
+    for (const DecodedChar& c : scratch) append_utf8(out, c.code_point);
+}
+
+// Tags, indicators and codes are ASCII in every record worth the name; one
+// that is not is decoded like a text.
+void plain_or_decoded(std::string_view bytes, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+    bool ascii = true;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    if (ascii) {
+        out.append(bytes);
+    } else {
+        decode_into(bytes, charset, scratch, out);
+    }
+}
+
+}  // namespace
+
+ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen) {
+    if (chosen != ViewerCharset::Auto) return chosen;
+    if (!record.first) {
+        record.order = NodeOrder::Stored;
+        parse_record(record);
+    }
+    return decide_auto_charset(record);
+}
+
+RecordWriter::RecordWriter(ExportFormat format) : format_(format) {
+    if (!converts_texts(format)) return;
+    const YazLibrary* yaz = yaz_library();
+    if (yaz == nullptr) return;
+    marc_ = yaz->marc_create();
+    buffer_ = yaz->buffer_alloc();
+    yaz->marc_xml(marc_, yaz_mode(format));
+    if (format == ExportFormat::MarcXml) yaz->marc_enable_collection(marc_);
+}
+
+RecordWriter::~RecordWriter() {
+    const YazLibrary* yaz = yaz_library();
+    if (yaz == nullptr) return;
+    if (marc_ != nullptr) yaz->marc_destroy(marc_);
+    if (buffer_ != nullptr) yaz->buffer_destroy(buffer_);
+}
+
+bool RecordWriter::ready() const { return !converts_texts(format_) || (marc_ != nullptr && buffer_ != nullptr); }
+
+std::string RecordWriter::start() const { return format_ == ExportFormat::Json ? JSON_START : ""; }
+
+std::string RecordWriter::end() {
+    switch (format_) {
+    case ExportFormat::Json:
+        return written_ == 0 ? "]\n" : JSON_END;
+    case ExportFormat::MarcXml: {
+        if (written_ == 0 || !ready()) return EMPTY_COLLECTION;
+        const YazLibrary* yaz = yaz_library();
+        yaz->buffer_rewind(buffer_);
+        yaz->marc_write_trailer(marc_, buffer_);
+        return std::string(wrbuf_buf(buffer_), wrbuf_len(buffer_));
+    }
+    case ExportFormat::Iso2709:
+    case ExportFormat::Utf8:
+    case ExportFormat::Line:
+    case ExportFormat::Mnemonic:
+        break;
+    }
+    return {};
+}
+
+WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
+    if (!converts_texts(format_)) {
+        out.append(image);
+        ++written_;
+        return WriteResult::Written;
+    }
+    if (!ready()) return WriteResult::NoLibrary;
+    const std::size_t before = out.size();
+    if (format_ == ExportFormat::Json && written_ > 0) out += JSON_BETWEEN;
+    const WriteResult result = write_converted(image, charset, out);
+    if (result != WriteResult::Written) {
+        out.resize(before);
+        return result;
+    }
+    ++written_;
+    return result;
+}
+
+WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset charset, std::string& out) {
+    const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
+    if (image.size() < static_cast<std::size_t>(LEADER_LENGTH) + 1 || base == std::string_view::npos ||
+        base > image.size() || base < static_cast<std::size_t>(LEADER_LENGTH) + 1) {
+        return WriteResult::Unsound;
+    }
+    const YazLibrary& yaz = *yaz_library();
+    yaz.marc_reset(marc_);
+
+    std::string leader(image.substr(0, LEADER_LENGTH));
+    leader[CODING_SCHEME_AT] = CODING_UNICODE;
+    const int indicators = leader_digit(image, INDICATOR_COUNT_AT, USUAL_INDICATORS);
+    const int identifier = leader_digit(image, IDENTIFIER_LENGTH_AT, USUAL_IDENTIFIER_LENGTH);
+    const std::size_t code_length = identifier > 1 ? static_cast<std::size_t>(identifier - 1) : 1;
+    int numbers[6] = {};
+    yaz.marc_set_leader(marc_, leader.c_str(), &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
+                        &numbers[5]);
+
+    const bool iso2709_image = format_ == ExportFormat::Utf8 || format_ == ExportFormat::Mnemonic;
+    const char delimiter = static_cast<char>(SUBFIELD_DELIMITER);
+    DecodedText scratch;
+    std::string tag, text, indicator_text;
+    // Measured as libyaz will write the ISO 2709 record: leader, directory and its terminator, fields, terminator.
+    std::size_t record_length = static_cast<std::size_t>(LEADER_LENGTH) + 2;
+    for (std::size_t entry = LEADER_LENGTH; entry + DIRECTORY_ENTRY_LENGTH < base; entry += DIRECTORY_ENTRY_LENGTH) {
+        const std::size_t length = number_at(image, entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
+        const std::size_t start = number_at(image, entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
+        if (length == std::string_view::npos || start == std::string_view::npos || length == 0 ||
+            base + start + length > image.size()) {
+            return WriteResult::Unsound;
+        }
+        tag.clear();
+        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, scratch, tag);
+        std::string_view field = image.substr(base + start, length - 1);  // without its terminator
+        std::size_t field_length = 1;
+        if (is_control_tag(image.substr(entry, TAG_LENGTH))) {
+            text.clear();
+            decode_into(field, charset, scratch, text);
+            yaz.marc_add_controlfield(marc_, tag.c_str(), text.data(), text.size());
+            field_length += text.size();
+        } else {
+            const std::size_t first = std::min(field.find(delimiter), field.size());
+            indicator_text.clear();
+            plain_or_decoded(field.substr(0, std::min<std::size_t>(first, static_cast<std::size_t>(indicators))),
+                             charset, scratch, indicator_text);
+            indicator_text.resize(static_cast<std::size_t>(indicators), ' ');
+            yaz.marc_add_datafield(marc_, tag.c_str(), indicator_text.data(), indicator_text.size());
+            field_length += indicator_text.size();
+            std::size_t at = first;
+            while (at < field.size()) {
+                const std::size_t next = std::min(field.find(delimiter, at + 1), field.size());
+                const std::string_view piece = field.substr(at + 1, next - at - 1);
+                at = next;
+                if (piece.empty()) continue;  // a lone delimiter opens no subfield
+                const std::size_t code_size = std::min(code_length, piece.size());
+                text.clear();
+                plain_or_decoded(piece.substr(0, code_size), charset, scratch, text);
+                decode_into(piece.substr(code_size), charset, scratch, text);
+                yaz.marc_add_subfield(marc_, text.data(), text.size());
+                field_length += 1 + text.size();
+            }
+        }
+        if (iso2709_image) {
+            if (field_length > MAX_FIELD_LENGTH) return WriteResult::TooLong;
+            if (tag.size() != TAG_LENGTH) return WriteResult::Unsound;  // a tag of bytes the conversion widened
+        }
+        record_length += DIRECTORY_ENTRY_LENGTH + field_length;
+    }
+    if (iso2709_image && record_length > static_cast<std::size_t>(MAX_RECORD_LENGTH)) return WriteResult::TooLong;
+
+    yaz.buffer_rewind(buffer_);
+    if (yaz.marc_write_mode(marc_, buffer_) != 0) return WriteResult::Unsound;
+    const std::string_view written(wrbuf_buf(buffer_), wrbuf_len(buffer_));
+    if (format_ == ExportFormat::Mnemonic) {
+        const std::string lines = mnemonic_from_iso2709(written);
+        if (lines.empty()) return WriteResult::Unsound;
+        out += lines;
+    } else if (format_ == ExportFormat::Json && !written.empty() && written.back() == '\n') {
+        out.append(written.substr(0, written.size() - 1));  // the array's punctuation follows
+    } else {
+        out.append(written);
+    }
+    return WriteResult::Written;
+}
+
+}  // namespace vellumin

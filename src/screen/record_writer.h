@@ -1,0 +1,98 @@
+// Records out: a sound ISO 2709 record written in one of the export formats.
+// ISO 2709 as it stands is the image itself. Every other format is Unicode: the
+// record's texts are decoded under the conversion given (what the Fields view
+// shows under it), written as UTF-8 NFC, and leader/09 is set to "a". libyaz
+// builds those records field by field and writes them as ISO 2709, MARCXML,
+// MARC-in-JSON or its line format; the .mrk form is the mnemonic form of the
+// UTF-8 ISO 2709 record (marc/mnemonic.h). The fields keep the order the
+// directory lists them in, and the subfields the order they stand in.
+//
+// One RecordWriter writes one output: its start (the XML collection, the JSON
+// array), the records, its end. A writer is used by one thread at a time;
+// writers of their own may run side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "screen/convert.h"
+
+struct yaz_marc_t_;
+struct wrbuf;
+
+namespace vellumin {
+
+struct MarcRecord;
+
+enum class ExportFormat { Iso2709, Utf8, MarcXml, Json, Line, Mnemonic };
+
+struct ExportFormatRow {
+    ExportFormat format;
+    const char* name;       // the FORMAT of --to
+    const char* label;      // the Export dialog's name for it
+    const char* file_name;  // the output file it suggests
+};
+
+// Index = the format's value, in the Export dialog's order.
+inline constexpr std::array<ExportFormatRow, 6> EXPORT_FORMATS = {{
+    {ExportFormat::Iso2709, "iso2709", "ISO 2709 as it stands", "out.mrc"},
+    {ExportFormat::Utf8, "utf8", "ISO 2709 in UTF-8", "out.mrc"},
+    {ExportFormat::MarcXml, "marcxml", "MARCXML", "out.xml"},
+    {ExportFormat::Json, "json", "MARC-in-JSON", "out.json"},
+    {ExportFormat::Line, "line", "Line format", "out.txt"},
+    {ExportFormat::Mnemonic, "mrk", "MarcEdit .mrk", "out.mrk"},
+}};
+
+constexpr const ExportFormatRow& export_format_row(ExportFormat format) {
+    return EXPORT_FORMATS[static_cast<std::size_t>(format)];
+}
+
+// Whether the format's texts are decoded (every format but ISO 2709 as it stands).
+constexpr bool converts_texts(ExportFormat format) { return format != ExportFormat::Iso2709; }
+
+// The conversion a record is written under: the one chosen, or for Auto the
+// one Auto picks for this record, which is parsed for it (in stored order) when
+// it has no nodes yet. The record must have passed check_record.
+ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen);
+
+// Why a record was not written.
+enum class WriteResult {
+    Written,
+    Unsound,  // the image does not hold together (a record that failed check_record)
+    TooLong,  // in UTF-8 a field or the record is longer than ISO 2709 can state
+    NoLibrary,  // libyaz could not be loaded
+};
+
+class RecordWriter {
+public:
+    explicit RecordWriter(ExportFormat format);
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    ExportFormat format() const { return format_; }
+    // False when the format needs libyaz and it could not be loaded.
+    bool ready() const;
+
+    // What comes before the first record and after the last: the collection of
+    // MARCXML, the array of MARC-in-JSON; nothing for the other formats.
+    std::string start() const;
+    std::string end();
+
+    // Appends the record, whose image is sound ISO 2709, to out: as it stands,
+    // or with its texts decoded under charset (Auto converts like DOS: pass
+    // export_charset's answer). On any result but Written, out is as it was.
+    WriteResult write(std::string_view image, ViewerCharset charset, std::string& out);
+
+private:
+    WriteResult write_converted(std::string_view image, ViewerCharset charset, std::string& out);
+
+    ExportFormat format_;
+    yaz_marc_t_* marc_ = nullptr;
+    wrbuf* buffer_ = nullptr;
+    std::size_t written_ = 0;  // records written so far
+};
+
+}  // namespace vellumin

@@ -1,0 +1,240 @@
+// The record writers: a table of small records (ASCII, MARC-8, UTF-8, a
+// Cyrillic code page; fields and subfields out of order) written in each
+// format and read back, by our .mrk reader or by yaz-marcdump, into the record
+// expected in UTF-8; what a conversion cannot fit; and the whole outputs the
+// peers must accept (xmllint for MARCXML, Python's json for MARC-in-JSON).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "marc/marc.h"
+#include "marc/mnemonic.h"
+#include "screen/record_writer.h"
+#include "support/record_builder.h"
+
+namespace vellumin {
+namespace {
+
+using test::control_field;
+using test::data_field;
+using test::iso2709;
+
+std::string leader_with(char coding) {
+    std::string leader = test::test_leader();
+    leader[9] = coding;
+    return leader;
+}
+
+struct RoundTrip {
+    const char* name;
+    ViewerCharset charset;  // as chosen; Auto is decided per record
+    std::string input;
+    std::string expected;  // the record in UTF-8, leader/09 "a"
+};
+
+std::vector<RoundTrip> round_trips() {
+    return {
+        {"ascii, with the characters .mrk escapes", ViewerCharset::Auto,
+         iso2709(leader_with(' '), {control_field("001", "id 1"),
+                                    data_field("245", "10", {{'a', "Cost: $5 {net} \\ each"}, {'c', "A. Author"}})}),
+         iso2709(leader_with('a'), {control_field("001", "id 1"),
+                                    data_field("245", "10", {{'a', "Cost: $5 {net} \\ each"}, {'c', "A. Author"}})})},
+        {"marc-8 with a combining mark, Auto", ViewerCharset::Auto,
+         iso2709(leader_with(' '), {control_field("001", "m8"), data_field("245", "00", {{'a', "Caf\xE2" "e"}})}),
+         iso2709(leader_with('a'), {control_field("001", "m8"), data_field("245", "00", {{'a', "Caf\xC3\xA9"}})})},
+        {"utf-8 kept, fields and subfields in their stored order", ViewerCharset::Auto,
+         iso2709(leader_with('a'), {data_field("245", "  ", {{'b', "Stra\xC3\x9F" "e"}, {'a', "Z"}}),
+                                    data_field("100", "1 ", {{'a', "B"}}), control_field("008", "x")}),
+         iso2709(leader_with('a'), {data_field("245", "  ", {{'b', "Stra\xC3\x9F" "e"}, {'a', "Z"}}),
+                                    data_field("100", "1 ", {{'a', "B"}}), control_field("008", "x")})},
+        {"windows-1251 chosen", ViewerCharset::Win1251,
+         iso2709(leader_with(' '), {data_field("200", "1 ", {{'a', "\xCC\xE8\xF0"}})}),
+         iso2709(leader_with('a'), {data_field("200", "1 ", {{'a', "\xD0\x9C\xD0\xB8\xD1\x80"}})})},
+        {"a byte utf-8 cannot read is U+FFFD", ViewerCharset::Unicode,
+         iso2709(leader_with('a'), {data_field("245", "  ", {{'a', "x\xFFy"}})}),
+         iso2709(leader_with('a'), {data_field("245", "  ", {{'a', "x\xEF\xBF\xBDy"}})})},
+    };
+}
+
+std::string write_one(ExportFormat format, const RoundTrip& row) {
+    RecordWriter writer(format);
+    EXPECT_TRUE(writer.ready());
+    auto record = record_new(MarcFormat::Usmarc);
+    test::load_raw(*record, row.input);
+    EXPECT_EQ(check_record(*record), CheckResult::Ok);
+    std::string out = writer.start();
+    EXPECT_EQ(writer.write(row.input, export_charset(*record, row.charset), out), WriteResult::Written);
+    out += writer.end();
+    return out;
+}
+
+bool have(const char* program) {
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// What a command prints for a file holding bytes, and its exit status.
+struct CommandRun {
+    std::string out;
+    int status = -1;
+};
+CommandRun run_on(const std::string& command, const std::string& bytes) {
+    test::TempFile file(bytes);
+    const std::string line = command + " '" + file.path() + "' 2>/dev/null";
+    CommandRun run;
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    run.status = pclose(pipe);
+    return run;
+}
+
+TEST(RecordWriter, IsoAsItStandsIsTheImage) {
+    for (const RoundTrip& row : round_trips()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(write_one(ExportFormat::Iso2709, row), row.input);
+    }
+}
+
+TEST(RecordWriter, Utf8IsoIsTheRecordDecoded) {
+    for (const RoundTrip& row : round_trips()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(write_one(ExportFormat::Utf8, row), row.expected);
+    }
+}
+
+TEST(RecordWriter, MnemonicReadsBackAsTheUtf8Record) {
+    for (const RoundTrip& row : round_trips()) {
+        SCOPED_TRACE(row.name);
+        const std::string lines = write_one(ExportFormat::Mnemonic, row);
+        MnemonicReader reader(lines);
+        MnemonicRecord record;
+        ASSERT_TRUE(reader.next(record));
+        EXPECT_EQ(record.error, "");
+        EXPECT_EQ(record.image, row.expected);
+        EXPECT_FALSE(reader.next(record));
+    }
+}
+
+TEST(RecordWriter, MnemonicEscapesTheLineFormsCharacters) {
+    const std::string lines = write_one(ExportFormat::Mnemonic, round_trips()[0]);
+    EXPECT_NE(lines.find("=245  10$aCost: {dollar}5 {lcub}net{rcub} {bsol} each$cA. Author\r\n"), std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("=LDR  "), 0u);
+}
+
+// yaz-marcdump reads each format back into the ISO 2709 record expected.
+TEST(RecordWriter, YazReadsBackWhatIsWritten) {
+    if (!have("yaz-marcdump")) GTEST_SKIP() << "yaz-marcdump is not installed";
+    struct Reading {
+        ExportFormat format;
+        const char* yaz_input;
+    };
+    const Reading readings[] = {
+        {ExportFormat::MarcXml, "marcxml"}, {ExportFormat::Json, "json"}, {ExportFormat::Line, "line"}};
+    for (const Reading& reading : readings) {
+        for (const RoundTrip& row : round_trips()) {
+            SCOPED_TRACE(std::string(export_format_row(reading.format).name) + ": " + row.name);
+            // The line format has no escape for a "$" in data: its reader takes " $5" for a subfield.
+            if (reading.format == ExportFormat::Line && row.input.find('$') != std::string::npos) continue;
+            std::string written = write_one(reading.format, row);
+            if (reading.format == ExportFormat::Json) {
+                // yaz-marcdump reads one record, not an array of them.
+                ASSERT_EQ(written.substr(0, 2), "[\n");
+                ASSERT_EQ(written.substr(written.size() - 3), "\n]\n");
+                written = written.substr(2, written.size() - 4);
+            }
+            const CommandRun back = run_on(std::string("yaz-marcdump -i ") + reading.yaz_input + " -o marc", written);
+            EXPECT_EQ(back.status, 0);
+            EXPECT_EQ(back.out, row.expected) << written;
+        }
+    }
+}
+
+// Every record of the table in one output.
+std::string write_all(ExportFormat format) {
+    RecordWriter writer(format);
+    std::string out = writer.start();
+    for (const RoundTrip& row : round_trips()) {
+        auto record = record_new(MarcFormat::Usmarc);
+        test::load_raw(*record, row.input);
+        EXPECT_EQ(writer.write(row.input, export_charset(*record, row.charset), out), WriteResult::Written);
+    }
+    return out + writer.end();
+}
+
+TEST(RecordWriter, PeersAcceptWholeOutputs) {
+    struct Peer {
+        const char* name;
+        ExportFormat format;
+        const char* program;
+        std::string command;
+        std::string expected_out;
+    };
+    const Peer peers[] = {
+        {"xmllint, records", ExportFormat::MarcXml, "xmllint", "xmllint --noout", ""},
+        {"python json, records", ExportFormat::Json, "python3",
+         "python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))'", "5\n"},
+    };
+    for (const Peer& peer : peers) {
+        SCOPED_TRACE(peer.name);
+        if (!have(peer.program)) continue;
+        const std::string written = write_all(peer.format);
+        const CommandRun run = run_on(peer.command, written);
+        EXPECT_EQ(run.status, 0) << written;
+        EXPECT_EQ(run.out, peer.expected_out);
+    }
+}
+
+TEST(RecordWriter, AnOutputWithoutRecordsIsStillADocument) {
+    struct Empty {
+        ExportFormat format;
+        std::string expected;
+    };
+    const Empty empties[] = {
+        {ExportFormat::MarcXml, "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n</collection>\n"},
+        {ExportFormat::Json, "[\n]\n"},
+        {ExportFormat::Line, ""},
+        {ExportFormat::Utf8, ""},
+    };
+    for (const Empty& empty : empties) {
+        SCOPED_TRACE(export_format_row(empty.format).name);
+        RecordWriter writer(empty.format);
+        EXPECT_EQ(writer.start() + writer.end(), empty.expected);
+    }
+}
+
+// Latin-1 letters take two bytes each in UTF-8: a field of 6000 of them no
+// longer fits ISO 2709's four digits, and is refused where the output is
+// ISO 2709, written where it is not. Nothing of a refused record is left in
+// the output.
+TEST(RecordWriter, AFieldTooLongInUtf8IsRefusedOnlyByIso2709Outputs) {
+    const std::string image =
+        iso2709(leader_with(' '), {data_field("245", "  ", {{'a', std::string(6000, '\xE9')}})});
+    struct Case {
+        ExportFormat format;
+        WriteResult result;
+    };
+    const Case cases[] = {
+        {ExportFormat::Utf8, WriteResult::TooLong},    {ExportFormat::Mnemonic, WriteResult::TooLong},
+        {ExportFormat::MarcXml, WriteResult::Written}, {ExportFormat::Json, WriteResult::Written},
+        {ExportFormat::Iso2709, WriteResult::Written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(export_format_row(c.format).name);
+        RecordWriter writer(c.format);
+        std::string out = "before";
+        EXPECT_EQ(writer.write(image, ViewerCharset::Latin1, out), c.result);
+        if (c.result != WriteResult::Written) {
+            EXPECT_EQ(out, "before");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellumin
