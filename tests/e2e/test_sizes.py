@@ -44,7 +44,10 @@ def records_of(path):
 
 
 def expect_counter(checks, terminal, key, wanted):
-    terminal.send_keys(key)
+    # A key that leaves the counter as it was (Home on the first record)
+    # shows nothing: it is taken before the next key, which would otherwise be
+    # typed ahead and dropped.
+    terminal.send_keys_taken(key)
     try:
         terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key))
     except AssertionError as error:

@@ -98,7 +98,7 @@ def indic_vowel_signs(checks, binary, workdir):
         # One character at a time, each once the one before shows: the viewer
         # drops keys typed ahead of each question.
         for i in range(len(INDIC)):
-            terminal.send_literal(INDIC[i])
+            terminal.send_keys_taken(INDIC[i], literal=True)
             typed = "Search for:  " + INDIC[: i + 1].rstrip()
             terminal.wait_until(lambda lines: any(typed in line for line in lines), "%r typed" % INDIC[: i + 1])
         field = next(line for line in terminal.text() if "Search for:" in line)

@@ -87,7 +87,7 @@ void load_raw(MarcRecord& record, const std::string& bytes) {
     std::memcpy(record.raw.get(), bytes.data(), bytes.size());
     record.raw[bytes.size()] = 0;
     record.raw_size = static_cast<std::uint32_t>(bytes.size());
-    record.record_length = static_cast<std::uint16_t>(bytes.size());
+    record.record_length = static_cast<std::uint32_t>(bytes.size());
 }
 
 std::string raw_bytes(const MarcRecord& record) {
