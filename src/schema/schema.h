@@ -84,4 +84,8 @@ struct Schema {
     const FieldDef* field(std::string_view tag) const;
 };
 
+// A tag for local use, which no format defines: one holding a letter, or a 9
+// in its first or second place (9XX, and the X9X blocks).
+bool is_local_tag(std::string_view tag);
+
 }  // namespace vellumin

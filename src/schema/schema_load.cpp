@@ -209,6 +209,13 @@ const PositionType* FieldDef::type(std::string_view name) const {
     return nullptr;
 }
 
+bool is_local_tag(std::string_view tag) {
+    for (char c : tag) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    }
+    return (!tag.empty() && tag[0] == '9') || (tag.size() > 1 && tag[1] == '9');
+}
+
 const FieldDef* Schema::field(std::string_view tag) const {
     const auto it = std::lower_bound(fields.begin(), fields.end(), tag,
                                      [](const FieldDef& def, std::string_view key) { return def.tag < key; });

@@ -167,6 +167,17 @@ TEST(AvramSchema, CodeRanges) {
     }
 }
 
+TEST(AvramSchema, LocalTags) {
+    for (const char* tag : {"900", "999", "590", "099", "69X", "ABC", "a10", "9"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_TRUE(is_local_tag(tag));
+    }
+    for (const char* tag : {"245", "008", "019", "500", "", "LDR"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(is_local_tag(tag), std::string(tag) == "LDR");
+    }
+}
+
 std::string temp_path(const char* name) {
     return std::string(::testing::TempDir()) + "vellumin_schema_" + std::to_string(::getpid()) + "_" + name;
 }
