@@ -321,10 +321,43 @@ std::string apply(const Given& given, StartSettings& settings) {
         settings.search = text;
         return "";
     }
+    case OptionId::Find:
+    case OptionId::Count:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
         break;
+    }
+    return "";
+}
+
+// A batch run's options, from the command line alone.
+std::string apply_batch(const std::vector<Given>& given, Invocation& invocation) {
+    BatchRequest& batch = invocation.batch;
+    for (const Given& one : given) {
+        switch (one.option->id) {
+        case OptionId::Find:
+            if (one.value.empty()) return told("", fill_message(messages::EMPTY_VALUE, {one.option->long_form}));
+            if (!decode_utf8(one.value, batch.find)) {
+                return told("", fill_message(messages::FIND_NOT_UTF8, {quoted(valid_utf8(one.value))}));
+            }
+            break;
+        case OptionId::Count:
+            batch.count = true;
+            break;
+        case OptionId::Charset: {
+            const std::string problem = apply(one, invocation.settings);
+            if (!problem.empty()) return problem;
+            batch.charset = invocation.settings.charset;
+            break;
+        }
+        default: {
+            // The viewer's other options are checked, and have no effect here.
+            const std::string problem = apply(one, invocation.settings);
+            if (!problem.empty()) return problem;
+            break;
+        }
+        }
     }
     return "";
 }
@@ -347,12 +380,29 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         invocation.problem = command_line.problem;
         return invocation;
     }
+    bool finds = false;
+    bool counts = false;
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
                                                                  : Invocation::Action::Version;
             return invocation;
         }
+        finds = finds || given.option->id == OptionId::Find;
+        counts = counts || given.option->id == OptionId::Count;
+    }
+    if (finds || counts) {
+        std::string problem = finds ? apply_batch(command_line.given, invocation)
+                                    : told("", fill_message(messages::COUNT_WITHOUT_FIND, {}));
+        if (problem.empty() && !command_line.has_file) problem = told("", fill_message(messages::FIND_WITHOUT_FILE, {}));
+        if (!problem.empty()) {
+            invocation.action = Invocation::Action::Refused;
+            invocation.problem = problem;
+            return invocation;
+        }
+        invocation.action = Invocation::Action::Find;
+        invocation.file = command_line.file;
+        return invocation;
     }
 
     std::vector<Given> all;

@@ -20,7 +20,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, Find, Count, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -31,13 +31,16 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 7> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 9> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
      "fields and subfields: stored (as held) or sorted (o)"},
     {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
     {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
+    {OptionId::Find, nullptr, "--find", "QUERY", nullptr,
+     "write the records QUERY matches to standard output"},
+    {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
@@ -62,18 +65,28 @@ struct SettingsSources {
 // variable is unset, empty or not an absolute path; empty without a home.
 std::string settings_file_path(const char* xdg_config_home, const char* home);
 
+// What a batch run (--find) is asked for. Such a run reads the command line
+// only: neither the settings file nor VELLUMIN.
+struct BatchRequest {
+    std::u32string find;                      // the query as given
+    bool count = false;                       // --count: the number of matches instead of the records
+    ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
+};
+
 struct Invocation {
-    enum class Action { View, Help, Version, NoFile, Refused };
+    enum class Action { View, Help, Version, NoFile, Refused, Find };
     Action action = Action::View;
     StartSettings settings;
-    std::string file;     // View: the file named, "-" for standard input
+    std::string file;     // View, Find: the file named, "-" for standard input
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
+    BatchRequest batch;   // Find
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A
 // missing settings file is no problem; one that cannot be read is. -h and -V
-// are answered without reading the defaults. The first argument that is not
-// an option names the file; further ones are ignored.
+// are answered without reading the defaults, and so is --find, which reads the
+// command line alone. The first argument that is not an option names the
+// file; further ones are ignored.
 Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
 
 // The options part of --help: one line or more per row of OPTION_TABLE, then

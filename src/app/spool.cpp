@@ -214,4 +214,31 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
     return result;
 }
 
+SpoolResult spool_input_quietly(int source, int copy) {
+    SpoolResult result;
+    Copier copier(copy);
+    std::vector<unsigned char> chunk(SPOOL_CHUNK);
+    for (;;) {
+        const ssize_t got = ::read(source, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (!copier.finish()) result.outcome = write_failure();
+            else if (got < 0) result.outcome = SpoolOutcome::ReadFailed;
+            else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
+            break;
+        }
+        if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) {
+            result.outcome = write_failure();
+            break;
+        }
+        if (copier.damaged()) {
+            result.outcome = SpoolOutcome::Damaged;
+            break;
+        }
+    }
+    result.bytes = copier.written();
+    ::lseek(copy, 0, SEEK_SET);
+    return result;
+}
+
 }  // namespace vellumin

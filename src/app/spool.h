@@ -41,5 +41,8 @@ struct SpoolResult {
 // even while the source delivers nothing. On return the copy is positioned at
 // its start. Neither descriptor is closed.
 SpoolResult spool_input(Platform& platform, int source, int copy);
+// The same copy for a run without a screen: blocking reads, no window and no
+// Esc (never Escaped).
+SpoolResult spool_input_quietly(int source, int copy);
 
 }  // namespace vellumin

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/find_batch.h"
 #include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"
@@ -42,9 +43,13 @@ constexpr const char* STDIN_ARGUMENT = "-";
 constexpr const char* USAGE_HELP =
     "Usage: vellumin [OPTIONS] FILE\n"
     "       vellumin [OPTIONS] -   read the records from standard input\n"
+    "       vellumin --find QUERY [--count] [--charset NAME] FILE|-\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
     "gzip-compressed, one record at a time in a terminal of 80 x 24 or more.\n"
+    "With --find it shows nothing: it writes the records that match QUERY (a query\n"
+    "or a text, as F7 takes them) to standard output, and its exit status is 0\n"
+    "when one matched, 1 when none did, 2 on an error.\n"
     "\n";
 
 constexpr const char* HELP_END =
@@ -115,6 +120,9 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         std::fprintf(out, "vellumin %s\n", VELLUMIN_VERSION);
         std::fflush(out);
         return 0;
+    case Invocation::Action::Find:
+        // No terminal: the records go to out, the problems to standard error.
+        return run_find(invocation, out, environment.err != nullptr ? environment.err : stderr);
     case Invocation::Action::View:
         break;
     }

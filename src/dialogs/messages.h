@@ -114,6 +114,15 @@ inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a contro
 inline constexpr const char* SEARCH_TOO_LONG = "the search text %s is longer than the Search field's %s cells";
 inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
 
+// On standard error, after "vellumin: ", in a batch run (--find). The input's
+// failures are told with the messages above; each "%s" is filled in turn.
+inline constexpr const char* OUTPUT_WRITE_FAILED = "can't write to standard output: %s";
+// The input's name, how many damaged records it holds and "s" unless that is 1.
+inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
+inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";
+inline constexpr const char* COUNT_WITHOUT_FIND = "--count counts what --find finds: give --find QUERY";
+inline constexpr const char* FIND_WITHOUT_FILE = "--find reads a file: name one, or - for standard input";
+
 }  // namespace vellumin::messages
 
 namespace vellumin {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,7 +56,9 @@ struct PieceView {
 struct PieceOutcome {
     std::int64_t count = 0;
     std::int64_t tally = 0;  // a second count the piece function keeps as it likes
+    std::int64_t matched = 0;  // a third: the records a test held for, where they are counted
     std::vector<std::uint32_t> marks;
+    std::string bytes;       // what the piece function made for the caller to pass on, in piece order
     bool overflow = false;
     bool found = false;
 };

@@ -1,0 +1,326 @@
+// The shared part of the batch runs: the input opened and copied as the viewer
+// does it, the walk over the records that begin in each piece (as the finders
+// walk them: at the first record's byte and after each terminator), and the
+// calling thread writing the pieces' output in piece order.
+#include "app/batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "app/spool.h"
+#include "dialogs/messages.h"
+#include "platform/file_facts.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr const char* STDIN_ARGUMENT = "-";
+constexpr std::size_t PADDING_CHECK_BUFFER = 64 * 1024;
+constexpr int TAKER_WAIT_MS = 50;
+
+std::string strip_console_line(const std::string& line) {
+    // console_line frames a message for standard output: here it is one line.
+    std::string text = line;
+    while (!text.empty() && text.front() == '\n') text.erase(0, 1);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::string message_line(const char* format, const std::string& name) {
+    return strip_console_line(console_line(format, name));
+}
+
+// Whether [from, to) holds a byte that is not padding; bytes that cannot be
+// read count as more than padding.
+bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
+    std::vector<std::uint8_t> buffer(PADDING_CHECK_BUFFER);
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, PADDING_CHECK_BUFFER));
+        const std::int64_t got = file.read_at(buffer.data(), want, from);
+        if (got <= 0) return true;
+        const auto end = buffer.begin() + got;
+        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
+        from += got;
+    }
+    return false;
+}
+
+// The descriptor of the input; -1 with the problem said.
+int open_input(const std::string& argument, const std::string& name, std::string& problem) {
+    const bool from_stdin = argument == STDIN_ARGUMENT;
+    int fd = -1;
+    if (from_stdin) {
+        if (isatty(STDIN_FILENO)) {
+            problem = message_line(messages::STDIN_IS_TERMINAL, "");
+            return -1;
+        }
+        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    } else {
+        // Without blocking, so that a FIFO with no writer cannot hold the open.
+        fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    }
+    if (fd >= 0) {
+        const int status = fcntl(fd, F_GETFL);
+        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd < 0) {
+        problem = message_line(errno == ENOENT || errno == ENOTDIR ? messages::FILE_NOT_FOUND : messages::FILE_NOT_OPENED,
+                               name);
+        return -1;
+    }
+    if (!from_stdin && isatty(fd)) {
+        problem = message_line(messages::FILE_IS_TERMINAL, name);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Holds SIGPIPE off the calling thread (and the workers it starts) while a
+// run writes, so that a reader that went away is a write failure told as
+// EPIPE; a SIGPIPE raised meanwhile is taken before the mask is put back.
+class SigpipeHeld {
+public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+    }
+    ~SigpipeHeld() {
+        if (!held_) return;
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1 && sigismember(&before_, SIGPIPE) == 0) {
+            const timespec none {0, 0};
+            sigtimedwait(&pipe_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+private:
+    sigset_t pipe_ {};
+    sigset_t before_ {};
+    bool held_ = false;
+};
+
+// Writes all of bytes to fd, waiting when a descriptor left non-blocking is
+// full; false with errno set when it refuses them.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd waiting {fd, POLLOUT, 0};
+                ::poll(&waiting, 1, -1);
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The records that begin in a piece: at the first record's byte, or right
+// after a terminator. A last stretch of padding is no record. Each record the
+// work appended bytes for gets two marks when numbered: its ordinal in the
+// piece and the end of its bytes.
+PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered) {
+    const MarcRecord& separators = *input.separators;
+    const std::uint8_t terminator = separators.record_terminator;
+    const std::int64_t first = input.begin;
+    const std::int64_t file_end = input.end;
+    return [&separators, terminator, first, file_end, work = std::move(work), numbered](const PieceView& piece,
+                                                                                       PieceOutcome& outcome) {
+        const std::uint8_t* const data_end = piece.data + piece.size;
+        const std::uint8_t* start = nullptr;
+        if (piece.begin == first) {
+            start = piece.at(piece.begin);
+        } else {
+            const std::uint8_t* from = piece.at(piece.begin - 1);
+            const void* hit = std::memchr(from, terminator, static_cast<std::size_t>(piece.at(piece.end) - from));
+            if (hit == nullptr) return;
+            start = static_cast<const std::uint8_t*>(hit) + 1;
+        }
+        const std::uint8_t* const piece_end = piece.at(piece.end);
+        while (start < piece_end) {
+            if (piece.stop_requested()) return;
+            const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
+            if (hit == nullptr && piece.data_end() == file_end && std::all_of(start, data_end, is_padding_byte)) {
+                return;  // the padding after the last record
+            }
+            BatchRecord record;
+            record.bytes = start;
+            record.available = data_end - start;
+            record.length = image_length(start, record.available);
+            record.damaged = record.length == 0 || check_image(separators, start, record.length).result != CheckResult::Ok;
+            const std::size_t before = outcome.bytes.size();
+            if (work(record, outcome.bytes)) ++outcome.matched;
+            if (record.damaged) ++outcome.tally;
+            if (numbered && outcome.bytes.size() != before) {
+                outcome.marks.push_back(static_cast<std::uint32_t>(outcome.count));
+                outcome.marks.push_back(static_cast<std::uint32_t>(outcome.bytes.size()));
+            }
+            ++outcome.count;
+            if (hit == nullptr) return;
+            start = static_cast<const std::uint8_t*>(hit) + 1;
+        }
+    };
+}
+
+}  // namespace
+
+bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem) {
+    input.name = argument == STDIN_ARGUMENT ? messages::STDIN_NAME : argument;
+    const int fd = open_input(argument, input.name, problem);
+    if (fd < 0) return false;
+    input.file.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
+    if (input_needs_copy(fd)) {
+        const std::string dir = temporary_directory();
+        const int copy_fd = open_unlinked_temporary(dir);
+        if (copy_fd < 0) {
+            problem = message_line(messages::NO_TEMPORARY_FILE, dir);
+            return false;
+        }
+        const SpoolResult copied = spool_input_quietly(fd, copy_fd);
+        switch (copied.outcome) {
+        case SpoolOutcome::NoRoom:
+        case SpoolOutcome::WriteFailed:
+            ::close(copy_fd);
+            problem = message_line(copied.outcome == SpoolOutcome::NoRoom ? messages::COPY_NO_ROOM
+                                                                          : messages::COPY_WRITE_FAILED,
+                                   input.name);
+            return false;
+        case SpoolOutcome::Damaged:
+            input.copy_problem = message_line(messages::COPY_DAMAGED, input.name);
+            break;
+        case SpoolOutcome::ReadFailed:
+            input.copy_problem = message_line(messages::READ_FAILED, input.name);
+            break;
+        case SpoolOutcome::Escaped:
+        case SpoolOutcome::Copied:
+            break;
+        }
+        input.file.close();
+        input.file.adopt(copy_fd, ByteStream::Mode::Read, 64 * 1024);
+    }
+    input.end = std::max<std::int64_t>(posix_file_length(input.file.fd()), 0);
+
+    const FormatGuess guess = guess_format(input.file);
+    if (guess.format == MarcFormat::Unknown) {
+        // Nothing but padding (an empty pipe among them) holds no records; anything else is not MARC.
+        if (holds_more_than_padding(input.file, 0, input.end)) {
+            problem = message_line(messages::NOT_MARC, input.name);
+            return false;
+        }
+        input.begin = input.end;
+        return true;
+    }
+    input.separators = record_new(guess.format);
+    if (!input.separators) {
+        problem = std::strerror(ENOMEM);
+        return false;
+    }
+    if (guess.start >= 0) {
+        input.begin = guess.start;
+    } else {
+        skip_blanks(*input.separators, input.file);
+        input.begin = input.file.tell();
+    }
+    return true;
+}
+
+BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int out_fd, const BatchNumbering& numbering,
+                      const PieceScanSettings& settings) {
+    BatchTotals totals;
+    if (input.separators && input.end > input.begin) {
+        const SigpipeHeld sigpipe_held;
+        PieceRange range;
+        range.begin = input.begin;
+        range.end = input.end;
+        range.file_end = input.end;
+        range.lead = 1;
+        range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
+        const ByteStream& file = input.file;
+        const PieceReader reader = [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
+            return file.read_at(dest, count, offset);
+        };
+        const bool numbered = static_cast<bool>(numbering);
+        PieceScan scan(reader, range, settings, [&] { return record_walker(input, make_work(), numbered); });
+        PieceOutcome outcome;
+        PieceView piece;
+        std::string numbered_bytes;
+        bool writing = true;
+        while (writing) {
+            while (writing && scan.take_next(outcome, piece)) {
+                std::string_view out = outcome.bytes;
+                if (numbered && !outcome.bytes.empty()) {
+                    numbered_bytes.clear();
+                    std::size_t made_from = 0;
+                    for (std::size_t m = 0; m + 1 < outcome.marks.size(); m += 2) {
+                        const std::size_t made_to = outcome.marks[m + 1];
+                        numbering(totals.records + outcome.marks[m] + 1,
+                                  std::string_view(outcome.bytes).substr(made_from, made_to - made_from),
+                                  numbered_bytes);
+                        made_from = made_to;
+                    }
+                    out = numbered_bytes;
+                }
+                totals.records += outcome.count;
+                totals.counted += outcome.matched;
+                totals.damaged += outcome.tally;
+                if (!out.empty() && !write_all(out_fd, out)) {
+                    totals.problem = fill_message(messages::OUTPUT_WRITE_FAILED, {std::strerror(errno)});
+                    writing = false;
+                    scan.stop();
+                }
+            }
+            if (!writing || scan.finished()) break;
+            scan.wait(TAKER_WAIT_MS);
+        }
+        if (writing && scan.read_failed()) totals.problem = message_line(messages::READ_FAILED, input.name);
+    }
+    if (totals.problem.empty()) totals.problem = input.copy_problem;
+    return totals;
+}
+
+bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem) {
+    const SigpipeHeld sigpipe_held;
+    if (write_all(out_fd, bytes)) return true;
+    problem = fill_message(messages::OUTPUT_WRITE_FAILED, {std::strerror(errno)});
+    return false;
+}
+
+void tell_batch(std::FILE* err, const std::string& line) {
+    std::fprintf(err, "vellumin: %s\n", line.c_str());
+    std::fflush(err);
+}
+
+int batch_status(const BatchTotals& totals) {
+    if (!totals.problem.empty()) return BATCH_FAILED;
+    return totals.counted > 0 ? BATCH_COUNTED : BATCH_NONE_COUNTED;
+}
+
+}  // namespace vellumin

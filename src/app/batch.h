@@ -1,0 +1,94 @@
+// The batch runs: no screen and no keys. The input is opened as the viewer
+// opens it (a file, or "-" for standard input; a pipe, a FIFO or gzip data is
+// first copied into an unlinked temporary file), every record of it is handed
+// to workers over pieces of the file on the CPUs the process may use
+// (scan/piece_scan.h), and what the workers make of the records is written to
+// an output descriptor in file order. The exit statuses follow grep's: 0 when
+// a record counted, 1 when none did, 2 on an error. What a run tells goes to
+// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h.
+//
+// A run names what it does with a record in a BatchWork; the opening, the
+// workers, the ordered output and the status are shared here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "marc/byte_stream.h"
+#include "marc/marc.h"
+#include "scan/piece_scan.h"
+
+namespace vellumin {
+
+inline constexpr int BATCH_COUNTED = 0;       // some record counted (matched)
+inline constexpr int BATCH_NONE_COUNTED = 1;  // no record did, or the input holds none
+inline constexpr int BATCH_FAILED = 2;        // the query, the input or the output failed
+
+struct BatchInput {
+    std::string name;  // what the messages call it: the path, or "standard input"
+    ByteStream file;
+    // The separators of the records (the format's record), for the structure
+    // check; none when the input holds nothing but padding.
+    std::unique_ptr<MarcRecord> separators;
+    std::int64_t begin = 0;  // the first record's first byte
+    std::int64_t end = 0;    // the end of the input
+    // A problem met while the input was copied (compressed data damaged or cut
+    // short, a read error): the records that came before it are run, and then
+    // it is told and the run fails. Empty when there was none.
+    std::string copy_problem;
+};
+
+// Opens argument ("-": standard input, which must not be a terminal) and finds
+// where its records begin; false with the line to tell (without "vellumin: ")
+// when it cannot be had or holds something other than MARC records.
+bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem);
+
+// One record as a worker sees it.
+struct BatchRecord {
+    const std::uint8_t* bytes = nullptr;  // its first byte
+    std::int64_t available = 0;           // bytes read from there on: the whole image when it has one
+    std::int32_t length = 0;              // its image's length (image_length); 0 when it has none
+    bool damaged = false;                 // it cannot be read or fails the structure check
+};
+
+// What a run does with one record, on a worker's thread: appends what it
+// writes for the record to out, and returns whether the record counts. Each
+// worker makes its own (BatchWorkMaker), so a work may keep state.
+using BatchWork = std::function<bool(const BatchRecord& record, std::string& out)>;
+using BatchWorkMaker = std::function<BatchWork()>;
+// When a run needs the records' numbers (1-based, in file order): called on the
+// calling thread, in file order, for each record whose work appended bytes,
+// with those bytes; what it appends to out is written in their place.
+using BatchNumbering = std::function<void(std::int64_t number, std::string_view made, std::string& out)>;
+
+struct BatchTotals {
+    std::int64_t records = 0;  // records handed to the work
+    std::int64_t counted = 0;  // those it returned true for
+    std::int64_t damaged = 0;  // those among them that are damaged
+    // Empty when every record was run and every byte written; otherwise the
+    // line to tell (a read or write failure, or the input's copy_problem).
+    std::string problem;
+};
+
+// Runs work over every record of input, writing what it makes to out_fd in
+// file order. A write that fails (EPIPE, ENOSPC, ...) ends the run; SIGPIPE is
+// held off while it runs, so a closed pipe is an error told, not the end of the
+// process. settings: the pieces and workers (tests make them tiny).
+BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int out_fd,
+                      const BatchNumbering& numbering = {}, const PieceScanSettings& settings = {});
+
+// Writes bytes to out_fd as run_batch writes, SIGPIPE held off; false with
+// the line to tell when the output refuses them.
+bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem);
+
+// "vellumin: line" on err, on a line of its own.
+void tell_batch(std::FILE* err, const std::string& line);
+
+// What totals end in: BATCH_FAILED with a problem, else BATCH_COUNTED or BATCH_NONE_COUNTED.
+int batch_status(const BatchTotals& totals);
+
+}  // namespace vellumin

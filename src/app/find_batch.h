@@ -1,0 +1,21 @@
+// vellumin --find QUERY FILE: the records a query matches, byte for byte, on
+// standard output in file order, or with --count their number; a batch run
+// (app/batch.h). Records are matched as F7 matches them, their texts read as
+// the Fields view shows them under the conversion asked for (Auto deciding per
+// record unless --charset names another). A damaged record is never matched,
+// whatever the query, not even by "not 856": nothing can be said of fields
+// that cannot be read. How many were left out is told on standard error.
+#pragma once
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "scan/piece_scan.h"
+
+namespace vellumin {
+
+// The run for an Invocation of Action::Find; the exit status. The records go
+// to out's descriptor, unbuffered; the count through out. Problems go to err.
+int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings = {});
+
+}  // namespace vellumin

@@ -1,0 +1,227 @@
+// --find and --count in the process: which records a query selects and in
+// what order, the bytes written against the source's, the exit statuses, the
+// conversion texts are read with, and damaged records. The file is cut into
+// tiny pieces over several workers as well as read whole, so a record that
+// crosses a piece and the order of the pieces' output are both exercised. The
+// runs as a program (standard input, gzip, pipes, no terminal) are in
+// tests/batch/test_find.py.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/find_batch.h"
+#include "app/options.h"
+#include "app_fixture.h"
+
+namespace vellumin::test {
+namespace {
+
+struct FindRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    return text;
+}
+
+// vellumin with args (after the program's name), as run_viewer reads them.
+FindRun find(const std::vector<std::string>& args, const PieceScanSettings& settings = {}) {
+    std::vector<std::string> all = {"vellumin"};
+    all.insert(all.end(), args.begin(), args.end());
+    FindRun run;
+    const Invocation invocation = read_invocation(all, {});
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (invocation.action == Invocation::Action::Find) {
+        run.status = run_find(invocation, out, err, settings);
+    } else {
+        run.status = invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+        std::fputs(invocation.problem.c_str(), err);
+    }
+    run.out = read_all(out);
+    run.err = read_all(err);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+// Small and large pieces, one worker and several.
+const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
+
+std::string lead_with(std::string record, std::size_t at, char c) {
+    record[at] = c;
+    return record;
+}
+
+class FindBatch : public ViewerRun {
+protected:
+    // Five records: a book with an 856, a map, a book in Russian, a record
+    // whose directory is broken, and a book with neither.
+    std::vector<std::string> records = {
+        marc_record({{"001", "ocm001"}, {"008", std::string(35, ' ') + "eng d"}, {"245", "10\x1f" "aNeedlework /\x1f" "cAnn."},
+                     {"856", "40\x1fuhttp://example.org/1"}}),
+        lead_with(marc_record({{"001", "ocm002"}, {"245", "00\x1f" "aMaps of needlepoint"}}), 6, 'e'),
+        marc_record({{"001", "ocm003"}, {"008", std::string(35, ' ') + "rus d"}, {"245", "10\x1f" "aMaoïsme"}}),
+        lead_with(marc_record({{"001", "ocm004"}, {"245", "10\x1f" "aNeedlework, damaged"}}), 28, 'X'),
+        marc_record({{"001", "ocm005"}, {"245", "14\x1f" "aThe needle"}}),
+    };
+    std::string whole() const {
+        std::string file;
+        for (const std::string& r : records) file += r;
+        return file;
+    }
+    std::string picked(const std::vector<int>& numbers) const {
+        std::string bytes;
+        for (int n : numbers) bytes += records[static_cast<std::size_t>(n - 1)];
+        return bytes;
+    }
+};
+
+TEST_F(FindBatch, WritesTheMatchingRecordsWholeInFileOrder) {
+    const std::string path = write_file("five.mrc", "\n  " + whole() + " \n\n").string();
+    struct Row {
+        const char* name;
+        const char* query;
+        std::vector<int> records;
+    };
+    const Row rows[] = {
+        {"a plain text, as F7", "needle", {1, 2, 5}},
+        {"a field is there", "856", {1}},
+        {"not: damaged records stay out", "not 856", {2, 3, 5}},
+        {"a subfield contains, marks folded", "245$a:maoisme", {3}},
+        {"equals the whole text", "001=OCM005", {5}},
+        {"positions of the leader", "LDR/06=e", {2}},
+        {"positions of a control field", "008/35-37=rus", {3}},
+        {"a regular expression", "245$a~[Nn]eedle(work|point)", {1, 2}},
+        {"an indicator", "245^2=4", {5}},
+        {"and, or, parentheses", "(245$a:needle and not 856) or 008/35-37=rus", {2, 3, 5}},
+        {"nothing matches", "245$a:quilting", {}},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            const FindRun run = find({"--find", row.query, path}, cut);
+            EXPECT_EQ(run.status, row.records.empty() ? 1 : 0);
+            EXPECT_EQ(run.out, picked(row.records));
+            EXPECT_EQ(run.err, "vellumin: " + path + ": 1 damaged record left out: no query matches a damaged record\n");
+            const FindRun counted = find({"--count", "--find", row.query, path}, cut);
+            EXPECT_EQ(counted.status, run.status);
+            EXPECT_EQ(counted.out, std::to_string(row.records.size()) + "\n");
+        }
+    }
+}
+
+TEST_F(FindBatch, ManyRecordsComeOutInFileOrderWhateverThePieces) {
+    std::string file;
+    std::string expected;
+    for (int i = 1; i <= 400; ++i) {
+        const std::string record = marc_record({{"001", std::to_string(i)}, {"245", i % 3 == 0 ? "10\x1f" "athird" : "10\x1f" "aother"}});
+        file += record;
+        if (i % 3 == 0) expected += record;
+    }
+    const std::string path = write_file("many.mrc", file).string();
+    for (const PieceScanSettings& cut : CUTS) {
+        SCOPED_TRACE(cut.piece_size);
+        const FindRun run = find({"--find", "245$a=third", path}, cut);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(find({"--find", "245$a=third", "--count", path}, cut).out, "133\n");
+    }
+}
+
+TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
+    write_file("text.txt", "Just some text, long enough to have a leader of twenty-four bytes\n");
+    const std::string good = write_file("one.mrc", titled_record("Needlework")).string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"a query that does not parse, with its place", {"--find", "245$a:x and", good},
+         "vellumin: Bad query: a tag, LDR, not or ( was wanted at character 12\n  245$a:x and\n             ^\n"},
+        {"a missing file", {"--find", "245", "nope.mrc"}, "vellumin: Can't find the file nope.mrc\n"},
+        {"not MARC", {"--find", "245", "text.txt"}, "vellumin: text.txt doesn't appear to be a MARC file\n"},
+        {"--count without --find", {"--count", good}, "vellumin: --count counts what --find finds: give --find QUERY"},
+        {"--find without a file", {"--find", "245"}, "vellumin: --find reads a file: name one, or - for standard input"},
+        {"an empty query", {"--find=", good}, "vellumin: --find is empty"},
+        {"a conversion that is none", {"--find", "245", "--charset", "ebcdic", good},
+         "vellumin: no conversion named \"ebcdic\"; the names are DOS, Win, UTF-8, Auto, Unicode, MARC-8, ISO 5426, "
+         "Win-1251 full, Latin-1, KOI8-R"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FindRun run = find(row.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+TEST_F(FindBatch, AnInputOfNothingButPaddingHoldsNoMatch) {
+    for (const std::string& bytes : {std::string(), std::string("\n\n  \x1a", 5)}) {
+        SCOPED_TRACE(bytes.size());
+        const std::string path = write_file("empty.mrc", bytes).string();
+        const FindRun run = find({"--find", "245", "--count", path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "0\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(FindBatch, TextsAreReadWithAutoUnlessACharsetIsNamed) {
+    // The same name in CP1251 under a leader that declares no Unicode, and in
+    // UTF-8 under one that does (leader/09 "a").
+    const std::string cp1251 = marc_record({{"001", "a"}, {"245", "10\x1f" "a\xcf\xf3\xf8\xea\xe8\xed"}});
+    const std::string utf8 = lead_with(marc_record({{"001", "b"}, {"245", "10\x1f" "aПушкин"}}), 9, 'a');
+    const std::string path = write_file("names.mrc", cp1251 + utf8).string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> charset;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"Auto decides for each record: both", {}, cp1251 + utf8},
+        {"Win reads both as CP1251", {"--charset", "win"}, cp1251},
+        {"UTF-8 reads both as UTF-8", {"--charset=UTF-8"}, utf8},
+        {"KOI8-R reads neither", {"--charset", "koi8-r"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"--find", "245$a=пушкин", path};
+        args.insert(args.end(), row.charset.begin(), row.charset.end());
+        const FindRun run = find(args);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.status, row.out.empty() ? 1 : 0);
+    }
+}
+
+TEST_F(FindBatch, TheSettingsOfTheViewerDoNotReachABatchRun) {
+    // A settings file that the viewer would refuse, and one that picks DOS:
+    // --find reads neither.
+    const std::string path = write_file("one.mrc", lead_with(titled_record("Пушкин"), 9, 'a')).string();
+    write_file("bad.conf", "charset = nothing\n");
+    write_file("dos.conf", "charset = dos\n");
+    for (const char* conf : {"bad.conf", "dos.conf"}) {
+        SCOPED_TRACE(conf);
+        SettingsSources sources;
+        sources.settings_file = (dir() / conf).string();
+        sources.options_variable = "--charset=koi8-r";
+        const Invocation invocation = read_invocation({"vellumin", "--find", "пушкин", path}, sources);
+        ASSERT_EQ(invocation.action, Invocation::Action::Find);
+        EXPECT_EQ(invocation.batch.charset, ViewerCharset::Auto);
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
