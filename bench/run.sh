@@ -12,6 +12,9 @@
 #     shortest records with a field (39 bytes, 27.5 million), and for the 1 GiB
 #     file under `taskset -c 0`, `-c 0,1` and `-c 0-3`, cat under the same
 #     taskset, each with its peak RSS;
+#   - --find (1 % of the records by 001, one record, a subfield word, a regular
+#     expression, every record) on the 1 GiB file next to cat, and --count next
+#     to grep -c -F, each with the ratio and the peak RSS;
 #   - on the file of 5 million records, the time of End, Home and a jump to the
 #     middle record, with the index_step of the scan ($REPEATS loads each, default 50);
 #   - first of all, the median time of a Fields view redraw of the longest record
@@ -20,7 +23,8 @@
 #   - then the screen (screen_bench): a full redraw of the Fields view of a long
 #     record at 80 x 25 and 300 x 100 in microseconds, and the bytes the terminal
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
-#     those of the whole screen. `bench/run.sh screen` runs these two alone.
+#     those of the whole screen. `bench/run.sh screen` runs these two alone,
+#     `bench/run.sh batch` the batch runs alone.
 # Needs about 2.7 GB of disk in $BENCH_DIR and as much free memory for the page cache.
 set -euo pipefail
 
@@ -47,36 +51,100 @@ build_step() {
 }
 build_step "$repo/tools/install-deps"
 build_step cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMIN_BENCH=ON -DVELLUMIN_TESTS=OFF
-build_step cmake --build "$build" -j4 --target open_bench redraw_bench screen_bench
+build_step cmake --build "$build" -j4 --target open_bench redraw_bench screen_bench vellumin
 bin="$build/open_bench"
 
-"$build/redraw_bench" "${CORPUS_DIR:-$repo/../shared/corpus}"
-"$build/screen_bench"
-[ "${1:-}" = screen ] && exit 0
+only="${1:-}"  # screen or batch: those parts alone
+if [ "$only" != batch ]; then
+    "$build/redraw_bench" "${CORPUS_DIR:-$repo/../shared/corpus}"
+    "$build/screen_bench"
+fi
+[ "$only" = screen ] && exit 0
 
 mkdir -p "$bench_dir"
 if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large" "$large_bytes"; fi
-if [ ! -s "$small" ] || [ ! -s "$small.count" ]; then "$bin" make-small "$small" "$small_records"; fi
-if [ ! -s "$tiny" ] || [ ! -s "$tiny.count" ]; then "$bin" make-tiny "$tiny" "$large_bytes"; fi
-
-echo "files: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records;" \
-     "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
+if [ "$only" != batch ]; then
+    if [ ! -s "$small" ] || [ ! -s "$small.count" ]; then "$bin" make-small "$small" "$small_records"; fi
+    if [ ! -s "$tiny" ] || [ ! -s "$tiny.count" ]; then "$bin" make-tiny "$tiny" "$large_bytes"; fi
+    echo "files: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records;" \
+         "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
+    cat "$small" "$tiny" >/dev/null  # warm the page cache
+else
+    echo "file: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records"
+fi
 echo "machine: $(nproc) CPUs, $(uname -r), $(/bin/cat --version | head -n 1)"
-cat "$large" "$small" "$tiny" >/dev/null  # warm the page cache
+cat "$large" >/dev/null
 
-"$bin" compare "$large" 1GiB "$rounds"
-"$bin" compare "$small" "5M records" "$rounds" info  # the targets are set for the 1 GiB file
-# The shortest records with a field, 39 bytes each: the open at most as long as cat.
-"$bin" compare "$tiny" "1GiB of 39-byte records" "$rounds" 1.0
-# On fewer CPUs: the viewer and cat under the same taskset, side by side.
-for cpus in 0 0,1 0-3; do
-    taskset -c "$cpus" "$bin" compare "$large" "1GiB, taskset -c $cpus" "$rounds" 1.0
-done
-"$bin" jumps "$small" "5M records" "$repeats"
-"$bin" finders "$large" 1GiB "$rounds"
-# A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
-grep_out="$(mktemp)"
-/usr/bin/time -f "%e %M" -o "$grep_out" grep -c -F "qzxjvk absent" "$large" >/dev/null || true
-read -r grep_s grep_kib < <(tail -n 1 "$grep_out")  # after a line on grep's exit status
-rm -f "$grep_out"
-echo "peer: grep -c -F over the 1 GiB file: ${grep_s} s, peak RSS $((grep_kib / 1024)) MiB"
+if [ "$only" != batch ]; then
+    "$bin" compare "$large" 1GiB "$rounds"
+    "$bin" compare "$small" "5M records" "$rounds" info  # the targets are set for the 1 GiB file
+    # The shortest records with a field, 39 bytes each: the open at most as long as cat.
+    "$bin" compare "$tiny" "1GiB of 39-byte records" "$rounds" 1.0
+    # On fewer CPUs: the viewer and cat under the same taskset, side by side.
+    for cpus in 0 0,1 0-3; do
+        taskset -c "$cpus" "$bin" compare "$large" "1GiB, taskset -c $cpus" "$rounds" 1.0
+    done
+    "$bin" jumps "$small" "5M records" "$repeats"
+    "$bin" finders "$large" 1GiB "$rounds"
+    # A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
+    grep_out="$(mktemp)"
+    /usr/bin/time -f "%e %M" -o "$grep_out" grep -c -F "qzxjvk absent" "$large" >/dev/null || true
+    read -r grep_s grep_kib < <(tail -n 1 "$grep_out")  # after a line on grep's exit status
+    rm -f "$grep_out"
+    echo "peer: grep -c -F over the 1 GiB file: ${grep_s} s, peak RSS $((grep_kib / 1024)) MiB"
+fi
+
+# --find and --count as a script runs them, next to cat and grep -c -F, each
+# pair alternating over $rounds rounds after a warm-up; medians and ratios.
+# `001~00$` picks 1 % of the records (every hundredth number); `001=...` one.
+viewer="$build/vellumin"
+# Seconds and peak RSS (KiB) of one run, its output to /dev/null.
+timed_run() {
+    local out start
+    out="$(mktemp)"
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$out" "$@" >/dev/null 2>&1 || true
+    echo "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$out")"
+    rm -f "$out"
+}
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# side_by_side LABEL PEER_LABEL PEER... -- VIEWER...: the two alternating,
+# each first in turn, after a round that warms up; medians, ratio, peak RSS.
+side_by_side() {
+    local label="$1" peer_label="$2"
+    shift 2
+    local peer=()
+    while [ "$1" != -- ]; do peer+=("$1"); shift; done
+    shift
+    local peer_times=() own_times=() rss=0 round turn s kib
+    for round in $(seq 0 "$rounds"); do
+        for turn in 0 1; do
+            if [ $(((round + turn) % 2)) -eq 0 ]; then
+                read -r s kib < <(timed_run "${peer[@]}")
+                [ "$round" -gt 0 ] && peer_times+=("$s")
+            else
+                read -r s kib < <(timed_run "$@")
+                if [ "$round" -gt 0 ]; then
+                    own_times+=("$s")
+                    [ "$kib" -gt "$rss" ] && rss="$kib"
+                fi
+            fi
+        done
+    done
+    local p v
+    p="$(printf '%s\n' "${peer_times[@]}" | median_of)"
+    v="$(printf '%s\n' "${own_times[@]}" | median_of)"
+    awk -v l="$label" -v pl="$peer_label" -v p="$p" -v v="$v" -v r="$rss" \
+        'BEGIN { printf "  %-38s %.3f s, %s %.3f s, ratio %.2f; peak RSS %.1f MiB\n", l, v, pl, p, (p > 0 ? v / p : 0), r / 1024 }'
+}
+echo "batch runs on the 1 GiB file, $(nproc) CPUs ($(taskset -p $$ | sed 's/.*: //') affinity), warm, to /dev/null:"
+echo "  --count matches: 1 %: $("$viewer" --count --find '001~00$' "$large"), one: $("$viewer" --count --find '001=0000050000' "$large")"
+side_by_side "--find '001~00\$' (1 %)" cat cat "$large" -- "$viewer" --find '001~00$' "$large"
+side_by_side "--find '001=0000050000' (1 record)" cat cat "$large" -- "$viewer" --find '001=0000050000' "$large"
+side_by_side "--find '245\$a:lantern'" cat cat "$large" -- "$viewer" --find '245$a:lantern' "$large"
+side_by_side "--find '245\$a~lan(tern|d)s?'" cat cat "$large" -- "$viewer" --find '245$a~lan(tern|d)s?' "$large"
+side_by_side "--find LDR (every record)" cat cat "$large" -- "$viewer" --find LDR "$large"
+side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk absent" "$large" -- \
+    "$viewer" --count --find "qzxjvk absent" "$large"
+side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
+    "$viewer" --count --find '245$a:lantern' "$large"

@@ -57,7 +57,8 @@ struct BatchRecord {
 
 // What a run does with one record, on a worker's thread: appends what it
 // writes for the record to out, and returns whether the record counts. Each
-// worker makes its own (BatchWorkMaker), so a work may keep state.
+// worker makes its own (BatchWorkMaker, called in each worker's thread, from
+// several at once), so a work may keep state.
 using BatchWork = std::function<bool(const BatchRecord& record, std::string& out)>;
 using BatchWorkMaker = std::function<BatchWork()>;
 // When a run needs the records' numbers (1-based, in file order): called on the
