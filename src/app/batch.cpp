@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/options.h"
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
@@ -192,7 +193,8 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered) 
 
 }  // namespace
 
-bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem) {
+bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
+                      const CopyBounds& bounds) {
     input.name = argument == STDIN_ARGUMENT ? messages::STDIN_NAME : argument;
     const int fd = open_input(argument, input.name, problem);
     if (fd < 0) return false;
@@ -204,8 +206,17 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             problem = message_line(messages::NO_TEMPORARY_FILE, dir);
             return false;
         }
-        const SpoolResult copied = spool_input_quietly(fd, copy_fd);
+        const SpoolResult copied = spool_input_quietly(fd, copy_fd, bounds);
         switch (copied.outcome) {
+        case SpoolOutcome::OverLimit:
+            ::close(copy_fd);
+            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
+                                   input.name);
+            return false;
+        case SpoolOutcome::LowSpace:
+            ::close(copy_fd);
+            problem = message_line(messages::COPY_LOW_SPACE, input.name);
+            return false;
         case SpoolOutcome::NoRoom:
         case SpoolOutcome::WriteFailed:
             ::close(copy_fd);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/spool.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "scan/piece_scan.h"
@@ -44,8 +45,10 @@ struct BatchInput {
 
 // Opens argument ("-": standard input, which must not be a terminal) and finds
 // where its records begin; false with the line to tell (without "vellumin: ")
-// when it cannot be had or holds something other than MARC records.
-bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem);
+// when it cannot be had or holds something other than MARC records. Input that
+// must be copied first is copied within bounds.
+bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
+                      const CopyBounds& bounds = {});
 
 // One record as a worker sees it.
 struct BatchRecord {

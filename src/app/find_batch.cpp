@@ -44,7 +44,9 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
     std::fflush(out);  // the records go to its descriptor
     BatchInput input;
     std::string problem;
-    if (!open_batch_input(invocation.file, input, problem)) {
+    CopyBounds bounds;
+    bounds.most_bytes = invocation.settings.copy_limit;
+    if (!open_batch_input(invocation.file, input, problem, bounds)) {
         tell_batch(err, problem);
         return BATCH_FAILED;
     }

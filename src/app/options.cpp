@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
@@ -274,6 +275,26 @@ bool decode_utf8(const std::string& text, std::u32string& out) {
     return true;
 }
 
+// A size: digits, then K, M, G or T (in any case) for that many KiB to TiB.
+std::optional<std::int64_t> parse_size(const std::string& text) {
+    std::int64_t number = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (number > (INT64_MAX - (text[i] - '0')) / 10) return std::nullopt;
+        number = number * 10 + (text[i] - '0');
+    }
+    if (i == 0) return std::nullopt;
+    int shift = 0;
+    if (i < text.size()) {
+        static constexpr char UNITS[] = "kmgt";
+        const char* unit = std::strchr(UNITS, text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i]);
+        if (unit == nullptr || *unit == '\0' || i + 1 != text.size()) return std::nullopt;
+        shift = 10 * static_cast<int>(unit - UNITS + 1);
+    }
+    if (number > (INT64_MAX >> shift)) return std::nullopt;
+    return number << shift;
+}
+
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // Checks a value and sets it; the problem said when it is not one.
@@ -319,6 +340,12 @@ std::string apply(const Given& given, StartSettings& settings) {
             return told(given.where, fill_message(messages::SEARCH_TOO_LONG, {quoted(value), std::to_string(SEARCH_FIELD_CELLS)}));
         }
         settings.search = text;
+        return "";
+    }
+    case OptionId::CopyLimit: {
+        const std::optional<std::int64_t> size = parse_size(value);
+        if (!size || *size < 1) return told(given.where, fill_message(messages::NOT_A_SIZE, {quoted(value)}));
+        settings.copy_limit = *size;
         return "";
     }
     case OptionId::Find:
@@ -432,6 +459,16 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     return invocation;
 }
 
+std::string size_text(std::int64_t bytes) {
+    static constexpr const char* UNITS[] = {"TiB", "GiB", "MiB", "KiB"};
+    for (int i = 0; i < 4; ++i) {
+        const int shift = 10 * (4 - i);
+        const std::int64_t unit = std::int64_t{1} << shift;
+        if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes >> shift) + " " + UNITS[i];
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 std::string options_help() {
     constexpr std::size_t FORMS_WIDTH = 22;  // the descriptions start in column 23
     constexpr std::size_t HELP_WIDTH = 79;
@@ -456,15 +493,33 @@ std::string options_help() {
         forms.resize(std::max(forms.size() + 1, FORMS_WIDTH), ' ');
         help += forms + option.help + "\n";
         if (option.id == OptionId::Charset) help += names_lines;
+        if (option.id == OptionId::CopyLimit) {
+            help += std::string(FORMS_WIDTH, ' ') + "with K, M, G or T for KiB to TiB (" + size_text(DEFAULT_COPY_LIMIT) +
+                    " unless set)\n";
+        }
     }
     std::string names;
     for (const OptionRow& option : OPTION_TABLE) {
         if (option.setting != nullptr) names += std::string(names.empty() ? "" : ", ") + option.setting;
     }
-    help += "\n"
-            "Settings for every run: \"name = value\" lines (" + names + ")\n"
-            "in $XDG_CONFIG_HOME/vellumin/config or ~/.config/vellumin/config, and options\n"
-            "in the VELLUMIN variable. VELLUMIN overrides the file, the command line both.\n";
+    const std::string settings = "Settings for every run: \"name = value\" lines (" + names +
+                                 ") in $XDG_CONFIG_HOME/vellumin/config or ~/.config/vellumin/config, and options "
+                                 "in the VELLUMIN variable. VELLUMIN overrides the file, the command line both.";
+    // Filled into lines of HELP_WIDTH at the blanks.
+    help += "\n";
+    std::string filled;
+    for (std::string::size_type start = 0; start < settings.size();) {
+        std::string::size_type end = settings.find(' ', start);
+        if (end == std::string::npos) end = settings.size();
+        const std::string word = settings.substr(start, end - start);
+        if (!filled.empty() && filled.size() + 1 + word.size() > HELP_WIDTH) {
+            help += filled + "\n";
+            filled.clear();
+        }
+        filled += (filled.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    help += filled + "\n";
     return help;
 }
 

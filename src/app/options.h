@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spool.h"
 #include "marc/marc.h"
 #include "screen/convert.h"
 
@@ -20,7 +21,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, Find, Count, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -31,13 +32,15 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 9> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 10> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
      "fields and subfields: stored (as held) or sorted (o)"},
     {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
     {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
+    {OptionId::CopyLimit, nullptr, "--copy-limit", "SIZE", "copy-limit",
+     "stop copying a pipe or gzip input past SIZE bytes,"},
     {OptionId::Find, nullptr, "--find", "QUERY", nullptr,
      "write the records QUERY matches to standard output"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
@@ -52,6 +55,7 @@ struct StartSettings {
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
     NodeOrder order = NodeOrder::Sorted;
+    std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
     bool operator==(const StartSettings&) const = default;
 };
 
@@ -88,6 +92,10 @@ struct Invocation {
 // command line alone. The first argument that is not an option names the
 // file; further ones are ignored.
 Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
+
+// A size as the options give it and as the messages tell it: "4 GiB" when it
+// is a whole number of KiB, MiB, GiB or TiB, else "N bytes".
+std::string size_text(std::int64_t bytes);
 
 // The options part of --help: one line or more per row of OPTION_TABLE, then
 // where the settings file is and what it holds.

@@ -1,6 +1,8 @@
 // The copy of input that cannot be read in place. The source is waited on with
-// poll() in short slices, so the keyboard is looked at several times in every
-// 50 ms whether the source delivers a flood of bytes or nothing at all. gzip
+// poll() in short slices, and what it gives is inflated and written in slices
+// timed by the platform's clock, so the keyboard is looked at several times in
+// every 50 ms whether the source delivers a flood of bytes, a little gzip data
+// that inflates to a flood, or nothing at all. gzip
 // data (one or more members, as gzip writes them) is inflated through zlib on
 // the way; whether the input is gzip is told by its first two bytes.
 #include "app/spool.h"
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -54,28 +57,89 @@ SpoolOutcome write_failure() {
     return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? SpoolOutcome::NoRoom : SpoolOutcome::WriteFailed;
 }
 
-// The copy, plain or through zlib.
+// The copy, plain or through zlib. What the source gave is taken whole and then
+// worked off in slices: a few kilobytes of gzip data can inflate to gigabytes,
+// so the caller says when a slice has run long enough.
 class Copier {
 public:
-    explicit Copier(int copy) : copy_(copy), out_(SPOOL_CHUNK) {}
+    Copier(int copy, const CopyBounds& bounds) : copy_(copy), bounds_(bounds), out_(SPOOL_CHUNK) {}
     ~Copier() {
         if (inflating_) inflateEnd(&stream_);
     }
     Copier(const Copier&) = delete;
     Copier& operator=(const Copier&) = delete;
 
-    // Takes the next bytes of the source; false on a write failure.
+    // Takes the next bytes of the source, which stay where they are until
+    // pending() is false. False when the copy cannot go on (failure()).
     bool take(const unsigned char* bytes, std::size_t count) {
-        if (decided_) return feed(bytes, count);
-        // Two bytes tell; a source may hand them over one at a time.
-        head_.insert(head_.end(), bytes, bytes + count);
-        if (head_.size() < sizeof GZIP_MAGIC) return true;
-        return decide_and_feed_head();
+        if (damaged_ || count == 0) return true;
+        if (!decided_) {
+            // Two bytes tell; a source may hand them over one at a time.
+            head_.insert(head_.end(), bytes, bytes + count);
+            if (head_.size() < sizeof GZIP_MAGIC) return true;
+            if (!decide()) return false;
+            bytes = head_.data();
+            count = head_.size();
+        }
+        if (inflating_) {
+            stream_.next_in = const_cast<Bytef*>(bytes);
+            stream_.avail_in = static_cast<uInt>(count);
+        } else {
+            plain_ = bytes;
+            plain_left_ = count;
+        }
+        pending_ = true;
+        return true;
     }
 
-    // The end of the source; false on a write failure.
+    // Whether bytes taken are still to be written or inflated.
+    bool pending() const { return pending_; }
+
+    // Writes or inflates what was taken until it is all used or out_of_time()
+    // says so, one piece of output at least. False when the copy cannot go on
+    // (failure()).
+    bool work(const std::function<bool()>& out_of_time) {
+        if (!pending_) return true;
+        if (!inflating_) {
+            pending_ = false;
+            return put(plain_, plain_left_);
+        }
+        bool used_up = false;
+        do {
+            if (member_ended_) {
+                if (stream_.avail_in == 0) {
+                    used_up = true;
+                    break;
+                }
+                // Another member follows, as in files joined with cat.
+                inflateReset(&stream_);
+                member_ended_ = false;
+            }
+            stream_.next_out = out_.data();
+            stream_.avail_out = static_cast<uInt>(out_.size());
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            const std::size_t produced = out_.size() - stream_.avail_out;
+            if (produced > 0 && !put(out_.data(), produced)) return false;
+            if (status == Z_STREAM_END) {
+                member_ended_ = true;
+            } else if (status == Z_BUF_ERROR || (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0)) {
+                used_up = true;  // everything given is used: more input is needed
+            } else if (status != Z_OK) {
+                damaged_ = true;
+                used_up = true;
+            }
+        } while (!used_up && !out_of_time());
+        pending_ = !used_up;
+        return true;
+    }
+
+    // The end of the source, after everything taken was worked off; false when
+    // the copy cannot go on (failure()).
     bool finish() {
-        if (!decided_ && !decide_and_feed_head()) return false;
+        if (!decided_) {
+            if (!decide()) return false;
+            if (!put(head_.data(), head_.size())) return false;  // one byte: too short to be gzip
+        }
         if (inflating_ && !member_ended_) damaged_ = true;  // cut short
         return true;
     }
@@ -83,65 +147,56 @@ public:
     std::int64_t written() const { return written_; }
     // Compressed data that could not be inflated to its end.
     bool damaged() const { return damaged_; }
+    // Why the copy cannot go on, after take, work or finish said so.
+    SpoolOutcome failure() const { return failure_; }
 
 private:
-    bool decide_and_feed_head() {
+    bool decide() {
         decided_ = true;
-        if (starts_with_gzip_magic(head_.data(), head_.size())) {
-            if (inflateInit2(&stream_, GZIP_WINDOW_BITS) != Z_OK) {
-                errno = ENOMEM;
-                return false;
-            }
-            inflating_ = true;
+        if (!starts_with_gzip_magic(head_.data(), head_.size())) return true;
+        if (inflateInit2(&stream_, GZIP_WINDOW_BITS) != Z_OK) {
+            failure_ = SpoolOutcome::WriteFailed;
+            return false;
         }
-        std::vector<unsigned char> head;
-        head.swap(head_);
-        return feed(head.data(), head.size());
-    }
-
-    bool put(const unsigned char* bytes, std::size_t count) {
-        if (!write_all(copy_, bytes, count)) return false;
-        written_ += static_cast<std::int64_t>(count);
+        inflating_ = true;
         return true;
     }
 
-    bool feed(const unsigned char* bytes, std::size_t count) {
-        if (count == 0 || damaged_) return true;
-        if (!inflating_) return put(bytes, count);
-        stream_.next_in = const_cast<Bytef*>(bytes);
-        stream_.avail_in = static_cast<uInt>(count);
-        for (;;) {
-            if (member_ended_) {
-                if (stream_.avail_in == 0) break;
-                // Another member follows, as in files joined with cat.
-                inflateReset(&stream_);
-                member_ended_ = false;
-            }
-            stream_.next_out = out_.data();
-            stream_.avail_out = static_cast<uInt>(out_.size());
-            int status = inflate(&stream_, Z_NO_FLUSH);
-            std::size_t produced = out_.size() - stream_.avail_out;
-            if (produced > 0 && !put(out_.data(), produced)) return false;
-            if (status == Z_STREAM_END) {
-                member_ended_ = true;
-            } else if (status == Z_BUF_ERROR || (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0)) {
-                break;  // everything given is used: more input is needed
-            } else if (status != Z_OK) {
-                damaged_ = true;
-                break;
+    // Writes count bytes to the copy unless that would pass the bounds.
+    bool put(const unsigned char* bytes, std::size_t count) {
+        const auto size = static_cast<std::int64_t>(count);
+        if (size > bounds_.most_bytes - written_) {
+            failure_ = SpoolOutcome::OverLimit;
+            return false;
+        }
+        if (bounds_.disk_space) {
+            const std::optional<DiskSpace> space = bounds_.disk_space(copy_);
+            if (space && space->total > 0 && space->available - size < space->total / 100 * LEAST_FREE_PERCENT) {
+                failure_ = SpoolOutcome::LowSpace;
+                return false;
             }
         }
+        if (!write_all(copy_, bytes, count)) {
+            failure_ = write_failure();
+            return false;
+        }
+        written_ += size;
         return true;
     }
 
     int copy_;
+    const CopyBounds& bounds_;
     std::vector<unsigned char> out_;
     std::vector<unsigned char> head_;
     z_stream stream_ {};
+    const unsigned char* plain_ = nullptr;
+    std::size_t plain_left_ = 0;
     bool decided_ = false;
     bool inflating_ = false;
     bool member_ended_ = false;
     bool damaged_ = false;
+    bool pending_ = false;
+    SpoolOutcome failure_ = SpoolOutcome::WriteFailed;
     std::int64_t written_ = 0;
 };
 
@@ -172,40 +227,47 @@ int open_unlinked_temporary(const std::string& dir) {
     return fd;
 }
 
-SpoolResult spool_input(Platform& platform, int source, int copy) {
+std::optional<DiskSpace> disk_space_of(int fd) {
+    struct statvfs st {};
+    if (::fstatvfs(fd, &st) != 0) return std::nullopt;
+    const auto unit = static_cast<std::int64_t>(st.f_frsize != 0 ? st.f_frsize : st.f_bsize);
+    return DiskSpace{static_cast<std::int64_t>(st.f_blocks) * unit, static_cast<std::int64_t>(st.f_bavail) * unit};
+}
+
+SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBounds& bounds) {
     TextScreen& screen = platform.screen();
     draw_copy_window(screen, 0);
 
     SpoolResult result;
-    Copier copier(copy);
+    Copier copier(copy, bounds);
     std::vector<unsigned char> chunk(SPOOL_CHUNK);
-    std::int64_t read_so_far = 0;
     // The window in its new place after the screen below, with the count so far.
-    const auto redraw_window = [&] { draw_copy_window(screen, read_so_far); };
+    const auto redraw_window = [&] { draw_copy_window(screen, copier.written()); };
+    const auto stop = [&](SpoolOutcome outcome) {
+        result.outcome = outcome;
+        return false;
+    };
     const WorkOutcome worked = run_work(platform, redraw_window, [&](std::int32_t wait_ms) {
-        pollfd waiting {source, POLLIN, 0};
-        int ready = ::poll(&waiting, 1, wait_ms);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) return true;
-        ssize_t got = ::read(source, chunk.data(), chunk.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-        // The end of the source, or a read error, which ends it too but is told.
-        if (got <= 0) {
-            const bool read_failed = got < 0;
-            if (!copier.finish()) result.outcome = write_failure();
-            else if (read_failed) result.outcome = SpoolOutcome::ReadFailed;
-            else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
-            return false;
+        // The wait for the source and the work on what it gave share the step's time.
+        const std::int64_t started = platform.clock_ms();
+        if (!copier.pending()) {
+            pollfd waiting {source, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, wait_ms);
+            if (ready == 0 || (ready < 0 && errno == EINTR)) return true;
+            const ssize_t got = ::read(source, chunk.data(), chunk.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+            // The end of the source, or a read error, which ends it too but is told.
+            if (got <= 0) {
+                if (!copier.finish()) return stop(copier.failure());
+                if (got < 0) return stop(SpoolOutcome::ReadFailed);
+                return stop(copier.damaged() ? SpoolOutcome::Damaged : SpoolOutcome::Copied);
+            }
+            if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) return stop(copier.failure());
         }
-        read_so_far += got;
-        if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) {
-            result.outcome = write_failure();
-            return false;
-        }
-        if (copier.damaged()) {
-            result.outcome = SpoolOutcome::Damaged;
-            return false;
-        }
-        show_copy_count(screen, read_so_far);
+        const bool went_on = copier.work([&] { return platform.clock_ms() - started >= wait_ms; });
+        if (!went_on) return stop(copier.failure());
+        if (copier.damaged()) return stop(SpoolOutcome::Damaged);
+        show_copy_count(screen, copier.written());
         return true;
     });
     if (worked == WorkOutcome::Escaped) result.outcome = SpoolOutcome::Escaped;
@@ -214,21 +276,22 @@ SpoolResult spool_input(Platform& platform, int source, int copy) {
     return result;
 }
 
-SpoolResult spool_input_quietly(int source, int copy) {
+SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds) {
     SpoolResult result;
-    Copier copier(copy);
+    Copier copier(copy, bounds);
     std::vector<unsigned char> chunk(SPOOL_CHUNK);
+    const auto never = [] { return false; };
     for (;;) {
         const ssize_t got = ::read(source, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (!copier.finish()) result.outcome = write_failure();
+            if (!copier.finish()) result.outcome = copier.failure();
             else if (got < 0) result.outcome = SpoolOutcome::ReadFailed;
             else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
             break;
         }
-        if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) {
-            result.outcome = write_failure();
+        if (!copier.take(chunk.data(), static_cast<std::size_t>(got)) || !copier.work(never)) {
+            result.outcome = copier.failure();
             break;
         }
         if (copier.damaged()) {

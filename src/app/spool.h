@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,11 +24,37 @@ std::string temporary_directory();
 // set when none can be made.
 int open_unlinked_temporary(const std::string& dir);
 
+// The room of a file system in bytes: all of it, and what an ordinary user may
+// still take.
+struct DiskSpace {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+};
+// The room of the file system fd is on (fstatvfs); nothing when it cannot be told.
+std::optional<DiskSpace> disk_space_of(int fd);
+
+// The copy stops rather than leave its file system with less than this share free.
+inline constexpr int LEAST_FREE_PERCENT = 5;
+// The most a copy takes unless --copy-limit says otherwise: more than the
+// catalogue dumps met in practice, while a small gzip file that inflates to
+// tens of gigabytes stops after seconds of writing instead of filling the
+// temporary directory, often a file system in memory.
+inline constexpr std::int64_t DEFAULT_COPY_LIMIT = std::int64_t{4} << 30;
+
+// What a copy may take: at most most_bytes, and only while its file system
+// keeps LEAST_FREE_PERCENT free by disk_space (when it can tell).
+struct CopyBounds {
+    std::int64_t most_bytes = DEFAULT_COPY_LIMIT;
+    std::function<std::optional<DiskSpace>(int fd)> disk_space = disk_space_of;
+};
+
 enum class SpoolOutcome {
     Copied,      // the whole input is in the copy
     Damaged,     // compressed data that is damaged or cut short: the copy holds what came before
     ReadFailed,  // the source failed to read before its end: the copy holds what came before
     Escaped,     // the user pressed Esc
+    OverLimit,   // the copy would pass CopyBounds::most_bytes
+    LowSpace,    // the copy would leave less than LEAST_FREE_PERCENT of its file system free
     NoRoom,      // the temporary file system is full
     WriteFailed  // another write error
 };
@@ -37,12 +65,14 @@ struct SpoolResult {
 };
 
 // Copies source into copy, inflating gzip data, with a window that counts the
-// bytes read and Esc to give up; Esc is seen within a few tens of milliseconds
-// even while the source delivers nothing. On return the copy is positioned at
-// its start. Neither descriptor is closed.
-SpoolResult spool_input(Platform& platform, int source, int copy);
+// bytes written to the copy and Esc to give up, within bounds. Esc is seen
+// within a few tens of milliseconds of work or of waiting, however much a
+// little compressed data inflates to and even while the source delivers
+// nothing. On return the copy is positioned at its start. Neither descriptor
+// is closed.
+SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBounds& bounds = {});
 // The same copy for a run without a screen: blocking reads, no window and no
 // Esc (never Escaped).
-SpoolResult spool_input_quietly(int source, int copy);
+SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds = {});
 
 }  // namespace vellumin

@@ -213,11 +213,23 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     const ScreenBackdrop backdrop(session);
 
     if (copy_fd >= 0) {
-        SpoolResult copied = spool_input(platform, fd, copy_fd);
+        CopyBounds bounds;
+        bounds.most_bytes = session.start.copy_limit;
+        SpoolResult copied = spool_input(platform, fd, copy_fd, bounds);
         switch (copied.outcome) {
         case SpoolOutcome::Escaped:
             ::close(copy_fd);
             return finish(session, 0);
+        case SpoolOutcome::OverLimit: {
+            ::close(copy_fd);
+            const std::string message = fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)});
+            tell_user(session.platform, message.c_str(), session.in_name);
+            return finish(session, 1);
+        }
+        case SpoolOutcome::LowSpace:
+            ::close(copy_fd);
+            tell_user(session.platform, messages::COPY_LOW_SPACE, session.in_name);
+            return finish(session, 1);
         case SpoolOutcome::NoRoom:
             ::close(copy_fd);
             tell_user(session.platform, messages::COPY_NO_ROOM, session.in_name);

@@ -32,6 +32,10 @@ inline constexpr const char* STDIN_NAME = "standard input";
 inline constexpr const char* NOT_MARC = "%s doesn't appear to be a MARC file";
 inline constexpr const char* COPY_NO_ROOM = "No room in the temporary directory for a copy of %s";
 inline constexpr const char* COPY_WRITE_FAILED = "Can't write the temporary copy of %s";
+// The copy stopped before its end and nothing is shown. The second "%s" of
+// COPY_OVER_LIMIT is the limit (size_text), filled in before the name.
+inline constexpr const char* COPY_OVER_LIMIT = "Copy of %s stopped at %s: see --copy-limit";
+inline constexpr const char* COPY_LOW_SPACE = "Copy of %s stopped: the temporary directory is nearly full";
 inline constexpr const char* COPY_DAMAGED = "The compressed data of %s is damaged or cut short";
 // The copy of the input or the index scan met a read error: the records before
 // it are shown.
@@ -112,6 +116,7 @@ inline constexpr const char* NOT_A_RECORD_NUMBER = "%s is not a record number (1
 inline constexpr const char* SEARCH_NOT_UTF8 = "the search text %s is not UTF-8";
 inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a control character";
 inline constexpr const char* SEARCH_TOO_LONG = "the search text %s is longer than the Search field's %s cells";
+inline constexpr const char* NOT_A_SIZE = "%s is not a size (bytes, or a number with K, M, G or T)";
 inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
 
 // On standard error, after "vellumin: ", in a batch run (--find). The input's

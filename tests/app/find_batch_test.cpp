@@ -141,6 +141,7 @@ TEST_F(FindBatch, ManyRecordsComeOutInFileOrderWhateverThePieces) {
 
 TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
     write_file("text.txt", "Just some text, long enough to have a leader of twenty-four bytes\n");
+    write_file("zeros.gz", gzip_zeros(4 << 20));
     const std::string good = write_file("one.mrc", titled_record("Needlework")).string();
     struct Row {
         const char* name;
@@ -155,6 +156,8 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
         {"--count without --find", {"--count", good}, "vellumin: --count counts what --find finds: give --find QUERY"},
         {"--find without a file", {"--find", "245"}, "vellumin: --find reads a file: name one, or - for standard input"},
         {"an empty query", {"--find=", good}, "vellumin: --find is empty"},
+        {"a copy past --copy-limit", {"--find", "245", "--copy-limit", "1M", "zeros.gz"},
+         "vellumin: Copy of zeros.gz stopped at 1 MiB: see --copy-limit\n"},
         {"a conversion that is none", {"--find", "245", "--charset", "ebcdic", good},
          "vellumin: no conversion named \"ebcdic\"; the names are DOS, Win, UTF-8, Auto, Unicode, MARC-8, ISO 5426, "
          "Win-1251 full, Latin-1, KOI8-R"},

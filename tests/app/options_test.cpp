@@ -316,6 +316,50 @@ TEST(Options, WhereTheSettingsFileIs) {
     }
 }
 
+// --copy-limit takes bytes or a number of KiB to TiB; what a message says of a
+// size is the unit it was given in when it is whole.
+TEST(Options, CopyLimitSizes) {
+    struct Row {
+        const char* value;
+        std::int64_t limit;  // 0: refused
+        const char* told;    // size_text of the limit
+    };
+    const Row rows[] = {
+        {"100", 100, "100 bytes"},
+        {"1", 1, "1 byte"},
+        {"1536", 1536, "1536 bytes"},
+        {"1k", 1024, "1 KiB"},
+        {"3M", 3 << 20, "3 MiB"},
+        {"2048M", std::int64_t{2} << 30, "2 GiB"},
+        {"7g", std::int64_t{7} << 30, "7 GiB"},
+        {"8T", std::int64_t{8} << 40, "8 TiB"},
+        {"8388607T", std::int64_t{8388607} << 40, "8388607 TiB"},
+        {"0", 0, nullptr},
+        {"8388608T", 0, nullptr},  // past 64 bits
+        {"99999999999999999999", 0, nullptr},
+        {"M", 0, nullptr},
+        {"1.5G", 0, nullptr},
+        {"1GB", 0, nullptr},
+        {"1P", 0, nullptr},
+        {"-1", 0, nullptr},
+        {"1 G", 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        const Invocation got = read_invocation({"vellumin", "--copy-limit", row.value, "a.mrc"}, {});
+        if (row.limit == 0) {
+            EXPECT_EQ(got.action, Action::Refused);
+            EXPECT_EQ(got.problem, std::string("vellumin: \"") + row.value +
+                                       "\" is not a size (bytes, or a number with K, M, G or T)");
+        } else {
+            ASSERT_EQ(got.action, Action::View) << got.problem;
+            EXPECT_EQ(got.settings.copy_limit, row.limit);
+            EXPECT_EQ(size_text(row.limit), row.told);
+        }
+    }
+    EXPECT_EQ(read_invocation({"vellumin", "a.mrc"}, {}).settings.copy_limit, std::int64_t{4} << 30);
+}
+
 TEST(Options, HelpNamesEveryOptionWithinEightyColumns) {
     const std::string help = options_help();
     for (const OptionRow& option : OPTION_TABLE) {

@@ -10,11 +10,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,20 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using HP = HeadlessPlatform;
-
-std::string gzip(const std::string& bytes) {
-    z_stream z {};
-    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // $TMPDIR pointed at a directory of the test's own for the test's length.
 class TemporaryDirectory {
@@ -201,13 +189,15 @@ TEST_F(Spooling, ARegularFileIsNeverCopied) {
     EXPECT_EQ(printed, "\nCan't make a temporary file in " + (dir() / "tmp").string() + "\n");
 }
 
-// Asks for a key often and finds Esc only on the fifth look.
+// Asks for a key often and finds Esc only on a later look, the fifth unless told.
 class LateEsc : public HeadlessPlatform {
 public:
+    explicit LateEsc(int look = 5) : esc_look(look) {}
     bool key_waiting() override {
-        if (++looks == 5) type_ahead(ESC);
+        if (++looks == esc_look) type_ahead(ESC);
         return HeadlessPlatform::key_waiting();
     }
+    int esc_look;
     int looks = 0;
 };
 
@@ -264,7 +254,7 @@ TEST_F(Spooling, AFifoIsReadOnceItsWriterComes) {
     EXPECT_EQ(row_text(screen_at(1), 1, 74, 79), " 7 / 7");
 }
 
-TEST_F(Spooling, AFullTemporaryDirectoryIsToldAndLeavesNothingBehind) {
+TEST_F(Spooling, ASmallTemporaryDirectoryIsToldAndLeavesNothingBehind) {
     fs::path small = dir() / "small";
     fs::create_directory(small);
     if (::mount("vellumin-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
@@ -279,7 +269,8 @@ TEST_F(Spooling, AFullTemporaryDirectoryIsToldAndLeavesNothingBehind) {
         while (::read(pipe.read_end(), drain, sizeof drain) > 0) {
         }
         ASSERT_EQ(waits(), 1u);
-        EXPECT_NE(row_text(screen_at(0), 12).find("No room in the temporary directory for a copy of /dev/fd/"),
+        // The copy stops while 5 % of the file system is still free.
+        EXPECT_NE(row_text(screen_at(0), 12).find("stopped: the temporary directory is nearly full"),
                   std::string::npos)
             << row_text(screen_at(0), 12);
         EXPECT_TRUE(tmp.empty());
@@ -299,17 +290,143 @@ TEST_F(Spooling, AFullTemporaryFileSystemIsNoRoom) {
     }
 }
 
-TEST_F(Spooling, TheCopyWindowCountsTheBytesRead) {
-    FedPipe pipe(std::string(5000, 'x'));
-    int copy = open_unlinked_temporary(dir().string());
+TEST_F(Spooling, TheCopyWindowCountsTheBytesWritten) {
+    const std::string text(5000, 'x');
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "gzip: the bytes inflated" : "plain");
+        FedPipe pipe(packed ? gzip(text) : text);
+        int copy = open_unlinked_temporary(dir().string());
+        ASSERT_GE(copy, 0);
+        SpoolResult result = spool_input(platform, pipe.read_end(), copy);
+        EXPECT_EQ(result.outcome, SpoolOutcome::Copied);
+        EXPECT_EQ(result.bytes, 5000);
+        EXPECT_EQ(row_text(platform.screen(), 13, 30, 49), "     5000 bytes read");
+        EXPECT_EQ(attr_at(platform.screen(), 13, 30), role_attribute(ColourRole::Dialog));
+        EXPECT_EQ(lseek(copy, 0, SEEK_CUR), 0);  // ready to be read from its start
+        ::close(copy);
+    }
+}
+
+// A few kilobytes of gzip data that inflate to many megabytes are inflated in
+// slices timed by the platform's clock, the keys looked at between them: Esc
+// pressed on the third look stops the copy after two slices, long before the
+// whole is written. Each reading of the clock moves it on by 5 ms here.
+TEST_F(Spooling, EscIsAnsweredWhileALittleGzipInflatesToALot) {
+    constexpr std::size_t INFLATED = 64 << 20;
+    write_file("zeros.gz", gzip_zeros(INFLATED));
+    int source = ::open((dir() / "zeros.gz").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(source, 0);
+    int copy = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(copy, 0);
-    SpoolResult result = spool_input(platform, pipe.read_end(), copy);
-    EXPECT_EQ(result.outcome, SpoolOutcome::Copied);
-    EXPECT_EQ(result.bytes, 5000);
-    EXPECT_EQ(row_text(platform.screen(), 13, 30, 49), "     5000 bytes read");
-    EXPECT_EQ(attr_at(platform.screen(), 13, 30), role_attribute(ColourRole::Dialog));
-    EXPECT_EQ(lseek(copy, 0, SEEK_CUR), 0);  // ready to be read from its start
+    LateEsc late(3);
+    late.clock_step_ms = 5;
+    SpoolResult result = spool_input(late, source, copy);
+    EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
+    EXPECT_GE(late.looks, 3);
+    EXPECT_GT(result.bytes, 0);
+    EXPECT_LE(result.bytes, 1 << 20) << result.bytes;
+    // The window counts what was written, not the compressed bytes read.
+    const std::string count = row_text(late.screen(), 13, 30, 49);
+    EXPECT_EQ(count.substr(count.find_first_not_of(' ')), std::to_string(result.bytes) + " bytes read");
     ::close(copy);
+    ::close(source);
+}
+
+// The copy stops short of --copy-limit, whether the input is a gzip bomb or
+// records through a pipe, and a copy of exactly the limit is viewed.
+TEST_F(Spooling, ACopyPastTheLimitIsStoppedAndLeavesNothingBehind) {
+    const std::string records = numbered_records(30);
+    const std::string size = std::to_string(records.size());
+    const std::string below = std::to_string(records.size() - 1);
+    write_file("zeros.gz", gzip_zeros(8 << 20));
+    write_file("books.mrc.gz", gzip(records));
+    struct Row {
+        const char* name;
+        std::string file;  // empty: the records through a pipe
+        std::string limit;
+        std::string message;  // empty: viewed
+    };
+    const Row rows[] = {
+        {"a gzip bomb", "zeros.gz", "1M", "Copy of zeros.gz stopped at 1 MiB: see --copy-limit"},
+        {"a gzip bomb under a limit in K", "zeros.gz", "100k", "Copy of zeros.gz stopped at 100 KiB: see --copy-limit"},
+        {"records one byte past the limit", "books.mrc.gz", below,
+         "Copy of books.mrc.gz stopped at " + below + " bytes: see --copy-limit"},
+        {"records through a pipe past the limit", "", below, "stopped at " + below + " bytes: see --copy-limit"},
+        {"records of exactly the limit", "books.mrc.gz", size, ""},
+        {"records through a pipe of exactly the limit", "", size, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory tmp(dir() / "tmp");
+        platform = HeadlessPlatform();
+        platform.keep_snapshots = true;
+        platform.press(HP::ENTER);
+        platform.press(HP::F10);
+        int code = 0;
+        if (row.file.empty()) {
+            FedPipe pipe(records);
+            code = run({"vellumin", "--copy-limit", row.limit, pipe.path()});
+            char drain[4096];
+            while (::read(pipe.read_end(), drain, sizeof drain) > 0) {
+            }
+        } else {
+            code = run({"vellumin", "--copy-limit=" + row.limit, row.file});
+        }
+        ASSERT_GE(waits(), 1u);
+        if (row.message.empty()) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(row_text(screen_at(0), 1, 74, 79), "1 / 30");
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(waits(), 1u);
+            EXPECT_NE(row_text(screen_at(0), 12).find(row.message), std::string::npos) << row_text(screen_at(0), 12);
+        }
+        EXPECT_TRUE(tmp.empty());
+    }
+}
+
+// The copy stops before it would leave its file system with less than 5 %
+// free, as far as the file system can tell; one that cannot, or that tells
+// of no size at all, lets the copy go on.
+TEST_F(Spooling, ACopyStopsBeforeTheTemporaryFileSystemIsNearlyFull) {
+    constexpr std::int64_t MIB = 1 << 20;
+    constexpr std::int64_t INFLATED = 32 * MIB;
+    write_file("zeros.gz", gzip_zeros(INFLATED));
+    struct Row {
+        const char* name;
+        std::optional<DiskSpace> before;  // the room before the copy, which then takes its bytes from it
+        SpoolOutcome outcome;
+        std::int64_t least, most;  // the bytes copied
+    };
+    const Row rows[] = {
+        // 5 % of 100 MiB must stay free: 5 MiB of the 10 free may be taken.
+        {"10 MiB free of 100", DiskSpace{100 * MIB, 10 * MIB}, SpoolOutcome::LowSpace, 5 * MIB - 128 * 1024, 5 * MIB},
+        {"already under 5 % free", DiskSpace{100 * MIB, 4 * MIB}, SpoolOutcome::LowSpace, 0, 0},
+        {"room enough", DiskSpace{1000 * MIB, 900 * MIB}, SpoolOutcome::Copied, INFLATED, INFLATED},
+        {"a file system that cannot tell", std::nullopt, SpoolOutcome::Copied, INFLATED, INFLATED},
+        {"a file system of no size", DiskSpace{0, 0}, SpoolOutcome::Copied, INFLATED, INFLATED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int source = ::open((dir() / "zeros.gz").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(source, 0);
+        int copy = open_unlinked_temporary(dir().string());
+        ASSERT_GE(copy, 0);
+        CopyBounds bounds;
+        bounds.most_bytes = INT64_MAX;
+        bounds.disk_space = [&](int fd) -> std::optional<DiskSpace> {
+            if (!row.before) return std::nullopt;
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd, &st), 0);
+            return DiskSpace{row.before->total, row.before->available - st.st_size};
+        };
+        SpoolResult result = spool_input(platform, source, copy, bounds);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_GE(result.bytes, row.least);
+        EXPECT_LE(result.bytes, row.most);
+        ::close(copy);
+        ::close(source);
+    }
 }
 
 // A source that fails to read is not taken for one that ended: the copy keeps

@@ -44,7 +44,7 @@ def check_keys(source_dir, keys_text, where, failures):
 # An entry's tag in a rendering: an option word at the start of a line, up to
 # two blanks or the end of the line.
 OPTION_TAG = re.compile(r"^ *([-+]\S*(?: \S+)*?)(?:  |$)", re.M)
-SETTING_TAG = re.compile(r"^ *(\w+) = ", re.M)
+SETTING_TAG = re.compile(r"^ *([\w-]+) = ", re.M)
 
 
 def check_options(rows, text, where, failures):
