@@ -37,6 +37,7 @@ constexpr int CHOICES = 3;  // buttons of ask_overwrite
 // select_viewer: the window was made for three labels and grows downward for the rest.
 constexpr int VIEWER_FIRST_BOTTOM = 16;
 constexpr Rect VIEWER_WINDOW = {10, 28, VIEWER_FIRST_BOTTOM + VIEWER_CHOICES - 3, 52};
+static_assert(dialog_parts::fits_smallest(VIEWER_WINDOW));
 constexpr int VIEWER_TITLE_ROW = 11;
 constexpr const char* VIEWER_TITLE = " Select Viewer ";
 constexpr int VIEWER_LABEL_COLUMN = 33;
@@ -45,6 +46,8 @@ constexpr int VIEWER_FIRST_LABEL_ROW = 12;
 // ask_overwrite
 constexpr int OVERWRITE_TOP = 10;
 constexpr int OVERWRITE_BOTTOM = 15;
+static_assert(dialog_parts::fits_smallest({OVERWRITE_TOP, 1, OVERWRITE_BOTTOM, DESIGN_COLUMNS - dialog_parts::SHADOW_COLUMNS}),
+              "the widest prompt");
 constexpr int OVERWRITE_MESSAGE_ROW = 12;
 constexpr int OVERWRITE_BUTTON_ROW = 13;
 constexpr int BUTTON_ROW_WIDTH = 29;

@@ -22,9 +22,14 @@ inline constexpr int CENTRING_BASE = 68;
 inline constexpr int SHADOW_ROWS = 1;
 inline constexpr int SHADOW_COLUMNS = 2;
 
-inline Rect with_shadow(Rect window) {
+constexpr Rect with_shadow(Rect window) {
     return {window.top, window.left, window.bottom + SHADOW_ROWS, window.right + SHADOW_COLUMNS};
 }
+
+// Whether a window of the 80 x 25 design stands whole, with its shadow, on the
+// smallest screen laid out (80 x MIN_SCREEN_ROWS), once moved up: every window
+// of fixed rows must, and says so beside its design with a static_assert.
+constexpr bool fits_smallest(Rect window) { return fits_smallest_screen(with_shadow(window)); }
 
 // Counted output, so a control byte in a caller's text shows as its glyph
 // instead of moving the position out of the window.

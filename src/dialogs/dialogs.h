@@ -36,8 +36,11 @@ struct SavedRect {
 inline constexpr std::uint8_t SHADOW_ATTRIBUTE = role_attribute(ColourRole::Shadow);
 
 // Where a window of the 80 x 25 design stands on this screen, its shadow kept on
-// the screen with it (screen/layout.h).
-DialogPlace place_window(const TextScreen& screen, Rect window);
+// the screen with it (screen/layout.h): moved up on a screen of fewer rows, and
+// a window whose inside scrolls made lower where that is not enough. Every
+// window of fixed rows must fit the smallest screen (dialog_parts::fits_smallest
+// says whether it does, for a static_assert beside its design).
+DialogPlace place_window(const TextScreen& screen, Rect window, WindowRows rows = WindowRows::Fixed);
 
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved);
 void restore_rect(TextScreen& screen, Rect rect, SavedRect& saved);  // releases saved

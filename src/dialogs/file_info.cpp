@@ -20,6 +20,7 @@ namespace {
 constexpr Rect INFO_WINDOW = {6, 16, 17, 63};
 // With the lines that say the file ends inside its last record.
 constexpr Rect TALL_INFO_WINDOW = {6, 16, 20, 63};
+static_assert(dialog_parts::fits_smallest(INFO_WINDOW) && dialog_parts::fits_smallest(TALL_INFO_WINDOW));
 constexpr int ENDS_INSIDE_ROW = 17;  // and the row below it
 constexpr int TITLE_ROW = 7;
 constexpr int TITLE_COLUMN = 34;

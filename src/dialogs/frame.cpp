@@ -107,8 +107,8 @@ void shadow_span(TextScreen& screen, std::int64_t row, std::int64_t first, std::
 
 }  // namespace
 
-DialogPlace place_window(const TextScreen& screen, Rect window) {
-    return dialog_place(screen, dialog_parts::with_shadow(window));
+DialogPlace place_window(const TextScreen& screen, Rect window, WindowRows rows) {
+    return dialog_place(screen, dialog_parts::with_shadow(window), rows);
 }
 
 void save_rect(TextScreen& screen, Rect rect, SavedRect& saved) {

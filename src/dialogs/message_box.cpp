@@ -17,6 +17,8 @@ constexpr int MESSAGE_ROW = 12;
 constexpr int BUTTON_ROW = 13;
 constexpr int WINDOW_TOP = 10;
 constexpr int WINDOW_BOTTOM = 15;
+static_assert(dialog_parts::fits_smallest({WINDOW_TOP, 1, WINDOW_BOTTOM, DESIGN_COLUMNS - dialog_parts::SHADOW_COLUMNS}),
+              "the longest message");
 constexpr int WINDOW_EXTRA_WIDTH = 12;  // border pieces and two blanks either side
 constexpr int TEXT_OFFSET = 6;
 constexpr int BUTTON_OFFSET = 4;

@@ -8,30 +8,32 @@ namespace vellumin {
 
 namespace {
 
-// An open window: its rectangle in the 80 x 25 design, where that stands on the
-// screen, and the cells it and its shadow cover there.
+// An open window: its rectangle in the 80 x 25 design, whether its inside
+// scrolls, where that stands on the screen, and the cells it and its shadow
+// cover there.
 struct OpenWindow {
-    explicit OpenWindow(Rect design_rect) : design(design_rect) {}
+    OpenWindow(Rect design_rect, WindowRows window_rows) : design(design_rect), rows(window_rows) {}
     Rect design;
+    WindowRows rows;
     DialogPlace place{0, 0};
     SavedRect saved;
+    Rect covered() const { return place.fitted(dialog_parts::with_shadow(design)); }
 };
 
 // Places the window for the screen's size and saves what it covers.
 void open_window(TextScreen& screen, OpenWindow& window) {
-    window.place = place_window(screen, window.design);
-    save_rect(screen, window.place.moved(dialog_parts::with_shadow(window.design)), window.saved);
+    window.place = place_window(screen, window.design, window.rows);
+    save_rect(screen, window.covered(), window.saved);
 }
 
-void close_window(TextScreen& screen, OpenWindow& window) {
-    restore_rect(screen, window.place.moved(dialog_parts::with_shadow(window.design)), window.saved);
-}
+void close_window(TextScreen& screen, OpenWindow& window) { restore_rect(screen, window.covered(), window.saved); }
 
 }  // namespace
 
-void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key) {
+void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
+                WindowRows rows) {
     TextScreen& screen = platform.screen();
-    OpenWindow window(design);
+    OpenWindow window(design, rows);
     open_window(screen, window);
     for (;;) {
         const std::optional<DialogCursor> cursor = draw(screen, window.place);

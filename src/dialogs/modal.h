@@ -51,18 +51,21 @@ struct DialogCursor {
 using DialogDraw = std::function<std::optional<DialogCursor>(TextScreen& screen, const DialogPlace& at)>;
 
 // Runs a dialog whose window is design in the 80 x 25 layout, until a key is Done.
-void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key);
+// A window whose inside scrolls (WindowRows::Scrolled) may be given fewer rows
+// than its design on a low screen: at says how many it gave up.
+void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
+                WindowRows rows = WindowRows::Fixed);
 
 // The same for a dialog with an answer: the value of the reply that was Done.
 template <typename Value>
 Value ask_dialog(Platform& platform, Rect design, const DialogDraw& draw,
-                 const std::function<KeyReply<Value>(KeyCode)>& on_key) {
+                 const std::function<KeyReply<Value>(KeyCode)>& on_key, WindowRows rows = WindowRows::Fixed) {
     Value answer{};
     run_dialog(platform, design, draw, [&](KeyCode key) {
         KeyReply<Value> reply = on_key(key);
         if (reply.step == KeyStep::Done) answer = std::move(reply.value);
         return reply.step;
-    });
+    }, rows);
     return answer;
 }
 

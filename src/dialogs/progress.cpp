@@ -19,6 +19,8 @@ constexpr std::uint8_t FULL_CELL = 0xDB;   // full block
 constexpr char BYTES_READ[] = " bytes read";
 constexpr int COUNT_DIGITS = PROGRESS_CELLS - static_cast<int>(sizeof BYTES_READ - 1);
 
+static_assert(dialog_parts::fits_smallest(PROGRESS_WINDOW));
+
 void draw_window(TextScreen& screen, const DialogPlace& at) {
     draw_frame(screen, at.moved(PROGRESS_WINDOW), ColourRole::Dialog);
 }

@@ -1,7 +1,8 @@
 // The Details window: its lines, made from the bytes of the record as read
 // (the directory is walked here as the check walks it, without its verdict,
 // so every entry is told and the first bad one named), and the window that
-// shows them in the dialog loop, a page of DETAILS_ROWS at a time.
+// shows them in the dialog loop, a page at a time: DETAILS_ROWS lines, or as
+// many fewer as the screen is too low for.
 #include "dialogs/record_details.h"
 
 #include <algorithm>
@@ -24,12 +25,17 @@ namespace {
 using namespace iso2709;
 
 // The window takes the design's rows 2 to 23 and columns 1 to 78, its shadow
-// to column 80 and row 24: the key bar stays in sight.
+// to column 80 and row 24: the key bar stays in sight. On a screen of fewer
+// rows it gives up lines of its page, its bottom border moving up with them.
 constexpr Rect DETAILS_WINDOW = {2, 1, 23, 78};
 constexpr int TEXT_TOP_ROW = 4;
 constexpr int DETAILS_ROWS = 18;  // rows 4 to 21, inside the border
 constexpr int TEXT_COLUMN = 6;
 constexpr int TOP_BORDER_ROW = 3, BOTTOM_BORDER_ROW = 22;
+// Lower by what the smallest screen lacks for it, the window still shows a page.
+constexpr int LEAST_DETAILS_ROWS =
+    DETAILS_ROWS - (dialog_parts::with_shadow(DETAILS_WINDOW).bottom - DETAILS_WINDOW.top + 1 - SMALLEST_WORK_ROWS);
+static_assert(LEAST_DETAILS_ROWS >= 10);
 constexpr int TITLE_COLUMN = 8;
 constexpr const char* TITLE = " Details ";
 constexpr int RANGE_RIGHT_COLUMN = 72;  // "lines 1-18 of 60" ends here, on the top border
@@ -288,18 +294,21 @@ void put_line(TextScreen& screen, int row, int column, const std::string& text, 
     put_counted(screen, text.data(), text.size());
 }
 
+// The lines of a page where the window stands.
+int page_rows(const DialogPlace& at) { return DETAILS_ROWS - at.rows_given_up; }
+
 void draw_details(TextScreen& screen, const DialogPlace& at, const std::vector<DetailLine>& lines, int top) {
-    draw_frame(screen, at.moved(DETAILS_WINDOW), TEXT_ROLE);
+    const int page = page_rows(at);
+    draw_frame(screen, at.fitted(DETAILS_WINDOW), TEXT_ROLE);
     put_line(screen, at.row(TOP_BORDER_ROW), at.column(TITLE_COLUMN), TITLE, TEXT_ROLE);
     const int count = static_cast<int>(lines.size());
-    if (count > DETAILS_ROWS) {
-        const std::string range =
-            format_text(" lines %d-%d of %d ", top + 1, std::min(top + DETAILS_ROWS, count), count);
+    if (count > page) {
+        const std::string range = format_text(" lines %d-%d of %d ", top + 1, std::min(top + page, count), count);
         put_line(screen, at.row(TOP_BORDER_ROW), at.column(RANGE_RIGHT_COLUMN + 1 - static_cast<int>(range.size())),
                  range, TEXT_ROLE);
     }
-    put_line(screen, at.row(BOTTOM_BORDER_ROW), at.column(KEYS_COLUMN), KEYS_TEXT, TEXT_ROLE);
-    for (int i = 0; i < DETAILS_ROWS && top + i < count; ++i) {
+    put_line(screen, at.row(BOTTOM_BORDER_ROW - at.rows_given_up), at.column(KEYS_COLUMN), KEYS_TEXT, TEXT_ROLE);
+    for (int i = 0; i < page && top + i < count; ++i) {
         const DetailLine& line = lines[static_cast<std::size_t>(top + i)];
         put_line(screen, at.row(TEXT_TOP_ROW + i), at.column(TEXT_COLUMN), line.text, line.marked ? MARKED_ROLE : TEXT_ROLE);
     }
@@ -320,15 +329,20 @@ std::vector<DetailLine> details_lines(const RecordDetails& details) {
 
 void details_dialog(Platform& platform, const RecordDetails& details, KeyCode opened_by) {
     const std::vector<DetailLine> lines = details_lines(details);
-    const int most = std::max(0, static_cast<int>(lines.size()) - DETAILS_ROWS);
+    // The page is the screen's: a new size changes it, and the last page of a
+    // taller one starts higher up.
+    int page = DETAILS_ROWS;
+    const auto most = [&] { return std::max(0, static_cast<int>(lines.size()) - page); };
     int top = 0;
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        page = page_rows(at);
+        top = std::min(top, most());
         draw_details(screen, at, lines, top);
         return std::nullopt;
     };
     // A key that would move past either end changes nothing, and beeps.
     const auto scroll_to = [&](int wanted) {
-        wanted = std::clamp(wanted, 0, most);
+        wanted = std::clamp(wanted, 0, most());
         if (wanted == top) return KeyStep::Beep;
         top = wanted;
         return KeyStep::Continue;
@@ -344,17 +358,17 @@ void details_dialog(Platform& platform, const RecordDetails& details, KeyCode op
         case KEY_DOWN:
             return scroll_to(top + 1);
         case KEY_PGUP:
-            return scroll_to(top - DETAILS_ROWS);
+            return scroll_to(top - page);
         case KEY_PGDN:
-            return scroll_to(top + DETAILS_ROWS);
+            return scroll_to(top + page);
         case KEY_HOME:
             return scroll_to(0);
         case KEY_END:
-            return scroll_to(most);
+            return scroll_to(most());
         default:
             return KeyStep::Beep;
         }
-    });
+    }, WindowRows::Scrolled);
 }
 
 }  // namespace vellumin

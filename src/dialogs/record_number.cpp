@@ -22,6 +22,7 @@ namespace vellumin {
 namespace {
 
 constexpr Rect ENTRY_WINDOW = {11, 18, 15, 63};  // for a six-cell field
+static_assert(dialog_parts::fits_smallest(ENTRY_WINDOW));
 constexpr int PROMPT_ROW = 13;
 constexpr int PROMPT_COLUMN = 23;
 constexpr const char* PROMPT = "Enter record number to go to:";

@@ -21,6 +21,7 @@ namespace vellumin {
 namespace {
 
 constexpr Rect SEARCH_WINDOW = {11, 8, 15, 72};  // its border: rows 12-14, columns 11-69
+static_assert(dialog_parts::fits_smallest(SEARCH_WINDOW));
 constexpr int PROMPT_ROW = 13;
 constexpr int PROMPT_COLUMN = 13;
 constexpr const char* PROMPT = "Search for:";

@@ -22,11 +22,16 @@ ScreenLayout screen_layout(const TextScreen& screen) {
     return layout;
 }
 
-DialogPlace dialog_place(const TextScreen& screen, Rect covered) {
+DialogPlace dialog_place(const TextScreen& screen, Rect covered, WindowRows rows) {
     ScreenLayout layout = screen_layout(screen);
     DialogPlace place{layout.dialog_row_offset, layout.dialog_column_offset};
     int overlap = covered.bottom + place.row_offset - layout.view_bottom_row;
-    if (overlap > 0) place.row_offset -= std::min(overlap, covered.top + place.row_offset - VIEW_TOP_ROW);
+    if (overlap > 0) {
+        const int up = std::min(overlap, std::max(0, covered.top + place.row_offset - VIEW_TOP_ROW));
+        place.row_offset -= up;
+        overlap -= up;
+    }
+    if (overlap > 0 && rows == WindowRows::Scrolled) place.rows_given_up = overlap;
     return place;
 }
 

@@ -2,9 +2,12 @@
 // layout fact. Row 1 is the title row across the full width, the last row the
 // function-key bar, and every row between them the work area of the views. The
 // dialogs and the progress window are designs for the PC's 80 x 25 screen; they
-// keep their shape and are placed in the middle of a larger screen.
+// keep their shape and are placed in the middle of a larger screen, and moved up
+// on a screen of fewer rows (down to MIN_SCREEN_ROWS), so that they never cover
+// the key bar.
 #pragma once
 
+#include "platform/platform.h"
 #include "platform/text_screen.h"
 
 namespace vellumin {
@@ -47,16 +50,38 @@ struct ScreenLayout {
 
 ScreenLayout screen_layout(const TextScreen& screen);
 
+// The rows of the work area on the smallest screen laid out: all a window may
+// cover, its shadow included, to stand on every screen.
+inline constexpr int SMALLEST_WORK_ROWS = MIN_SCREEN_ROWS - 2;
+
+// How a window meets a screen too low for it: a window of fixed rows is only
+// moved; one whose inside scrolls gives up rows of its inside as well, as many
+// as moving it up to row 2 leaves it short.
+enum class WindowRows { Fixed, Scrolled };
+
 // Where a dialog of the 80 x 25 design stands on this screen: rows and columns
-// to add to every coordinate of the design. covered is the design's rectangle
-// with the shadow. Centred on a larger screen; on one of fewer rows, moved up
-// where it would reach the bar (never above row 2), never clipped.
+// to add to every coordinate of the design, and the rows of its inside a
+// scrolled window gives up. covered is the design's rectangle with the shadow.
+// Centred on a larger screen; on one of fewer rows, moved up where it would
+// reach the bar (never above row 2), and a scrolled window made lower where
+// that is not enough; never clipped.
 struct DialogPlace {
     int row_offset, column_offset;
+    int rows_given_up = 0;  // only ever more than 0 for a scrolled window
     int row(int design_row) const { return design_row + row_offset; }
     int column(int design_column) const { return design_column + column_offset; }
     Rect moved(Rect r) const { return {row(r.top), column(r.left), row(r.bottom), column(r.right)}; }
+    // A rectangle of the design's window (or of it with its shadow) as it
+    // stands here: moved, its bottom raised by the rows given up.
+    Rect fitted(Rect r) const { return {row(r.top), column(r.left), row(r.bottom - rows_given_up), column(r.right)}; }
 };
-DialogPlace dialog_place(const TextScreen& screen, Rect covered);
+DialogPlace dialog_place(const TextScreen& screen, Rect covered, WindowRows rows = WindowRows::Fixed);
+
+// Whether a rectangle of the 80 x 25 design (a window with its shadow) fits
+// the work area of the smallest screen, where it is moved up to row 2.
+constexpr bool fits_smallest_screen(Rect covered) {
+    return covered.bottom - covered.top + 1 <= SMALLEST_WORK_ROWS && covered.left >= 1 &&
+           covered.right <= MIN_SCREEN_COLUMNS;
+}
 
 }  // namespace vellumin

@@ -53,19 +53,35 @@ TEST(DialogPlace, MovedUpOnlyWhereItWouldReachTheBar) {
         const char* name;
         int rows;
         Rect covered;
+        WindowRows kind;
         int row_offset;
+        int rows_given_up;
     };
+    constexpr WindowRows FIXED = WindowRows::Fixed, SCROLLED = WindowRows::Scrolled;
     const Row rows[] = {
-        {"fits at 80 x 24", 24, {6, 16, 18, 65}, 0},
-        {"the last row of the work area is still free", 24, {10, 28, 23, 54}, 0},
-        {"would cover the bar at 80 x 24: one row up", 24, {10, 28, 24, 54}, -1},
-        {"fits at 80 x 25", 25, {10, 28, 24, 54}, 0},
-        {"taller than the work area: up to row 2, no further", 24, {4, 10, 30, 70}, -2},
-        {"centred on a taller screen", 43, {10, 28, 24, 54}, 9},
+        {"fits at 80 x 24", 24, {6, 16, 18, 65}, FIXED, 0, 0},
+        {"the last row of the work area is still free", 24, {10, 28, 23, 54}, FIXED, 0, 0},
+        {"would cover the bar at 80 x 24: one row up", 24, {10, 28, 24, 54}, FIXED, -1, 0},
+        {"fits at 80 x 25", 25, {10, 28, 24, 54}, FIXED, 0, 0},
+        {"taller than the work area: up to row 2, no further", 24, {4, 10, 30, 70}, FIXED, -2, 0},
+        {"centred on a taller screen", 43, {10, 28, 24, 54}, FIXED, 9, 0},
+        {"at 80 x 20: up to the work area's last row", 20, {10, 28, 24, 54}, FIXED, -5, 0},
+        {"at 80 x 20, the work area's height: up to row 2", 20, {4, 1, 21, 80}, FIXED, -2, 0},
+        {"scrolled, fits once moved: keeps its rows", 20, {4, 1, 21, 80}, SCROLLED, -2, 0},
+        {"scrolled, from row 2 at 80 x 24: a row given up", 24, {2, 1, 24, 80}, SCROLLED, 0, 1},
+        {"scrolled, moved up and made lower at 80 x 20", 20, {3, 1, 24, 80}, SCROLLED, -1, 4},
+        {"scrolled, fits at 80 x 25", 25, {2, 1, 24, 80}, SCROLLED, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(dialog_place(screen_of(row.rows, 80), row.covered).row_offset, row.row_offset);
+        const DialogPlace place = dialog_place(screen_of(row.rows, 80), row.covered, row.kind);
+        EXPECT_EQ(place.row_offset, row.row_offset);
+        EXPECT_EQ(place.rows_given_up, row.rows_given_up);
+        // Moved or made lower, a window the work area can hold ends above the bar.
+        const bool can_fit = row.kind == SCROLLED || row.covered.bottom - row.covered.top + 1 <= row.rows - 2;
+        if (can_fit) {
+            EXPECT_LE(place.fitted(row.covered).bottom, row.rows - 1);
+        }
     }
 }
 
