@@ -46,7 +46,7 @@ constexpr const char* USAGE_HELP =
     "       vellumin --find QUERY [--count] [--charset NAME] FILE|-\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
-    "gzip-compressed, one record at a time in a terminal of 80 x 24 or more.\n"
+    "gzip-compressed, one record at a time in a terminal of 80 x 20 or more.\n"
     "With --find it shows nothing: it writes the records that match QUERY (a query\n"
     "or a text, as F7 takes them) to standard output, and its exit status is 0\n"
     "when one matched, 1 when none did, 2 on an error.\n"

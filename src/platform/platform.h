@@ -14,9 +14,10 @@
 
 namespace vellumin {
 
-// The smallest screen the viewer lays out. A smaller terminal shows a notice of
-// the size needed instead, and keys typed while it shows are dropped.
-inline constexpr int MIN_SCREEN_ROWS = 24;
+// The smallest screen the viewer lays out: 80 x 20, where every window still
+// stands whole between the title row and the key bar. A smaller terminal shows
+// a notice of the size needed instead, and keys typed while it shows are dropped.
+inline constexpr int MIN_SCREEN_ROWS = 20;
 inline constexpr int MIN_SCREEN_COLUMNS = SCREEN_COLUMNS;  // the dialogs' width
 
 class Platform {

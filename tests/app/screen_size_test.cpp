@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -235,6 +237,152 @@ std::vector<TextScreen> screens_of_run(const std::string& file, int rows, int co
     run_viewer({"vellumin", file}, [&other]() -> Platform& { return other; }, out);
     std::fclose(out);
     return other.snapshots();
+}
+
+// A window's frame as it stands on a screen: the corners of its double border.
+struct FoundFrame {
+    int top, left, bottom, right;
+};
+
+// The first top-left corner of a border, read row by row, and the rest of that
+// border: its top-right corner on the same row, the sides down to the bottom
+// corners. Nothing when there is no corner or the border is not whole.
+std::optional<FoundFrame> whole_frame(const TextScreen& screen) {
+    constexpr std::uint8_t HORIZONTAL_DOWN_LEFT = 0xBB, VERTICAL = 0xBA, UP_RIGHT = 0xC8, UP_LEFT = 0xBC;
+    for (int row = 1; row <= screen.rows; ++row) {
+        for (int column = 1; column <= screen.columns; ++column) {
+            if (char_at(screen, row, column) != DOUBLE_DOWN_AND_RIGHT) continue;
+            FoundFrame frame{row, column, 0, 0};
+            for (int c = column + 1; c <= screen.columns && frame.right == 0; ++c) {
+                if (char_at(screen, row, c) == HORIZONTAL_DOWN_LEFT) frame.right = c;
+            }
+            for (int r = row + 1; r <= screen.rows && frame.bottom == 0; ++r) {
+                if (char_at(screen, r, column) == UP_RIGHT) frame.bottom = r;
+                else if (char_at(screen, r, column) != VERTICAL) return std::nullopt;
+            }
+            if (frame.right == 0 || frame.bottom == 0) return std::nullopt;
+            for (int r = row + 1; r < frame.bottom; ++r) {
+                if (char_at(screen, r, frame.right) != VERTICAL) return std::nullopt;
+            }
+            if (char_at(screen, frame.bottom, frame.right) != UP_LEFT) return std::nullopt;
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
+
+using SmallestScreen = ViewerRun;
+
+// At 80 x 20 every window stands whole between the title row and the key bar:
+// its frame, the row and columns around it, and its shadow below and to the right.
+TEST_F(SmallestScreen, EveryWindowStandsWholeAboveTheBar) {
+    constexpr int ROWS = 20, COLUMNS = 80;
+    write_file("books.mrc", numbered_records(3));
+    write_file("out.mrc", "");
+    write_file("bad.mrc", "not a record\n");
+    write_file("tail.mrc", numbered_records(3) + titled_record(std::string(200, 'z')).substr(0, 150));
+    // The screen a run at 80 x 20 shows once the keys have opened the window.
+    const auto after = [&](const char* file, std::vector<KeyValue> keys) {
+        return [file, keys]() -> TextScreen {
+            const std::vector<TextScreen> screens = screens_of_run(file, ROWS, COLUMNS, keys);
+            return screens.size() > keys.size() ? screens[keys.size()] : TextScreen{};
+        };
+    };
+    const KeyValue nine = HP::character('9'), h = HP::character('h'), d = HP::character('d');
+    struct Window {
+        const char* name;
+        std::function<TextScreen()> shown;
+    };
+    const Window windows[] = {
+        {"message box", after("books.mrc", {HP::F6})},
+        {"message box at the start", after("bad.mrc", {})},
+        {"file information", after("books.mrc", {HP::F1})},
+        {"file information of a file that ends inside a record", after("tail.mrc", {HP::F1})},
+        {"help", after("books.mrc", {h})},
+        {"help from the file information", after("books.mrc", {HP::F1, HP::F1})},
+        {"record number entry", after("books.mrc", {HP::F5})},
+        {"a number out of range, over the entry", after("books.mrc", {HP::F5, nine, nine, HP::ENTER})},
+        {"search text", after("books.mrc", {HP::F7})},
+        {"viewer selection", after("books.mrc", {HP::F8})},
+        {"overwrite prompt", after("books.mrc", {HP::F2})},
+        {"details", after("books.mrc", {d})},
+        {"details scrolled to the end", after("books.mrc", {d, HP::END})},
+        {"progress window",
+         [] {
+             TextScreen screen;
+             resize_screen(screen, ROWS, COLUMNS);
+             ProgressBar bar(screen);
+             bar.draw();
+             return screen;
+         }},
+        {"copy window",
+         [] {
+             TextScreen screen;
+             resize_screen(screen, ROWS, COLUMNS);
+             draw_copy_window(screen, 5000);
+             return screen;
+         }},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        const TextScreen shown = window.shown();
+        ASSERT_EQ(shown.rows, ROWS);
+        const std::optional<FoundFrame> frame = whole_frame(shown);
+        ASSERT_TRUE(frame) << "no whole frame";
+        // The frame stands a row and three columns inside its window; the shadow
+        // falls a row below the window and two columns to the right of it.
+        const int window_top = frame->top - 1, window_bottom = frame->bottom + 1;
+        const int shadow_row = window_bottom + 1, shadow_right = frame->right + 3 + 2;
+        EXPECT_GE(window_top, 2) << "below the title row";
+        EXPECT_LE(shadow_row, ROWS - 1) << "the shadow above the bar";
+        EXPECT_LE(shadow_right, COLUMNS);
+        EXPECT_EQ(attr_at(shown, shadow_row, shadow_right), SHADOW_ATTRIBUTE);
+        EXPECT_EQ(attr_at(shown, frame->top, shadow_right), SHADOW_ATTRIBUTE);
+        // Window cells have the window's colours, not the shadow's.
+        EXPECT_NE(attr_at(shown, window_bottom, frame->left), SHADOW_ATTRIBUTE);
+        if (std::string(window.name).find("window") == std::string::npos) {
+            EXPECT_EQ(row_text(shown, ROWS, 1, 5), "1Info") << "the key bar in sight";
+        }
+    }
+}
+
+// The Details window at 80 x 20: the same lines as at 80 x 25, five fewer a
+// page, its bottom border raised with them; given back the rows by a resize at
+// its last page, it is the window a run at 80 x 25 shows there.
+TEST_F(SmallestScreen, DetailsShowFewerLinesAPage) {
+    std::vector<FieldParts> fields;
+    for (int i = 0; i < 20; ++i) fields.push_back({"5" + std::to_string(10 + i), "  \x1f" "anote"});
+    write_file("long.mrc", marc_record(fields));
+    const KeyValue d = HP::character('d');
+    const std::vector<TextScreen> small = screens_of_run("long.mrc", 20, 80, {d, HP::PGDN, HP::END});
+    const std::vector<TextScreen> full = screens_of_run("long.mrc", 25, 80, {d, HP::END});
+    ASSERT_GE(small.size(), 4u);
+    ASSERT_GE(full.size(), 3u);
+    // 43 lines: the summary and its verdict, the leader's heading and 16
+    // positions, the directory's heading, its columns and 20 entries, two blanks.
+    constexpr int LINES = 43, SMALL_PAGE = 13, FULL_PAGE = 18, TOP = 4;
+    EXPECT_EQ(row_text(full[1], 3, 55, 72), " lines 1-18 of 43 ");
+    EXPECT_EQ(row_text(small[1], 3, 55, 72), " lines 1-13 of 43 ");
+    EXPECT_EQ(row_text(small[2], 3, 54, 72), " lines 14-26 of 43 ");
+    EXPECT_EQ(row_text(small[3], 3, 54, 72), " lines 31-43 of 43 ");
+    EXPECT_EQ(row_text(small[1], TOP + SMALL_PAGE, 16, 23), " Up Down") << "the keys on the raised border";
+    for (int i = 0; i < SMALL_PAGE; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row_text(small[1], TOP + i, 6, 73), row_text(full[1], TOP + i, 6, 73)) << "the first page";
+        EXPECT_EQ(row_text(small[3], TOP + i, 6, 73), row_text(full[2], TOP + FULL_PAGE - SMALL_PAGE + i, 6, 73))
+            << "the last page";
+    }
+    static_assert(LINES > SMALL_PAGE * 3);
+
+    // At its last page, the screen grows to 80 x 25.
+    platform.keep_snapshots = true;
+    resize_screen(platform.screen(), 20, 80);
+    for (KeyValue key : {d, HP::END}) platform.press(key);
+    platform.press_resize(25, 80);
+    ASSERT_EQ(run_on("long.mrc"), 0);
+    ASSERT_GT(waits(), 3u);
+    EXPECT_EQ(changed_cells(full[2], screen_at(3)), "");
+    EXPECT_TRUE(platform.tones().empty());
 }
 
 using Resizing = ViewerRun;

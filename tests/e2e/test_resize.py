@@ -1,4 +1,4 @@
-"""Terminal sizes: a terminal smaller than 80 x 24 shows a plain notice of the
+"""Terminal sizes: a terminal smaller than 80 x 20 shows a plain notice of the
 size needed, and the screen as soon as it is large enough; a larger one is
 filled: the title row and the key bar run across the full width, and the
 message box stands in the middle. A resize lays the screen out again and never
@@ -20,7 +20,7 @@ BAR_START = "1Info   2Save"
 
 
 def notice(width, height):
-    return "vellumin needs a terminal of at least 80 x 24; this one is %d x %d" % (width, height)
+    return "vellumin needs a terminal of at least 80 x 20; this one is %d x %d" % (width, height)
 
 
 def expect_notice(checks, terminal, width, height):
@@ -39,8 +39,16 @@ def expect_notice(checks, terminal, width, height):
 
 def expect_screen(checks, terminal, width, height):
     """The screen laid out for width x height, the message box open in its middle."""
+    # The message box: rows 10 to 15 of the 80 x 25 design, moved down by
+    # (height - 25) / 2 and right by (width - 80) / 2. Waiting for it on its row
+    # and the title on the first: when tmux makes a window lower it keeps the
+    # bottom rows, so the bar of the former size already stands on the last row.
+    message_row = 12 + max(0, (height - 25) // 2)
     terminal.wait_until(
-        lambda lines: len(lines) >= height and lines[height - 1].startswith(BAR_START) and MESSAGE in "".join(lines),
+        lambda lines: len(lines) >= height
+        and lines[height - 1].startswith(BAR_START)
+        and lines[0].startswith(" Vellumine: ")
+        and MESSAGE in lines[message_row - 1],
         "the screen at %d x %d" % (width, height),
     )
     lines = terminal.text()
@@ -50,9 +58,6 @@ def expect_screen(checks, terminal, width, height):
     title, bar = cells[0], cells[height - 1]
     checks.expect(all(c.bg == CYAN and c.fg in (BLACK, None) for c in title), "the title row is cyan across %d" % width)
     checks.expect(all(c.bg == CYAN for c in bar[79:]), "the bar's columns past 80 are cyan")
-    # The message box: rows 10 to 15 of the 80 x 25 design, moved down by
-    # (height - 25) / 2 and right by (width - 80) / 2.
-    message_row = 12 + max(0, (height - 25) // 2)
     left = lines[message_row - 1].index("notes.txt")
     checks.expect_equal(left + 1, 7 + (80 - len(MESSAGE) - 14) // 2 + (width - 80) // 2, "the message's column")
     checks.expect_equal(cells[message_row - 1][left].bg, RED, "the message box's colour")
@@ -69,8 +74,13 @@ def small_then_large(checks, binary, workdir):
 
         terminal.resize(79, 24)
         expect_notice(checks, terminal, 79, 24)
+        terminal.resize(80, 19)
+        expect_notice(checks, terminal, 80, 19)
+        # What an 80 x 24 terminal gives inside tmux with its status line, and the smallest.
         terminal.resize(80, 23)
-        expect_notice(checks, terminal, 80, 23)
+        expect_screen(checks, terminal, 80, 23)
+        terminal.resize(80, 20)
+        expect_screen(checks, terminal, 80, 20)
 
         terminal.resize(100, 30)
         expect_screen(checks, terminal, 100, 30)

@@ -9,7 +9,7 @@
 // the program is busy with it; they become waiting right after it is read.
 //
 // The script may also change the screen's size and press the mouse, each at the
-// moment it comes to be pressed, as a terminal would: a size of at least 80 x 24
+// moment it comes to be pressed, as a terminal would: a size of at least 80 x 20
 // gives the screen that size and SCREEN_RESIZED (the size it has already: nothing,
 // as on a terminal); a smaller one stands for the
 // notice of the terminal platform, and keys pressed until the size is good again
@@ -74,7 +74,7 @@ public:
         later_.push_back(std::move(paste));
     }
     void press_mouse(int row, int column) { later_.push_back({NO_KEY, {}, {}, ScriptedKey::Kind::MousePress, row, column}); }
-    // The size is below 80 x 24: the terminal would show its notice.
+    // The size is below 80 x 20: the terminal would show its notice.
     bool notice_shown() const { return notice_shown_; }
     int dropped_keys() const { return dropped_keys_; }
     std::size_t keys_left() const { return waiting_.size() + later_.size(); }
