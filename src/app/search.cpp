@@ -37,11 +37,20 @@ namespace {
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
 
 // A sound image parsed into a worker's record, in the order the record shown
-// follows, as the Fields view would parse it.
-void parse_image(MarcRecord& r, const MarcRecord& separators, const std::uint8_t* bytes, std::int32_t length) {
+// follows, as the Fields view would parse it. The image's buffer is kept from
+// one record to the next (capacity: its size), so that only a record longer
+// than every one before takes an allocation.
+void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
+                 std::int32_t length) {
+    std::unique_ptr<std::uint8_t[]> buffer = std::move(r.raw);
     record_clear(r);
     r.order = separators.order;
-    r.raw = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
+    const std::size_t needed = static_cast<std::size_t>(length) + 1;
+    if (!buffer || capacity < needed) {
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+        capacity = needed;
+    }
+    r.raw = std::move(buffer);
     std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
     r.raw[length] = 0;
     r.raw_size = static_cast<std::uint32_t>(length);
@@ -190,6 +199,7 @@ struct RecordSearch {
     DecodedText decoded;
     std::u32string folded;
     LinePrefix prefix;
+    std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
 
     bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
 
@@ -210,7 +220,7 @@ struct RecordSearch {
         if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
 
         MarcRecord& r = *record;
-        parse_image(r, separators, bytes, length);
+        parse_image(r, image_capacity, separators, bytes, length);
         const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
 
         // The pieces the Fields view marks a match in: the tag and indicators
@@ -228,6 +238,15 @@ struct RecordSearch {
     }
 };
 
+// Whether every conversion Auto can pick shows the text as its bytes: printable
+// ASCII only, and so no escape to another character set.
+bool shows_as_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
 // One worker's query: its own record to parse into and its buffers.
 struct RecordQuery {
     const MarcRecord& separators;
@@ -235,14 +254,25 @@ struct RecordQuery {
     ViewerCharset charset;
     const Query& query;
     std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
+    std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
 
     int test(const std::uint8_t* bytes, std::int64_t available) {
         const std::int32_t length = image_length(bytes, available);
         if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
         MarcRecord& r = *record;
-        parse_image(r, separators, bytes, length);
-        const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
-        const QueryDecoder decode = [in_force](std::string_view text, DecodedText& out) {
+        parse_image(r, image_capacity, separators, bytes, length);
+        // Auto's pick costs a look at the whole record: it is made when a text
+        // needs it, which a query of tags and positions, or of texts in
+        // printable ASCII, never does.
+        ViewerCharset in_force = charset;
+        const QueryDecoder decode = [&in_force, &r](std::string_view text, DecodedText& out) {
+            if (in_force == ViewerCharset::Auto) {
+                if (shows_as_ascii(text)) {
+                    decode_for_display(text, ViewerCharset::Unicode, out);
+                    return;
+                }
+                in_force = decide_auto_charset(r);
+            }
             decode_for_display(text, in_force, out);
         };
         return query_matches(query, r, decode, *scratch) ? TEST_MATCH : 0;
@@ -256,7 +286,7 @@ RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, 
     auto held = std::make_shared<const Query>(query);
     return [&separators, charset, held]() -> RecordTest {
         auto search = std::make_shared<RecordQuery>(
-            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch()});
+            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(), 0});
         return [search, held](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
@@ -268,7 +298,7 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
     auto query = std::make_shared<const std::u32string>(folded_query);
     return [&separators, charset, prefilter, query]() -> RecordTest {
         auto search = std::make_shared<RecordSearch>(
-            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}});
+            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}, 0});
         return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };

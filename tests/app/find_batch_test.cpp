@@ -13,6 +13,7 @@
 
 #include "app/find_batch.h"
 #include "app/options.h"
+#include "screen/convert.h"
 #include "app_fixture.h"
 
 namespace vellumin::test {
@@ -223,6 +224,24 @@ TEST_F(FindBatch, TheSettingsOfTheViewerDoNotReachABatchRun) {
         const Invocation invocation = read_invocation({"vellumin", "--find", "пушкин", path}, sources);
         ASSERT_EQ(invocation.action, Invocation::Action::Find);
         EXPECT_EQ(invocation.batch.charset, ViewerCharset::Auto);
+    }
+}
+
+// A query under Auto reads a text of printable ASCII as it is, without
+// deciding the record's conversion: right only while every conversion Auto
+// can pick shows those bytes as themselves.
+TEST(FindBatchAscii, PrintableAsciiShowsAsItselfUnderEveryConversion) {
+    std::string ascii;
+    for (char c = 0x20; c <= 0x7E; ++c) ascii += c;
+    for (const ViewerCharset charset : VIEWER_ORDER) {
+        if (charset == ViewerCharset::Auto) continue;
+        SCOPED_TRACE(viewer_index(charset));
+        const DecodedText decoded = decode_for_display(ascii, charset);
+        ASSERT_EQ(decoded.size(), ascii.size());
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            EXPECT_EQ(decoded[i].code_point, static_cast<char32_t>(ascii[i])) << i;
+            EXPECT_FALSE(decoded[i].ill_formed);
+        }
     }
 }
 
