@@ -380,6 +380,9 @@ bool carry_out(Session& session, KeyCode key) {
         save_record(session);
         if (!session.notice.empty()) write_title_status(session);
         return false;
+    case Command::Export:
+        export_records(session);
+        return false;
     case Command::Details:
         show_details(session, key);
         return false;

@@ -35,6 +35,7 @@ enum class Command {
     FileInfo,
     Help,
     Save,
+    Export,
     Quit,
 };
 
@@ -96,6 +97,10 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Other keys", Command::Help, {{{'h', "h"}}}, "this help: every key"},
     {"Other keys", Command::Save, {{{KEY_F2, "F2"}}}, "copy the record shown into out.mrc in the current\n"
      "folder"},
+    {"Other keys", Command::Export, {{{KEY_F9, "F9"}}},
+     "export the record shown, the filter's records or\n"
+     "the whole file: ISO 2709, UTF-8, MARCXML, JSON,\n"
+     "line format or .mrk"},
     {"Other keys", Command::Quit, {{{KEY_F10, "F10"}, {KEY_ESC, "Esc"}, {'q', "q"}}}, "quit"},
 };
 

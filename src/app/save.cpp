@@ -14,63 +14,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "app/output_file.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
-#include "platform/unfinished_file.h"
 
 namespace vellumin {
 
 namespace {
-
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
-
-// A descriptor that closes itself unless it was handed on.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int release() {
-        int handed = fd;
-        fd = -1;
-        return handed;
-    }
-    int fd;
-};
-
-bool same_file(const struct stat& a, int fd_b) {
-    struct stat b {};
-    return fstat(fd_b, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens the output for writing without truncating it, and without blocking: a
-// FIFO with no reader would hold a plain open() forever (it fails with ENXIO
-// instead). created tells whether this open made the file.
-int open_output(const std::string& name, bool& created) {
-    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    created = false;
-    int fd = ::open(name.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-        created = true;
-        return fd;
-    }
-    // EEXIST: a link whose target is missing; the target is made as before.
-    return errno == EEXIST ? ::open(name.c_str(), flags | O_CREAT, 0666) : -1;
-}
 
 // The record's bytes from the input, from its start through its terminator.
 bool copy_record(Session& session, ByteStream& out) {
@@ -83,95 +41,6 @@ bool copy_record(Session& session, ByteStream& out) {
 bool has_terminator(Session& session) {
     seek_record(session, session.record_no);
     return session.input_file.find_byte(session.record->record_terminator);
-}
-
-// Appends to the open output; a file that took only part of the record is cut
-// back to the length it had.
-bool append_record(Session& session, Descriptor& output, const struct stat& before) {
-    const bool regular = S_ISREG(before.st_mode);
-    ByteStream out;
-    out.adopt(output.release(), ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
-    bool written = copy_record(session, out);
-    if (!written && regular && ftruncate(out.fd(), before.st_size) != 0) {
-        written = false;  // nothing more can be done about it
-    }
-    const bool closed = out.close();
-    return written && closed;
-}
-
-// Whether the entry `name` of the directory is, itself and not through a link,
-// the plain file that was checked.
-bool entry_is(int directory_fd, const std::string& name, const struct stat& checked) {
-    struct stat now {};
-    return fstatat(directory_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
-           now.st_dev == checked.st_dev && now.st_ino == checked.st_ino;
-}
-
-// A name for the file written beside `name`, unlikely to be taken.
-std::string unfinished_name(const std::string& name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) suffix += letters[pick(device)];
-    return "." + name + "." + suffix;
-}
-
-// Why an overwrite failed, for the user.
-enum class ReplaceResult { Replaced, Failed, Changed, DirectoryRefused };
-
-// Overwrites a file by writing the record beside it, in the directory that
-// holds the file itself (through any link), and renaming that over it once
-// every byte is in. The old contents stay whole until then.
-// The name is resolved once, and everything after works relative to the
-// directory found then: the entry must still be the file that was checked
-// (`before`, opened and found not to be the input) when the directory is
-// opened and again just before the rename, so a name that is turned into a
-// link meanwhile can never lead the rename to another file. A rename replaces
-// the directory entry itself, never what a link there points to.
-ReplaceResult replace_file(Session& session, const struct stat& before, int& failure) {
-    char resolved[PATH_MAX];
-    if (realpath(session.out_name.c_str(), resolved) == nullptr) return ReplaceResult::Changed;
-    const std::string target = resolved;
-    const std::string::size_type slash = target.find_last_of('/');
-    const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
-    const std::string name = target.substr(slash + 1);
-    Descriptor directory(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd < 0) return ReplaceResult::Changed;
-    if (!entry_is(directory.fd, name, before)) return ReplaceResult::Changed;
-
-    std::string temp;
-    int fd = -1;
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = unfinished_name(name);
-        fd = create_unfinished_file(directory.fd, temp, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        failure = errno;
-        return ReplaceResult::DirectoryRefused;
-    }
-    // The new file keeps the old one's permissions, and its owner where allowed.
-    bool written = fchmod(fd, before.st_mode & 07777) == 0;
-    if (fchown(fd, before.st_uid, before.st_gid) != 0) {
-        // Only the superuser may give a file away; the saver then owns it.
-    }
-    ByteStream out;
-    out.adopt(fd, ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
-    written = written && copy_record(session, out) && fsync(out.fd()) == 0;
-    const bool closed = out.close();
-    ReplaceResult result = ReplaceResult::Failed;
-    if (written && closed) {
-        if (!entry_is(directory.fd, name, before)) {
-            result = ReplaceResult::Changed;
-        } else if (::renameat(directory.fd, temp.c_str(), directory.fd, name.c_str()) == 0) {
-            release_unfinished_file();
-            return ReplaceResult::Replaced;
-        }
-    }
-    ::unlinkat(directory.fd, temp.c_str(), 0);
-    release_unfinished_file();
-    return result;
 }
 
 // How many records the output file held before this save: its record
@@ -197,14 +66,6 @@ void tell_saved(Session& session, const char* format, std::int64_t records) {
     session.notice = fill_message(format, {std::to_string(session.record_no), session.out_name, std::to_string(records),
                                            records == 1 ? "" : "s"});
     session.notice_over_title = true;
-}
-
-// Removes an output file that a failed save created, if it is still that file.
-void remove_created(const std::string& name, const struct stat& made) {
-    struct stat now {};
-    if (lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
-        ::unlink(name.c_str());
-    }
 }
 
 // A message that names the file and says why the system refused; the format
@@ -285,7 +146,8 @@ void save_record(Session& session) {
 
     if (overwrite && S_ISREG(before.st_mode)) {
         int failure = 0;
-        switch (replace_file(session, before, failure)) {
+        const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
+        switch (replace_file(session.out_name, before, copy, failure)) {
         case ReplaceResult::Replaced:
             tell_saved(session, messages::OVERWROTE_NOTICE, 1);
             return;
@@ -306,7 +168,7 @@ void save_record(Session& session) {
                        ? count_records(session.out_name, before, static_cast<char>(record.record_terminator))
                        : std::max<std::int64_t>(session.out_records, 0);
         }
-        if (append_record(session, output, before)) {
+        if (append_output(output, before, [&session](ByteStream& out) { return copy_record(session, out); })) {
             const char* format = created ? messages::SAVED_NEW_NOTICE : messages::APPENDED_NOTICE;
             if (held < 0) held = 0;  // unreadable: the count is of this run's saves
             tell_saved(session, format, held + 1);

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "scan/piece_scan.h"
 #include "screen/convert.h"
+#include "screen/record_writer.h"
 #include "screen/views.h"
 
 namespace vellumin {
@@ -109,6 +110,9 @@ struct Session {
     std::int64_t last_saved = 0;
     // Records in out_name once a save has written to it (-1: not yet known).
     std::int64_t out_records = -1;
+    // The Export dialog's last format and file name (empty: the format's own).
+    ExportFormat export_format = ExportFormat::Iso2709;
+    std::u32string export_name;
     bool quit = false;
     bool record_shown = false;  // a record stands in the work area
     ViewScroll scroll;
@@ -190,6 +194,8 @@ struct ScreenBackdrop {
 };
 
 void save_record(Session& session);
+// F9: the Export dialog, then the records chosen written to the file named.
+void export_records(Session& session);
 // Whether out_name names the input file: by name or by file identity.
 bool output_is_input(const Session& session);
 

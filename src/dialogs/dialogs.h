@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "screen/convert.h"
 #include "screen/layout.h"
+#include "screen/record_writer.h"
 
 namespace vellumin {
 
@@ -97,5 +98,17 @@ extern const int OVERWRITE_BUTTON_COLUMNS[3];
 // "File <out_name> already exists." with Overwrite, Append and Cancel; a name that
 // would make the message longer than MESSAGE_WIDTH cells is shortened in its middle.
 OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name);
+
+// The Export dialog (F9): which records, their format and the output file.
+enum class ExportScope { RecordShown, Filtered, WholeFile };
+struct ExportChoice {
+    ExportScope scope = ExportScope::RecordShown;
+    ExportFormat format = ExportFormat::Iso2709;
+    std::u32string file_name;  // empty: the format's own (out.mrc, out.xml, ...)
+};
+// Opens on choice and sets it when the user accepts (true). filtered: the
+// filter's record count while a filter is on, -1 when none is (its records
+// are then not offered).
+bool ask_export(Platform& platform, ExportChoice& choice, std::int64_t filtered);
 
 }  // namespace vellumin

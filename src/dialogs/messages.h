@@ -63,6 +63,15 @@ inline constexpr RefusalReason REFUSAL_REASONS[] = {
     {EDQUOT, "the disk is full"},
 };
 
+// Message boxes: the export (F9). The summary's "%s" are filled in turn with
+// the records written, "s" unless that is 1, the file's name, and for the
+// skipped ones the damaged records and those too long in UTF-8 for ISO 2709.
+inline constexpr const char* EXPORT_DONE = "%s record%s written to %s";
+inline constexpr const char* EXPORT_DONE_SKIPPED = "%s record%s written to %s; skipped: %s damaged, %s too long";
+inline constexpr const char* EXPORT_STOPPED = "Export stopped: %s is as it was";
+inline constexpr const char* EXPORT_NO_APPEND = "Can't append to %s: a MARCXML or JSON file is one document";
+inline constexpr const char* EXPORT_NO_LIBRARY = "Can't export in this format: libyaz could not be loaded";
+
 // Message boxes: a record number out of range (F5, --record). Its "%s" are the
 // number, the file's record count, and "s" unless that is 1 (no_such_record).
 inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s record%s";

@@ -172,7 +172,7 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
 
 TEST_F(CommandLoop, KeysWithoutAMeaningBeep) {
     write_file("one.mrc", titled_record("One"));
-    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::F9,
+    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::INS,
                          HP::character('a'), HP::TAB, HP::BACKSPACE}) {
         platform.press(key);
     }

@@ -116,7 +116,7 @@ TEST_F(Keys, EachNewKeyDoesWhatTheKeyBesideItDoes) {
         {"Space at the last record's end beeps as PgDn", three, {HP::END}, {key(' ')}, {HP::PGDN}},
         {"Ctrl-F at the record's end stays", three, {}, {ctrl('F')}, {}},
         {"h and Esc leave the screen as it was", three, {HP::PGDN}, {key('h'), HP::ESC}, {}},
-        {"a letter of no key beeps", three, {}, {key('x')}, {HP::F9}},
+        {"a letter of no key beeps", three, {}, {key('x')}, {HP::INS}},
     };
     const std::string path = write_file("keys.mrc", "").string();
     for (const SameAsCase& c : cases) {
@@ -336,7 +336,7 @@ TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
             EXPECT_EQ(key_row(name.key), &row);
         }
     }
-    EXPECT_EQ(key_row(KEY_F9), nullptr);
+    EXPECT_EQ(key_row(KEY_F3), nullptr);
 }
 
 }  // namespace

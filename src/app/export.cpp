@@ -1,0 +1,309 @@
+// Export (F9): the record shown, the filter's records or the whole file written
+// to a file in one of the export formats (screen/record_writer.h), under the
+// guards of every output file (app/output_file.h): never the input, never a
+// FIFO, an overwrite written beside the file and renamed, a failed or
+// abandoned export leaving the file as it was. A file that exists is asked
+// about as F2 asks, starting on Append; a MARCXML or JSON file is one document
+// and takes no append. Damaged records are skipped and counted, except in ISO
+// 2709 as it stands, which copies every record byte for byte. The whole file
+// goes with the progress window, and Esc gives up. A summary ends it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/output_file.h"
+#include "app/session.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/messages.h"
+#include "dialogs/modal.h"
+#include "dialogs/progress.h"
+#include "platform/unicode_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::size_t FLUSH_AT = 1024 * 1024;  // output gathered before it is written
+constexpr int RECORDS_PER_STEP = 256;          // records between two looks at the keys
+
+// What came of an export's records.
+struct ExportTally {
+    std::int64_t written = 0;
+    std::int64_t damaged = 0;   // skipped: they fail the structure check
+    std::int64_t too_long = 0;  // skipped: longer in UTF-8 than ISO 2709 can state
+    bool escaped = false;
+    bool read_failed = false;
+};
+
+// The filter's records. The filter (F3) is not part of the viewer yet: these
+// are its two questions, answered for a run without one.
+std::int64_t filter_record_count(const Session&) { return -1; }
+bool for_each_filter_record(const Session&, const std::function<bool(std::int64_t)>&) { return true; }
+
+std::string utf8_text(const std::u32string& text) {
+    std::string utf8;
+    for (char32_t c : text) utf8 += utf8_of(c);
+    return utf8;
+}
+
+// Whether name leads to the input file: by the same name, or to the same file.
+bool names_input(const Session& session, const std::string& name) {
+    if (name == session.in_name) return true;
+    struct stat out_st {};
+    struct stat in_st {};
+    if (stat(name.c_str(), &out_st) != 0) return false;
+    if (!session.input_file.is_open() || fstat(session.input_file.fd(), &in_st) != 0) return false;
+    return out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino;
+}
+
+// Writes the records asked for through one writer, gathering the output and
+// handing it to the file a piece at a time.
+class RecordExport {
+public:
+    RecordExport(Session& session, RecordWriter& writer, ByteStream& out, ExportTally& tally)
+        : session_(session), writer_(writer), out_(out), tally_(tally), record_(record_new(session.record->format)) {
+        gathered_ = writer_.start();
+    }
+
+    // Record n, from its start: the input is positioned there. Leaves the input
+    // at the next record's start; false when the input or the output failed.
+    bool take_record_here() {
+        ByteStream& file = session_.input_file;
+        const std::int64_t start = file.tell();
+        record_clear(*record_);
+        const bool read = read_record(*record_, file);
+        if (read && check_record(*record_) == CheckResult::Ok) {
+            const std::string_view image(reinterpret_cast<const char*>(record_->raw.get()), record_->raw_size);
+            const ViewerCharset charset = export_charset(*record_, session_.charset);
+            switch (writer_.write(image, charset, gathered_)) {
+            case WriteResult::Written:
+                ++tally_.written;
+                break;
+            case WriteResult::TooLong:
+                ++tally_.too_long;
+                break;
+            case WriteResult::Unsound:
+            case WriteResult::NoLibrary:
+                ++tally_.damaged;
+                break;
+            }
+            return gathered_.size() < FLUSH_AT || flush();
+        }
+        // A damaged record ends at its terminator, or at the end of the file.
+        file.seek(start, ByteStream::Whence::Start);
+        file.find_byte(session_.record->record_terminator);
+        const std::int64_t end = std::max(file.tell(), start);
+        if (converts_texts(writer_.format())) {
+            ++tally_.damaged;
+            return true;
+        }
+        const std::size_t before = gathered_.size();
+        gathered_.resize(before + static_cast<std::size_t>(end - start));
+        const std::int64_t got = file.read_at(reinterpret_cast<std::uint8_t*>(gathered_.data() + before),
+                                              static_cast<std::size_t>(end - start), start);
+        if (got != end - start) {
+            tally_.read_failed = true;
+            return false;
+        }
+        file.seek(end, ByteStream::Whence::Start);
+        ++tally_.written;
+        return gathered_.size() < FLUSH_AT || flush();
+    }
+
+    bool take_record(std::int64_t n) {
+        seek_record(session_, n);
+        return take_record_here();
+    }
+
+    bool finish() {
+        gathered_ += writer_.end();
+        return flush();
+    }
+
+private:
+    bool flush() {
+        const bool written = out_.write_item(gathered_.data(), gathered_.size());
+        gathered_.clear();
+        return written;
+    }
+
+    Session& session_;
+    RecordWriter& writer_;
+    ByteStream& out_;
+    ExportTally& tally_;
+    std::unique_ptr<MarcRecord> record_;
+    std::string gathered_;
+};
+
+// Every record of the file, in order, with the progress window and Esc.
+bool export_whole_file(Session& session, RecordExport& records, ExportTally& tally) {
+    Platform& platform = session.platform;
+    ProgressBar bar(platform.screen());
+    SavedRect under_bar;
+    save_rect(platform.screen(), bar.cover(), under_bar);
+    bar.draw();
+    std::int64_t next = 1;
+    bool sound = true;
+    seek_record(session, 1);
+    const WorkOutcome worked = run_work(
+        platform,
+        [&] {
+            save_rect(platform.screen(), bar.cover(), under_bar);
+            bar.redraw();
+        },
+        [&](std::int32_t) {
+            for (int i = 0; i < RECORDS_PER_STEP && next <= session.record_count; ++i, ++next) {
+                if (!records.take_record_here()) {
+                    sound = false;
+                    return false;
+                }
+            }
+            bar.fill_to(static_cast<int>((next - 1) * PROGRESS_CELLS / std::max<std::int64_t>(session.record_count, 1)));
+            return next <= session.record_count;
+        });
+    restore_rect(platform.screen(), bar.cover(), under_bar);
+    if (worked == WorkOutcome::Escaped) {
+        tally.escaped = true;
+        return false;
+    }
+    return sound;
+}
+
+bool export_chosen(Session& session, const ExportChoice& choice, RecordExport& records, ExportTally& tally) {
+    bool sound = true;
+    switch (choice.scope) {
+    case ExportScope::RecordShown:
+        sound = records.take_record(session.record_no);
+        break;
+    case ExportScope::Filtered:
+        for_each_filter_record(session, [&](std::int64_t n) { return sound = records.take_record(n); });
+        break;
+    case ExportScope::WholeFile:
+        sound = export_whole_file(session, records, tally);
+        break;
+    }
+    return sound && records.finish();
+}
+
+// A message that names the file and says why the system refused; the format
+// ends where the reason goes.
+void tell_user_why(Session& session, const char* format, const std::string& name, int failure) {
+    const char* reason = std::strerror(failure);
+    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
+        if (known.error == failure) reason = known.text;
+    }
+    const std::string pattern = std::string(format) + reason;
+    tell_user(session.platform, pattern.c_str(), name);
+}
+
+void tell_summary(Session& session, const ExportTally& tally, const std::string& name) {
+    const std::int64_t skipped = tally.damaged + tally.too_long;
+    const std::string plural = tally.written == 1 ? "" : "s";
+    // The counts go in first; the name, which tell_user fits into the box, last.
+    const std::string format =
+        skipped == 0
+            ? fill_message(messages::EXPORT_DONE, {std::to_string(tally.written), plural, "%s"})
+            : fill_message(messages::EXPORT_DONE_SKIPPED, {std::to_string(tally.written), plural, "%s",
+                                                           std::to_string(tally.damaged),
+                                                           std::to_string(tally.too_long)});
+    tell_user(session.platform, format.c_str(), name);
+}
+
+}  // namespace
+
+void export_records(Session& session) {
+    Platform& platform = session.platform;
+    ExportChoice choice;
+    choice.format = session.export_format;
+    choice.file_name = session.export_name;
+    if (!ask_export(platform, choice, filter_record_count(session))) return;
+    session.export_format = choice.format;
+    session.export_name = choice.file_name;
+    const std::string name = utf8_text(choice.file_name);
+
+    RecordWriter writer(choice.format);
+    if (!writer.ready()) {
+        message_box(platform, messages::EXPORT_NO_LIBRARY);
+        return;
+    }
+    if (names_input(session, name)) {
+        tell_user(platform, messages::IS_THE_INPUT, session.in_name);
+        return;
+    }
+    bool created = false;
+    Descriptor output(open_output(name, created));
+    if (output.fd < 0) {
+        tell_user(platform, errno == ENXIO ? messages::NOT_A_FILE : messages::WRITE_FAILED, name);
+        return;
+    }
+    struct stat before {};
+    if (fstat(output.fd, &before) != 0) {
+        tell_user(platform, messages::WRITE_FAILED, name);
+        return;
+    }
+    if (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode)) {
+        tell_user(platform, messages::NOT_A_FILE, name);
+        return;
+    }
+    if (same_file(before, session.input_file.fd())) {
+        tell_user(platform, messages::IS_THE_INPUT, session.in_name);
+        return;
+    }
+    bool overwrite = false;
+    if (!created && S_ISREG(before.st_mode) && before.st_size > 0) {
+        const OverwriteAnswer answer = ask_overwrite(platform, name);
+        if (answer == OverwriteAnswer::Cancel) return;
+        overwrite = answer == OverwriteAnswer::Overwrite;
+        const bool one_document = choice.format == ExportFormat::MarcXml || choice.format == ExportFormat::Json;
+        if (!overwrite && one_document) {
+            tell_user(platform, messages::EXPORT_NO_APPEND, name);
+            return;
+        }
+    }
+    if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
+        tell_user(platform, messages::WRITE_FAILED, name);
+        return;
+    }
+
+    ExportTally tally;
+    const OutputWork work = [&](ByteStream& out) {
+        RecordExport records(session, writer, out, tally);
+        return export_chosen(session, choice, records, tally);
+    };
+    bool done = false;
+    if (overwrite) {
+        int failure = 0;
+        switch (replace_file(name, before, work, failure)) {
+        case ReplaceResult::Replaced:
+            done = true;
+            break;
+        case ReplaceResult::Changed:
+            tell_user(platform, messages::CHANGED_MEANWHILE, name);
+            return;
+        case ReplaceResult::DirectoryRefused:
+            tell_user_why(session, messages::OVERWRITE_REFUSED, name, failure);
+            return;
+        case ReplaceResult::Failed:
+            break;
+        }
+    } else {
+        done = append_output(output, before, work);
+        if (!done && created) remove_created(name, before);
+    }
+    if (done) {
+        tell_summary(session, tally, name);
+    } else if (tally.escaped) {
+        tell_user(platform, messages::EXPORT_STOPPED, name);
+    } else if (tally.read_failed) {
+        tell_user(platform, messages::READ_FAILED, session.in_name);
+    } else {
+        tell_user(platform, messages::WRITE_FAILED, name);
+    }
+}
+
+}  // namespace vellumin

@@ -1,0 +1,224 @@
+// Export (F9), headless: the dialog's choices, the whole file with a damaged
+// record in the middle (skipped in a converted format, copied in ISO 2709 as
+// it stands), the summary, Esc during the whole file, and the guards of the
+// output file: the input, a FIFO, a full disk, an existing file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "support/screen_helpers.h"
+
+namespace vellumin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using HP = HeadlessPlatform;
+
+std::string record_n(int n) { return marc_record({{"001", "rec" + std::to_string(n)}, {"245", "10\x1f" "aTitle"}}); }
+
+std::string damaged_record() {
+    std::string broken = record_n(2);
+    broken[24 + 6] = '9';  // a wrong field length
+    return broken;
+}
+
+// The message box's text on row 12, centred as every message is.
+std::string message_on(const TextScreen& screen, const std::string& text) {
+    const int n = static_cast<int>(text.size());
+    const int first = (68 - n) / 2 + 6;
+    return row_text(screen, 12, first, first + n - 1);
+}
+
+int count_of(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+class Exporting : public ViewerRun {
+protected:
+    void SetUp() override {
+        ViewerRun::SetUp();
+        input = record_n(1) + damaged_record() + record_n(3);
+        write_file("in.mrc", input);
+    }
+
+    // F9, the whole file (or the record shown), the format `downs` rows below
+    // the first, and a file name typed over the one offered (none: the offer).
+    void export_keys(bool whole_file, int downs, const std::string& name = "") {
+        platform.press(HP::F9);
+        if (whole_file) platform.press(HP::DOWN);
+        platform.press(HP::TAB);
+        for (int i = 0; i < downs; ++i) platform.press(HP::DOWN);
+        if (!name.empty()) {
+            platform.press(HP::TAB);
+            platform.press_text(name);
+        }
+    }
+
+    std::string input;
+};
+
+constexpr int UTF8 = 1, MARCXML = 2, JSON = 3, MRK = 5;
+
+// The window and its shadow take rows 4 to 20: 17 rows, which a screen of 20
+// rows holds between its title row and its key bar.
+TEST_F(Exporting, TheDialogAndTheNameThatFollowsTheFormat) {
+    platform.press(HP::F9);
+    platform.press(HP::TAB);
+    platform.press(HP::DOWN);
+    platform.press(HP::DOWN);  // MARCXML
+    platform.press(HP::ESC);
+    run_on("in.mrc");
+    const TextScreen& dialog = screen_at(1);
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += row_text(dialog, r) + "\n";
+    EXPECT_NE(all.find("(*) The record shown"), std::string::npos) << all;
+    EXPECT_NE(all.find("( ) The whole file"), std::string::npos) << all;
+    EXPECT_NE(all.find("out.mrc"), std::string::npos) << all;
+    EXPECT_NE(all.find("Tab: next part"), std::string::npos) << all;
+    EXPECT_NE(row_text(dialog, 25).find("9Export 10Quit"), std::string::npos);
+    EXPECT_EQ(row_text(dialog, 3, 13, 67), row_text(screen_at(0), 3, 13, 67));  // nothing above row 4
+    EXPECT_EQ(row_text(dialog, 21, 13, 69), row_text(screen_at(0), 21, 13, 69));  // nor below the shadow
+    EXPECT_NE(row_attrs(dialog, 20), row_attrs(screen_at(0), 20));  // the shadow
+    std::string after;
+    for (int r = 1; r <= 25; ++r) after += row_text(screen_at(4), r) + "\n";
+    EXPECT_NE(after.find("(*) MARCXML"), std::string::npos) << after;
+    EXPECT_NE(after.find("out.xml"), std::string::npos) << after;
+    EXPECT_FALSE(fs::exists(dir() / "out.xml"));
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+TEST_F(Exporting, WholeFileSkipsTheDamagedRecordInConvertedFormats) {
+    struct Case {
+        const char* name;
+        int format;
+        const char* file;
+        std::string record_mark;  // one in the output per record written
+    };
+    const Case cases[] = {
+        {"marcxml", MARCXML, "out.xml", "<record>"},
+        {"json", JSON, "out.json", "\"leader\""},
+        {"mrk", MRK, "out.mrk", "=LDR  "},
+        {"utf-8", UTF8, "out.mrc", std::string(1, '\x1d')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        fs::remove(dir() / c.file);
+        export_keys(true, c.format);
+        platform.press(HP::ENTER);
+        platform.press(HP::ENTER);  // the summary
+        run_on("in.mrc");
+        const std::string summary = std::string("2 records written to ") + c.file + "; skipped: 1 damaged, 0 too long";
+        EXPECT_EQ(message_on(screen_at(waits() - 2), summary), summary);
+        const std::string written = read_file(c.file);
+        EXPECT_EQ(count_of(written, c.record_mark), 2) << written;
+        EXPECT_NE(written.find("rec3"), std::string::npos);
+    }
+}
+
+TEST_F(Exporting, IsoAsItStandsCopiesEveryRecordByteForByte) {
+    export_keys(true, 0, "all.mrc");
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    EXPECT_EQ(read_file("all.mrc"), input);
+    EXPECT_EQ(message_on(screen_at(waits() - 2), "3 records written to all.mrc"), "3 records written to all.mrc");
+}
+
+TEST_F(Exporting, TheRecordShownAlone) {
+    platform.press(HP::END);
+    export_keys(false, MARCXML);
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    const std::string written = read_file("out.xml");
+    EXPECT_EQ(count_of(written, "<record>"), 1);
+    EXPECT_NE(written.find("rec3"), std::string::npos);
+    EXPECT_NE(written.find("<leader>"), std::string::npos);
+}
+
+TEST_F(Exporting, EscDuringTheWholeFileLeavesNothing) {
+    export_keys(true, MARCXML);
+    platform.press(HP::ENTER, {HP::ESC});
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    EXPECT_EQ(message_on(screen_at(waits() - 2), "Export stopped: out.xml is as it was"),
+              "Export stopped: out.xml is as it was");
+    EXPECT_FALSE(fs::exists(dir() / "out.xml"));
+}
+
+TEST_F(Exporting, GuardsOfTheOutputFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        const char* file;
+        std::string message;
+        std::function<void(Exporting&)> expect;
+    };
+    const Case cases[] = {
+        {"the input by its name", {}, "in.mrc", "Can't write to in.mrc", {}},
+        {"the input through a link", [](const fs::path& d) { fs::create_symlink(d / "in.mrc", d / "link.mrc"); },
+         "link.mrc", "Can't write to in.mrc", {}},
+        {"a FIFO", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "fifo.mrc").c_str(), 0600), 0); }, "fifo.mrc",
+         "Can't save to fifo.mrc: it is not a plain file", {}},
+        {"a full disk", [](const fs::path& d) { fs::create_symlink("/dev/full", d / "full.mrc"); }, "full.mrc",
+         "Error writing to full.mrc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a full disk" && !fs::exists("/dev/full")) continue;
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        if (c.prepare) c.prepare(dir());
+        export_keys(true, 0, c.file);
+        platform.press(HP::ENTER);
+        platform.press(HP::ENTER);
+        run_on("in.mrc");
+        EXPECT_EQ(message_on(screen_at(waits() - 2), c.message), c.message);
+        EXPECT_EQ(read_file("in.mrc"), input);
+    }
+}
+
+TEST_F(Exporting, AnExistingFileIsAskedAboutAppendFirst) {
+    struct Case {
+        const char* name;
+        int format;
+        const char* file;
+        std::vector<KeyValue> answer;  // to the overwrite question
+        std::string message;
+        std::string expected;  // the file afterwards
+    };
+    const std::string old = "old bytes";
+    const Case cases[] = {
+        {"Enter appends", 0, "o.mrc", {HP::ENTER}, "3 records written to o.mrc", old + record_n(1) + damaged_record() + record_n(3)},
+        {"Overwrite replaces", 0, "o.mrc", {HP::LEFT, HP::ENTER}, "3 records written to o.mrc", record_n(1) + damaged_record() + record_n(3)},
+        {"Cancel leaves it", 0, "o.mrc", {HP::ESC}, "", old},
+        {"no append to MARCXML", MARCXML, "o.xml", {HP::ENTER},
+         "Can't append to o.xml: a MARCXML or JSON file is one document", old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file(c.file, old);
+        export_keys(true, c.format, c.file);
+        platform.press(HP::ENTER);
+        for (KeyValue key : c.answer) platform.press(key);
+        if (!c.message.empty()) platform.press(HP::ENTER);
+        run_on("in.mrc");
+        if (!c.message.empty()) {
+            EXPECT_EQ(message_on(screen_at(waits() - 2), c.message), c.message);
+        }
+        EXPECT_EQ(read_file(c.file), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
