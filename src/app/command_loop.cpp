@@ -66,6 +66,13 @@ bool shows_match(const Session& session) {
     return session.match_record == session.record_no && !session.match_text.empty();
 }
 
+// The schema whose names the Fields view shows, when they are on and it loaded.
+const Schema* names_schema(Session& session) {
+    if (!session.show_names) return nullptr;
+    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(session.record->format));
+    return load.ok() ? &load.schema : nullptr;
+}
+
 // The Fields view's lines of the record shown at the screen's width, with the
 // matches of the search marked in the record it found; laid out again only
 // when one of those changed.
@@ -74,8 +81,9 @@ const FieldLines& fields_lines(Session& session) {
     const std::u32string& highlight = shows_match(session) ? session.match_text : NO_MATCH;
     const ViewerCharset charset = charset_in_force(session);
     const int width = screen_layout(session.platform.screen()).view_line_width;
-    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight)) {
-        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines);
+    const Schema* names = names_schema(session);
+    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names)) {
+        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines, names);
         session.field_lines_current = true;
     }
     return session.field_lines;
@@ -271,6 +279,35 @@ void switch_order(Session& session) {
     write_title_status(session);
 }
 
+// l: names on or off for the rest of the run, the Fields view redrawn with its
+// scroll kept in reach; the title row says which until the next key. Names
+// whose schema cannot be read stay off, and a message box says why.
+void switch_names(Session& session) {
+    if (!session.show_names) {
+        const SchemaFlavour flavour = schema_flavour(session.record->format);
+        const SchemaLoad& load = shelf_schema(session.schemas, flavour);
+        if (!load.ok()) {
+            const bool marc21 = flavour == SchemaFlavour::Marc21;
+            const std::string& path = marc21 ? session.schemas.paths.marc21 : session.schemas.paths.unimarc;
+            if (load.error == SchemaError::Missing && marc21) {
+                message_box(session.platform, messages::MARC21_NAMES_MISSING);
+            } else {
+                tell_user(session.platform,
+                          load.error == SchemaError::Missing ? messages::UNIMARC_NAMES_MISSING : messages::NAMES_UNREADABLE,
+                          path);
+            }
+            return;
+        }
+    }
+    session.show_names = !session.show_names;
+    session.notice = session.show_names ? messages::NAMES_ON_NOTICE : messages::NAMES_OFF_NOTICE;
+    if (!raw_on_screen(session)) {
+        clamp_scroll(session);
+        show_fields(session);
+    }
+    write_title_status(session);
+}
+
 // x in the raw view: the other form of it, the scroll kept in reach.
 void switch_raw_form(Session& session) {
     if (!raw_on_screen(session)) {
@@ -391,6 +428,9 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::Order:
         switch_order(session);
+        return false;
+    case Command::Names:
+        switch_names(session);
         return false;
     case Command::SwitchView:
         if (session.damaged) return false;  // a damaged record has only the raw view

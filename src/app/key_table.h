@@ -27,6 +27,7 @@ enum class Command {
     Details,
     HexForm,
     Order,
+    Names,
     Charset,
     Search,
     SearchBackward,
@@ -83,6 +84,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", Command::Order, {{{'o', "o"}}},
      "fields and subfields as stored, or sorted by tag\n"
      "and code (the start)"},
+    {"Within the record", Command::Names, {{{'l', "l"}}},
+     "names on or off: field labels, subfield names,\n"
+     "what indicators and coded positions mean"},
     {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
      "how texts are read: DOS, Win, UTF-8, Auto,\n"
      "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"

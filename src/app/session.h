@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "scan/piece_scan.h"
+#include "schema/schema_shelf.h"
 #include "screen/convert.h"
 #include "screen/record_writer.h"
 #include "screen/views.h"
@@ -124,6 +126,10 @@ struct Session {
     // How the Fields view and the search order a record's fields and
     // subfields (o): sorted, or as the record stores them.
     NodeOrder field_order = NodeOrder::Sorted;
+    // Whether the Fields view shows the schema's names (l), and the schemas
+    // loaded for it so far.
+    bool show_names = false;
+    SchemaShelf schemas;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };
@@ -145,6 +151,8 @@ inline PieceReader piece_reader(const ByteStream& file) {
 struct RunEnvironment {
     SettingsSources settings;
     std::FILE* err = nullptr;
+    // Where the schemas are read from, when not where they are installed.
+    std::optional<SchemaPaths> schema_paths;
 };
 
 // Start-up to the end of the run; returns the exit code. open_platform is called

@@ -191,6 +191,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     Platform& platform = open_platform();
     Session session(platform);
     session.in_name = in_name;
+    if (environment.schema_paths) session.schemas.paths = *environment.schema_paths;
     session.start = invocation.settings;
     session.input_file.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     if (from_stdin) {

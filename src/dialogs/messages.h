@@ -76,6 +76,13 @@ inline constexpr const char* EXPORT_NO_LIBRARY = "Can't export in this format: l
 // number, the file's record count, and "s" unless that is 1 (no_such_record).
 inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s record%s";
 
+// Message boxes: l, when the schema with the names cannot be read. The MARC
+// 21 one comes from a Debian package; the UNIMARC one is installed with the
+// viewer, so its "%s" is where it was looked for.
+inline constexpr const char* MARC21_NAMES_MISSING = "MARC 21 names are not installed: apt install libmarc-schema-perl";
+inline constexpr const char* UNIMARC_NAMES_MISSING = "The UNIMARC names are not installed: %s is missing";
+inline constexpr const char* NAMES_UNREADABLE = "Can't read the names in %s";
+
 // Message boxes: F6 and the search.
 inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
@@ -98,6 +105,9 @@ inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first
 // o: the order the Fields view shows now.
 inline constexpr const char* STORED_ORDER_NOTICE = "Fields as stored";
 inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
+// l: whether the Fields view shows the names of fields, subfields and codes.
+inline constexpr const char* NAMES_ON_NOTICE = "Names shown";
+inline constexpr const char* NAMES_OFF_NOTICE = "Names hidden";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's
 // number, the output file's name, how many records it holds, and "s" unless
 // that is 1.

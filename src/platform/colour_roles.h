@@ -31,6 +31,7 @@ enum class ColourRole {
     Shadow,           // the shadow a window casts
     DialogFault,      // the faulty entry of the record Details window
     ByteMark,         // the byte marked in the raw view
+    Name,             // the schema's names in the Fields view: labels, subfield names, meanings
 };
 
 struct RoleColours {
@@ -42,7 +43,7 @@ struct RoleColours {
 inline constexpr std::uint8_t YELLOW = 14;
 
 // Index = role.
-inline constexpr std::array<RoleColours, 18> COLOUR_ROLES = {{
+inline constexpr std::array<RoleColours, 19> COLOUR_ROLES = {{
     {ColourRole::Plain, LIGHT_GREY, BLACK},
     {ColourRole::Backdrop, LIGHT_GREY, BLUE},
     {ColourRole::Title, BLACK, CYAN},
@@ -61,6 +62,7 @@ inline constexpr std::array<RoleColours, 18> COLOUR_ROLES = {{
     {ColourRole::Shadow, LIGHT_GREY, BLACK},
     {ColourRole::DialogFault, RED, LIGHT_GREY},
     {ColourRole::ByteMark, BRIGHT_WHITE, RED},
+    {ColourRole::Name, LIGHT_GREY, BLUE},
 }};
 
 constexpr const RoleColours& role_colours(ColourRole role) {

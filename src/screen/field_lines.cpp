@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "marc/embedded_fields.h"
 #include "platform/cp866.h"
 #include "platform/unicode_text.h"
+#include "screen/field_names.h"
 #include "screen/search_text.h"
 
 namespace vellumin {
@@ -18,14 +20,21 @@ namespace {
 constexpr const char* LEADER_PREFIX = "ldr      ";
 constexpr std::uint8_t FIRST_HIGH_BYTE = 0x80;  // a code from here on is read through the conversion
 
+// Inside a nested field: its subfields' codes stand under the code of its
+// indicators' place, their texts two cells on, as in the prefix of a field.
+constexpr int EMBEDDED_CODE_INDENT = static_cast<int>(CODE_AT);
+constexpr int EMBEDDED_TEXT_INDENT = EMBEDDED_CODE_INDENT + 2;
+
 std::atomic<std::uint64_t> layouts{0};
 
 // Cuts count characters, the i-th taking width_of(i) cells, into lines of at
-// most width cells and hands each to take(first, end, cells).
+// most width cells (rest_width for the lines after the first) and hands each
+// to take(first, end, cells).
 template <typename WidthOf, typename Take>
-void wrap_cells(std::size_t count, int width, WidthOf width_of, Take take) {
+void wrap_cells(std::size_t count, int first_width, int rest_width, WidthOf width_of, Take take) {
     std::size_t first = 0;
     do {
+        const int width = first == 0 ? first_width : rest_width;
         int cells = 0;
         std::size_t end = first;
         while (end < count) {
@@ -129,7 +138,7 @@ struct Layout {
         if (marking()) mark_text(base);
 
         wrap_cells(
-            decoded.size(), text_width, [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
+            decoded.size(), text_width, text_width, [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
             [&](std::size_t first, std::size_t end, int cells) {
                 FieldLine& line = out.lines.emplace_back();
                 line.source.field = piece.field;
@@ -146,6 +155,184 @@ struct Layout {
                 line.cells = cells;
                 if (marking()) note_match(line, out.lines.size() - 1);
             });
+    }
+
+    // The lines with names (lay_out_field_lines with a schema).
+
+    // Words of the schema, as characters from the end of out.chars on.
+    void append_words(std::string_view utf8) {
+        for (const DisplayChar& shown : display_chars(utf8)) {
+            LineChar& c = out.chars.emplace_back();
+            c.ch = shown.ch;
+            c.width = static_cast<std::uint8_t>(shown.width);
+            c.mark = CellMark::Name;
+        }
+    }
+
+    // Bytes of the record decoded as its texts are, their matches of the
+    // search text marked.
+    void append_record(std::string_view bytes, ViewerCharset charset) {
+        decode_for_display(bytes, charset, decoded);
+        const std::size_t base = out.chars.size();
+        out.chars.resize(base + decoded.size());
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            const DisplayChar shown = display_char(decoded[i].code_point);
+            LineChar& c = out.chars[base + i];
+            c.ch = shown.ch;
+            c.width = static_cast<std::uint8_t>(shown.width);
+            c.mark = decoded[i].ill_formed ? CellMark::IllFormed : CellMark::Text;
+        }
+        if (marking()) mark_text(base);
+    }
+
+    void append_pieces(const NameLine& pieces, ViewerCharset charset) {
+        for (const NamePiece& piece : pieces) {
+            if (piece.from_record) {
+                append_record(piece.text, charset);
+            } else {
+                append_words(piece.text);
+            }
+        }
+    }
+
+    // The characters from base on as lines: the first after prefix (and
+    // indent blank cells), the others after a blank prefix and hang cells.
+    void emit(const LinePrefix& prefix, std::uint16_t prefix_marked, const LineSource& source, std::size_t base,
+              int indent, int hang) {
+        const std::size_t count = out.chars.size() - base;
+        wrap_cells(
+            count, text_width - indent, text_width - hang,
+            [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
+            [&](std::size_t first, std::size_t end, int cells) {
+                FieldLine& line = out.lines.emplace_back();
+                line.source = source;
+                if (first == 0) {
+                    line.prefix = prefix;
+                    line.prefix_marked = prefix_marked;
+                    line.indent = static_cast<std::uint8_t>(indent);
+                } else {
+                    std::memset(line.prefix.bytes, ' ', sizeof line.prefix.bytes);
+                    line.indent = static_cast<std::uint8_t>(hang);
+                }
+                line.first = base + first;
+                line.end = base + end;
+                line.cells = cells;
+                if (marking()) note_match(line, out.lines.size() - 1);
+            });
+    }
+
+    void emit_name_lines(const std::vector<NameLine>& name_lines, const LineSource& source, ViewerCharset charset,
+                         int hang) {
+        LinePrefix blank;
+        std::memset(blank.bytes, ' ', sizeof blank.bytes);
+        for (const NameLine& name_line : name_lines) {
+            const std::size_t base = out.chars.size();
+            append_pieces(name_line, charset);
+            emit(blank, 0, source, base, 0, hang);
+        }
+    }
+
+    void add_leader_names(const MarcRecord& record, const Schema& schema, ViewerCharset charset) {
+        const FieldDef* leader = schema.field(LEADER_TAG);
+        if (leader == nullptr) return;
+        const std::string_view text(record.leader, LEADER_LENGTH);
+        std::vector<NameLine> name_lines;
+        position_lines(*leader, text, text, name_lines);
+        emit_name_lines(name_lines, LineSource{}, charset, POSITION_KEY_WIDTH);
+    }
+
+    void add_named_text(const MarcRecord& record, const FieldText& piece, const Schema& schema, ViewerCharset charset) {
+        const std::string_view tag(piece.head.tag, ::strnlen(piece.head.tag, TAG_LENGTH));
+        const FieldDef* field = schema.field(tag);
+        const std::string_view leader(record.leader, LEADER_LENGTH);
+        const LineSource source{piece.field, piece.subfield, 0};
+        LinePrefix prefix;
+        line_prefix(piece, prefix);
+        if (piece.opens_field()) {
+            // The head line: the tag, a data field's indicators, the label.
+            LinePrefix head;
+            std::memset(head.bytes, ' ', sizeof head.bytes);
+            std::memcpy(head.bytes, prefix.bytes, CODE_AT);
+            FieldLine marks;
+            marks.prefix = head;
+            if (marking()) {
+                mark_prefix(marks, 0, TAG_LENGTH);
+                if (!piece.whole_field()) mark_prefix(marks, INDICATORS_AT, INDICATOR_COUNT);
+            }
+            const std::size_t base = out.chars.size();
+            append_words(field_label(schema, tag, leader, piece.text()));
+            emit(head, marks.prefix_marked, LineSource{piece.field, -1, 0}, base, 0, 0);
+            if (field != nullptr && !piece.whole_field()) {
+                std::vector<NameLine> name_lines;
+                indicator_lines(*field, piece.head.text, name_lines);
+                emit_name_lines(name_lines, LineSource{piece.field, -1, 0}, charset, POSITION_KEY_WIDTH);
+            }
+        }
+        // The tag and indicators stand on the head line.
+        std::memset(prefix.bytes, ' ', CODE_AT);
+        if (const std::uint8_t code = piece.node.code;
+            !piece.whole_field() && code >= FIRST_HIGH_BYTE && out.high_code_glyph(code) == nullptr) {
+            out.code_glyphs.emplace_back(code, code_glyph(code, charset));
+        }
+        if (piece.whole_field()) {
+            const std::size_t base = out.chars.size();
+            append_record(piece.text(), charset);
+            emit(prefix, 0, source, base, 0, 0);
+            if (field != nullptr && !field->types.empty()) {
+                std::vector<NameLine> name_lines;
+                position_lines(*field, leader, piece.text(), name_lines);
+                emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
+            }
+            return;
+        }
+        if (piece.node.code == EMBEDDED_FIELD_CODE && has_embedded_fields(record.format) && is_linking_tag(tag)) {
+            add_embedded(record, piece, schema, prefix, charset);
+            return;
+        }
+        const std::size_t base = out.chars.size();
+        if (const std::string_view name = subfield_label(field, piece.node.code); !name.empty()) {
+            append_words(name);
+            append_words(NAME_SEPARATOR);
+        }
+        append_record(piece.text(), charset);
+        emit(prefix, 0, source, base, 0, 0);
+    }
+
+    // The fields a linking field's $1 holds, each nested under the code 1: its
+    // tag, indicators and label, then its subfields indented below its tag.
+    void add_embedded(const MarcRecord& record, const FieldText& piece, const Schema& schema,
+                      const LinePrefix& prefix, ViewerCharset charset) {
+        const LineSource source{piece.field, piece.subfield, 0};
+        LinePrefix blank;
+        std::memset(blank.bytes, ' ', sizeof blank.bytes);
+        for (const EmbeddedField& embedded : split_embedded_fields(piece.text(), record.subfield_delimiter)) {
+            const FieldDef* field = schema.field(embedded.tag);
+            std::string head(embedded.tag);
+            head.resize(TAG_LENGTH + 1, ' ');
+            if (!embedded.control()) {
+                head += embedded.indicators;
+                head.resize(EMBEDDED_CODE_INDENT, ' ');
+            }
+            std::size_t base = out.chars.size();
+            append_record(head, charset);
+            append_words(field_label(schema, embedded.tag, {}, {}));
+            if (!embedded.data.empty()) {
+                append_words(NAME_SEPARATOR);
+                append_record(embedded.data, charset);
+            }
+            emit(prefix, 0, source, base, 0, EMBEDDED_CODE_INDENT);
+            for (const EmbeddedSubfield& subfield : embedded.subfields) {
+                base = out.chars.size();
+                append_record(std::string_view(reinterpret_cast<const char*>(&subfield.code), 1), charset);
+                append_words(" ");
+                if (const std::string_view name = subfield_label(field, subfield.code); !name.empty()) {
+                    append_words(name);
+                    append_words(NAME_SEPARATOR);
+                }
+                append_record(subfield.text, charset);
+                emit(blank, 0, source, base, EMBEDDED_CODE_INDENT, EMBEDDED_TEXT_INDENT);
+            }
+        }
     }
 };
 
@@ -170,17 +357,18 @@ void line_prefix(const FieldText& piece, LinePrefix& prefix) {
 std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
     std::vector<TextLine> lines;
     wrap_cells(
-        text.size(), width, [&](std::size_t i) { return display_char(text[i].code_point).width; },
+        text.size(), width, width, [&](std::size_t i) { return display_char(text[i].code_point).width; },
         [&](std::size_t first, std::size_t end, int cells) { lines.push_back({first, end, cells}); });
     return lines;
 }
 
 void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                         const std::u32string& highlight, FieldLines& out) {
+                         const std::u32string& highlight, FieldLines& out, const Schema* names) {
     layouts.fetch_add(1, std::memory_order_relaxed);
     out.charset = charset;
     out.line_width = line_width;
     out.highlight = highlight;
+    out.names = names;
     out.lines.clear();
     out.chars.clear();
     out.notes.clear();
@@ -188,16 +376,24 @@ void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int li
     out.first_match_line = -1;
     Layout layout{out, line_width - FIELD_PREFIX_WIDTH};
     layout.add_leader(record);
+    if (names == nullptr) {
+        walk_field_texts(record, [&](const FieldText& piece) {
+            layout.add_text(piece, charset);
+            return true;
+        });
+        return;
+    }
+    layout.add_leader_names(record, *names, charset);
     walk_field_texts(record, [&](const FieldText& piece) {
-        layout.add_text(piece, charset);
+        layout.add_named_text(record, piece, *names, charset);
         return true;
     });
 }
 
 FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                               const std::u32string& highlight) {
+                               const std::u32string& highlight, const Schema* names) {
     FieldLines lines;
-    lay_out_field_lines(record, charset, line_width, highlight, lines);
+    lay_out_field_lines(record, charset, line_width, highlight, lines, names);
     return lines;
 }
 

@@ -22,6 +22,7 @@
 
 #include "marc/field_walk.h"
 #include "marc/marc.h"
+#include "schema/schema.h"
 #include "screen/convert.h"
 #include "screen/layout.h"
 
@@ -58,6 +59,7 @@ enum class CellMark : std::uint8_t {
     Text,
     IllFormed,  // a replacement for input the conversion could not read
     Match,      // in a match of the search text
+    Name,       // words of the schema: a label, a name, what a code means
 };
 
 // One character of a line and the cells it takes: one, two for a wide
@@ -86,6 +88,7 @@ struct FieldLine {
     std::size_t first = 0;            // its characters are FieldLines::chars[first, end)
     std::size_t end = 0;
     int cells = 0;                    // the cells they take
+    std::uint8_t indent = 0;          // blank cells between the prefix and the characters
     int notes = -1;                   // index into FieldLines::notes; -1: none
 
     bool prefix_in_match(std::size_t i) const { return ((prefix_marked >> i) & 1U) != 0; }
@@ -96,6 +99,7 @@ struct FieldLines {
     ViewerCharset charset = ViewerCharset::Dos;
     int line_width = 0;  // a whole view line: prefix and text
     std::u32string highlight;  // folded; empty: nothing marked
+    const Schema* names = nullptr;  // the schema whose names are shown; none: no names
 
     std::vector<FieldLine> lines;  // the leader's first
     std::vector<LineChar> chars;
@@ -113,8 +117,9 @@ struct FieldLines {
     }
 
     int line_count() const { return static_cast<int>(lines.size()); }
-    bool laid_out_for(ViewerCharset c, int width, const std::u32string& marked) const {
-        return charset == c && line_width == width && highlight == marked;
+    bool laid_out_for(ViewerCharset c, int width, const std::u32string& marked,
+                      const Schema* with_names = nullptr) const {
+        return charset == c && line_width == width && highlight == marked && names == with_names;
     }
 };
 
@@ -136,10 +141,21 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width);
 // indicator pair or a text marked. The record's cursor is not moved.
 // Lays them out into lines, whose buffers are reused: a record shown after
 // another costs no new memory for its lines.
+//
+// With names (a schema), each field opens with a head line of its own: its
+// tag, for a data field its indicators, and its label. Under it come a line
+// for each indicator the schema defines, saying what its value means; then
+// the field's texts, a subfield's name before its text; for the leader and
+// the fixed fields a line per position or range after the text (see
+// field_names.h). In a UNIMARC or RUSMARC linking field (4XX) each field
+// embedded after $1 is shown nested: a line with its tag, indicators and
+// label, then its subfields indented under it. The names wrap like the texts;
+// only tags, indicators and record texts are marked for the search, as it
+// finds only those.
 void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                         const std::u32string& highlight, FieldLines& lines);
+                         const std::u32string& highlight, FieldLines& lines, const Schema* names = nullptr);
 FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                               const std::u32string& highlight);
+                               const std::u32string& highlight, const Schema* names = nullptr);
 
 // How many times lay_out_field_lines has run in this process: the benchmarks
 // count the layouts a key costs with it.

@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint8_t VIEW_ATTRIBUTE = role_attribute(ColourRole::WorkArea);
 // A replacement for input the conversion could not read stands out from the text.
 constexpr std::uint8_t ILL_FORMED_ATTRIBUTE = role_attribute(ColourRole::IllFormed);
+// The schema's words stand apart from the record's own.
+constexpr std::uint8_t NAME_ATTRIBUTE = role_attribute(ColourRole::Name);
 
 std::uint8_t attribute_of(CellMark mark) {
     switch (mark) {
@@ -27,6 +29,8 @@ std::uint8_t attribute_of(CellMark mark) {
         return ILL_FORMED_ATTRIBUTE;
     case CellMark::Match:
         return MATCH_ATTRIBUTE;
+    case CellMark::Name:
+        return NAME_ATTRIBUTE;
     case CellMark::Text:
         break;
     }
@@ -70,6 +74,7 @@ void compose_line(const FieldLines& lines, const FieldLine& line, std::vector<Ce
         cells[CODE_AT].ch = glyph->ch;
         for (std::size_t i = 0; i < glyph->marks.size() && i < MAX_CELL_MARKS; ++i) cells[CODE_AT].marks[i] = glyph->marks[i];
     }
+    at = std::min(at + line.indent, width);
     for (std::size_t i = line.first; i < line.end; ++i) {
         const LineChar& c = lines.chars[i];
         const std::uint8_t attr = attribute_of(c.mark);

@@ -114,7 +114,9 @@ std::string ViewerRun::read_file(const std::string& name) const {
 
 int ViewerRun::run(const std::vector<std::string>& args) {
     std::FILE* out = std::tmpfile();
-    int code = run_viewer(args, [this]() -> Platform& { return platform; }, out);
+    RunEnvironment environment;
+    environment.schema_paths = schema_paths;
+    int code = run_viewer(args, [this]() -> Platform& { return platform; }, out, {}, environment);
     std::rewind(out);
     printed.clear();
     char buffer[256];

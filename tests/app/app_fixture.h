@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,8 @@ protected:
     std::size_t waits() const { return platform.snapshots().size(); }
     std::string printed;  // what went to standard output
     HeadlessPlatform platform;
+    // Where the run reads its schemas from; where they are installed unless set.
+    std::optional<SchemaPaths> schema_paths;
 
 private:
     std::filesystem::path dir_;

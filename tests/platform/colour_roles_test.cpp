@@ -38,6 +38,8 @@ TEST(ColourRoles, EachHasItsMonochromeLook) {
         {ColourRole::Shadow, "shadow", {false, false}},
         {ColourRole::DialogFault, "dialog fault", {true, false}},
         {ColourRole::ByteMark, "byte mark", {true, true}},
+        // Names are plain beside the bold texts on a terminal without colours.
+        {ColourRole::Name, "name", {false, false}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

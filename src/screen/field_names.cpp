@@ -1,0 +1,117 @@
+// Building the lines of names from a schema's entries.
+#include "screen/field_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "schema/fixed_fields.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr char BLANK = ' ';
+constexpr std::string_view TYPE_SEPARATOR = ": ";
+
+// "06" or "07-10", padded to POSITION_KEY_WIDTH.
+std::string position_key(const PositionDef& position) {
+    char key[32];  // room for two ints of any value
+    if (position.length() == 1) {
+        std::snprintf(key, sizeof key, "%02d", position.start);
+    } else {
+        std::snprintf(key, sizeof key, "%02d-%02d", position.start, position.end - 1);
+    }
+    std::string text = key;
+    text.resize(std::max<std::size_t>(text.size() + 1, POSITION_KEY_WIDTH), BLANK);
+    return text;
+}
+
+// "label [value] meaning": the value between brackets so that blanks show.
+void add_value_line(std::vector<NameLine>& out, std::string key, const std::string& label, std::string_view value,
+                    const std::string& meaning) {
+    NameLine& line = out.emplace_back();
+    line.push_back({std::move(key) + label + " [", false});
+    line.push_back({std::string(value), true});
+    line.push_back({meaning.empty() ? std::string("]") : "] " + meaning, false});
+}
+
+std::string meaning_of(const PositionDef& position, std::string_view value) {
+    if (position.codes.empty()) return {};
+    if (position.unit_length <= 0 || position.unit_length >= static_cast<int>(value.size())) {
+        const CodeLabel* code = find_code(position.codes, value);
+        return code != nullptr ? code->label : std::string{};
+    }
+    // A list of codes: the meaning of each one given, the blanks that fill
+    // the rest of the range left out unless there is nothing else.
+    const auto unit = static_cast<std::size_t>(position.unit_length);
+    std::string meanings;
+    bool all_blank = true;
+    for (std::size_t at = 0; at + unit <= value.size(); at += unit) {
+        const std::string_view code_text = value.substr(at, unit);
+        if (code_text.find_first_not_of(BLANK) == std::string_view::npos) continue;
+        all_blank = false;
+        const CodeLabel* code = find_code(position.codes, code_text);
+        if (code == nullptr) continue;
+        if (!meanings.empty()) meanings += "; ";
+        meanings += code->label;
+    }
+    if (all_blank) {
+        const CodeLabel* code = find_code(position.codes, value.substr(0, unit));
+        if (code != nullptr) meanings = code->label;
+    }
+    return meanings;
+}
+
+}  // namespace
+
+std::string field_label(const Schema& schema, std::string_view tag, std::string_view leader, std::string_view text) {
+    const FieldDef* field = schema.field(tag);
+    if (field == nullptr) return std::string(is_local_tag(tag) ? LOCAL_FIELD_LABEL : UNDEFINED_FIELD_LABEL);
+    std::string label = field->label;
+    if (!field->types.empty()) {
+        const FixedFieldTables tables = fixed_field_tables(*field, leader, text);
+        if (!tables.type.empty()) {
+            if (!label.empty()) label += TYPE_SEPARATOR;
+            label += tables.type;
+        }
+    }
+    return label;
+}
+
+void indicator_lines(const FieldDef& field, std::string_view indicators, std::vector<NameLine>& out) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::optional<IndicatorDef>& indicator = field.indicators[i];
+        if (!indicator) continue;
+        const std::string_view value = i < indicators.size() ? indicators.substr(i, 1) : std::string_view(" ");
+        const CodeLabel* code = find_code(indicator->codes, value);
+        std::string key(INDICATOR_KEY);
+        key += static_cast<char>('1' + i);
+        key += BLANK;
+        add_value_line(out, std::move(key), indicator->label, value, code != nullptr ? code->label : std::string{});
+    }
+}
+
+void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out) {
+    // The common table's positions and the material type's, in the order they stand.
+    std::vector<const PositionDef*> positions;
+    for (const PositionType* table : fixed_field_tables(field, leader, text).tables) {
+        for (const PositionDef& position : table->positions) positions.push_back(&position);
+    }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const PositionDef* a, const PositionDef* b) { return a->start < b->start; });
+    for (const PositionDef* position : positions) {
+        const auto start = static_cast<std::size_t>(position->start);
+        if (start >= text.size()) continue;
+        const std::string_view value = text.substr(start, static_cast<std::size_t>(position->length()));
+        add_value_line(out, position_key(*position), position->label, value, meaning_of(*position, value));
+    }
+}
+
+std::string_view subfield_label(const FieldDef* field, std::uint8_t code) {
+    if (field == nullptr) return {};
+    const SubfieldDef* def = field->subfield(static_cast<char>(code));
+    return def != nullptr ? std::string_view(def->label) : std::string_view{};
+}
+
+}  // namespace vellumin
