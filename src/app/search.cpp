@@ -14,7 +14,9 @@
 // ASCII letters and digits in the text (without k and s, which Unicode folds
 // together with characters outside ASCII): UTF-8 shows them only for their own
 // bytes, and so do MARC-8 and ISO 5426 (and whatever Auto picks) in a record
-// without an escape byte; a record with one is decoded. The run is found with
+// without an escape byte; a record with one is parsed, and of its texts (each
+// decoded on its own from the default sets) only those that hold an escape or
+// pass the same test are decoded. The run is found with
 // memchr on its rarest character where that has few bytes, otherwise with a
 // Shift-And pass. A text without such a run decodes every record.
 //
@@ -231,7 +233,12 @@ struct RecordSearch {
                 if (glyphs_hold(prefix.tag())) return false;
                 if (!piece.whole_field() && glyphs_hold(prefix.indicators())) return false;
             }
-            return !text_holds(piece.text(), in_force);
+            // Each text is decoded from the default sets, so the prefilter
+            // that held for the whole record holds for the text alone: a text
+            // that fails it (and holds no escape) cannot match.
+            const std::string_view text = piece.text();
+            if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return true;
+            return !text_holds(text, in_force);
         });
         if (matched) return TEST_MATCH;
         return 0;

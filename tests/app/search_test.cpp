@@ -544,5 +544,59 @@ TEST(SearchAndView, ARecordIsFoundExactlyWhenItsViewMarksAMatch) {
     EXPECT_GE(sound, 20);
 }
 
+// Under MARC-8 and Auto a record that holds an escape byte is parsed, and of
+// its texts only those that hold an escape or pass the raw prefilter are
+// decoded. Each row's record has an escape in another field, so only the test
+// of each text on its own stands between the search and a wrong verdict; the
+// verdict must be the one given and the one the view marks.
+TEST(SearchAndView, ATextIsSkippedOnlyWhenItCannotMatch) {
+    const FieldParts escaped = {"246", "10\x1f" "a\x1b(NpRIWET"};  // Cyrillic by an escape
+    const auto with_escape = [&](const std::string& text_245, char leader_09 = ' ') {
+        std::string record = marc_record({{"001", "id"}, {"245", "10\x1f" "a" + text_245}, escaped});
+        record[9] = leader_09;
+        return record;
+    };
+    struct Row {
+        const char* name;
+        std::string record;
+        ViewerCharset charset;
+        std::u32string query;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"an escape to ASCII inside the text", with_escape("ab\x1b(Bcd"), ViewerCharset::Marc8, U"abcd", true},
+        {"the text behind the escape", with_escape("nothing"), ViewerCharset::Marc8, U"привет", true},
+        {"the same under Auto", with_escape("nothing"), ViewerCharset::Auto, U"ПРИВЕТ", true},
+        {"a combining mark before its letter", with_escape("caf\xe2" "e au lait"), ViewerCharset::Marc8, U"Café au",
+         true},
+        {"a combining mark makes another letter", with_escape("caf\xe2" "e au lait"), ViewerCharset::Marc8, U"cafe",
+         false},
+        {"upper case in the record", with_escape("KEYBOARD"), ViewerCharset::Marc8, U"keyboard", true},
+        {"a Kelvin sign under Auto's UTF-8", with_escape("\xe2\x84\xaa" "eyboard", 'a'), ViewerCharset::Auto,
+         U"keyboard", true},
+        {"a long s under Auto's UTF-8", with_escape("\xc5\xbf" "unrise", 'a'), ViewerCharset::Auto, U"sunrise", true},
+        {"a later subfield", marc_record({{"001", "id"}, {"245", "10\x1f" "anothing\x1f" "bthe needle"}, escaped}),
+         ViewerCharset::Marc8, U"needle", true},
+        {"no text holds it", with_escape("the thimble"), ViewerCharset::Marc8, U"needle", false},
+        {"a tag", with_escape("nothing"), ViewerCharset::Marc8, U"245", true},
+        {"indicators", with_escape("nothing"), ViewerCharset::Marc8, U"10", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto record = record_new(MarcFormat::Usmarc);
+        load_raw(*record, row.record);
+        ASSERT_EQ(check_record(*record), CheckResult::Ok);
+        parse_record(*record);
+        const std::u32string folded = fold_query(row.query);
+        const RecordTest test = search_test(*record, row.charset, folded)();
+        const int verdict =
+            test(reinterpret_cast<const std::uint8_t*>(row.record.data()), static_cast<std::int64_t>(row.record.size()));
+        EXPECT_EQ(verdict == TEST_MATCH, row.matches);
+        const FieldLines lines =
+            lay_out_field_lines(*record, resolve_charset(row.charset, decide_auto_charset(*record)), 78, folded);
+        EXPECT_EQ(lines.first_match_line >= 0, row.matches);
+    }
+}
+
 }  // namespace
 }  // namespace vellumin::test
