@@ -9,6 +9,8 @@
 //   open_bench make-tiny FILE BYTES    the shortest records with a field (39 bytes: a
 //                                      leader, one directory entry, an empty 001), up
 //                                      to BYTES
+//   open_bench make-huge FILE BYTES    USMARC records of about 90 KB, one subfield in 20
+//                                      holding MARC-8 escapes (Cyrillic), up to BYTES
 //   open_bench open FILE               one open in this process (start-up, the scan,
 //                                      record 1 shown, F10), the record count it shows
 //   open_bench compare FILE LABEL ROUNDS [info|RATIO]
@@ -275,6 +277,42 @@ int make_small(const std::string& path, std::uint64_t target_records) {
     });
 }
 
+constexpr int HUGE_TEMPLATES = 40;
+constexpr std::size_t HUGE_FIELDS = 11;              // 505 fields of some 8 KB each
+constexpr std::size_t HUGE_SUBFIELDS_PER_FIELD = 80;
+constexpr std::size_t HUGE_SUBFIELD_TEXT = 96;
+constexpr std::size_t HUGE_ESCAPE_EVERY = 20;  // one subfield in 20 switches to Cyrillic and back
+constexpr const char* CYRILLIC_BY_ESCAPE = "\x1b(NpRIWET\x1b(B";
+
+// A record of about 90 KB whose texts need decoding as MARC-8 wherever they
+// hold an escape, as a long contents note in a catalogue of Slavic books does.
+std::string huge_record(Lcg& rng) {
+    std::vector<FieldPart> fields = {
+        {"001", std::string(NUMBER_DIGITS, '0')},
+        {"245", data_field("10", {{'a', words(rng, rng.between(20, 80))}})},
+    };
+    std::size_t count = 0;
+    for (std::size_t f = 0; f < HUGE_FIELDS; ++f) {
+        std::vector<std::pair<char, std::string>> subfields;
+        for (std::size_t i = 0; i < HUGE_SUBFIELDS_PER_FIELD; ++i) {
+            std::string text = words(rng, HUGE_SUBFIELD_TEXT);
+            if (++count % HUGE_ESCAPE_EVERY == 0) text.replace(text.size() / 2, 0, CYRILLIC_BY_ESCAPE);
+            subfields.push_back({i % 2 == 0 ? 't' : 'r', text});
+        }
+        fields.push_back({"505", data_field("00", subfields)});
+    }
+    return iso2709(fields);
+}
+
+int make_huge(const std::string& path, std::uint64_t target_bytes) {
+    Lcg rng{505};
+    std::vector<std::string> templates;
+    for (int i = 0; i < HUGE_TEMPLATES; ++i) templates.push_back(huge_record(rng));
+    return write_records(path, templates, [target_bytes](std::uint64_t, std::uint64_t bytes, std::size_t next) {
+        return bytes + next > target_bytes;
+    });
+}
+
 int make_tiny(const std::string& path, std::uint64_t target_bytes) {
     const std::string image = iso2709({{"001", ""}});
     std::string chunk;
@@ -514,6 +552,10 @@ constexpr FinderCase FINDER_CASES[] = {
     {"search UTF-8", "search", "UTF-8", SEARCH_RATIO_TARGET},
     {"search Unicode", "search", "Unicode", SEARCH_RATIO_TARGET},
     {"search MARC-8", "search", "MARC-8", DECODING_RATIO_TARGET},
+    {"search ISO 5426", "search", "ISO 5426", DECODING_RATIO_TARGET},
+    {"search Win-1251 full", "search", "Win-1251 full", SEARCH_RATIO_TARGET},
+    {"search Latin-1", "search", "Latin-1", SEARCH_RATIO_TARGET},
+    {"search KOI8-R", "search", "KOI8-R", SEARCH_RATIO_TARGET},
     {"search Auto", "search", "Auto", DECODING_RATIO_TARGET},
     {"F6 (no damaged record)", "damaged", "", SEARCH_RATIO_TARGET},
 };
@@ -525,7 +567,9 @@ ViewerCharset charset_named(const std::string& name) {
     };
     constexpr Named NAMES[] = {{"DOS", ViewerCharset::Dos},         {"Win", ViewerCharset::Win},
                                {"UTF-8", ViewerCharset::Utf8},      {"Auto", ViewerCharset::Auto},
-                               {"Unicode", ViewerCharset::Unicode}, {"MARC-8", ViewerCharset::Marc8}};
+                               {"Unicode", ViewerCharset::Unicode}, {"MARC-8", ViewerCharset::Marc8},
+                               {"ISO 5426", ViewerCharset::Iso5426}, {"Win-1251 full", ViewerCharset::Win1251},
+                               {"Latin-1", ViewerCharset::Latin1},  {"KOI8-R", ViewerCharset::Koi8r}};
     for (const Named& n : NAMES) {
         if (name == n.name) return n.charset;
     }
@@ -667,6 +711,7 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
 
 int usage() {
     std::fputs("usage: open_bench make-large FILE BYTES | make-small FILE COUNT | make-tiny FILE BYTES |\n"
+               "       make-huge FILE BYTES |\n"
                "       open FILE | compare FILE LABEL ROUNDS [info|RATIO] | jumps FILE LABEL REPEATS |\n"
                "       find FILE search|damaged [CHARSET] | finders FILE LABEL ROUNDS\n",
                stderr);
@@ -686,6 +731,7 @@ int main(int argc, char** argv) {
     if (command == "find") return find_once(path, argv[3], argc > 4 ? argv[4] : "");
     if (command == "make-large") return make_large(path, std::strtoull(argv[3], nullptr, 10));
     if (command == "make-small") return make_small(path, std::strtoull(argv[3], nullptr, 10));
+    if (command == "make-huge") return make_huge(path, std::strtoull(argv[3], nullptr, 10));
     if (command == "make-tiny") return make_tiny(path, std::strtoull(argv[3], nullptr, 10));
     if (argc < 5) return usage();
     const int n = std::atoi(argv[4]);
