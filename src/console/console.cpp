@@ -20,6 +20,7 @@ KeyCode fold_key(KeyValue value) {
 }
 
 KeyCode get_key(Platform& platform, KeyWaitMode mode) {
+    if (platform.quit_asked()) return KEY_ESC;
     if (mode == KeyWaitMode::Flush) {
         bool resized = false;
         // A paste is no key typed ahead: it stays for the field it was meant for.
@@ -28,8 +29,13 @@ KeyCode get_key(Platform& platform, KeyWaitMode mode) {
         }
         if (resized) return KEY_RESIZE;
     }
-    if (mode == KeyWaitMode::Poll && !platform.key_waiting()) return 0;
-    while (!platform.key_waiting()) platform.wait_for_key();
+    if (mode == KeyWaitMode::Poll && !platform.key_waiting()) return platform.quit_asked() ? KEY_ESC : 0;
+    // A wait ends with a key, or with the user asking to quit while the size
+    // notice shows (no key then).
+    while (!platform.key_waiting()) {
+        platform.wait_for_key();
+        if (platform.quit_asked()) return KEY_ESC;
+    }
     return fold_key(platform.read_key());
 }
 

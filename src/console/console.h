@@ -30,6 +30,8 @@ enum class KeyWaitMode {
     Flush,  // drop keys typed ahead (not a paste), then wait
 };
 
+// Once the platform says the user asked to quit (Platform::quit_asked), every
+// call gives KEY_ESC at once, in every mode: every window gives up on Esc.
 KeyCode get_key(Platform& platform, KeyWaitMode mode);
 // The fold of one PC key value into a KeyCode.
 KeyCode fold_key(KeyValue value);

@@ -16,9 +16,21 @@ namespace vellumin {
 
 // The smallest screen the viewer lays out: 80 x 20, where every window still
 // stands whole between the title row and the key bar. A smaller terminal shows
-// a notice of the size needed instead, and keys typed while it shows are dropped.
+// a notice of the size needed instead. Keys typed while it shows would act
+// blind and are dropped, but for the keys that quit (quits_under_notice): they
+// ask the program to end (Platform::quit_asked).
 inline constexpr int MIN_SCREEN_ROWS = 20;
 inline constexpr int MIN_SCREEN_COLUMNS = SCREEN_COLUMNS;  // the dialogs' width
+
+// F10, Esc and q, which quit on the main screen, and Ctrl-C (a key only where
+// the terminal does not make it a signal), whatever the scan code with them.
+constexpr bool quits_under_notice(KeyValue key) {
+    constexpr std::uint8_t F10_SCAN = 0x44, ESC_CHARACTER = 0x1B, CTRL_C_CHARACTER = 0x03;
+    const auto character = static_cast<std::uint8_t>(key & 0xFF);
+    const auto scan = static_cast<std::uint8_t>(key >> 8);
+    return (character == 0 && scan == F10_SCAN) || character == ESC_CHARACTER || character == 'q' ||
+           character == CTRL_C_CHARACTER;
+}
 
 class Platform {
 public:
@@ -44,6 +56,11 @@ public:
     // of keys typed ahead keeps).
     virtual bool key_pasted() { return false; }
     virtual bool pasted_key_waiting() { return false; }
+    // A key that quits was typed while the size notice hid the screen. It stays
+    // true; from then on no key is waited for or taken as pasted, and every key
+    // the program reads is Esc (get_key), which closes each window in turn and
+    // then the main screen, so the program ends as after Esc, by its own ways.
+    virtual bool quit_asked() { return false; }
 
     // Millisecond clock, monotonic, counting from the start of the program.
     virtual std::int32_t clock_ms() = 0;

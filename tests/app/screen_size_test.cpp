@@ -626,7 +626,7 @@ TEST_F(Resizing, MessageBoxStaysOpenAndKeysUnderTheNoticeAreDropped) {
     write_file("bad.mrc", "not a record\n");
     platform.press_resize(20, 60);  // the notice
     platform.press(HP::ENTER);
-    platform.press(HP::ESC);
+    platform.press(HP::character('x'));
     platform.press_resize(43, 132);
     platform.press(HP::ENTER);
     ASSERT_EQ(run_on("bad.mrc"), 1);
@@ -635,6 +635,49 @@ TEST_F(Resizing, MessageBoxStaysOpenAndKeysUnderTheNoticeAreDropped) {
     ASSERT_EQ(moved.columns, 132);
     EXPECT_EQ(row_text(moved, 12 + 9, 20 + 26, 59 + 26), "bad.mrc doesn't appear to be a MARC file");
     EXPECT_EQ(waits(), 2u) << "the box closed on the first key after the notice";
+}
+
+// F10, Esc, q and Ctrl-C under the notice end the program from wherever it
+// is, each window giving up on its way out: nothing is saved, and no key of
+// the script after it is read.
+TEST_F(Resizing, KeysThatQuitEndTheProgramUnderTheNotice) {
+    constexpr KeyValue CTRL_C = 0x2E03;
+    const KeyValue q = HP::character('q'), one = HP::character('1'), a = HP::character('a');
+    struct Row {
+        const char* name;
+        const char* file;
+        std::vector<KeyValue> keys;  // before the notice
+        KeyValue quit;
+        int code;
+    };
+    const Row rows[] = {
+        {"F10 on the main screen", "books.mrc", {HP::PGDN}, HP::F10, 0},
+        {"Esc in the record number entry", "books.mrc", {HP::F5, one}, HP::ESC, 0},
+        {"q in the search field", "books.mrc", {HP::F7, a}, q, 0},
+        {"Ctrl-C over the overwrite prompt", "books.mrc", {HP::F2}, CTRL_C, 0},
+        {"q in the Details window", "books.mrc", {HP::character('d')}, q, 0},
+        {"F10 in the help over the file information", "books.mrc", {HP::F1, HP::F1}, HP::F10, 0},
+        {"Esc over the start's message box", "bad.mrc", {}, HP::ESC, 1},
+    };
+    write_file("books.mrc", numbered_records(3));
+    write_file("bad.mrc", "not a record\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file("out.mrc", "kept");
+        platform = HeadlessPlatform{};
+        for (KeyValue key : row.keys) platform.press(key);
+        platform.press_resize(19, 80);  // the notice
+        platform.press(HP::ENTER);      // dropped
+        platform.press(row.quit);
+        platform.press_resize(25, 80);
+        platform.press(HP::F2);
+        EXPECT_EQ(run_on(row.file), row.code);
+        EXPECT_TRUE(platform.quit_asked());
+        EXPECT_EQ(platform.dropped_keys(), 1);
+        EXPECT_EQ(platform.keys_left(), 2u) << "nothing read after the key that quits";
+        EXPECT_EQ(read_file("out.mrc"), "kept");
+        EXPECT_TRUE(platform.tones().empty());
+    }
 }
 
 TEST_F(Resizing, TheKeyBarAnswersTheMouseAtEverySize) {

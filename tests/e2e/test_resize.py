@@ -3,10 +3,12 @@ size needed, and the screen as soon as it is large enough; a larger one is
 filled: the title row and the key bar run across the full width, and the
 message box stands in the middle. A resize lays the screen out again and never
 counts as a key: the message box, which any key closes, stays open through all
-of it. Keys typed while the notice shows are dropped."""
+of it. Keys typed while the notice shows are dropped, but for F10, Esc, q and
+Ctrl-C: they end the program, from the main screen or from inside a window."""
 
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -17,6 +19,7 @@ from tmux_harness import BLACK, CYAN, HANG_TIMEOUT, RED, Checks, TmuxTerminal, b
 
 MESSAGE = "notes.txt doesn't appear to be a MARC file"
 BAR_START = "1Info   2Save"
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
 
 
 def notice(width, height):
@@ -101,7 +104,7 @@ def keys_while_too_small(checks, binary, workdir):
         expect_notice(checks, terminal, 40, 10)
         # Each key is read under the notice before the next is sent, and before the resize.
         terminal.send_keys_taken("Enter")
-        terminal.send_keys_taken("Escape")
+        terminal.send_keys_taken("x")
         checks.expect_equal(terminal.exit_status(), None, "still running after the keys typed under the notice")
         terminal.resize(80, 24)
         expect_screen(checks, terminal, 80, 24)
@@ -109,6 +112,25 @@ def keys_while_too_small(checks, binary, workdir):
         terminal.send_keys("Enter")
         checks.expect_equal(terminal.wait_exit(), 1, "exit code after the key")
         expect_terminal_restored(checks, terminal, former_screen=False)
+
+
+def quit_under_notice(checks, binary, workdir, key, window_key, window_text, status):
+    """The viewer on the sample, a window opened (or none), the terminal made
+    too small: a key no window would take is dropped, then key ends the program."""
+    with TmuxTerminal(80, 25) as terminal:
+        terminal.start([binary, os.path.abspath(SAMPLE)], workdir)
+        terminal.wait_for_text("1 / 8")
+        if window_key:
+            terminal.send_keys(window_key)
+            terminal.wait_for_text(window_text)
+        terminal.resize(60, 15)
+        expect_notice(checks, terminal, 60, 15)
+        terminal.send_keys_taken("Enter")
+        checks.expect_equal(terminal.exit_status(), None, "Enter under the notice is dropped")
+        terminal.send_keys(key)
+        checks.expect_equal(terminal.wait_exit(), status, "exit status after %s under the notice" % key)
+        expect_terminal_restored(checks, terminal, former_screen=False)
+    checks.expect(not os.path.exists(os.path.join(workdir, "out.mrc")), "nothing saved")
 
 
 def main():
@@ -119,6 +141,16 @@ def main():
         f.write("no records here\n")
     checks.run("too small, then large enough, then larger", small_then_large, binary, workdir)
     checks.run("keys while the notice shows", keys_while_too_small, binary, workdir)
+    sigint = 128 + int(signal.SIGINT)
+    cases = [
+        ("F10 on the main screen", "F10", None, None, 0),
+        ("Esc in the record number entry", "Escape", "F5", "Enter record number to go to:", 0),
+        ("q in the search field", "q", "F7", "Search for:", 0),
+        ("q in the help screen", "q", "h", "Esc: close", 0),
+        ("Ctrl-C in the viewer selection", "C-c", "F8", "Select Viewer", sigint),
+    ]
+    for name, key, window_key, window_text, status in cases:
+        checks.run("under the notice: " + name, quit_under_notice, binary, workdir, key, window_key, window_text, status)
     shutil.rmtree(workdir, ignore_errors=True)
     return checks.finish()
 

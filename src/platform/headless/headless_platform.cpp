@@ -50,6 +50,11 @@ void HeadlessPlatform::wait_for_key() {
             return;
         }
         KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(screen_, next.row, next.column) : next.key;
+        // A press of the mouse under the notice is dropped, as the terminal drops it.
+        if (notice_shown_ && next.kind == ScriptedKey::Kind::Key && quits_under_notice(key)) {
+            quit_asked_ = true;
+            return;
+        }
         if (notice_shown_ || key == NO_KEY) {
             ++dropped_keys_;
             continue;

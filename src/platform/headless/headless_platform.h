@@ -11,9 +11,11 @@
 // The script may also change the screen's size and press the mouse, each at the
 // moment it comes to be pressed, as a terminal would: a size of at least 80 x 20
 // gives the screen that size and SCREEN_RESIZED (the size it has already: nothing,
-// as on a terminal); a smaller one stands for the
-// notice of the terminal platform, and keys pressed until the size is good again
-// are dropped. The screen starts at 80 x 25; a test may resize it beforehand.
+// as on a terminal); a smaller one stands for the notice of the terminal
+// platform, and keys pressed until the size is good again are dropped, but for
+// a key that quits (quits_under_notice), which asks the program to quit: the
+// program reads nothing more of the script. The screen starts at 80 x 25; a
+// test may resize it beforehand.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +102,8 @@ public:
     }
     void wait_for_key() override;
     KeyValue read_key() override;
-    bool key_pasted() override { return waiting_.pasted(); }
+    bool key_pasted() override { return !quit_asked_ && waiting_.pasted(); }
+    bool quit_asked() override { return quit_asked_; }
     bool pasted_key_waiting() override { return waiting_.front_pasted(); }
     char32_t key_character() override { return waiting_.character(); }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
@@ -115,6 +118,7 @@ private:
     std::vector<KeyValue> pending_busy_;
     int exhausted_waits_ = 0;
     bool notice_shown_ = false;
+    bool quit_asked_ = false;
     int dropped_keys_ = 0;
     std::vector<ToneRecord> tones_;
     std::vector<TextScreen> snapshots_;

@@ -607,8 +607,9 @@ void TerminalPlatform::read_input(bool wait) {
         }
         session.input_errors = 0;
         take(kind, static_cast<std::uint32_t>(received));
-        // Once a key is in, take what else has arrived but wait no more.
-        if (!keys_.empty()) wait = false;
+        // Once a key is in (or the user asked to quit), take what else has
+        // arrived but wait no more.
+        if (!keys_.empty() || quit_asked_) wait = false;
     }
 }
 
@@ -635,8 +636,14 @@ void TerminalPlatform::suspend() {
 }
 
 void TerminalPlatform::push(KeyValue key) {
-    // While the notice hides the screen, keys would act blind: they are dropped.
-    if (key != NO_KEY && !session_->notice_shown) keys_.push(key);
+    if (key == NO_KEY) return;
+    // While the notice hides the screen, keys would act blind: they are
+    // dropped, but for those that quit.
+    if (session_->notice_shown) {
+        quit_asked_ = quit_asked_ || quits_under_notice(key);
+        return;
+    }
+    keys_.push(key);
 }
 
 void TerminalPlatform::push_character(char32_t c) {
@@ -774,7 +781,7 @@ bool TerminalPlatform::key_waiting() {
 void TerminalPlatform::wait_for_key() {
     begin();
     present();
-    while (keys_.empty()) read_input(true);
+    while (keys_.empty() && !quit_asked_) read_input(true);
 }
 
 KeyValue TerminalPlatform::read_key() {

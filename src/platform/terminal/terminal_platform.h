@@ -50,8 +50,9 @@ public:
     void wait_for_key() override;
     KeyValue read_key() override;
     char32_t key_character() override { return keys_.character(); }
-    bool key_pasted() override { return keys_.pasted(); }
+    bool key_pasted() override { return !quit_asked_ && keys_.pasted(); }
     bool pasted_key_waiting() override { return keys_.front_pasted(); }
+    bool quit_asked() override { return quit_asked_; }
 
     std::int32_t clock_ms() override;
     void sleep_until(std::int32_t deadline_ms) override;
@@ -76,6 +77,7 @@ private:
     KeyQueue keys_;
     PasteFilter paste_;
     bool resize_pending_ = false;  // SCREEN_RESIZED is in keys_, not yet read
+    bool quit_asked_ = false;      // a key that quits came while the notice showed
     std::int64_t start_ns_ = 0;
     std::int64_t last_poll_ms_;
     std::int64_t last_frame_ms_;
