@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "app/options.h"
@@ -144,17 +145,48 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The buffers the pieces' output is made in, handed back by the calling
+// thread once written: after the first pieces a run allocates nothing for its
+// output, and its memory stays what the pieces in flight hold (without them,
+// each piece's buffer, grown to a megabyte, would be allocated in a worker's
+// arena and freed from the caller's, and the process keeps twice as much).
+class OutputBuffers {
+public:
+    explicit OutputBuffers(std::size_t most_kept) : most_kept_(most_kept) {}
+
+    std::string take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (kept_.empty()) return {};
+        std::string buffer = std::move(kept_.back());
+        kept_.pop_back();
+        return buffer;
+    }
+
+    void give_back(std::string&& buffer) {
+        if (buffer.capacity() == 0) return;
+        buffer.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (kept_.size() < most_kept_) kept_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> kept_;
+    std::size_t most_kept_;
+};
+
 // The records that begin in a piece: at the first record's byte, or right
 // after a terminator. A last stretch of padding is no record. Each record the
 // work appended bytes for gets two marks when numbered: its ordinal in the
 // piece and the end of its bytes.
-PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered) {
+PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, OutputBuffers& buffers) {
     const MarcRecord& separators = *input.separators;
     const std::uint8_t terminator = separators.record_terminator;
     const std::int64_t first = input.begin;
     const std::int64_t file_end = input.end;
-    return [&separators, terminator, first, file_end, work = std::move(work), numbered](const PieceView& piece,
-                                                                                       PieceOutcome& outcome) {
+    return [&separators, terminator, first, file_end, work = std::move(work), numbered, &buffers](
+               const PieceView& piece, PieceOutcome& outcome) {
+        outcome.bytes = buffers.take();
         const std::uint8_t* const data_end = piece.data + piece.size;
         const std::uint8_t* start = nullptr;
         if (piece.begin == first) {
@@ -279,7 +311,10 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
             return file.read_at(dest, count, offset);
         };
         const bool numbered = static_cast<bool>(numbering);
-        PieceScan scan(reader, range, settings, [&] { return record_walker(input, make_work(), numbered); });
+        // Enough for the outcomes the scan holds in flight and a piece in each worker.
+        OutputBuffers buffers(static_cast<std::size_t>(scan_workers(settings)) * 5 + 16);
+        PieceScan scan(reader, range, settings,
+                       [&] { return record_walker(input, make_work(), numbered, buffers); });
         PieceOutcome outcome;
         PieceView piece;
         std::string numbered_bytes;
@@ -307,6 +342,7 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
                     writing = false;
                     scan.stop();
                 }
+                buffers.give_back(std::move(outcome.bytes));
             }
             if (!writing || scan.finished()) break;
             scan.wait(TAKER_WAIT_MS);
