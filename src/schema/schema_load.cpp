@@ -23,6 +23,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
+constexpr std::string_view CODE_LIST_KEY = "codelist";
 
 struct FileCloser {
     explicit FileCloser(int descriptor) : fd(descriptor) {}
@@ -224,7 +225,14 @@ const FieldDef* Schema::field(std::string_view tag) const {
 
 SchemaLoad parse_avram_schema(std::string_view json_text) {
     try {
-        const Json document = Json::parse(json_text.begin(), json_text.end());
+        // The code lists of subfields (languages, countries, sources) are a
+        // large part of the MARC 21 schema that nothing here reads: they are
+        // dropped as they are parsed, not built and then thrown away.
+        const Json::parser_callback_t skip_code_lists = [](int, Json::parse_event_t event, Json& parsed) {
+            return !(event == Json::parse_event_t::key && parsed.is_string() &&
+                     parsed.get_ref<const std::string&>() == CODE_LIST_KEY);
+        };
+        const Json document = Json::parse(json_text.begin(), json_text.end(), skip_code_lists);
         return read_document(document);
     } catch (const Json::exception& e) {
         return failure(SchemaError::NotJson, e.what());

@@ -16,7 +16,8 @@ namespace vellumin {
 namespace {
 
 // A leader, a fixed field with two material types, a data field with one
-// indicator defined, ranges of indicator codes and a historical subfield.
+// indicator defined, ranges of indicator codes, a historical subfield, and a
+// code list (which the reader drops) amid a subfield's members.
 constexpr const char* SMALL_SCHEMA = R"({
   "$schema": "https://format.gbv.de/schema/avram/schema.json",
   "title": "Test format",
@@ -33,7 +34,9 @@ constexpr const char* SMALL_SCHEMA = R"({
     "245": {"tag": "245", "label": "Title", "repeatable": false,
       "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
       "indicator2": {"label": "Nonfiling characters", "codes": {"1-9": {"label": "Number of nonfiling characters"}}},
-      "subfields": {"a": {"label": "Title proper", "repeatable": false}, "n": {"label": "Part", "repeatable": true}},
+      "subfields": {"a": {"label": "Title proper", "codelist": {"name": "Languages", "codes": {"eng": {"label": "English"}}},
+                          "repeatable": true},
+                    "n": {"label": "Part", "repeatable": true}},
       "historical-subfields": {"d": {"label": "Section [OBSOLETE]"}}},
     "100": {"label": "Name", "repeatable": true, "indicator1": null, "indicator2": null,
       "subfields": {"a": {"label": "Name"}}}
@@ -64,6 +67,7 @@ TEST(AvramSchema, ReadsFieldsIndicatorsSubfieldsAndPositions) {
     ASSERT_NE(title->subfield('n'), nullptr);
     EXPECT_TRUE(title->subfield('n')->repeatable);
     EXPECT_EQ(title->subfield('a')->label, "Title proper");
+    EXPECT_TRUE(title->subfield('a')->repeatable);  // read past the code list before it
     ASSERT_NE(title->subfield('d'), nullptr);
     EXPECT_TRUE(title->subfield('d')->historical);
     EXPECT_EQ(title->subfield('z'), nullptr);
