@@ -20,6 +20,8 @@
 #   - first of all, the median time of a Fields view redraw of the longest record
 #     of the corpus ($CORPUS_DIR, default ../shared/corpus beside the repository)
 #     under each conversion, at the top of the record and on its last page;
+#   - the time to load the MARC 21 and UNIMARC schemas (schema_bench), next to
+#     reading the same files;
 #   - then the screen (screen_bench): a full redraw of the Fields view of a long
 #     record at 80 x 25 and 300 x 100 in microseconds, and the bytes the terminal
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
@@ -51,8 +53,11 @@ build_step() {
 }
 build_step "$repo/tools/install-deps"
 build_step cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMIN_BENCH=ON -DVELLUMIN_TESTS=OFF
-build_step cmake --build "$build" -j4 --target open_bench redraw_bench screen_bench vellumin
+build_step cmake --build "$build" -j4 --target open_bench redraw_bench screen_bench vellumin schema_bench
 bin="$build/open_bench"
+
+# The time to load the schemas that names are read from, beside reading their bytes.
+"$build/schema_bench"
 
 only="${1:-}"  # screen or batch: those parts alone
 if [ "$only" != batch ]; then
