@@ -1,7 +1,8 @@
 #!/bin/sh
 # `cmake --install` of a build into a scratch prefix: the viewer in bin/, its
 # manual page gzipped in share/man/man1/, the copyright file and the Debian
-# changelog in share/doc/vellumin/, and the installed viewer runs.
+# changelog in share/doc/vellumin/, the schemas in share/vellumin/schema/, and
+# the installed viewer runs.
 # Usage: check_install.sh <build directory>
 set -eu
 build=$1
@@ -13,6 +14,14 @@ for file in bin/vellumin share/man/man1/vellumin.1.gz share/doc/vellumin/copyrig
             share/doc/vellumin/changelog.Debian.gz; do
     if [ ! -f "$prefix/$file" ]; then
         echo "FAIL: $file is not installed"
+        status=1
+    fi
+done
+# The schemas the names are read from, as the build tree holds them beside the binary.
+for schema in "$build"/data/schema/*.json; do
+    [ -e "$schema" ] || continue
+    if [ ! -f "$prefix/share/vellumin/schema/$(basename "$schema")" ]; then
+        echo "FAIL: share/vellumin/schema/$(basename "$schema") is not installed"
         status=1
     fi
 done
