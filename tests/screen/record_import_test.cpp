@@ -1,0 +1,318 @@
+// The readers of MARCXML, MARC-in-JSON and .mrk: small inputs of one oddity
+// each, and a round trip against yaz-marcdump over corpus files.
+#include "screen/record_import.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marc/marc.h"
+
+namespace vellumin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Imported {
+    std::vector<ImportedRecord> records;
+    ImportBreak stopped;
+    bool opened = false;
+};
+
+Imported import_file(const fs::path& path, InputFormat format) {
+    Imported result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) return result;
+    std::string problem;
+    std::unique_ptr<RecordImport> import = open_record_import(format, fd, problem);
+    EXPECT_NE(import, nullptr) << problem;
+    if (import != nullptr) {
+        result.opened = true;
+        for (ImportedRecord record; import->next(record);) result.records.push_back(record);
+        result.stopped = import->stopped();
+    }
+    ::close(fd);
+    return result;
+}
+
+class RecordImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vellumin-import-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    Imported import_text(const std::string& text, InputFormat format) {
+        return import_file(write("input", text), format);
+    }
+    fs::path dir_;
+};
+
+// The text of the first subfield "a" of the field tagged tag in a sound image.
+std::string subfield_a(const std::string& image, const char* tag) {
+    auto record = record_new(MarcFormat::Usmarc);
+    record->raw = std::make_unique<std::uint8_t[]>(image.size() + 1);
+    std::copy(image.begin(), image.end(), record->raw.get());
+    record->raw[image.size()] = 0;
+    record->raw_size = static_cast<std::uint32_t>(image.size());
+    record->record_length = static_cast<std::uint32_t>(image.size());
+    if (check_record(*record) != CheckResult::Ok) return "(damaged)";
+    record->order = NodeOrder::Stored;
+    parse_record(*record);
+    const std::string key = std::string(tag) + "a";
+    FieldNode* node = find_node(*record, key.c_str());
+    return node != nullptr ? node->text : "(none)";
+}
+
+constexpr const char* LEADER = "<leader>00000nam  2200000   4500</leader>";
+
+std::string xml_record(const std::string& prefix, const std::string& title, const std::string& extra = "") {
+    const std::string p = prefix.empty() ? "" : prefix + ":";
+    return "<" + p + "record>\n  <" + p + "leader>00000nam  2200000   4500</" + p + "leader>\n  <" + p +
+           "controlfield tag=\"001\">id</" + p + "controlfield>\n  <" + p +
+           "datafield tag=\"245\" ind1=\"1\" ind2=\"0\">\n    <" + p + "subfield code=\"a\">" + title + "</" + p +
+           "subfield>\n  </" + p + "datafield>" + extra + "\n</" + p + "record>\n";
+}
+
+TEST_F(RecordImportTest, MarcXmlRecordsAreFoundByTheirElementWhereverTheyStand) {
+    const std::string slim = "xmlns=\"http://www.loc.gov/MARC21/slim\"";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;
+    };
+    const Row rows[] = {
+        {"a collection in MARC 21's namespace",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection " + slim + ">\n" + xml_record("", "One") +
+             xml_record("", "Two") + "</collection>\n",
+         {"One", "Two"}},
+        {"a lone record without a namespace", xml_record("", "Alone"), {"Alone"}},
+        {"a prefixed namespace inside an OAI-PMH answer",
+         "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords><record><header/><metadata>"
+         "<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\">" +
+             xml_record("marc", "Harvested") + "</marc:collection></metadata></record></ListRecords></OAI-PMH>",
+         {"Harvested"}},
+        {"entities and character references decoded, text in another encoding made UTF-8",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><collection>" +
+             xml_record("", "Tea &amp; toast &#x00E9;&lt;\xE9") + "</collection>",
+         {"Tea & toast \xC3\xA9<\xC3\xA9"}},
+        {"a record element of another namespace is not a record",
+         "<collection xmlns:x=\"urn:other\">" + xml_record("", "Kept") +
+             "<x:record><x:leader>no</x:leader></x:record></collection>",
+         {"Kept"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Imported imported = import_text(row.text, InputFormat::MarcXml);
+        EXPECT_EQ(imported.stopped.what, "");
+        ASSERT_EQ(imported.records.size(), row.titles.size());
+        for (std::size_t i = 0; i < row.titles.size(); ++i) {
+            const ImportedRecord& record = imported.records[i];
+            EXPECT_EQ(record.error, "");
+            ASSERT_GT(record.image.size(), 24u);
+            EXPECT_EQ(record.image[9], 'a') << "leader/09 says UTF-8";
+            EXPECT_EQ(subfield_a(record.image, "245"), row.titles[i]);
+        }
+    }
+}
+
+TEST_F(RecordImportTest, AnXmlRecordThatCannotBeConvertedSaysWhyAndTheOthersGoOn) {
+    const std::string text = "<collection>" + xml_record("", "First") +
+                             xml_record("", "Second", "<odd>stray</odd>") + xml_record("", "Third") + "</collection>";
+    const Imported imported = import_text(text, InputFormat::MarcXml);
+    EXPECT_EQ(imported.stopped.what, "");
+    ASSERT_EQ(imported.records.size(), 3u);
+    EXPECT_EQ(subfield_a(imported.records[0].image, "245"), "First");
+    const ImportedRecord& bad = imported.records[1];
+    EXPECT_EQ(bad.image, "");
+    EXPECT_NE(bad.error.find("odd"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.source.find("<odd>stray</odd>"), std::string::npos) << bad.source;
+    EXPECT_EQ(subfield_a(imported.records[2].image, "245"), "Third");
+}
+
+TEST_F(RecordImportTest, XmlThatBreaksOffKeepsTheRecordsBeforeAndSaysWhere) {
+    // The reader parses ahead of the records it hands out and hands out no
+    // node of the piece in which the XML breaks: here the break comes a few
+    // kilobytes into the record it cuts, as it does in a file cut at random.
+    std::string ten = "<collection>\n";
+    for (int i = 0; i < 10; ++i) ten += xml_record("", "Record " + std::to_string(i + 1));
+    const std::string started = "<record>\n" + std::string(LEADER) + "\n<datafield tag=\"500\" ind1=\" \" ind2=\" \">\n" +
+                                "<subfield code=\"a\">" + std::string(4000, '.') + "</subfield>\n";
+    ten += started;
+    const auto lines = [](const std::string& text) {
+        return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::size_t records;
+        std::int64_t line;
+    };
+    const Row rows[] = {
+        {"cut inside the eleventh record", ten + "<subfield code=\"b\">cut", 10, lines(ten)},
+        {"a tag left open", ten + "</collection>\n", 10, lines(ten)},
+        {"not XML after the first tag", "<collection>\n\x01\x02", 0, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Imported imported = import_text(row.text, InputFormat::MarcXml);
+        EXPECT_EQ(imported.records.size(), row.records);
+        for (const ImportedRecord& record : imported.records) EXPECT_EQ(record.error, "");
+        EXPECT_NE(imported.stopped.what, "");
+        EXPECT_EQ(imported.stopped.line, row.line) << imported.stopped.what;
+    }
+}
+
+TEST_F(RecordImportTest, XmlEntitiesOfTheDocumentReachNoFile) {
+    write("secret.txt", "SECRET");
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE collection [<!ENTITY peek SYSTEM \"" +
+                             (dir_ / "secret.txt").string() + "\">]>\n<collection>" +
+                             xml_record("", "Look: &peek;") + "</collection>";
+    const Imported imported = import_text(text, InputFormat::MarcXml);
+    for (const ImportedRecord& record : imported.records) {
+        EXPECT_EQ(record.image.find("SECRET"), std::string::npos);
+        EXPECT_EQ(record.source.find("SECRET"), std::string::npos);
+    }
+}
+
+std::string json_record(const std::string& title) {
+    return "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"id\"},"
+           "{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\",\"subfields\":[{\"a\":\"" +
+           title + "\"}]}}]}";
+}
+
+TEST_F(RecordImportTest, MarcInJsonComesAsAnArrayOrAsObjectsOneAfterAnother) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;  // "!" for a record that is not converted
+        bool breaks;
+    };
+    const Row rows[] = {
+        {"one object", json_record("Alone"), {"Alone"}, false},
+        {"an array", "[\n" + json_record("One") + ",\n" + json_record("Two") + "\n]\n", {"One", "Two"}, false},
+        {"objects one after another, braces and quotes in texts",
+         json_record("a } b") + "\n" + json_record("say \\\"{\\\"") + "\n",
+         {"a } b", "say \"{\""},
+         false},
+        {"a byte order mark and an escaped character", "\xEF\xBB\xBF" + json_record("caf\\u00e9"), {"caf\xC3\xA9"}, false},
+        {"an object that is not a record in the middle",
+         "[" + json_record("One") + ",{\"leader\":5,\"fields\":[]}," + json_record("Three") + "]",
+         {"One", "!", "Three"},
+         false},
+        {"bad JSON inside an object", json_record("One") + "{\"leader\" \"x\"}" + json_record("Three"),
+         {"One", "!", "Three"},
+         false},
+        {"cut inside the second record", json_record("One") + "\n{\"leader\":\"0000", {"One"}, true},
+        {"an array left open", "[" + json_record("One") + ",", {"One"}, true},
+        {"something that is no object", "[" + json_record("One") + ", 42]", {"One"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Imported imported = import_text(row.text, InputFormat::MarcJson);
+        EXPECT_EQ(!imported.stopped.what.empty(), row.breaks) << imported.stopped.what;
+        ASSERT_EQ(imported.records.size(), row.titles.size());
+        for (std::size_t i = 0; i < row.titles.size(); ++i) {
+            const ImportedRecord& record = imported.records[i];
+            if (row.titles[i] == "!") {
+                EXPECT_NE(record.error, "");
+                EXPECT_EQ(record.image, "");
+                EXPECT_NE(record.source, "");
+            } else {
+                EXPECT_EQ(record.error, "");
+                EXPECT_EQ(subfield_a(record.image, "245"), row.titles[i]);
+            }
+        }
+    }
+}
+
+TEST_F(RecordImportTest, MnemonicRecordsKeepTheirBytesAndLines) {
+    const std::string text =
+        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=001  one\r\n=245  10$aFirst{dollar}\r\n\r\n"
+        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=245  10$aSecond\r\n=bad line\r\n\r\n"
+        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=245  10$aThird\r\n";
+    const Imported imported = import_text(text, InputFormat::Mnemonic);
+    ASSERT_EQ(imported.records.size(), 3u);
+    EXPECT_EQ(subfield_a(imported.records[0].image, "245"), "First$");
+    EXPECT_EQ(imported.records[0].image[9], ' ') << "the leader is the file's";
+    EXPECT_NE(imported.records[1].error.find("line 7"), std::string::npos) << imported.records[1].error;
+    EXPECT_EQ(subfield_a(imported.records[2].image, "245"), "Third");
+}
+
+// Records as ISO 2709 cut at their terminators.
+std::vector<std::string> split_records(const std::string& bytes) {
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    for (std::size_t at = bytes.find('\x1d'); at != std::string::npos; at = bytes.find('\x1d', start)) {
+        records.push_back(bytes.substr(start, at + 1 - start));
+        start = at + 1;
+    }
+    return records;
+}
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    ::pclose(pipe);
+    return out;
+}
+
+TEST_F(RecordImportTest, CorpusFilesWrittenByYazMarcdumpComeBackAsItReadsThem) {
+    const std::string corpus = VELLUMIN_CORPUS_DIR;
+    if (!fs::exists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "corpus not found at " << corpus;
+    if (std::system("yaz-marcdump -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "yaz-marcdump is not installed";
+    // UTF-8 files, so the texts need no conversion on the way.
+    const char* files[] = {"traject/batch.dat", "qa-catalogue/BooksAll.2014.part01-0001.mrc", "marc4j/pride-and-prejudice-fixed.mrc",
+                           "medialab/cotesMEL.mrc"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string source = corpus + "/" + file;
+        if (!fs::exists(source)) {
+            ADD_FAILURE() << "missing from the corpus";
+            continue;
+        }
+        const fs::path xml = dir_ / "records.xml";
+        const fs::path json = dir_ / "records.json";
+        ASSERT_EQ(std::system(("yaz-marcdump -o marcxml '" + source + "' > '" + xml.string() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("yaz-marcdump -o json '" + source + "' > '" + json.string() + "'").c_str()), 0);
+        std::vector<std::string> expected =
+            split_records(run_output("yaz-marcdump -i marcxml -o marc '" + xml.string() + "'"));
+        ASSERT_FALSE(expected.empty());
+        for (std::string& record : expected) record[9] = 'a';
+        for (InputFormat format : {InputFormat::MarcXml, InputFormat::MarcJson}) {
+            SCOPED_TRACE(format == InputFormat::MarcXml ? "MARCXML" : "MARC-in-JSON");
+            const Imported imported = import_file(format == InputFormat::MarcXml ? xml : json, format);
+            EXPECT_EQ(imported.stopped.what, "");
+            ASSERT_EQ(imported.records.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(imported.records[i].error, "") << "record " << i + 1;
+                EXPECT_EQ(imported.records[i].image, expected[i]) << "record " << i + 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
