@@ -406,6 +406,7 @@ bool carry_out(Session& session, KeyCode key) {
         FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
         facts.format_guessed = session.format_guessed;
         facts.damaged_count = session.damaged_count;
+        facts.converted_from = input_format_name(session.source_format);
         facts.unterminated_bytes = session.unterminated_bytes;
         if (file_info_dialog(platform, facts, *session.record) == KEY_F1) show_help(session);
         return false;
@@ -577,8 +578,7 @@ void load_record(Session& session) {
         if (!record.raw) {
             read_unreadable(session);
         } else {
-            session.damage_text = describe_check(check);
-            session.damage_position = damage_position(check);
+            describe_damage(session, check);
         }
         show_raw(session);
         write_f4_label(session, LABEL_DAMAGED);

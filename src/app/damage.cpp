@@ -2,12 +2,14 @@
 // failed and where it looked, or why the record's bytes could not be read at
 // all. For a record that could not be read, the bytes that are there, from its
 // start to its terminator or the end of the file, are read for the raw view,
-// at most UNREADABLE_SHOWN bytes of them.
+// at most UNREADABLE_SHOWN bytes of them. In a copy converted from another
+// format, a stand-in record tells why its record could not be converted.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "app/session.h"
+#include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"
 
@@ -16,6 +18,8 @@ namespace vellumin {
 namespace {
 
 constexpr const char* FILE_CHANGED = "Error 1: the file changed since it was opened";
+// Before the reason a stand-in holds.
+constexpr const char* NOT_CONVERTED = "Not converted: ";
 
 std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
     char text[128];
@@ -70,6 +74,19 @@ std::int64_t damage_position(const CheckDetail& detail) {
     default:
         return -1;
     }
+}
+
+void describe_damage(Session& session, const CheckDetail& check) {
+    const MarcRecord& record = *session.record;
+    if (session.source_format != InputFormat::Iso2709) {
+        if (std::optional<std::string> reason = stand_in_reason(record.raw.get(), record.raw_size)) {
+            session.damage_text = NOT_CONVERTED + *reason;
+            session.damage_position = -1;
+            return;
+        }
+    }
+    session.damage_text = describe_check(check);
+    session.damage_position = damage_position(check);
 }
 
 void read_unreadable(Session& session) {

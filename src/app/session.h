@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "marc/byte_stream.h"
+#include "marc/input_format.h"
 #include "marc/marc.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
@@ -66,6 +67,9 @@ struct Session {
     // first leader was sound, and the scan starts after the blanks before it).
     std::int64_t first_record = -1;
     bool format_guessed = false;
+    // What the input holds: anything but ISO 2709 is viewed from its records
+    // converted into a temporary copy.
+    InputFormat source_format = InputFormat::Iso2709;
 
     ByteStream input_file;
     std::unique_ptr<MarcRecord> record;
@@ -180,6 +184,10 @@ std::string describe_check(const CheckDetail& detail);
 // The byte of the record that the failed test is about: where it looked, or
 // the number that was wrong; -1 for a sound record.
 std::int64_t damage_position(const CheckDetail& detail);
+// For the record shown, read whole but failing check: the reason into
+// damage_text and damage_position. A stand-in for a record that could not be
+// converted says why in its own words.
+void describe_damage(Session& session, const CheckDetail& check);
 // For the record at record_no, whose read failed: its bytes up to its terminator
 // or the end of the file into unreadable, and the reason into damage_text and
 // damage_position.

@@ -4,7 +4,9 @@
 // every 50 ms whether the source delivers a flood of bytes, a little gzip data
 // that inflates to a flood, or nothing at all. gzip
 // data (one or more members, as gzip writes them) is inflated through zlib on
-// the way; whether the input is gzip is told by its first two bytes.
+// the way; whether the input is gzip is told by its first two bytes. The
+// conversion of other formats reads its source in steps of a few hundred
+// records, so Esc is seen between them.
 #include "app/spool.h"
 
 #include <fcntl.h>
@@ -18,10 +20,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
+#include "marc/marc.h"
 
 namespace vellumin {
 
@@ -30,6 +34,11 @@ namespace {
 constexpr std::size_t SPOOL_CHUNK = 128 * 1024;
 constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
 constexpr int GZIP_WINDOW_BITS = 15 + 16;  // the largest window, gzip header and trailer
+// Records converted between two looks at the keyboard: a record takes some tens
+// of microseconds.
+constexpr int RECORDS_PER_STEP = 200;
+// Converted records are gathered and written in pieces of about this size.
+constexpr std::size_t CONVERT_WRITE_SIZE = 1024 * 1024;
 
 bool starts_with_gzip_magic(const unsigned char* bytes, std::size_t count) {
     return count >= 2 && bytes[0] == GZIP_MAGIC[0] && bytes[1] == GZIP_MAGIC[1];
@@ -300,6 +309,69 @@ SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds) 
         }
     }
     result.bytes = copier.written();
+    ::lseek(copy, 0, SEEK_SET);
+    return result;
+}
+
+InputFormat input_format_of(int fd) {
+    unsigned char head[INPUT_HEAD_SIZE];
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? detect_input_format(head, static_cast<std::size_t>(got)) : InputFormat::Iso2709;
+}
+
+ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy) {
+    ConvertResult result;
+    ::lseek(source, 0, SEEK_SET);
+    std::unique_ptr<RecordImport> import = open_record_import(format, source, result.problem);
+    if (import == nullptr) {
+        result.outcome = ConvertOutcome::NoReader;
+        return result;
+    }
+    TextScreen& screen = platform.screen();
+    draw_convert_window(screen, 0);
+
+    std::string pending;
+    pending.reserve(CONVERT_WRITE_SIZE + MAX_IMAGE_LENGTH);
+    bool write_failed = false;
+    const auto flush = [&] {
+        if (pending.empty()) return true;
+        if (!write_all(copy, reinterpret_cast<const unsigned char*>(pending.data()), pending.size())) {
+            result.outcome = write_failure() == SpoolOutcome::NoRoom ? ConvertOutcome::NoRoom : ConvertOutcome::WriteFailed;
+            write_failed = true;
+            return false;
+        }
+        result.bytes += static_cast<std::int64_t>(pending.size());
+        pending.clear();
+        return true;
+    };
+    ImportedRecord record;
+    const auto redraw_window = [&] { draw_convert_window(screen, result.records); };
+    const WorkOutcome worked = run_work(platform, redraw_window, [&](std::int32_t) {
+        for (int i = 0; i < RECORDS_PER_STEP; ++i) {
+            if (!import->next(record)) {
+                if (!flush()) return false;
+                if (!import->stopped().what.empty()) {
+                    result.outcome = ConvertOutcome::Broken;
+                    result.stopped = import->stopped();
+                }
+                return false;
+            }
+            if (record.error.empty()) {
+                pending += record.image;
+            } else {
+                pending += stand_in_record(record.error, record.source);
+                ++result.not_converted;
+            }
+            ++result.records;
+            if (pending.size() >= CONVERT_WRITE_SIZE && !flush()) return false;
+        }
+        show_convert_count(screen, result.records);
+        return true;
+    });
+    if (worked == WorkOutcome::Escaped && !write_failed) result.outcome = ConvertOutcome::Escaped;
     ::lseek(copy, 0, SEEK_SET);
     return result;
 }

@@ -1,7 +1,9 @@
 // Input that cannot be read in place (a pipe, a FIFO, a character device) or
 // that is gzip-compressed is first copied, once, into an unlinked temporary
 // file; the viewer then works from that file as from any regular one. A regular
-// file that is not compressed is never copied.
+// file that is not compressed is never copied. Input in MARCXML, MARC-in-JSON
+// or .mrk is turned, record by record, into ISO 2709 in a temporary file of its
+// own (after the copy, for a pipe or a compressed file).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "marc/input_format.h"
 #include "platform/platform.h"
+#include "screen/record_import.h"
 
 namespace vellumin {
 
@@ -74,5 +78,33 @@ SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBoun
 // The same copy for a run without a screen: blocking reads, no window and no
 // Esc (never Escaped).
 SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds = {});
+
+// The format of the input open on fd, by its first INPUT_HEAD_SIZE bytes (read
+// with pread: the position is not moved).
+InputFormat input_format_of(int fd);
+
+enum class ConvertOutcome {
+    Converted,    // the input is read to its end
+    Broken,       // the input breaks off (stopped says where): the copy holds the records before
+    Escaped,      // the user pressed Esc
+    NoRoom,       // the temporary file system is full
+    WriteFailed,  // another write error
+    NoReader      // the reader could not be had (problem says why)
+};
+
+struct ConvertResult {
+    ConvertOutcome outcome = ConvertOutcome::Converted;
+    std::int64_t records = 0;       // records in the copy, stand-ins among them
+    std::int64_t not_converted = 0;  // of them, the stand-ins
+    std::int64_t bytes = 0;          // bytes in the copy
+    ImportBreak stopped;
+    std::string problem;
+};
+
+// Reads the records of source (from its start) in format and writes each into
+// copy as ISO 2709, or as a stand-in that says why it could not be converted,
+// with the copy window counting the records and Esc to give up. On return the
+// copy is positioned at its start. Neither descriptor is closed.
+ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy);
 
 }  // namespace vellumin

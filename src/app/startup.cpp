@@ -18,7 +18,9 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
+#include "screen/text_fit.h"
 
 namespace vellumin {
 
@@ -45,8 +47,9 @@ constexpr const char* USAGE_HELP =
     "       vellumin [OPTIONS] -   read the records from standard input\n"
     "       vellumin --find QUERY [--count] [--charset NAME] FILE|-\n"
     "\n"
-    "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC), plain or\n"
-    "gzip-compressed, one record at a time in a terminal of 80 x 20 or more.\n"
+    "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC; or MARCXML,\n"
+    "MARC-in-JSON, .mrk), plain or gzip-compressed, one record at a time in a\n"
+    "terminal of 80 x 20 or more.\n"
     "With --find it shows nothing: it writes the records that match QUERY (a query\n"
     "or a text, as F7 takes them) to standard output, and its exit status is 0\n"
     "when one matched, 1 when none did, 2 on an error.\n"
@@ -56,6 +59,50 @@ constexpr const char* HELP_END =
     "A file named like an option is given after -- or as ./--help. See vellumin(1).\n";
 
 void show_not_marc(Session& session) { tell_user(session.platform, messages::NOT_MARC, session.in_name); }
+
+// The room a file's name gets in a message that says more after it.
+constexpr std::size_t NAME_ROOM_IN_LONG_MESSAGE = 24;
+
+// Turns the records of the input, in a format other than ISO 2709, into
+// ISO 2709 in copy, which then becomes the input; the exit code when the run
+// ends here, nothing when there are records to show.
+std::optional<int> convert_records(Session& session, int copy) {
+    Platform& platform = session.platform;
+    const ConvertResult converted = convert_input(platform, session.source_format, session.input_file.fd(), copy);
+    const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
+    switch (converted.outcome) {
+    case ConvertOutcome::Escaped:
+        ::close(copy);
+        return 0;
+    case ConvertOutcome::NoRoom:
+        ::close(copy);
+        tell_user(platform, messages::COPY_NO_ROOM, session.in_name);
+        return 1;
+    case ConvertOutcome::WriteFailed:
+        ::close(copy);
+        tell_user(platform, messages::COPY_WRITE_FAILED, session.in_name);
+        return 1;
+    case ConvertOutcome::NoReader:
+        ::close(copy);
+        message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, converted.problem}).c_str());
+        return 1;
+    case ConvertOutcome::Broken:
+        message_box(platform, fill_message(messages::INPUT_BROKEN, {name, std::to_string(converted.stopped.line),
+                                                                    converted.stopped.what})
+                                  .c_str());
+        if (converted.records == 0) {
+            ::close(copy);
+            return 1;
+        }
+        break;
+    case ConvertOutcome::Converted:
+        break;
+    }
+    session.input_file.close();
+    session.input_file.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+    session.file_size = converted.bytes;
+    return std::nullopt;
+}
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
 int finish(Session& session, int code) {
@@ -175,12 +222,22 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     }
 
     // Input that cannot be read in place gets its temporary copy now, while
-    // failing is still a plain line on the console.
+    // failing is still a plain line on the console; so does input that may
+    // need converting: records of another format, or a copy of unknown content.
     int copy_fd = -1;
-    if (input_needs_copy(fd)) {
+    int converted_fd = -1;
+    const bool needs_copy = input_needs_copy(fd);
+    const bool may_convert = needs_copy || input_format_of(fd) != InputFormat::Iso2709;
+    const auto close_temporaries = [&] {
+        if (copy_fd >= 0) ::close(copy_fd);
+        if (converted_fd >= 0) ::close(converted_fd);
+    };
+    if (needs_copy || may_convert) {
         std::string dir = temporary_directory();
-        copy_fd = open_unlinked_temporary(dir);
-        if (copy_fd < 0) {
+        if (needs_copy) copy_fd = open_unlinked_temporary(dir);
+        if (copy_fd >= 0 || !needs_copy) converted_fd = may_convert ? open_unlinked_temporary(dir) : -1;
+        if ((needs_copy && copy_fd < 0) || (may_convert && converted_fd < 0)) {
+            close_temporaries();
             std::fputs(console_line(messages::NO_TEMPORARY_FILE, dir).c_str(), out);
             std::fflush(out);
             ::close(fd);
@@ -219,24 +276,24 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         SpoolResult copied = spool_input(platform, fd, copy_fd, bounds);
         switch (copied.outcome) {
         case SpoolOutcome::Escaped:
-            ::close(copy_fd);
+            close_temporaries();
             return finish(session, 0);
         case SpoolOutcome::OverLimit: {
-            ::close(copy_fd);
+            close_temporaries();
             const std::string message = fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)});
             tell_user(session.platform, message.c_str(), session.in_name);
             return finish(session, 1);
         }
         case SpoolOutcome::LowSpace:
-            ::close(copy_fd);
+            close_temporaries();
             tell_user(session.platform, messages::COPY_LOW_SPACE, session.in_name);
             return finish(session, 1);
         case SpoolOutcome::NoRoom:
-            ::close(copy_fd);
+            close_temporaries();
             tell_user(session.platform, messages::COPY_NO_ROOM, session.in_name);
             return finish(session, 1);
         case SpoolOutcome::WriteFailed:
-            ::close(copy_fd);
+            close_temporaries();
             tell_user(session.platform, messages::COPY_WRITE_FAILED, session.in_name);
             return finish(session, 1);
         case SpoolOutcome::Damaged:
@@ -252,6 +309,14 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         session.input_file.close();
         session.input_file.adopt(copy_fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
         session.file_size = copied.bytes;
+    }
+    if (converted_fd >= 0) {
+        session.source_format = input_format_of(session.input_file.fd());
+        if (session.source_format == InputFormat::Iso2709) {
+            ::close(converted_fd);
+        } else if (const std::optional<int> code = convert_records(session, converted_fd)) {
+            return finish(session, *code);
+        }
     }
 
     FormatGuess guess = guess_format(session.input_file);

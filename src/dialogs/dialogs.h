@@ -61,6 +61,8 @@ struct FileFacts {
     std::int64_t record_count = 0;
     bool format_guessed = false;      // the flavour is a guess from a damaged leader
     std::int64_t damaged_count = -1;  // -1: not known
+    // The format the records were converted from ("MARCXML"); empty for ISO 2709.
+    std::string converted_from = {};
     // Bytes of the last record, which the file ends inside (0: it ends after a
     // terminator); the window is two lines taller to say so.
     std::int64_t unterminated_bytes = 0;

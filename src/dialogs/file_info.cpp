@@ -1,5 +1,6 @@
-// The "Info" window: the input file's name, its MARC format, the date of its
-// last change, its size, its record count and, when the file ends inside its
+// The "Info" window: the input file's name, its MARC format, the format it was
+// converted from, the date of its last change, its size, its record count and,
+// when the file ends inside its
 // last record, how much of it is there; shown until any key (a new size of the
 // screen is none: the window moves with it).
 #include <algorithm>
@@ -28,6 +29,10 @@ constexpr const char* TITLE = " File Info ";
 constexpr int LINE_COLUMN = 24;
 constexpr int INTERIOR_FIRST_COLUMN = 20, INTERIOR_LAST_COLUMN = 59;  // inside the border
 constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14, DAMAGED_ROW = 15;
+// Only for records converted from another format, in the row free between the
+// date and the size.
+constexpr int CONVERTED_ROW = 12;
+constexpr const char* CONVERTED_LABEL = "   Converted from: ";
 constexpr const char* GUESSED = " (guessed)";
 // Values start in column 43 and the interior ends in column 59.
 constexpr std::size_t NAME_WIDTH = 17;
@@ -90,6 +95,9 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
     int year = static_cast<int>((date >> YEAR_SHIFT) + DOS_EPOCH_IN_CENTURY) % 100;
     std::snprintf(line, sizeof line, "     Last Updated: %2d.%02d.%02d", day, month, year);
     put_line(screen, at, DATE_ROW, line);
+    if (!facts.converted_from.empty()) {
+        put_line(screen, at, CONVERTED_ROW, (CONVERTED_LABEL + facts.converted_from).c_str());
+    }
 
     // The full 64-bit values: files and counts may pass 32 bits. Up to 17 digits
     // stay inside the window; more would run over its right border, which no

@@ -40,6 +40,11 @@ inline constexpr const char* COPY_DAMAGED = "The compressed data of %s is damage
 // The copy of the input or the index scan met a read error: the records before
 // it are shown.
 inline constexpr const char* READ_FAILED = "Reading %s failed before its end";
+// Records in another format: the input breaks off; the "%s" are the file's
+// name, the line and what is wrong there. The records before it are shown.
+inline constexpr const char* INPUT_BROKEN = "%s breaks off at line %s: %s";
+// They cannot be read at all: the file's name and why.
+inline constexpr const char* CANNOT_CONVERT = "Can't convert %s: %s";
 
 // Message boxes: saving.
 inline constexpr const char* IS_THE_INPUT = "Can't write to %s";

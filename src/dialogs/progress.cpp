@@ -1,4 +1,5 @@
-// The progress window's bar and the copy window's count of bytes.
+// The progress window's bar, the copy window's count of bytes and the
+// conversion's count of records.
 #include "dialogs/progress.h"
 
 #include <cinttypes>
@@ -17,7 +18,16 @@ constexpr std::uint8_t FULL_CELL = 0xDB;   // full block
 
 // The count and its words fill the bar's cells.
 constexpr char BYTES_READ[] = " bytes read";
-constexpr int COUNT_DIGITS = PROGRESS_CELLS - static_cast<int>(sizeof BYTES_READ - 1);
+constexpr char RECORDS_READ[] = " records read";
+
+// The count right-aligned so that it and its words fill the bar's cells.
+void show_count(TextScreen& screen, std::int64_t count, const char* words) {
+    const int digits = PROGRESS_CELLS - static_cast<int>(std::strlen(words));
+    char text[64];
+    std::snprintf(text, sizeof text, "%*" PRId64 "%s", digits, count, words);
+    const DialogPlace at = place_window(screen, PROGRESS_WINDOW);
+    put_string_at(screen, at.row(PROGRESS_ROW), at.column(PROGRESS_COLUMN), text);
+}
 
 static_assert(dialog_parts::fits_smallest(PROGRESS_WINDOW));
 
@@ -57,16 +67,18 @@ Rect ProgressBar::cover() const {
     return place_window(screen, PROGRESS_WINDOW).moved(dialog_parts::with_shadow(PROGRESS_WINDOW));
 }
 
-void show_copy_count(TextScreen& screen, std::int64_t bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%*" PRId64 "%s", COUNT_DIGITS, bytes, BYTES_READ);
-    const DialogPlace at = place_window(screen, PROGRESS_WINDOW);
-    put_string_at(screen, at.row(PROGRESS_ROW), at.column(PROGRESS_COLUMN), text);
-}
+void show_copy_count(TextScreen& screen, std::int64_t bytes) { show_count(screen, bytes, BYTES_READ); }
 
 void draw_copy_window(TextScreen& screen, std::int64_t bytes) {
     draw_window(screen, place_window(screen, PROGRESS_WINDOW));
     show_copy_count(screen, bytes);
+}
+
+void show_convert_count(TextScreen& screen, std::int64_t records) { show_count(screen, records, RECORDS_READ); }
+
+void draw_convert_window(TextScreen& screen, std::int64_t records) {
+    draw_window(screen, place_window(screen, PROGRESS_WINDOW));
+    show_convert_count(screen, records);
 }
 
 }  // namespace vellumin

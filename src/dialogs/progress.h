@@ -36,5 +36,9 @@ struct ProgressBar {
 // written again as it grows.
 void draw_copy_window(TextScreen& screen, std::int64_t bytes);
 void show_copy_count(TextScreen& screen, std::int64_t bytes);
+// The same window counting the records of an input in another format as they
+// are turned into ISO 2709.
+void draw_convert_window(TextScreen& screen, std::int64_t records);
+void show_convert_count(TextScreen& screen, std::int64_t records);
 
 }  // namespace vellumin
