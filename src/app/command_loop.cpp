@@ -17,9 +17,11 @@
 #include "dialogs/messages.h"
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
+#include "platform/unicode_text.h"
 #include "screen/hex_view.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
+#include "screen/text_fit.h"
 
 namespace vellumin {
 
@@ -31,6 +33,8 @@ namespace {
 constexpr int CHARSET_LABEL_OFFSET = 1;
 constexpr int CHARSET_LABEL_WIDTH = 19;
 constexpr const char* HELP_TITLE = "Keys";
+// While the filter is on, the title row says its query where the conversion stands.
+constexpr const char* FILTER_TITLE = "Filter: ";
 
 struct F4Label {
     const char* text;
@@ -152,17 +156,38 @@ std::string with_details_hint(const std::string& reason, std::size_t room) {
     return reason.substr(0, reason_room - 2) + ".." + hint;
 }
 
+// A count with its thousands grouped: "548,700".
+std::string grouped(std::int64_t number) {
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// The record counter: "     7 / 120", or while the filter is on the match
+// shown, the matches and the file's records: "12 / 1,504 of 548,700" (37
+// characters at most for 35 million records, which the band holds).
+int write_counter(Session& session) {
+    if (!filter_on(session)) {
+        return std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
+                             session.record_no, session.record_count);
+    }
+    const RecordSet& matches = session.filter.matches;
+    const std::string counter = grouped(member_rank(matches, session.record_no)) + " / " + grouped(matches.count) +
+                                " of " + grouped(session.record_count);
+    return std::snprintf(session.line_buf, sizeof session.line_buf, "%s", counter.c_str());
+}
+
 // The title row after the title, drawn whole each time: the band from the
 // title's end to the counter, then one text in it from column 43: a notice
 // until the next key, else what is wrong with a damaged record (which is shown
-// raw), else the conversion in force by its F8 name ("Auto: MARC-8" under
-// Auto). A counter of seven or more digits is longer than the one it replaces
-// may be when moving back, so the whole band is blanked first.
+// raw), else the filter's query while it is on, else the conversion in force
+// by its F8 name ("Auto: MARC-8" under Auto). A counter of seven or more
+// digits is longer than the one it replaces may be when moving back, so the
+// whole band is blanked first.
 void write_title_status(Session& session) {
     TextScreen& screen = session.platform.screen();
     set_colours(screen, ColourRole::Title);
-    int length = std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
-                               session.record_no, session.record_count);
+    int length = write_counter(session);
     const ScreenLayout layout = screen_layout(screen);
     const int counter_column = layout.counter_end_column + 1 - length;
     for (int column = layout.counter_band_start; column < counter_column; ++column) {
@@ -174,6 +199,7 @@ void write_title_status(Session& session) {
     ColourRole role = ColourRole::Title;
     std::size_t width = 0;  // 0: as far as one blank before the counter
     bool with_hint = false;  // the text ends in the key that tells all of it
+    std::string query;       // UTF-8: the filter's query, fitted by cells
     if (!session.notice.empty()) {
         text = session.notice;
         role = ColourRole::Notice;
@@ -181,6 +207,8 @@ void write_title_status(Session& session) {
         text = session.damage_text;
         role = ColourRole::Damaged;
         with_hint = true;
+    } else if (filter_on(session)) {
+        for (char32_t c : session.filter.query) query += utf8_of(c);
     } else {
         text = session.charset == ViewerCharset::Auto
                    ? charset_name(ViewerCharset::Auto) + ": " + charset_name(session.auto_charset)
@@ -198,6 +226,11 @@ void write_title_status(Session& session) {
             set_cell(screen, TITLE_ROW, column, ' ', screen.attribute());
         }
     }
+    if (!query.empty() && room > 0) {
+        const std::string shown = FILTER_TITLE + query;
+        put_utf8_at(screen, TITLE_ROW, text_column, shorten_end(shown, static_cast<std::size_t>(room)));
+        return;
+    }
     if (text.empty() || room <= 0) return;
     if (with_hint) text = with_details_hint(text, static_cast<std::size_t>(room));
     if (width == 0) {
@@ -213,17 +246,20 @@ void write_title_status(Session& session) {
     }
 }
 
-// F6: the next damaged record, wrapping past the end; true when one was found.
+// F6: the next damaged record (among the filter's matches while it is on),
+// wrapping past the end; true when one was found.
 bool next_damaged(Session& session) {
-    FindResult found = find_record(session, damaged_test(*session.record));
+    const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
+    FindResult found = find_record(session, damaged_test(*session.record), SearchDirection::Forward, within);
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;
         if (found.wrapped) session.notice = messages::WRAP_NOTICE;
         return true;
     case FindResult::Kind::NotFound:
-        session.damaged_count = 0;
-        message_box(session.platform, messages::NO_DAMAGED_RECORD);
+        // Every record of the file was tested: those that failed are all it holds.
+        session.damaged_count = found.damaged;
+        message_box(session.platform, within != nullptr ? messages::NO_DAMAGED_MATCH : messages::NO_DAMAGED_RECORD);
         return false;
     case FindResult::Kind::Escaped:
         return false;
@@ -331,6 +367,48 @@ bool search(Session& session, bool ask, SearchDirection direction) {
     return search_records(session, direction);
 }
 
+// The record after the one shown, or the one before it: the next of the
+// filter's matches while it is on. True when there is one (record_no set),
+// otherwise a beep.
+bool step_record(Session& session, int step) {
+    std::int64_t next = 0;
+    if (filter_on(session)) {
+        const RecordSet& matches = session.filter.matches;
+        next = step > 0 ? next_member(matches, session.record_no) : previous_member(matches, session.record_no);
+    } else if (step > 0 ? session.record_no < session.record_count : session.record_no > 1) {
+        next = session.record_no + step;
+    }
+    if (next == 0) {
+        error_beep(session.platform);
+        return false;
+    }
+    session.record_no = next;
+    return true;
+}
+
+// The first record and the last, or the filter's first and last match.
+std::int64_t first_record(const Session& session) {
+    return filter_on(session) ? nth_member(session.filter.matches, 1) : 1;
+}
+std::int64_t last_record(const Session& session) {
+    return filter_on(session) ? nth_member(session.filter.matches, session.filter.matches.count)
+                              : session.record_count;
+}
+
+// F5: a record number, or while the filter is on the number of a match.
+bool go_to(Session& session) {
+    if (filter_on(session)) {
+        const std::int64_t k = ask_record_number(session.platform, session.filter.matches.count, NumberKind::Match);
+        if (k == 0) return false;
+        session.record_no = nth_member(session.filter.matches, k);
+        return true;
+    }
+    const std::int64_t n = ask_record_number(session.platform, session.record_count);
+    if (n == 0) return false;
+    session.record_no = n;
+    return true;
+}
+
 // Space, Ctrl-F: the view a screen further on, as far as the record's last
 // line shows at the bottom. Space at the end of a record goes on to the next
 // one (true), and beeps on the last.
@@ -340,12 +418,7 @@ bool page_down(Session& session, KeyCode key) {
     const bool at_end = !(raw ? scroll.raw_more : scroll.fields_more);
     if (at_end) {
         if (key != ' ') return false;
-        if (session.record_no < session.record_count) {
-            ++session.record_no;
-            return true;
-        }
-        error_beep(session.platform);
-        return false;
+        return step_record(session, 1);
     }
     const int rows = screen_layout(session.platform.screen()).view_rows();
     int& top = raw ? scroll.raw_scroll : scroll.fields_scroll;
@@ -445,12 +518,8 @@ bool carry_out(Session& session, KeyCode key) {
             write_f4_label(session, LABEL_FIELDS_SHOWN);
         }
         return false;
-    case Command::GoTo: {
-        std::int64_t n = ask_record_number(platform, session.record_count);
-        if (n == 0) return false;
-        session.record_no = n;
-        return true;
-    }
+    case Command::GoTo:
+        return go_to(session);
     case Command::NextDamaged:
         return next_damaged(session);
     case Command::Search:
@@ -468,24 +537,18 @@ bool carry_out(Session& session, KeyCode key) {
         write_title_status(session);
         return false;
     case Command::FirstRecord:
-        session.record_no = 1;
+        session.record_no = first_record(session);
         return true;
     case Command::LastRecord:
-        session.record_no = session.record_count;
+        session.record_no = last_record(session);
         return true;
     case Command::PreviousRecord:
-        if (session.record_no > 1) {
-            --session.record_no;
-            return true;
-        }
-        error_beep(platform);
-        return false;
+        return step_record(session, -1);
     case Command::NextRecord:
-        if (session.record_no < session.record_count) {
-            ++session.record_no;
-            return true;
-        }
-        error_beep(platform);
+        return step_record(session, 1);
+    case Command::Filter:
+        if (run_filter(session)) return true;
+        write_title_status(session);
         return false;
     case Command::LineUp:
         if (raw_on_screen(session)) {

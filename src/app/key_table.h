@@ -33,6 +33,7 @@ enum class Command {
     SearchBackward,
     RepeatForward,
     RepeatBackward,
+    Filter,
     FileInfo,
     Help,
     Save,
@@ -97,6 +98,12 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Searching", Command::SearchBackward, {{{'?', "?"}}}, "search backward for a text"},
     {"Searching", Command::RepeatForward, {{{KEY_SHIFT_F7, "Shift-F7"}, {'n', "n"}}}, "the last search again, forward"},
     {"Searching", Command::RepeatBackward, {{{'N', "N"}}}, "the last search again, backward"},
+    {"Searching", Command::Filter, {{{KEY_F3, "F3"}}},
+     "filter: show only the records a query holds for;\n"
+     "the keys that move between records move among\n"
+     "them (F5: the k-th), F6 and the search look in\n"
+     "them, F2 saves them all; F3 again shows every\n"
+     "record"},
     {"Other keys", Command::FileInfo, {{{KEY_F1, "F1"}}}, "file information; F1 there opens this help"},
     {"Other keys", Command::Help, {{{'h', "h"}}}, "this help: every key"},
     {"Other keys", Command::Save, {{{KEY_F2, "F2"}}}, "copy the record shown into out.mrc in the current\n"

@@ -17,14 +17,21 @@ namespace vellumin {
 
 namespace {
 
+// What a piece's walk keeps of its matches: First stops at the first, count
+// being the records before it; Last tests them all, count is the piece's
+// records and marks holds the number of those before its last match; Every
+// is the same with marks listing the number before each match.
+enum class WalkMode { First, Last, Every };
+
+WalkMode walk_mode(SearchDirection direction) {
+    return direction == SearchDirection::Forward ? WalkMode::First : WalkMode::Last;
+}
+
 // Tests every record that begins in the piece: at the range's first byte, or
-// right after a terminator. Going forward it stops at the first match, count
-// being the records before it; going backward it tests them all, count is the
-// piece's records and marks holds the number of those before its last match
-// (the scan goes on to the end of the range).
-PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, SearchDirection direction) {
-    return [range_begin, terminator, test = std::move(test), direction](const PieceView& piece,
-                                                                         PieceOutcome& outcome) {
+// right after a terminator, keeping its matches as the mode says (after
+// First's match the scan ends; otherwise it goes on to the end of the range).
+PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, WalkMode mode) {
+    return [range_begin, terminator, test = std::move(test), mode](const PieceView& piece, PieceOutcome& outcome) {
         const std::uint8_t* const data_end = piece.data + piece.size;
         const std::uint8_t* start = nullptr;
         if (piece.begin == range_begin) {
@@ -41,11 +48,16 @@ PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, Recor
             const int verdict = test(start, data_end - start);
             if ((verdict & TEST_DAMAGED) != 0) ++outcome.tally;
             if ((verdict & TEST_MATCH) != 0) {
-                if (direction == SearchDirection::Forward) {
+                if (mode == WalkMode::First) {
                     outcome.found = true;  // ends the scan after this piece
                     return;                // count is the number of records before it
                 }
-                outcome.marks.assign(1, static_cast<std::uint32_t>(outcome.count));
+                const auto before = static_cast<std::uint32_t>(outcome.count);
+                if (mode == WalkMode::Last) {
+                    outcome.marks.assign(1, before);
+                } else {
+                    outcome.marks.push_back(before);
+                }
             }
             ++outcome.count;
             const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
@@ -105,7 +117,7 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
         piece.data_offset = data_offset;
         piece.data = bytes.data();
         piece.size = static_cast<std::size_t>(got);
-        record_walker(range.begin, terminator, test, direction)(piece, outcome);
+        record_walker(range.begin, terminator, test, walk_mode(direction))(piece, outcome);
     }
     unread.damaged = outcome.tally;
     const std::int64_t next = first_number + outcome.count;
@@ -133,6 +145,52 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     return unread;
 }
 
+
+// The progress window of a scan: shown once the scan has run PROGRESS_AFTER_MS,
+// filled as its bytes are done, and what it covered put back when it goes.
+struct ScanWindow {
+    ScanWindow(Platform& p, std::int64_t total) : platform(p), bar(p.screen()), total_bytes(std::max<std::int64_t>(total, 1)), started(p.clock_ms()) {}
+    ~ScanWindow() {
+        if (shown) restore_rect(platform.screen(), bar.cover(), under_bar);
+    }
+    ScanWindow(const ScanWindow&) = delete;
+    ScanWindow& operator=(const ScanWindow&) = delete;
+
+    void tick() {
+        if (!shown && platform.clock_ms() - started >= PROGRESS_AFTER_MS) {
+            save_rect(platform.screen(), bar.cover(), under_bar);
+            bar.draw();
+            shown = true;
+        }
+        if (shown) bar.fill_to(static_cast<int>(bytes_done * PROGRESS_CELLS / total_bytes));
+    }
+    // A new size of the screen while the window shows: after the screen below, the
+    // window saves what it covers in its new place and stands there as it was.
+    void redraw() {
+        if (!shown) return;
+        save_rect(platform.screen(), bar.cover(), under_bar);
+        bar.redraw();
+    }
+
+    Platform& platform;
+    ProgressBar bar;
+    std::int64_t total_bytes;
+    std::int32_t started;
+    std::int64_t bytes_done = 0;
+    bool shown = false;
+    SavedRect under_bar;
+};
+
+PieceRange pass_range(const Session& session, const Pass& pass) {
+    PieceRange range;
+    range.begin = pass.begin;
+    range.end = pass.end;
+    range.file_end = session.file_size;
+    range.lead = 1;
+    range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
+    return range;
+}
+
 }  // namespace
 
 RecordTestMaker damaged_test(const MarcRecord& separators) {
@@ -151,7 +209,8 @@ std::int64_t record_offset(Session& session, std::int64_t n) {
     return session.input_file.tell();
 }
 
-FindResult find_record(Session& session, const RecordTestMaker& make_test, SearchDirection direction) {
+FindResult find_record(Session& session, const RecordTestMaker& make_test, SearchDirection direction,
+                       const RecordSet* within) {
     Platform& platform = session.platform;
     const std::int64_t shown = session.record_no;
     const bool forward = direction == SearchDirection::Forward;
@@ -163,65 +222,56 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
         forward ? Pass{shown + 1, session.record_count, split, session.scan_offset} : Pass{1, shown - 1, start, split},
         forward ? Pass{1, shown, start, split} : Pass{shown, session.record_count, split, session.scan_offset},
     };
-    const std::int64_t total_bytes =
-        std::max<std::int64_t>((passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin), 1);
     const std::uint8_t terminator = session.record->record_terminator;
-
-    const std::int32_t started = platform.clock_ms();
-    ProgressBar bar(platform.screen());
-    bool bar_shown = false;
-    SavedRect under_bar;
-    std::int64_t bytes_done = 0;
-    // A new size of the screen while the window shows: after the screen below, the
-    // window saves what it covers in its new place and stands there as it was.
-    const auto redraw_bar = [&] {
-        if (!bar_shown) return;
-        save_rect(platform.screen(), bar.cover(), under_bar);
-        bar.redraw();
-    };
+    // Within a set every match of a piece is listed, and the set picks among them.
+    const WalkMode mode = within != nullptr ? WalkMode::Every : walk_mode(direction);
+    ScanWindow window(platform, (passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin));
 
     FindResult result;
     for (int p = 0; p < 2 && result.kind == FindResult::Kind::NotFound; ++p) {
         const Pass& pass = passes[p];
         if (pass.end <= pass.begin) continue;
-        PieceRange range;
-        range.begin = pass.begin;
-        range.end = pass.end;
-        range.file_end = session.file_size;
-        range.lead = 1;
-        range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
+        const PieceRange range = pass_range(session, pass);
         std::int64_t next_number = pass.first_record;
         std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
         PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
-                       [&] { return record_walker(range.begin, terminator, make_test(), direction); });
+                       [&] { return record_walker(range.begin, terminator, make_test(), mode); });
         std::int64_t last_match = 0;  // backward: the last match of the pass so far
         const DriveOutcome drive = drive_scan(
             platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
-                bytes_done += piece.end - piece.begin;
+                window.bytes_done += piece.end - piece.begin;
                 taken_end = piece.end;
                 result.damaged += outcome.tally;
-                if (outcome.found && forward) {
+                if (within != nullptr) {
+                    for (const std::uint32_t before : outcome.marks) {
+                        const std::int64_t n = next_number + before;
+                        if (!holds_record(*within, n)) continue;
+                        if (forward) {
+                            result.kind = FindResult::Kind::Found;
+                            result.record_no = n;
+                            result.wrapped = p == 1;
+                            return false;
+                        }
+                        last_match = n;
+                    }
+                } else if (outcome.found && forward) {
                     result.kind = FindResult::Kind::Found;
                     result.record_no = next_number + outcome.count;
                     result.wrapped = p == 1;
                     return false;
+                } else if (!forward && !outcome.marks.empty()) {
+                    last_match = next_number + outcome.marks.front();
                 }
-                if (!forward && !outcome.marks.empty()) last_match = next_number + outcome.marks.front();
                 next_number += outcome.count;
                 return true;
             },
-            [&] {
-                if (!bar_shown && platform.clock_ms() - started >= PROGRESS_AFTER_MS) {
-                    save_rect(platform.screen(), bar.cover(), under_bar);
-                    bar.draw();
-                    bar_shown = true;
-                }
-                if (bar_shown) bar.fill_to(static_cast<int>(bytes_done * PROGRESS_CELLS / total_bytes));
-            },
-            redraw_bar);
+            [&] { window.tick(); }, [&] { window.redraw(); });
         if (drive == DriveOutcome::Escaped) {
             result.kind = FindResult::Kind::Escaped;
+        } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed() && within != nullptr) {
+            // Which of the records past the bytes read are members is not known.
+            result.kind = FindResult::Kind::ReadFailed;
         } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed()) {
             const UnreadRecords unread = test_unread_records(session, range, taken_end, terminator, make_test(),
                                                              next_number, pass.last_record, direction);
@@ -240,7 +290,38 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
             result.wrapped = p == 1;
         }
     }
-    if (bar_shown) restore_rect(platform.screen(), bar.cover(), under_bar);
+    return result;
+}
+
+FilterScan filter_records(Session& session, const RecordTestMaker& make_test, RecordSet& matches) {
+    reset_record_set(matches, session.record_count);
+    const Pass pass{1, session.record_count, record_offset(session, 1), session.scan_offset};
+    const std::uint8_t terminator = session.record->record_terminator;
+    ScanWindow window(session.platform, pass.end - pass.begin);
+    FilterScan result;
+    if (pass.end > pass.begin) {
+        const PieceRange range = pass_range(session, pass);
+        std::int64_t next_number = pass.first_record;
+        PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
+                       [&] { return record_walker(range.begin, terminator, make_test(), WalkMode::Every); });
+        const DriveOutcome drive = drive_scan(
+            session.platform, scan,
+            [&](PieceOutcome& outcome, const PieceView& piece) {
+                window.bytes_done += piece.end - piece.begin;
+                result.damaged += outcome.tally;
+                for (const std::uint32_t before : outcome.marks) add_record(matches, next_number + before);
+                next_number += outcome.count;
+                return true;
+            },
+            [&] { window.tick(); }, [&] { window.redraw(); });
+        if (drive == DriveOutcome::Escaped) {
+            result.kind = FilterScan::Kind::Escaped;
+        } else if (scan.read_failed() || next_number != pass.last_record + 1) {
+            // The file no longer holds every record the index counted.
+            result.kind = FilterScan::Kind::ReadFailed;
+        }
+    }
+    finish_record_set(matches);
     return result;
 }
 

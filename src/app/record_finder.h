@@ -1,4 +1,5 @@
-// Finding records on the scanning engine: the first record after the one shown
+// Finding records on the scanning engine, and the filter's pass over the whole
+// file that lists every match. Finding: the first record after the one shown
 // for which a test holds, to the end of the file and then from the first record
 // up to the one shown; or, backward, the last one before the one shown, then
 // the last from the one shown to the end of the file. Each worker tests the records that begin in its pieces;
@@ -39,8 +40,20 @@ enum class SearchDirection { Forward, Backward };
 // A backward find reads every record before the one shown (and, when none
 // matches there, every one from it to the end): the last match of a range is
 // known only at its end.
+// Within a set (the filter's), only its members are found; every record is
+// tested all the same, and the damaged ones counted.
 FindResult find_record(Session& session, const RecordTestMaker& make_test,
-                       SearchDirection direction = SearchDirection::Forward);
+                       SearchDirection direction = SearchDirection::Forward, const RecordSet* within = nullptr);
+
+// One pass over every record of the file, in pieces on all the workers, with
+// the progress window and Esc: the records the test matches go into matches,
+// which is complete only when the pass is Done.
+struct FilterScan {
+    // ReadFailed: the file could not be read to the end of its records.
+    enum class Kind { Done, Escaped, ReadFailed } kind = Kind::Done;
+    std::int64_t damaged = 0;  // damaged records in the file, once Done
+};
+FilterScan filter_records(Session& session, const RecordTestMaker& make_test, RecordSet& matches);
 
 // Matches the records that load_record would show damaged: those that cannot
 // be read and those that fail the check. The record gives the separators and
@@ -57,6 +70,12 @@ RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, 
 // record was found (record_no set, its matches to be marked), otherwise the
 // user was told or gave up.
 bool search_records(Session& session, SearchDirection direction);
+
+// F3: with no filter on, asks for a query and runs it over the whole file;
+// true when it matched (the filter is on, and its first match is to be shown),
+// otherwise the user was told or gave up. With the filter on, clears it: the
+// record shown stays, and the notice says so.
+bool run_filter(Session& session);
 
 // The byte offset where record n begins (1 <= n <= record_count + 1; the last
 // gives the end of the counted records).

@@ -319,7 +319,8 @@ bool search_records(Session& session, SearchDirection direction) {
         return false;
     }
     const std::u32string folded = query.kind == Query::Kind::Plain ? fold_query(query.plain) : query_mark_text(query);
-    FindResult found = find_record(session, query_test(*session.record, session.charset, query), direction);
+    const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
+    FindResult found = find_record(session, query_test(*session.record, session.charset, query), direction, within);
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;
@@ -332,7 +333,7 @@ bool search_records(Session& session, SearchDirection direction) {
         session.damaged_count = found.damaged;
         std::string text;
         for (char32_t c : session.last_search) text += utf8_of(c);
-        tell_user(session.platform, messages::NOT_FOUND, text);
+        tell_user(session.platform, within != nullptr ? messages::NOT_FOUND_AMONG_MATCHES : messages::NOT_FOUND, text);
         return false;
     }
     case FindResult::Kind::Escaped:

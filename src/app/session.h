@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/record_set.h"
 #include "marc/byte_stream.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
@@ -48,6 +49,14 @@ struct RecordIndex {
 };
 
 enum class ViewKind { Fields, Raw };
+
+// The filter (F3): while it is on, only the records its query holds for are
+// shown, and the keys that move between records move among them.
+struct RecordFilter {
+    bool on = false;
+    std::u32string query;  // as typed
+    RecordSet matches;     // one bit per record of the file
+};
 
 struct Session {
     explicit Session(Platform& p) : platform(p) {}
@@ -105,6 +114,8 @@ struct Session {
     // notices of F2, which name the output file).
     bool notice_over_title = false;
     std::u32string last_search;      // the text of the last search, as typed
+    RecordFilter filter;
+    std::u32string last_filter;      // the query F3 offers: the last one typed
     std::u32string match_text;       // folded, marked in match_record while it is shown
     std::int64_t match_record = 0;
     // Damaged records in the file, once a pass of F6 or a search tested them all
@@ -137,6 +148,13 @@ struct Session {
 
     char line_buf[LINE_BUF_SIZE] = {};
 };
+
+// Whether a filter is on, and its records in file order: visit is called with
+// each record number until it returns false (the walk then gives false).
+inline bool filter_on(const Session& session) { return session.filter.on; }
+inline bool for_each_filtered_record(const Session& session, const std::function<bool(std::int64_t)>& visit) {
+    return for_each_member(session.filter.matches, visit);
+}
 
 // ReadFailed: the file could not be read to its end; the records before the
 // failure are indexed (there may be none).

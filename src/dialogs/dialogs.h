@@ -76,17 +76,23 @@ KeyCode file_info_dialog(Platform& platform, const FileFacts& facts, const MarcR
 inline constexpr std::size_t HELP_LINE_WIDTH = 68;
 void help_window(Platform& platform, const char* title, const std::vector<std::string>& lines);
 
+// What the number entry asks for: a record of the file, or the k-th match of
+// the filter (its prompt and its message for a number out of range say so).
+enum class NumberKind { Record, Match };
+
 // A record number from 1 to record_count, or 0 when the user gives up. A number
-// out of range beeps and is told in a message box (messages::NO_SUCH_RECORD),
-// and the field stays open to be corrected.
-std::int64_t ask_record_number(Platform& platform, std::int64_t record_count);
+// out of range beeps and is told in a message box (messages::NO_SUCH_RECORD, or
+// NO_SUCH_MATCH for a match), and the field stays open to be corrected.
+std::int64_t ask_record_number(Platform& platform, std::int64_t record_count, NumberKind kind = NumberKind::Record);
 
 // The F8 labels, 15 characters each, index = viewer_index of the conversion.
 // The search text: true with text set to what the user accepted, false (text
 // unchanged) when they gave up. The field opens holding text, which a character
 // typed before any editing key replaces.
 inline constexpr int SEARCH_FIELD_CELLS = 40;
-bool ask_search_text(Platform& platform, std::u32string& text);
+// The same field asks for the filter's query, under its own prompt.
+enum class TextPrompt { Search, Filter };
+bool ask_search_text(Platform& platform, std::u32string& text, TextPrompt prompt = TextPrompt::Search);
 
 extern const char* const VIEWER_LABELS[VIEWER_CHOICES];
 void select_viewer(Platform& platform, ViewerCharset& charset);

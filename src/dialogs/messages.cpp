@@ -66,4 +66,8 @@ std::string no_such_record(const std::string& number, std::int64_t record_count)
     return fill_message(messages::NO_SUCH_RECORD, {number, std::to_string(record_count), record_count == 1 ? "" : "s"});
 }
 
+std::string no_such_match(const std::string& number, std::int64_t match_count) {
+    return fill_message(messages::NO_SUCH_MATCH, {number, std::to_string(match_count), match_count == 1 ? "" : "es"});
+}
+
 }  // namespace vellumin

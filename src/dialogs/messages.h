@@ -80,6 +80,8 @@ inline constexpr const char* EXPORT_NO_LIBRARY = "Can't export in this format: l
 // Message boxes: a record number out of range (F5, --record). Its "%s" are the
 // number, the file's record count, and "s" unless that is 1 (no_such_record).
 inline constexpr const char* NO_SUCH_RECORD = "No record %s: the file has %s record%s";
+// The same for the k-th match of the filter (F5 while it is on): "es" unless 1.
+inline constexpr const char* NO_SUCH_MATCH = "No match %s: the filter has %s match%s";
 
 // Message boxes: l, when the schema with the names cannot be read. The MARC
 // 21 one comes from a Debian package; the UNIMARC one is installed with the
@@ -94,6 +96,12 @@ inline constexpr const char* NOT_FOUND = "Not found: %s";
 // A search or filter text that is a query but does not parse: the problem and its place.
 inline constexpr const char* BAD_QUERY = "Bad query: %s";
 inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
+// While the filter is on, F6 and the search look among its matches only.
+inline constexpr const char* NO_DAMAGED_MATCH = "No damaged record among the matches";
+inline constexpr const char* NOT_FOUND_AMONG_MATCHES = "Not found among the matches: %s";
+
+// Message boxes: the filter (F3). The query as typed; the whole file stays shown.
+inline constexpr const char* NO_RECORD_MATCHES = "No record matches %s";
 
 // The file information and the Details window, when the bytes after the last
 // terminator are a record without one: its number, then how many of its bytes
@@ -113,6 +121,8 @@ inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
 // l: whether the Fields view shows the names of fields, subfields and codes.
 inline constexpr const char* NAMES_ON_NOTICE = "Names shown";
 inline constexpr const char* NAMES_OFF_NOTICE = "Names hidden";
+// F3 with the filter on: it is cleared, and the record shown stays.
+inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is shown";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's
 // number, the output file's name, how many records it holds, and "s" unless
 // that is 1.
@@ -172,5 +182,7 @@ std::string fill_message(const char* format, std::initializer_list<std::string> 
 
 // NO_SUCH_RECORD for the number as given and the file's record count.
 std::string no_such_record(const std::string& number, std::int64_t record_count);
+// NO_SUCH_MATCH for the number as given and the filter's match count.
+std::string no_such_match(const std::string& number, std::int64_t match_count);
 
 }  // namespace vellumin

@@ -1,5 +1,5 @@
-// The "Go to" dialog: a number field edited in overwrite or insert mode with the
-// cursor keys, Ins, Del and Backspace; Enter accepts a number from 1 to the
+// The "Go to" dialog, for a record or for the k-th match of the filter: a
+// number field edited in overwrite or insert mode with the cursor keys, Ins, Del and Backspace; Enter accepts a number from 1 to the
 // record count, Esc or Enter on an empty field gives up with 0. Every key that
 // changes nothing beeps; a number out of range beeps and a message box says the
 // range, after which the field is as it was. The field has six
@@ -25,7 +25,8 @@ constexpr Rect ENTRY_WINDOW = {11, 18, 15, 63};  // for a six-cell field
 static_assert(dialog_parts::fits_smallest(ENTRY_WINDOW));
 constexpr int PROMPT_ROW = 13;
 constexpr int PROMPT_COLUMN = 23;
-constexpr const char* PROMPT = "Enter record number to go to:";
+constexpr const char* RECORD_PROMPT = "Enter record number to go to:";
+constexpr const char* MATCH_PROMPT = "Enter match number to go to:";
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 53;
 constexpr int FIELD_CELLS = 6;
@@ -120,9 +121,10 @@ Reply act_on_key(NumberField& field, KeyCode key, std::int64_t record_count) {
     }
 }
 
-void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window) {
+void draw_entry(TextScreen& screen, const DialogPlace& at, const Rect& window, NumberKind kind) {
     draw_frame(screen, at.moved(window), ColourRole::Dialog);
-    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, ColourRole::Dialog);
+    const char* const prompt = kind == NumberKind::Match ? MATCH_PROMPT : RECORD_PROMPT;
+    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), prompt, ColourRole::Dialog);
 }
 
 // The number as the field holds it: from its first digit to the blank after.
@@ -133,12 +135,12 @@ std::string typed_number(const NumberField& field) {
 
 }  // namespace
 
-std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
+std::int64_t ask_record_number(Platform& platform, std::int64_t record_count, NumberKind kind) {
     NumberField field(std::max(FIELD_CELLS, digits_of(record_count)));
     const Rect design = entry_window(field);
     // After a new size the field keeps its digits, its cursor cell and its mode.
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
-        draw_entry(screen, at, design);
+        draw_entry(screen, at, design, kind);
         dialog_parts::put_text(screen, at.row(FIELD_ROW), at.column(FIELD_COLUMN), field.cells.c_str(), FIELD_ROLE);
         return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.position};
     };
@@ -147,7 +149,9 @@ std::int64_t ask_record_number(Platform& platform, std::int64_t record_count) {
         // Enter refuses only a number out of range: it beeps, and the range is told.
         if (key == KEY_ENTER && reply.step == KeyStep::Beep) {
             error_beep(platform);
-            message_box(platform, no_such_record(typed_number(field), record_count).c_str());
+            const std::string told = kind == NumberKind::Match ? no_such_match(typed_number(field), record_count)
+                                                               : no_such_record(typed_number(field), record_count);
+            message_box(platform, told.c_str());
             return KeyStep::Continue;
         }
         return reply;

@@ -1,4 +1,4 @@
-// The "Search" dialog: a text field of SEARCH_FIELD_CELLS cells edited like the
+// The "Search" dialog (and the filter's, under its own prompt): a text field of SEARCH_FIELD_CELLS cells edited like the
 // Go to field (overwrite or insert mode, Left, Right, Home, End, Del and
 // Backspace) that takes any character the keyboard gives. It opens holding
 // the text it was given, the cursor after it, so that Enter at once repeats
@@ -23,7 +23,8 @@ constexpr Rect SEARCH_WINDOW = {11, 8, 15, 72};  // its border: rows 12-14, colu
 static_assert(dialog_parts::fits_smallest(SEARCH_WINDOW));
 constexpr int PROMPT_ROW = 13;
 constexpr int PROMPT_COLUMN = 13;
-constexpr const char* PROMPT = "Search for:";
+constexpr const char* SEARCH_PROMPT = "Search for:";
+constexpr const char* FILTER_PROMPT = "Filter by:";
 constexpr int FIELD_ROW = 13;
 constexpr int FIELD_COLUMN = 26;
 constexpr ColourRole FIELD_ROLE = ColourRole::DialogHighlight;
@@ -42,9 +43,10 @@ Reply act_on_key(Platform& platform, TextField& field, KeyCode key) {
     }
 }
 
-void draw_search(TextScreen& screen, const DialogPlace& at) {
+void draw_search(TextScreen& screen, const DialogPlace& at, TextPrompt prompt) {
     draw_frame(screen, at.moved(SEARCH_WINDOW), ColourRole::Dialog);
-    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), PROMPT, ColourRole::Dialog);
+    const char* const words = prompt == TextPrompt::Filter ? FILTER_PROMPT : SEARCH_PROMPT;
+    dialog_parts::put_text(screen, at.row(PROMPT_ROW), at.column(PROMPT_COLUMN), words, ColourRole::Dialog);
 }
 
 void draw_field(TextScreen& screen, const DialogPlace& at, const TextField& field) {
@@ -57,14 +59,14 @@ void draw_field(TextScreen& screen, const DialogPlace& at, const TextField& fiel
 
 }  // namespace
 
-bool ask_search_text(Platform& platform, std::u32string& text) {
+bool ask_search_text(Platform& platform, std::u32string& text, TextPrompt prompt) {
     TextField field;
     field.cells = SEARCH_FIELD_CELLS;
     field.text = text;
     field.position = text.size();
     field.held = !text.empty();
     const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
-        draw_search(screen, at);
+        draw_search(screen, at, prompt);
         draw_field(screen, at, field);
         return DialogCursor{at.row(FIELD_ROW), at.column(FIELD_COLUMN) + field.cursor_cells()};
     };

@@ -16,7 +16,7 @@
 namespace vellumin {
 
 const char* const key_labels[10] = {
-    "Info  ", "Save  ", "      ", "MARC  ", "Go to ", "Damage", "Search", "Viewer", "Export", "Quit ",
+    "Info  ", "Save  ", "Filter", "MARC  ", "Go to ", "Damage", "Search", "Viewer", "Export", "Quit ",
 };
 
 namespace {

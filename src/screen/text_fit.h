@@ -11,6 +11,9 @@ namespace vellumin {
 // "..." so that the result takes width cells (one less where a wide character
 // would not fit; width below 3 keeps the head).
 std::string shorten_middle(const std::string& text, std::size_t width);
+// text itself when it fits in width cells, otherwise as much of its head as
+// fits before "..", which ends it (width below 2 keeps the head alone).
+std::string shorten_end(const std::string& text, std::size_t width);
 // The last characters of text that fit in width cells.
 std::string tail_cells(const std::string& text, std::size_t width);
 

@@ -172,8 +172,8 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
 
 TEST_F(CommandLoop, KeysWithoutAMeaningBeep) {
     write_file("one.mrc", titled_record("One"));
-    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::F3, HP::INS,
-                         HP::character('a'), HP::TAB, HP::BACKSPACE}) {
+    for (KeyValue key : {HP::LEFT, HP::RIGHT, HP::INS, HP::DEL, HP::ENTER, HP::INS,
+                         HP::character('a'), HP::TAB, HP::BACKSPACE, HP::character('z')}) {
         platform.press(key);
     }
     run_on("one.mrc");

@@ -336,7 +336,7 @@ TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
             EXPECT_EQ(key_row(name.key), &row);
         }
     }
-    EXPECT_EQ(key_row(KEY_F3), nullptr);
+    EXPECT_EQ(key_row(ctrl_key('Z')), nullptr);
 }
 
 }  // namespace

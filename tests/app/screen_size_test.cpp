@@ -89,7 +89,7 @@ TEST_P(ScreenSizes, FrameFillsTheScreen) {
         // The bar on the last row: today's labels, the columns past 80 blank in the labels' colours.
         const int bar = size.rows;
         EXPECT_EQ(row_text(shown, bar, 1, 80),
-                  "1Info   2Save   3       4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit  ");
+                  "1Info   2Save   3Filter 4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit  ");
         EXPECT_EQ(attr_at(shown, bar, 1), NUMBER_ATTRIBUTE);
         EXPECT_EQ(attr_at(shown, bar, 26), TITLE_ATTRIBUTE);
         EXPECT_EQ(row_text(shown, bar, 80, size.columns), blanks(size.columns - 79));

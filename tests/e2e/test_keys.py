@@ -8,7 +8,7 @@ directory, so that F2 saves there.
 - F4: the view label on row 25; F1, F5, F8: their dialogs open and close.
 - In the record number entry (F5): digits, Left, Right, IC, DC, BSpace, Enter
   and Escape edit the six-cell field as it shows on row 13.
-- F2: out.mrc appears. Tab, F3 and a Cyrillic letter mean nothing: the bell.
+- F2: out.mrc appears. Tab, z and a Cyrillic letter mean nothing: the bell.
 - F10 and Escape end the program with exit code 0; a lone Escape is told from
   a key sequence by the program's own short delay, not the terminal library's
   (given here as ten minutes through ESCDELAY).
@@ -128,7 +128,7 @@ def navigation_and_dialogs(checks, binary, workdir, term):
         record_number_entry(checks, terminal)
 
         expect_bell(checks, terminal, "Tab", "Tab")
-        expect_bell(checks, terminal, "F3", "F3")
+        expect_bell(checks, terminal, "z", "z", literal=True)
         expect_bell(checks, terminal, "the Cyrillic letter er", "р", literal=True)
         checks.expect_equal(counter(terminal.text()), 5, "the record shown after the keys without meaning")
 

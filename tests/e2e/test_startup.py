@@ -26,7 +26,7 @@ from tmux_harness import (  # noqa: E402
     expect_terminal_restored,
 )
 
-BAR_TEXT = "1Info   2Save   3       4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit"
+BAR_TEXT = "1Info   2Save   3Filter 4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit"
 # Columns (1-based) of the key numbers on row 25; the rest of the bar is labels.
 BAR_NUMBER_COLUMNS = {1} | {c for k in range(2, 10) for c in (8 * k - 8, 8 * k - 7)} | {72, 73, 74}
 

@@ -83,7 +83,7 @@ TEST(MainScreen, FunctionKeyBarColumnsAndColours) {
     const TextScreen& screen = platform.screen();
 
     EXPECT_EQ(row_text(screen, 25),
-              "1Info   2Save   3       4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit  ");
+              "1Info   2Save   3Filter 4MARC   5Go to  6Damage 7Search 8Viewer 9Export 10Quit  ");
     for (const KeyColumns& key : BAR_COLUMNS) {
         SCOPED_TRACE("F" + std::to_string(key.key));
         EXPECT_TRUE(span_has_attr(screen, 25, key.number_first, key.number_last, role_attribute(ColourRole::KeyBar)));
