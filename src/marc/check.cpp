@@ -12,7 +12,6 @@ namespace {
 
 using namespace iso2709;
 
-inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 inline constexpr int TAG_LENGTH = 3;  // entry bytes 0-2: the tag
 
 bool is_tag_character(std::uint8_t c) {

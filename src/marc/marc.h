@@ -125,11 +125,24 @@ bool read_record(MarcRecord& record, ByteStream& file);
 bool write_record(const MarcRecord& record, ByteStream& file);
 // True for a count of 0 or less.
 bool all_digits(const std::uint8_t* text, int count);
-// Bytes that are not digits give a meaningless value but never overflow.
-std::int32_t decimal_value(const std::uint8_t* text, int count);
+// Bytes that are not digits give a meaningless value but never overflow. Both
+// are inline: the structure check reads two numbers of every directory entry
+// of every record a search or F6 passes.
+inline std::int32_t decimal_value(const std::uint8_t* text, int count) {
+    // Unsigned arithmetic: bytes that are not digits give a meaningless number,
+    // never an overflow.
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value * 10u + (static_cast<std::uint32_t>(text[i]) - 0x30u);
+    return static_cast<std::int32_t>(value);
+}
 // Above MAX_RECORD_LENGTH (only bytes that are not digits give that) the result
-// is 0xFFFFFFFF, which callers take as the mark of a value above the limit.
-std::uint32_t decimal_value_capped(const std::uint8_t* text, int count);
+// is VALUE_ABOVE_LIMIT.
+inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
+inline std::uint32_t decimal_value_capped(const std::uint8_t* text, int count) {
+    const std::int32_t value = decimal_value(text, count);
+    if (value < 0 || value > MAX_RECORD_LENGTH) return VALUE_ABOVE_LIMIT;
+    return static_cast<std::uint32_t>(value);
+}
 
 // Record structure check
 // The first test a record fails, or Ok; the tests run in this order, and a

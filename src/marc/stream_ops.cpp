@@ -18,7 +18,6 @@ using namespace iso2709;
 
 inline constexpr std::uint8_t BLANK = 0x20;
 inline constexpr std::uint8_t DOS_END_OF_FILE = 0x1A;  // Ctrl-Z, which DOS tools put after a text
-inline constexpr std::uint32_t VALUE_ABOVE_LIMIT = 0xFFFFFFFF;
 
 struct EntryMap {
     const char* map;
@@ -39,22 +38,6 @@ bool all_digits(const std::uint8_t* text, int count) {
         if (text[i] < '0' || text[i] > '9') return false;
     }
     return true;
-}
-
-std::int32_t decimal_value(const std::uint8_t* text, int count) {
-    // Unsigned arithmetic: bytes that are not digits give a meaningless number,
-    // never an overflow.
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value * 10u + (static_cast<std::uint32_t>(text[i]) - 0x30u);
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-std::uint32_t decimal_value_capped(const std::uint8_t* text, int count) {
-    const std::int32_t value = decimal_value(text, count);
-    if (value < 0 || value > MAX_RECORD_LENGTH) return VALUE_ABOVE_LIMIT;
-    return static_cast<std::uint32_t>(value);
 }
 
 MarcFormat detect_format(ByteStream& file) {
