@@ -231,6 +231,11 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
     const int fd = open_input(argument, input.name, problem);
     if (fd < 0) return false;
     input.file.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
+    struct stat source {};
+    if (fstat(fd, &source) == 0 && S_ISREG(source.st_mode)) {
+        input.source_device = static_cast<std::uint64_t>(source.st_dev);
+        input.source_inode = static_cast<std::uint64_t>(source.st_ino);
+    }
     if (input_needs_copy(fd)) {
         const std::string dir = temporary_directory();
         const int copy_fd = open_unlinked_temporary(dir);
@@ -351,6 +356,13 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
     }
     if (totals.problem.empty()) totals.problem = input.copy_problem;
     return totals;
+}
+
+bool output_is_the_input(const BatchInput& input, int out_fd) {
+    struct stat out {};
+    if (input.source_inode == 0 || fstat(out_fd, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    return static_cast<std::uint64_t>(out.st_dev) == input.source_device &&
+           static_cast<std::uint64_t>(out.st_ino) == input.source_inode;
 }
 
 bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem) {

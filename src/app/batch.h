@@ -41,6 +41,11 @@ struct BatchInput {
     // short, a read error): the records that came before it are run, and then
     // it is told and the run fails. Empty when there was none.
     std::string copy_problem;
+    // The file the records were read from, as opened (before any copy), so
+    // that an output redirected onto it is known; 0 and 0 when it is no
+    // regular file.
+    std::uint64_t source_device = 0;
+    std::uint64_t source_inode = 0;
 };
 
 // Opens argument ("-": standard input, which must not be a terminal) and finds
@@ -49,6 +54,11 @@ struct BatchInput {
 // must be copied first is copied within bounds.
 bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
                       const CopyBounds& bounds = {});
+
+// Whether out_fd is the regular file the input was read from (as
+// `vellumin --find QUERY books.mrc >> books.mrc` makes it): a run refuses to
+// write there, as the input is never written.
+bool output_is_the_input(const BatchInput& input, int out_fd);
 
 // One record as a worker sees it.
 struct BatchRecord {

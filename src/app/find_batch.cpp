@@ -50,6 +50,10 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
         tell_batch(err, problem);
         return BATCH_FAILED;
     }
+    if (output_is_the_input(input, fileno(out))) {
+        tell_batch(err, fill_message(messages::OUTPUT_IS_INPUT, {input.name}));
+        return BATCH_FAILED;
+    }
 
     BatchTotals totals;
     if (input.separators) {

@@ -156,6 +156,7 @@ inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file
 // On standard error, after "vellumin: ", in a batch run (--find). The input's
 // failures are told with the messages above; each "%s" is filled in turn.
 inline constexpr const char* OUTPUT_WRITE_FAILED = "can't write to standard output: %s";
+inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input file %s: nothing is written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";

@@ -172,6 +172,25 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
     }
 }
 
+TEST_F(FindBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    const std::string bytes = whole();
+    const std::string path = write_file("five.mrc", bytes).string();
+    for (const char* args : {"--find", "--count"}) {
+        SCOPED_TRACE(args);
+        std::vector<std::string> words = {"vellumin", "--find", "needle", path};
+        if (std::string(args) == "--count") words.push_back("--count");
+        const Invocation invocation = read_invocation(words, {});
+        std::FILE* out = std::fopen(path.c_str(), "ab");  // as >> does
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(run_find(invocation, out, err), 2);
+        std::fclose(out);
+        EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + path + ": nothing is written\n");
+        std::fclose(err);
+        EXPECT_EQ(read_file("five.mrc"), bytes);
+    }
+}
+
 TEST_F(FindBatch, AnInputOfNothingButPaddingHoldsNoMatch) {
     for (const std::string& bytes : {std::string(), std::string("\n\n  \x1a", 5)}) {
         SCOPED_TRACE(bytes.size());
