@@ -80,7 +80,11 @@ public:
         if (read && check_record(*record_) == CheckResult::Ok) {
             const std::string_view image(reinterpret_cast<const char*>(record_->raw.get()), record_->raw_size);
             const ViewerCharset charset = export_charset(*record_, session_.charset);
-            switch (writer_.write(image, charset, gathered_)) {
+            const std::size_t before = gathered_.size();
+            if (tally_.written > 0) gathered_ += writer_.between();
+            const WriteResult result = writer_.write(image, charset, gathered_);
+            if (result != WriteResult::Written) gathered_.resize(before);
+            switch (result) {
             case WriteResult::Written:
                 ++tally_.written;
                 break;

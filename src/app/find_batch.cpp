@@ -23,7 +23,8 @@ std::string utf8_text(const std::u32string& text) {
     return bytes;
 }
 
-// The problem, then the query with a caret under the character it is about.
+}  // namespace
+
 void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError& error) {
     tell_batch(err, fill_message(messages::BAD_QUERY, {query_error_text(error)}));
     const std::u32string before = text.substr(0, std::min(error.position, text.size()));
@@ -32,7 +33,6 @@ void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError
     std::fflush(err);
 }
 
-}  // namespace
 
 int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
     const BatchRequest& request = invocation.batch;

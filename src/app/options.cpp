@@ -41,6 +41,12 @@ std::string charset_label(int index) {
     return name;
 }
 
+std::string format_names() {
+    std::string names;
+    for (const ExportFormatRow& row : EXPORT_FORMATS) names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
 std::string charset_names() {
     std::string names;
     for (int i = 0; i < VIEWER_CHOICES; ++i) names += (i == 0 ? "" : ", ") + charset_label(i);
@@ -350,6 +356,7 @@ std::string apply(const Given& given, StartSettings& settings) {
     }
     case OptionId::Find:
     case OptionId::Count:
+    case OptionId::To:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -371,6 +378,15 @@ std::string apply_batch(const std::vector<Given>& given, Invocation& invocation)
             break;
         case OptionId::Count:
             batch.count = true;
+            break;
+        case OptionId::To:
+            batch.to.reset();
+            for (const ExportFormatRow& row : EXPORT_FORMATS) {
+                if (same_ignoring_case(one.value, row.name)) batch.to = row.format;
+            }
+            if (!batch.to) {
+                return told("", fill_message(messages::NO_SUCH_FORMAT, {quoted(one.value), format_names()}));
+            }
             break;
         case OptionId::Charset: {
             const std::string problem = apply(one, invocation.settings);
@@ -409,6 +425,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     }
     bool finds = false;
     bool counts = false;
+    bool converts = false;
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
@@ -417,17 +434,22 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         }
         finds = finds || given.option->id == OptionId::Find;
         counts = counts || given.option->id == OptionId::Count;
+        converts = converts || given.option->id == OptionId::To;
     }
-    if (finds || counts) {
-        std::string problem = finds ? apply_batch(command_line.given, invocation)
-                                    : told("", fill_message(messages::COUNT_WITHOUT_FIND, {}));
-        if (problem.empty() && !command_line.has_file) problem = told("", fill_message(messages::FIND_WITHOUT_FILE, {}));
+    if (finds || counts || converts) {
+        std::string problem = finds || !counts ? apply_batch(command_line.given, invocation)
+                                               : told("", fill_message(messages::COUNT_WITHOUT_FIND, {}));
+        if (problem.empty() && !command_line.has_file) {
+            problem = told("", fill_message(finds ? messages::FIND_WITHOUT_FILE : messages::TO_WITHOUT_FILE, {}));
+        }
         if (!problem.empty()) {
             invocation.action = Invocation::Action::Refused;
             invocation.problem = problem;
             return invocation;
         }
-        invocation.action = Invocation::Action::Find;
+        // --count counts, whatever else is asked; --to writes the records converted.
+        const bool converted = invocation.batch.to.has_value() && !invocation.batch.count;
+        invocation.action = converted ? Invocation::Action::Convert : Invocation::Action::Find;
         invocation.file = command_line.file;
         return invocation;
     }
@@ -493,6 +515,7 @@ std::string options_help() {
         forms.resize(std::max(forms.size() + 1, FORMS_WIDTH), ' ');
         help += forms + option.help + "\n";
         if (option.id == OptionId::Charset) help += names_lines;
+        if (option.id == OptionId::To) help += std::string(FORMS_WIDTH, ' ') + "output as FORMAT: " + format_names() + "\n";
         if (option.id == OptionId::CopyLimit) {
             help += std::string(FORMS_WIDTH, ' ') + "with K, M, G or T for KiB to TiB (" + size_text(DEFAULT_COPY_LIMIT) +
                     " unless set)\n";

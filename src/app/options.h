@@ -15,13 +15,14 @@
 #include "app/spool.h"
 #include "marc/marc.h"
 #include "screen/convert.h"
+#include "screen/record_writer.h"
 
 namespace vellumin {
 
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -32,7 +33,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 10> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 11> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -44,6 +45,7 @@ inline constexpr std::array<OptionRow, 10> OPTION_TABLE = {{
     {OptionId::Find, nullptr, "--find", "QUERY", nullptr,
      "write the records QUERY matches to standard output"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
+    {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
@@ -69,21 +71,22 @@ struct SettingsSources {
 // variable is unset, empty or not an absolute path; empty without a home.
 std::string settings_file_path(const char* xdg_config_home, const char* home);
 
-// What a batch run (--find) is asked for. Such a run reads the command line
+// What a batch run (--find, --to) is asked for. Such a run reads the command line
 // only: neither the settings file nor VELLUMIN.
 struct BatchRequest {
     std::u32string find;                      // the query as given
     bool count = false;                       // --count: the number of matches instead of the records
     ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
+    std::optional<ExportFormat> to;               // --to: the records converted, not copied
 };
 
 struct Invocation {
-    enum class Action { View, Help, Version, NoFile, Refused, Find };
+    enum class Action { View, Help, Version, NoFile, Refused, Find, Convert };
     Action action = Action::View;
     StartSettings settings;
-    std::string file;     // View, Find: the file named, "-" for standard input
+    std::string file;     // View, Find, Convert: the file named, "-" for standard input
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
-    BatchRequest batch;   // Find
+    BatchRequest batch;   // Find, Convert
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/convert_batch.h"
 #include "app/find_batch.h"
 #include "app/key_table.h"
 #include "app/session.h"
@@ -170,6 +171,8 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     case Invocation::Action::Find:
         // No terminal: the records go to out, the problems to standard error.
         return run_find(invocation, out, environment.err != nullptr ? environment.err : stderr);
+    case Invocation::Action::Convert:
+        return run_conversion(invocation, out, environment.err != nullptr ? environment.err : stderr);
     case Invocation::Action::View:
         break;
     }

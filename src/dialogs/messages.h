@@ -162,6 +162,11 @@ inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left ou
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";
 inline constexpr const char* COUNT_WITHOUT_FIND = "--count counts what --find finds: give --find QUERY";
 inline constexpr const char* FIND_WITHOUT_FILE = "--find reads a file: name one, or - for standard input";
+inline constexpr const char* TO_WITHOUT_FILE = "--to reads a file: name one, or - for standard input";
+inline constexpr const char* NO_SUCH_FORMAT = "no format named %s; the formats are %s";
+// --to: the input's name, how many records were left out and "s" unless that is 1.
+inline constexpr const char* DAMAGED_SKIPPED = "%s: %s damaged record%s left out";
+inline constexpr const char* TOO_LONG_SKIPPED = "%s: %s record%s left out: too long in UTF-8 for ISO 2709";
 
 }  // namespace vellumin::messages
 

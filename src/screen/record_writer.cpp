@@ -30,13 +30,24 @@ constexpr int IDENTIFIER_LENGTH_AT = 11;  // leader/11: a subfield's delimiter a
 constexpr int USUAL_INDICATORS = 2;
 constexpr int USUAL_IDENTIFIER_LENGTH = 2;
 constexpr std::size_t TAG_LENGTH = 3;
+constexpr char UNPRINTABLE_CODE = '?';
+
+struct LeaderDigit {
+    int at;
+    char value;
+};
+// Indicator count, identifier length, and the entry map's three lengths.
+constexpr LeaderDigit STRUCTURE_DIGITS[] = {{10, '2'}, {11, '2'}, {20, '4'}, {21, '5'}, {22, '0'}};
 
 // The records of MARC-in-JSON as one array: "[", the records apart by ",", "]".
 constexpr const char* JSON_START = "[\n";
 constexpr const char* JSON_BETWEEN = ",\n";
 constexpr const char* JSON_END = "\n]\n";
-// A MARCXML collection without records; libyaz opens the collection with its first record.
-constexpr const char* EMPTY_COLLECTION = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n</collection>\n";
+// libyaz opens a MARCXML collection with the first record it writes; a writer
+// writes one record of its own first, and gives the opening itself, so that
+// every writer's records are alike wherever they stand in the output.
+constexpr const char* COLLECTION_START = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
+constexpr const char* PRIMING_LEADER = "00000nam a2200000 a 4500";
 
 int yaz_mode(ExportFormat format) {
     switch (format) {
@@ -128,7 +139,14 @@ RecordWriter::RecordWriter(ExportFormat format) : format_(format) {
     marc_ = yaz->marc_create();
     buffer_ = yaz->buffer_alloc();
     yaz->marc_xml(marc_, yaz_mode(format));
-    if (format == ExportFormat::MarcXml) yaz->marc_enable_collection(marc_);
+    if (format == ExportFormat::MarcXml) {
+        yaz->marc_enable_collection(marc_);
+        int numbers[6] = {};
+        yaz->marc_set_leader(marc_, PRIMING_LEADER, &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
+                             &numbers[5]);
+        yaz->marc_write_mode(marc_, buffer_);
+        yaz->buffer_rewind(buffer_);
+    }
 }
 
 RecordWriter::~RecordWriter() {
@@ -140,14 +158,29 @@ RecordWriter::~RecordWriter() {
 
 bool RecordWriter::ready() const { return !converts_texts(format_) || (marc_ != nullptr && buffer_ != nullptr); }
 
-std::string RecordWriter::start() const { return format_ == ExportFormat::Json ? JSON_START : ""; }
+std::string RecordWriter::start() const {
+    switch (format_) {
+    case ExportFormat::Json:
+        return JSON_START;
+    case ExportFormat::MarcXml:
+        return COLLECTION_START;
+    case ExportFormat::Iso2709:
+    case ExportFormat::Utf8:
+    case ExportFormat::Line:
+    case ExportFormat::Mnemonic:
+        break;
+    }
+    return {};
+}
+
+std::string RecordWriter::between() const { return format_ == ExportFormat::Json ? JSON_BETWEEN : ""; }
 
 std::string RecordWriter::end() {
     switch (format_) {
     case ExportFormat::Json:
-        return written_ == 0 ? "]\n" : JSON_END;
+        return JSON_END;
     case ExportFormat::MarcXml: {
-        if (written_ == 0 || !ready()) return EMPTY_COLLECTION;
+        if (!ready()) return {};
         const YazLibrary* yaz = yaz_library();
         yaz->buffer_rewind(buffer_);
         yaz->marc_write_trailer(marc_, buffer_);
@@ -165,18 +198,12 @@ std::string RecordWriter::end() {
 WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
     if (!converts_texts(format_)) {
         out.append(image);
-        ++written_;
         return WriteResult::Written;
     }
     if (!ready()) return WriteResult::NoLibrary;
     const std::size_t before = out.size();
-    if (format_ == ExportFormat::Json && written_ > 0) out += JSON_BETWEEN;
     const WriteResult result = write_converted(image, charset, out);
-    if (result != WriteResult::Written) {
-        out.resize(before);
-        return result;
-    }
-    ++written_;
+    if (result != WriteResult::Written) out.resize(before);
     return result;
 }
 
@@ -191,6 +218,13 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
 
     std::string leader(image.substr(0, LEADER_LENGTH));
     leader[CODING_SCHEME_AT] = CODING_UNICODE;
+    // libyaz reads the leader's structure from these positions, and puts a
+    // comment into the record it writes for each that is not a digit; it
+    // takes the value given here in its place, as the record it writes has it.
+    for (const LeaderDigit& digit : STRUCTURE_DIGITS) {
+        char& c = leader[static_cast<std::size_t>(digit.at)];
+        if (c < '0' || c > '9') c = digit.value;
+    }
     const int indicators = leader_digit(image, INDICATOR_COUNT_AT, USUAL_INDICATORS);
     const int identifier = leader_digit(image, IDENTIFIER_LENGTH_AT, USUAL_IDENTIFIER_LENGTH);
     const std::size_t code_length = identifier > 1 ? static_cast<std::size_t>(identifier - 1) : 1;
@@ -222,10 +256,14 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             field_length += text.size();
         } else {
             const std::size_t first = std::min(field.find(delimiter), field.size());
-            indicator_text.clear();
-            plain_or_decoded(field.substr(0, std::min<std::size_t>(first, static_cast<std::size_t>(indicators))),
-                             charset, scratch, indicator_text);
+            // Each indicator is one character of one byte in ISO 2709; one that
+            // is not printable ASCII has no such character in UTF-8 and is
+            // written as a blank, in every format alike.
+            indicator_text.assign(field.substr(0, std::min<std::size_t>(first, static_cast<std::size_t>(indicators))));
             indicator_text.resize(static_cast<std::size_t>(indicators), ' ');
+            for (char& c : indicator_text) {
+                if (c < 0x20 || c > 0x7E) c = ' ';
+            }
             yaz.marc_add_datafield(marc_, tag.c_str(), indicator_text.data(), indicator_text.size());
             field_length += indicator_text.size();
             std::size_t at = first;
@@ -235,8 +273,13 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                 at = next;
                 if (piece.empty()) continue;  // a lone delimiter opens no subfield
                 const std::size_t code_size = std::min(code_length, piece.size());
-                text.clear();
-                plain_or_decoded(piece.substr(0, code_size), charset, scratch, text);
+                // A code is one byte in ISO 2709, and no XML text holds a control
+                // character: a code byte that is not printable ASCII is written
+                // as UNPRINTABLE_CODE, in every format alike.
+                text.assign(piece.substr(0, code_size));
+                for (char& c : text) {
+                    if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_CODE;
+                }
                 decode_into(piece.substr(code_size), charset, scratch, text);
                 yaz.marc_add_subfield(marc_, text.data(), text.size());
                 field_length += 1 + text.size();

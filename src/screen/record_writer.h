@@ -7,9 +7,11 @@
 // UTF-8 ISO 2709 record (marc/mnemonic.h). The fields keep the order the
 // directory lists them in, and the subfields the order they stand in.
 //
-// One RecordWriter writes one output: its start (the XML collection, the JSON
-// array), the records, its end. A writer is used by one thread at a time;
-// writers of their own may run side by side.
+// An output is its start (the XML collection, the JSON array), the records
+// with what goes between two of them (JSON's commas), and its end. A writer
+// keeps no count of the records: writers of their own may write the records
+// of one output side by side, one thread to a writer, and the caller puts
+// their pieces together in order.
 #pragma once
 
 #include <array>
@@ -76,9 +78,11 @@ public:
     // False when the format needs libyaz and it could not be loaded.
     bool ready() const;
 
-    // What comes before the first record and after the last: the collection of
-    // MARCXML, the array of MARC-in-JSON; nothing for the other formats.
+    // What comes before the first record, between two records and after the
+    // last: the collection of MARCXML, the array of MARC-in-JSON and its
+    // commas; nothing for the other formats.
     std::string start() const;
+    std::string between() const;
     std::string end();
 
     // Appends the record, whose image is sound ISO 2709, to out: as it stands,
@@ -92,7 +96,6 @@ private:
     ExportFormat format_;
     yaz_marc_t_* marc_ = nullptr;
     wrbuf* buffer_ = nullptr;
-    std::size_t written_ = 0;  // records written so far
 };
 
 }  // namespace vellumin

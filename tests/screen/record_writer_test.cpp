@@ -53,6 +53,9 @@ std::vector<RoundTrip> round_trips() {
         {"windows-1251 chosen", ViewerCharset::Win1251,
          iso2709(leader_with(' '), {data_field("200", "1 ", {{'a', "\xCC\xE8\xF0"}})}),
          iso2709(leader_with('a'), {data_field("200", "1 ", {{'a', "\xD0\x9C\xD0\xB8\xD1\x80"}})})},
+        {"an indicator and a code that are not printable ASCII", ViewerCharset::Latin1,
+         iso2709(leader_with(' '), {data_field("245", "\xB8" "1", {{'\x1B', "x"}, {'\xE9', "y"}})}),
+         iso2709(leader_with('a'), {data_field("245", " 1", {{'?', "x"}, {'?', "y"}})})},
         {"a byte utf-8 cannot read is U+FFFD", ViewerCharset::Unicode,
          iso2709(leader_with('a'), {data_field("245", "  ", {{'a', "x\xFFy"}})}),
          iso2709(leader_with('a'), {data_field("245", "  ", {{'a', "x\xEF\xBF\xBDy"}})})},
@@ -140,8 +143,12 @@ TEST(RecordWriter, YazReadsBackWhatIsWritten) {
     for (const Reading& reading : readings) {
         for (const RoundTrip& row : round_trips()) {
             SCOPED_TRACE(std::string(export_format_row(reading.format).name) + ": " + row.name);
-            // The line format has no escape for a "$" in data: its reader takes " $5" for a subfield.
-            if (reading.format == ExportFormat::Line && row.input.find('$') != std::string::npos) continue;
+            // The line format has no escape for a "$" in data (its reader takes
+            // " $5" for a subfield), and its reader wants codes of letters and digits.
+            if (reading.format == ExportFormat::Line &&
+                (row.input.find('$') != std::string::npos || row.expected.find("\x1f?") != std::string::npos)) {
+                continue;
+            }
             std::string written = write_one(reading.format, row);
             if (reading.format == ExportFormat::Json) {
                 // yaz-marcdump reads one record, not an array of them.
@@ -160,7 +167,10 @@ TEST(RecordWriter, YazReadsBackWhatIsWritten) {
 std::string write_all(ExportFormat format) {
     RecordWriter writer(format);
     std::string out = writer.start();
+    bool first = true;
     for (const RoundTrip& row : round_trips()) {
+        if (!first) out += writer.between();
+        first = false;
         auto record = record_new(MarcFormat::Usmarc);
         test::load_raw(*record, row.input);
         EXPECT_EQ(writer.write(row.input, export_charset(*record, row.charset), out), WriteResult::Written);
@@ -179,7 +189,7 @@ TEST(RecordWriter, PeersAcceptWholeOutputs) {
     const Peer peers[] = {
         {"xmllint, records", ExportFormat::MarcXml, "xmllint", "xmllint --noout", ""},
         {"python json, records", ExportFormat::Json, "python3",
-         "python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))'", "5\n"},
+         "python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))'", "6\n"},
     };
     for (const Peer& peer : peers) {
         SCOPED_TRACE(peer.name);
@@ -198,7 +208,7 @@ TEST(RecordWriter, AnOutputWithoutRecordsIsStillADocument) {
     };
     const Empty empties[] = {
         {ExportFormat::MarcXml, "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n</collection>\n"},
-        {ExportFormat::Json, "[\n]\n"},
+        {ExportFormat::Json, "[\n\n]\n"},
         {ExportFormat::Line, ""},
         {ExportFormat::Utf8, ""},
     };

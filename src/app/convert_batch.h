@@ -1,0 +1,23 @@
+// vellumin --to FORMAT FILE: every record of the file (with --find, the ones a
+// query matches) written to standard output in one of the export formats
+// (screen/record_writer.h), in file order; a batch run (app/batch.h). Texts are
+// read as the Fields view shows them under Auto, which decides per record,
+// unless --charset names another conversion. Damaged records are left out and
+// counted on standard error, except in iso2709, which copies every record as
+// it stands; so are records too long in UTF-8 for ISO 2709 (utf8, mrk).
+#pragma once
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "scan/piece_scan.h"
+
+namespace vellumin {
+
+// The run for an Invocation of Action::Convert; the exit status (grep's: 0
+// when a record was written, 1 when none was, 2 on an error). The records go
+// to out's descriptor; problems to err.
+int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
+                   const PieceScanSettings& settings = {});
+
+}  // namespace vellumin

@@ -1,0 +1,146 @@
+// --to in the process: each format over a file with a damaged record, cut
+// into pieces of every size over several workers (the output must not depend
+// on the cut), --to with --find, and the statuses and lines of its problems.
+// The runs as a program, with the peers reading what is written, are in
+// tests/batch/test_to.py.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/convert_batch.h"
+#include "app/options.h"
+#include "app_fixture.h"
+
+namespace vellumin::test {
+namespace {
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    return text;
+}
+
+BatchRun convert(const std::vector<std::string>& args, const PieceScanSettings& settings = {}) {
+    std::vector<std::string> all = {"vellumin"};
+    all.insert(all.end(), args.begin(), args.end());
+    BatchRun run;
+    const Invocation invocation = read_invocation(all, {});
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (invocation.action == Invocation::Action::Convert) {
+        run.status = run_conversion(invocation, out, err, settings);
+    } else {
+        run.status = invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+        std::fputs(invocation.problem.c_str(), err);
+    }
+    run.out = read_all(out);
+    run.err = read_all(err);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
+
+int count_of(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+class ConvertBatch : public ViewerRun {
+protected:
+    void SetUp() override {
+        ViewerRun::SetUp();
+        for (int i = 1; i <= 40; ++i) {
+            std::string record = marc_record({{"001", "n" + std::to_string(i)}, {"245", "10\x1f" "aTitle " + std::to_string(i)}});
+            if (i == 17) record[24 + 6] = '9';  // a wrong field length: damaged
+            whole += record;
+        }
+        path = write_file("forty.mrc", whole).string();
+    }
+    std::string whole;
+    std::string path;
+};
+
+TEST_F(ConvertBatch, EveryFormatAlikeWhateverThePieces) {
+    struct Row {
+        const char* format;
+        std::string record_mark;  // once in the output per record
+        int records;
+        std::string err;
+    };
+    const std::string skipped = "vellumin: " + path + ": 1 damaged record left out\n";
+    const Row rows[] = {
+        {"iso2709", std::string(1, '\x1d'), 40, ""},
+        {"utf8", std::string(1, '\x1d'), 39, skipped},
+        {"marcxml", "<record>", 39, skipped},
+        {"json", "\"leader\"", 39, skipped},
+        {"line", "\n001 n", 39, skipped},
+        {"mrk", "=LDR  ", 39, skipped},
+    };
+    for (const Row& row : rows) {
+        std::string first_out;
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.format) + ", pieces of " + std::to_string(cut.piece_size));
+            const BatchRun run = convert({"--to", row.format, path}, cut);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(count_of(run.out, row.record_mark), row.records);
+            if (first_out.empty()) first_out = run.out;
+            EXPECT_EQ(run.out, first_out);
+        }
+        if (std::string(row.format) == "iso2709") {
+            EXPECT_EQ(first_out, whole);
+        }
+        if (std::string(row.format) == "json") {
+            EXPECT_EQ(first_out.substr(0, 2), "[\n");
+            EXPECT_EQ(count_of(first_out, "},\n{"), 38);
+        }
+    }
+}
+
+TEST_F(ConvertBatch, WithFindOnlyTheMatchesAreWritten) {
+    const BatchRun run = convert({"--find", "001=n3 or 001=n30", "--to", "marcxml", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(count_of(run.out, "<record>"), 2);
+    EXPECT_NE(run.out.find(">n30<"), std::string::npos);
+    const BatchRun none = convert({"--find", "001=nothing", "--to", "json", path});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "[\n\n]\n");
+}
+
+TEST_F(ConvertBatch, ProblemsEndWithStatusTwo) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"a format that is none", {"--to", "marc21", path},
+         "vellumin: no format named \"marc21\"; the formats are iso2709, utf8, marcxml, json, line, mrk"},
+        {"no file", {"--to", "json"}, "vellumin: --to reads a file: name one, or - for standard input"},
+        {"a missing file", {"--to", "json", "nope.mrc"}, "vellumin: Can't find the file nope.mrc\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BatchRun run = convert(row.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
