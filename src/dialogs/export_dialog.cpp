@@ -20,6 +20,7 @@ namespace vellumin {
 namespace {
 
 constexpr Rect EXPORT_WINDOW = {4, 13, 19, 67};
+static_assert(dialog_parts::fits_smallest(EXPORT_WINDOW));
 constexpr const char* TITLE = " Export ";
 constexpr int LABEL_COLUMN = 16;
 constexpr int CHOICE_COLUMN = 25;

@@ -656,6 +656,7 @@ TEST_F(Resizing, KeysThatQuitEndTheProgramUnderTheNotice) {
         {"q in the search field", "books.mrc", {HP::F7, a}, q, 0},
         {"Ctrl-C over the overwrite prompt", "books.mrc", {HP::F2}, CTRL_C, 0},
         {"q in the Details window", "books.mrc", {HP::character('d')}, q, 0},
+        {"Esc in the export form", "books.mrc", {HP::F9}, HP::ESC, 0},
         {"F10 in the help over the file information", "books.mrc", {HP::F1, HP::F1}, HP::F10, 0},
         {"Esc over the start's message box", "bad.mrc", {}, HP::ESC, 1},
     };
