@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/colour_roles.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
 
@@ -19,7 +20,7 @@ using HP = HeadlessPlatform;
 const std::string SOUND = titled_record("Title");  // 001 at 49-51, 245 from 52 on
 
 constexpr int FIRST_TEXT_ROW = 4, LAST_TEXT_ROW = 21, TEXT_COLUMN = 6, TEXT_END_COLUMN = 73;
-constexpr std::uint8_t MARKED_ATTRIBUTE = 0x74;  // red on light grey
+constexpr std::uint8_t MARKED_ATTRIBUTE = role_attribute(ColourRole::DialogFault);
 
 std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "platform/colour_roles.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using HP = HeadlessPlatform;
 
-constexpr std::uint8_t MARK_ATTRIBUTE = 0x4F;  // bright white on red
+constexpr std::uint8_t MARK_ATTRIBUTE = role_attribute(ColourRole::ByteMark);
 
 using HexForm = ViewerRun;
 
