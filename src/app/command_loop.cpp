@@ -321,6 +321,7 @@ void switch_order(Session& session) {
 void switch_names(Session& session) {
     if (!session.show_names) {
         const SchemaFlavour flavour = schema_flavour(session.record->format);
+        forget_failed_schema(session.schemas, flavour);  // installed since the last l, perhaps
         const SchemaLoad& load = shelf_schema(session.schemas, flavour);
         if (!load.ok()) {
             const bool marc21 = flavour == SchemaFlavour::Marc21;

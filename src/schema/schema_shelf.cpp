@@ -5,6 +5,8 @@
 
 #include <array>
 #include <climits>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace vellumin {
@@ -38,6 +40,18 @@ std::string unimarc_schema_path() {
 
 int slot(SchemaFlavour flavour) { return static_cast<int>(flavour); }
 
+// The schemas this process has loaded, by path: a run that reads the same
+// file again (a fuzzer's, a test's) finds it parsed. Failures are not kept.
+std::shared_ptr<const SchemaLoad> load_once(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::shared_ptr<const SchemaLoad>> loaded;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (const auto it = loaded.find(path); it != loaded.end()) return it->second;
+    auto load = std::make_shared<const SchemaLoad>(load_avram_schema(path));
+    if (load->ok()) loaded.emplace(path, load);
+    return load;
+}
+
 }  // namespace
 
 SchemaFlavour schema_flavour(MarcFormat format) {
@@ -57,15 +71,18 @@ SchemaPaths installed_schema_paths() {
 }
 
 const SchemaLoad& shelf_schema(SchemaShelf& shelf, SchemaFlavour flavour) {
-    std::optional<SchemaLoad>& load = shelf.loads[slot(flavour)];
-    if (!load) {
-        load = load_avram_schema(flavour == SchemaFlavour::Marc21 ? shelf.paths.marc21 : shelf.paths.unimarc);
-    }
+    std::shared_ptr<const SchemaLoad>& load = shelf.loads[slot(flavour)];
+    if (!load) load = load_once(flavour == SchemaFlavour::Marc21 ? shelf.paths.marc21 : shelf.paths.unimarc);
     return *load;
 }
 
+void forget_failed_schema(SchemaShelf& shelf, SchemaFlavour flavour) {
+    std::shared_ptr<const SchemaLoad>& load = shelf.loads[slot(flavour)];
+    if (load && !load->ok()) load.reset();
+}
+
 bool shelf_tried(const SchemaShelf& shelf, SchemaFlavour flavour) {
-    return shelf.loads[slot(flavour)].has_value();
+    return shelf.loads[slot(flavour)] != nullptr;
 }
 
 }  // namespace vellumin

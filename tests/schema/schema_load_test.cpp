@@ -215,10 +215,25 @@ TEST(SchemaShelf, FlavourPicksTheSchemaAndEachLoadsOnce) {
     EXPECT_TRUE(shelf_tried(shelf, SchemaFlavour::Unimarc));
     EXPECT_FALSE(shelf_tried(shelf, SchemaFlavour::Marc21));
     std::remove(path.c_str());
-    // Loaded once: the file is gone, the schema stays.
+    // Loaded once: the file is gone, the schema stays, for this shelf and
+    // for another that reads the same path.
     EXPECT_EQ(&shelf_schema(shelf, SchemaFlavour::Unimarc), &unimarc);
     EXPECT_EQ(shelf_schema(shelf, SchemaFlavour::Unimarc).schema.fields.size(), 4u);
+    SchemaShelf other;
+    other.paths = shelf.paths;
+    EXPECT_EQ(&shelf_schema(other, SchemaFlavour::Unimarc), &unimarc);
+    forget_failed_schema(shelf, SchemaFlavour::Unimarc);  // it did not fail: kept
+    EXPECT_EQ(&shelf_schema(shelf, SchemaFlavour::Unimarc), &unimarc);
+
+    // A failure is kept on the shelf until it is forgotten; then the file,
+    // there by now, is read.
     EXPECT_EQ(shelf_schema(shelf, SchemaFlavour::Marc21).error, SchemaError::Missing);
+    std::ofstream(shelf.paths.marc21) << SMALL_SCHEMA;
+    EXPECT_EQ(shelf_schema(shelf, SchemaFlavour::Marc21).error, SchemaError::Missing);
+    forget_failed_schema(shelf, SchemaFlavour::Marc21);
+    EXPECT_FALSE(shelf_tried(shelf, SchemaFlavour::Marc21));
+    EXPECT_TRUE(shelf_schema(shelf, SchemaFlavour::Marc21).ok());
+    std::remove(shelf.paths.marc21.c_str());
 }
 
 // The schema Debian's libmarc-schema-perl installs, read whole.
