@@ -20,14 +20,15 @@ inline const KeyValue KEYS[] = {
     HP::character('0'), HP::character('1'), HP::character('2'), HP::character('3'),
     HP::character('4'), HP::character('5'), HP::character('6'), HP::character('7'),
     HP::character('8'), HP::character('9'), HP::character(' '), HP::character('a'),
+    HP::character('l'),
 };
 inline constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
-// Through both views, a save, Go to, a conversion, the file information, the
-// first and last records and Go to a number past the end; then Esc to quit
-// and Enter for a message box that may still stand.
+// Through both views, names on, a save, Go to, a conversion, the file
+// information, the first and last records and Go to a number past the end;
+// then Esc to quit and Enter for a message box that may still stand.
 inline const std::vector<KeyValue> SEED_SCRIPT = {
-    HP::PGDN, HP::F4,  HP::DOWN, HP::F2,   HP::F5, HP::character('2'), HP::ENTER, HP::F8,
+    HP::PGDN, HP::character('l'), HP::F4,  HP::DOWN, HP::F2,   HP::F5, HP::character('2'), HP::ENTER, HP::F8,
     HP::DOWN, HP::ENTER, HP::F4, HP::END,  HP::F2, HP::F1, HP::ENTER, HP::HOME,
     HP::PGUP, HP::UP,  HP::F5,   HP::character('9'), HP::character('9'), HP::ENTER, HP::ESC, HP::ENTER,
 };
