@@ -201,6 +201,16 @@ std::string json_record_problem(const json_node* record) {
     return problem;
 }
 
+// Why an image is no record the viewer can show as sound; empty when it is one.
+std::string unsound_image(const std::string& image) {
+    const MarcRecord separators;
+    const CheckDetail check =
+        check_image(separators, reinterpret_cast<const std::uint8_t*>(image.data()), std::int64_t(image.size()));
+    if (check.result == CheckResult::Ok) return {};
+    if (check.result == CheckResult::BadDirectoryLength && image.size() == EMPTY_RECORD_LENGTH) return "it has no fields";
+    return "it makes no sound ISO 2709 record (check " + std::to_string(check_code(check.result)) + ")";
+}
+
 // One libyaz record handle and its output buffer.
 class YazRecord {
 public:
@@ -230,15 +240,8 @@ public:
             return;
         }
         image[LEADER_CHARSET] = 'a';
-        const MarcRecord separators;
-        const CheckDetail check =
-            check_image(separators, reinterpret_cast<const std::uint8_t*>(image.data()), std::int64_t(image.size()));
-        if (check.result != CheckResult::Ok) {
-            record.error = "libyaz made no sound ISO 2709 of it (check " +
-                           std::to_string(check_code(check.result)) + ")";
-            return;
-        }
-        record.image = std::move(image);
+        record.error = unsound_image(image);
+        if (record.error.empty()) record.image = std::move(image);
     }
 
     // What libyaz said of the record read last (its notes, which the line form
@@ -581,9 +584,12 @@ public:
         if (reader_ == nullptr) return false;
         MnemonicRecord read;
         if (!reader_->next(read)) return false;
-        record.image = std::move(read.image);
         record.error = std::move(read.error);
-        if (!record.error.empty()) record.source = "line " + std::to_string(read.first_line) + " of the file";
+        if (record.error.empty()) {
+            record.error = unsound_image(read.image);
+            if (!record.error.empty()) record.error = "line " + std::to_string(read.first_line) + ": " + record.error;
+        }
+        if (record.error.empty()) record.image = std::move(read.image);
         return true;
     }
 

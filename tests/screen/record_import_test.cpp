@@ -249,13 +249,16 @@ TEST_F(RecordImportTest, MnemonicRecordsKeepTheirBytesAndLines) {
     const std::string text =
         "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=001  one\r\n=245  10$aFirst{dollar}\r\n\r\n"
         "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=245  10$aSecond\r\n=bad line\r\n\r\n"
-        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=245  10$aThird\r\n";
+        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n=245  10$aThird\r\n\r\n"
+        "=LDR  00000nam\\\\2200000\\\\\\4500\r\n";
     const Imported imported = import_text(text, InputFormat::Mnemonic);
-    ASSERT_EQ(imported.records.size(), 3u);
+    ASSERT_EQ(imported.records.size(), 4u);
     EXPECT_EQ(subfield_a(imported.records[0].image, "245"), "First$");
     EXPECT_EQ(imported.records[0].image[9], ' ') << "the leader is the file's";
     EXPECT_NE(imported.records[1].error.find("line 7"), std::string::npos) << imported.records[1].error;
     EXPECT_EQ(subfield_a(imported.records[2].image, "245"), "Third");
+    // A leader alone is no record the check passes.
+    EXPECT_EQ(imported.records[3].error, "line 12: it has no fields");
 }
 
 // Records as ISO 2709 cut at their terminators.
