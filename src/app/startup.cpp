@@ -102,6 +102,9 @@ std::optional<int> convert_records(Session& session, int copy) {
     session.input_file.close();
     session.input_file.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     session.file_size = converted.bytes;
+    // Converted texts are UTF-8 with leader/09 saying so (.mrk keeps its own
+    // leader): Auto reads them right, where the start's DOS would not.
+    if (session.start.charset == StartSettings{}.charset) session.start.charset = ViewerCharset::Auto;
     return std::nullopt;
 }
 

@@ -76,6 +76,8 @@ TEST_F(Import, EachFormatOpensFromItsContentWhateverItsName) {
         const std::string fields = row_text(screen_at(0), 3) + row_text(screen_at(0), 4) + row_text(screen_at(0), 5) +
                                    row_text(screen_at(0), 6);
         EXPECT_NE(fields.find("First & one"), std::string::npos) << fields;
+        // Converted texts are read under Auto, which leader/09 sends to UTF-8.
+        EXPECT_NE(row_text(screen_at(0), 1).find("Auto: "), std::string::npos) << row_text(screen_at(0), 1);
         EXPECT_EQ(row_text(screen_at(1), 12, 24, 59),
                   (std::string("   Converted from: ") + row.format).append(36 - 19 - std::strlen(row.format), ' '));
     }
