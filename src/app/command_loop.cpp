@@ -458,6 +458,28 @@ void show_details(Session& session, KeyCode key) {
     details_dialog(session.platform, details, key);
 }
 
+// F2: the record shown; while the filter is on, the question offers all its
+// matches first.
+void save(Session& session) {
+    if (!filter_on(session)) {
+        save_record(session);
+        return;
+    }
+    const std::int64_t matches = session.filter.matches.count;
+    const std::string question =
+        fill_message(messages::SAVE_MATCHES_QUESTION, {grouped(matches), matches == 1 ? "" : "es", session.out_name});
+    switch (ask_save_matches(session.platform, question)) {
+    case SaveMatchesAnswer::AllMatches:
+        save_matches(session);
+        return;
+    case SaveMatchesAnswer::ThisRecord:
+        save_record(session);
+        return;
+    case SaveMatchesAnswer::Cancel:
+        return;
+    }
+}
+
 // Carries out one key by its command in the key table; true when the loop must
 // load a record (or end). A key of no command beeps.
 bool carry_out(Session& session, KeyCode key) {
@@ -489,7 +511,7 @@ bool carry_out(Session& session, KeyCode key) {
         show_help(session);
         return false;
     case Command::Save:
-        save_record(session);
+        save(session);
         if (!session.notice.empty()) write_title_status(session);
         return false;
     case Command::Export:

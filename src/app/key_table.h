@@ -107,7 +107,7 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Other keys", Command::FileInfo, {{{KEY_F1, "F1"}}}, "file information; F1 there opens this help"},
     {"Other keys", Command::Help, {{{'h', "h"}}}, "this help: every key"},
     {"Other keys", Command::Save, {{{KEY_F2, "F2"}}}, "copy the record shown into out.mrc in the current\n"
-     "folder"},
+     "folder; with the filter on, all its matches"},
     {"Other keys", Command::Export, {{{KEY_F9, "F9"}}},
      "export the record shown, the filter's records or\n"
      "the whole file: ISO 2709, UTF-8, MARCXML, JSON,\n"

@@ -146,41 +146,6 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
 }
 
 
-// The progress window of a scan: shown once the scan has run PROGRESS_AFTER_MS,
-// filled as its bytes are done, and what it covered put back when it goes.
-struct ScanWindow {
-    ScanWindow(Platform& p, std::int64_t total) : platform(p), bar(p.screen()), total_bytes(std::max<std::int64_t>(total, 1)), started(p.clock_ms()) {}
-    ~ScanWindow() {
-        if (shown) restore_rect(platform.screen(), bar.cover(), under_bar);
-    }
-    ScanWindow(const ScanWindow&) = delete;
-    ScanWindow& operator=(const ScanWindow&) = delete;
-
-    void tick() {
-        if (!shown && platform.clock_ms() - started >= PROGRESS_AFTER_MS) {
-            save_rect(platform.screen(), bar.cover(), under_bar);
-            bar.draw();
-            shown = true;
-        }
-        if (shown) bar.fill_to(static_cast<int>(bytes_done * PROGRESS_CELLS / total_bytes));
-    }
-    // A new size of the screen while the window shows: after the screen below, the
-    // window saves what it covers in its new place and stands there as it was.
-    void redraw() {
-        if (!shown) return;
-        save_rect(platform.screen(), bar.cover(), under_bar);
-        bar.redraw();
-    }
-
-    Platform& platform;
-    ProgressBar bar;
-    std::int64_t total_bytes;
-    std::int32_t started;
-    std::int64_t bytes_done = 0;
-    bool shown = false;
-    SavedRect under_bar;
-};
-
 PieceRange pass_range(const Session& session, const Pass& pass) {
     PieceRange range;
     range.begin = pass.begin;
@@ -225,7 +190,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
     const std::uint8_t terminator = session.record->record_terminator;
     // Within a set every match of a piece is listed, and the set picks among them.
     const WalkMode mode = within != nullptr ? WalkMode::Every : walk_mode(direction);
-    ScanWindow window(platform, (passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin));
+    LateProgress window(platform, PROGRESS_AFTER_MS, (passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin));
 
     FindResult result;
     for (int p = 0; p < 2 && result.kind == FindResult::Kind::NotFound; ++p) {
@@ -240,7 +205,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
         const DriveOutcome drive = drive_scan(
             platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
-                window.bytes_done += piece.end - piece.begin;
+                window.done += piece.end - piece.begin;
                 taken_end = piece.end;
                 result.damaged += outcome.tally;
                 if (within != nullptr) {
@@ -297,7 +262,7 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
     reset_record_set(matches, session.record_count);
     const Pass pass{1, session.record_count, record_offset(session, 1), session.scan_offset};
     const std::uint8_t terminator = session.record->record_terminator;
-    ScanWindow window(session.platform, pass.end - pass.begin);
+    LateProgress window(session.platform, PROGRESS_AFTER_MS, pass.end - pass.begin);
     FilterScan result;
     if (pass.end > pass.begin) {
         const PieceRange range = pass_range(session, pass);
@@ -307,7 +272,7 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
         const DriveOutcome drive = drive_scan(
             session.platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
-                window.bytes_done += piece.end - piece.begin;
+                window.done += piece.end - piece.begin;
                 result.damaged += outcome.tally;
                 for (const std::uint32_t before : outcome.marks) add_record(matches, next_number + before);
                 next_number += outcome.count;

@@ -127,6 +127,9 @@ struct Session {
     std::int64_t last_saved = 0;
     // Records in out_name once a save has written to it (-1: not yet known).
     std::int64_t out_records = -1;
+    // A save has written to out_name in this run: an existing file is asked
+    // about only before the first.
+    bool output_written = false;
     // The Export dialog's last format and file name (empty: the format's own).
     ExportFormat export_format = ExportFormat::Iso2709;
     std::u32string export_name;
@@ -228,6 +231,9 @@ struct ScreenBackdrop {
 };
 
 void save_record(Session& session);
+// F2 while the filter is on and All matches is chosen: every match, in file
+// order, with the same guards, the progress window and Esc.
+void save_matches(Session& session);
 // F9: the Export dialog, then the records chosen written to the file named.
 void export_records(Session& session);
 // Whether out_name names the input file: by name or by file identity.

@@ -1,8 +1,10 @@
-// The two choice dialogs: select_viewer picks the display conversion with Up and
+// The choice dialogs: select_viewer picks the display conversion with Up and
 // Down (wrapping over the list) and Home and End, ask_overwrite asks with Left and Right whether a saved record replaces
-// the existing output file, is appended to it, or is not saved. The current
+// the existing output file, is appended to it, or is not saved, and
+// ask_save_matches whether F2 saves the filter's matches or the record shown. The current
 // choice is drawn in other colours; Enter takes it, Esc gives up. A new size of
 // the screen moves the dialog with its choice highlighted as it was.
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -29,6 +31,8 @@ const char* const VIEWER_LABELS[VIEWER_CHOICES] = {
 
 const char* const OVERWRITE_BUTTONS[3] = {" Overwrite ", " Append ", " Cancel "};
 const int OVERWRITE_BUTTON_COLUMNS[3] = {0, 12, 21};
+const char* const SAVE_MATCHES_BUTTONS[3] = {" All matches ", " This record ", " Cancel "};
+const int SAVE_MATCHES_BUTTON_COLUMNS[3] = {0, 14, 28};
 
 namespace {
 
@@ -89,9 +93,56 @@ OverwriteLayout overwrite_layout(int n) {
     return {FIXED_WINDOW_LEFT, BUTTONS_COLUMN + (BUTTON_ROW_WIDTH - n) / 2, BUTTONS_COLUMN, FIXED_WINDOW_WIDTH_TERM};
 }
 
-void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout& layout, int index, ColourRole role) {
-    dialog_parts::put_text(screen, at.row(OVERWRITE_BUTTON_ROW),
-                           at.column(layout.buttons_column + OVERWRITE_BUTTON_COLUMNS[index]), OVERWRITE_BUTTONS[index], role);
+// The save question: a window as wide as the message or the buttons, whichever
+// is wider, each centred in it.
+constexpr int SAVE_MATCHES_ROW_WIDTH = 36;
+OverwriteLayout save_matches_layout(int n) {
+    const int wide = std::max(n, SAVE_MATCHES_ROW_WIDTH);
+    const int left = (dialog_parts::CENTRING_BASE - wide) / 2;
+    return {left, left + TEXT_OFFSET + (wide - n) / 2, left + TEXT_OFFSET + (wide - SAVE_MATCHES_ROW_WIDTH) / 2,
+            wide + WIDE_WINDOW_EXTRA};
+}
+
+struct ButtonRow {
+    const char* const* labels;
+    const int* columns;  // from the start of the row
+};
+
+void put_button(TextScreen& screen, const DialogPlace& at, const OverwriteLayout& layout, const ButtonRow& buttons,
+                int index, ColourRole role) {
+    dialog_parts::put_text(screen, at.row(OVERWRITE_BUTTON_ROW), at.column(layout.buttons_column + buttons.columns[index]),
+                           buttons.labels[index], role);
+}
+
+// The alert with a message over three buttons: Left and Right move, Enter takes
+// the one selected, Esc the last (Cancel). Gives the button's place.
+int ask_buttons(Platform& platform, const std::string& message, const OverwriteLayout& layout, const ButtonRow& buttons,
+                int selected) {
+    const Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
+    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
+        draw_frame(screen, at.moved(window), ColourRole::Alert);
+        dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message, ColourRole::Alert);
+        for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, buttons, i, ColourRole::Alert);
+        put_button(screen, at, layout, buttons, selected, ColourRole::Button);
+        return std::nullopt;
+    };
+    using Reply = KeyReply<int>;
+    return ask_dialog<int>(platform, window, draw, [&](KeyCode key) -> Reply {
+        switch (key) {
+        case KEY_ENTER:
+            return Reply::done(selected);
+        case KEY_ESC:
+            return Reply::done(CHOICES - 1);  // whichever button is selected
+        case KEY_LEFT:
+            selected = wrap(selected - 1);
+            return KeyStep::Continue;
+        case KEY_RIGHT:
+            selected = wrap(selected + 1);
+            return KeyStep::Continue;
+        default:
+            return KeyStep::Beep;
+        }
+    });
 }
 
 }  // namespace
@@ -137,34 +188,19 @@ OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name) {
     // MESSAGE_WIDTH cells and keeps its words around the name.
     std::size_t fixed_length = std::char_traits<char>::length(MESSAGE_HEAD) + std::char_traits<char>::length(MESSAGE_TAIL);
     std::string message = MESSAGE_HEAD + shorten_middle(out_name, MESSAGE_WIDTH - fixed_length) + MESSAGE_TAIL;
-    OverwriteLayout layout = overwrite_layout(display_width(message));
-    const Rect window = {OVERWRITE_TOP, layout.left, OVERWRITE_BOTTOM, layout.left + layout.width_term};
     // Append comes first: Enter at once never loses the records the file holds.
-    int selected = static_cast<int>(OverwriteAnswer::Append);  // the button's place
-    const auto draw = [&](TextScreen& screen, const DialogPlace& at) -> std::optional<DialogCursor> {
-        draw_frame(screen, at.moved(window), ColourRole::Alert);
-        dialog_parts::put_unicode_text(screen, at.row(OVERWRITE_MESSAGE_ROW), at.column(layout.message_column), message, ColourRole::Alert);
-        for (int i = 0; i < CHOICES; ++i) put_button(screen, at, layout, i, ColourRole::Alert);
-        put_button(screen, at, layout, selected, ColourRole::Button);
-        return std::nullopt;
-    };
-    using Reply = KeyReply<OverwriteAnswer>;
-    return ask_dialog<OverwriteAnswer>(platform, window, draw, [&](KeyCode key) -> Reply {
-        switch (key) {
-        case KEY_ENTER:
-            return Reply::done(static_cast<OverwriteAnswer>(selected));
-        case KEY_ESC:
-            return Reply::done(OverwriteAnswer::Cancel);  // whichever button is selected
-        case KEY_LEFT:
-            selected = wrap(selected - 1);
-            return KeyStep::Continue;
-        case KEY_RIGHT:
-            selected = wrap(selected + 1);
-            return KeyStep::Continue;
-        default:
-            return KeyStep::Beep;
-        }
-    });
+    const int chosen = ask_buttons(platform, message, overwrite_layout(display_width(message)),
+                                   ButtonRow{OVERWRITE_BUTTONS, OVERWRITE_BUTTON_COLUMNS},
+                                   static_cast<int>(OverwriteAnswer::Append));
+    return static_cast<OverwriteAnswer>(chosen);
+}
+
+SaveMatchesAnswer ask_save_matches(Platform& platform, const std::string& question) {
+    const std::string message = shorten_middle(question, MESSAGE_WIDTH);
+    const int chosen = ask_buttons(platform, message, save_matches_layout(display_width(message)),
+                                   ButtonRow{SAVE_MATCHES_BUTTONS, SAVE_MATCHES_BUTTON_COLUMNS},
+                                   static_cast<int>(SaveMatchesAnswer::AllMatches));
+    return static_cast<SaveMatchesAnswer>(chosen);
 }
 
 }  // namespace vellumin

@@ -107,6 +107,12 @@ extern const int OVERWRITE_BUTTON_COLUMNS[3];
 // would make the message longer than MESSAGE_WIDTH cells is shortened in its middle.
 OverwriteAnswer ask_overwrite(Platform& platform, const std::string& out_name);
 
+// F2 while the filter is on: the question (messages::SAVE_MATCHES_QUESTION
+// filled in) over All matches, This record and Cancel, All matches selected.
+enum class SaveMatchesAnswer { AllMatches, ThisRecord, Cancel };
+extern const char* const SAVE_MATCHES_BUTTONS[3];
+SaveMatchesAnswer ask_save_matches(Platform& platform, const std::string& question);
+
 // The Export dialog (F9): which records, their format and the output file.
 enum class ExportScope { RecordShown, Filtered, WholeFile };
 struct ExportChoice {

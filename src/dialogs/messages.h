@@ -100,6 +100,10 @@ inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the la
 inline constexpr const char* NO_DAMAGED_MATCH = "No damaged record among the matches";
 inline constexpr const char* NOT_FOUND_AMONG_MATCHES = "Not found among the matches: %s";
 
+// F2 with the filter on asks: the number of matches, "es" unless it is 1, and
+// the output file's name.
+inline constexpr const char* SAVE_MATCHES_QUESTION = "Save the %s match%s of the filter to %s?";
+
 // Message boxes: the filter (F3). The query as typed; the whole file stays shown.
 inline constexpr const char* NO_RECORD_MATCHES = "No record matches %s";
 
@@ -129,6 +133,12 @@ inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is sh
 inline constexpr const char* SAVED_NEW_NOTICE = "Record %s saved in the new file %s (%s record%s)";
 inline constexpr const char* APPENDED_NOTICE = "Record %s appended to %s (%s record%s)";
 inline constexpr const char* OVERWROTE_NOTICE = "Record %s written over %s (%s record%s)";
+// F2 with the filter on: its matches saved. Each "%s" is filled in turn with
+// the number of matches, "es" unless that is 1, the output file's name, how
+// many records it holds, and "s" unless that is 1.
+inline constexpr const char* MATCHES_SAVED_NEW_NOTICE = "%s match%s saved in the new file %s (%s record%s)";
+inline constexpr const char* MATCHES_APPENDED_NOTICE = "%s match%s appended to %s (%s record%s)";
+inline constexpr const char* MATCHES_OVERWROTE_NOTICE = "%s match%s written over %s (%s record%s)";
 // The record's number and the file's name.
 inline constexpr const char* ALREADY_SAVED_NOTICE = "Record %s was just saved to %s: not saved again";
 

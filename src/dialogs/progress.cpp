@@ -2,6 +2,7 @@
 // conversion's count of records.
 #include "dialogs/progress.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,28 @@ void show_convert_count(TextScreen& screen, std::int64_t records) { show_count(s
 void draw_convert_window(TextScreen& screen, std::int64_t records) {
     draw_window(screen, place_window(screen, PROGRESS_WINDOW));
     show_convert_count(screen, records);
+}
+
+LateProgress::LateProgress(Platform& p, std::int32_t after_ms, std::int64_t all)
+    : platform(p), bar(p.screen()), total(std::max<std::int64_t>(all, 1)), due_ms(p.clock_ms() + after_ms) {}
+
+LateProgress::~LateProgress() {
+    if (shown) restore_rect(platform.screen(), bar.cover(), under_bar);
+}
+
+void LateProgress::tick() {
+    if (!shown && platform.clock_ms() - due_ms >= 0) {
+        save_rect(platform.screen(), bar.cover(), under_bar);
+        bar.draw();
+        shown = true;
+    }
+    if (shown) bar.fill_to(static_cast<int>(std::min(done, total) * PROGRESS_CELLS / total));
+}
+
+void LateProgress::redraw() {
+    if (!shown) return;
+    save_rect(platform.screen(), bar.cover(), under_bar);
+    bar.redraw();
 }
 
 }  // namespace vellumin

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "dialogs/dialogs.h"
+#include "platform/platform.h"
+
 #include "platform/text_screen.h"
 #include "screen/layout.h"
 
@@ -30,6 +33,30 @@ struct ProgressBar {
 
     TextScreen& screen;
     int cells_filled = 0;
+};
+
+// The progress window of work that may run long: shown once the work has run
+// after_ms, its bar filled as done grows towards total, and what it covered put
+// back when it goes. The work and the keys stay the caller's.
+struct LateProgress {
+    LateProgress(Platform& p, std::int32_t after_ms, std::int64_t all);
+    ~LateProgress();
+    LateProgress(const LateProgress&) = delete;
+    LateProgress& operator=(const LateProgress&) = delete;
+
+    // Shows the window once it is due and fills the bar to done.
+    void tick();
+    // A new size of the screen while the window shows: after the screen below, the
+    // window saves what it covers in its new place and stands there as it was.
+    void redraw();
+
+    Platform& platform;
+    ProgressBar bar;
+    std::int64_t total;  // at least 1
+    std::int32_t due_ms;
+    std::int64_t done = 0;
+    bool shown = false;
+    SavedRect under_bar;
 };
 
 // The copy window: the window drawn with the count, and the count alone

@@ -215,6 +215,38 @@ TEST_F(SafeSaving, FailedFirstSaveLeavesNoFileBehind) {
     EXPECT_EQ(entries(dir()), std::set<std::string>{"in.mrc"});
 }
 
+// A save of the filter's matches that the disk cannot hold leaves no new
+// out.mrc, and an existing one, appended to, as it was; nothing is left beside.
+TEST_F(SafeSaving, FailedSaveOfTheMatchesLeavesOutMrcAsItWas) {
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "appended to out.mrc" : "a new out.mrc");
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        fs::remove(dir() / "out.mrc");
+        write_file("in.mrc", records(1, 40));
+        if (existing) write_file("out.mrc", record_n(99));
+        platform.press(HP::F3);
+        for (char c : std::string("001:rec")) platform.press(HP::character(c));
+        platform.press(HP::ENTER);
+        platform.press(HP::F2);
+        platform.press(HP::ENTER);                // All matches
+        if (existing) platform.press(HP::ENTER);  // Append
+        FileSizeLimit disk(static_cast<std::int64_t>(record_n(99).size()) + 100);
+        ASSERT_TRUE(disk.active());
+        EXPECT_EQ(run_on("in.mrc"), 0);
+        disk.lift();
+        bool told = false;
+        for (std::size_t i = 0; i < waits(); ++i) told = told || message_on(screen_at(i), WRITE_FAILED) == WRITE_FAILED;
+        EXPECT_TRUE(told);
+        if (existing) {
+            EXPECT_EQ(read_file("out.mrc"), record_n(99));
+            EXPECT_EQ(entries(dir()), (std::set<std::string>{"in.mrc", "out.mrc"}));
+        } else {
+            EXPECT_EQ(entries(dir()), std::set<std::string>{"in.mrc"});
+        }
+    }
+}
+
 // Overwriting keeps the file's permissions and a link leading to it.
 TEST_F(SafeSaving, OverwriteThroughALinkReplacesTheFileBehindIt) {
     write_file("in.mrc", records(1, 2));
