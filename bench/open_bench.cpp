@@ -600,8 +600,8 @@ int find_once(const std::string& path, const std::string& kind, const std::strin
 }
 
 int finders(const std::string& path, const std::string& label, int rounds) {
-    std::printf("finders on %s, %d cores; the time of one pass over every record, in process, next to cat:\n",
-                label.c_str(), static_cast<int>(std::thread::hardware_concurrency()));
+    std::printf("finders on %s, %d CPUs; the time of one pass over every record, in process, next to cat:\n",
+                label.c_str(), usable_cpus());
     for (const FinderCase& c : FINDER_CASES) {
         const std::vector<std::string> cat_args = {CAT_PROGRAM, path};
         const std::vector<std::string> find_args = {self_path(), "find", path, c.kind, c.charset};

@@ -15,6 +15,11 @@
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
 #     expression, every record) on the 1 GiB file next to cat, and --count next
 #     to grep -c -F, each with the ratio and the peak RSS;
+#   - the search under each of the ten conversions and F6, next to cat, each with
+#     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
+#     them, one subfield in 20 holding MARC-8 escapes), the shape on which the
+#     search under MARC-8 and Auto decodes the most; and on the 1 GiB file under
+#     `taskset -c 0`, `-c 0,1` and `-c 0-3`, cat under the same taskset;
 #   - on the file of 5 million records, the time of End, Home and a jump to the
 #     middle record, with the index_step of the scan ($REPEATS loads each, default 50);
 #   - first of all, the median time of a Fields view redraw of the longest record
@@ -27,7 +32,7 @@
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
 #     those of the whole screen. `bench/run.sh screen` runs these two alone,
 #     `bench/run.sh batch` the batch runs alone.
-# Needs about 2.7 GB of disk in $BENCH_DIR and as much free memory for the page cache.
+# Needs about 3.8 GB of disk in $BENCH_DIR and as much free memory for the page cache.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,6 +46,7 @@ small_records=5000000
 large="$bench_dir/large-1GiB-v1.mrc"
 small="$bench_dir/small-5M-v1.mrc"
 tiny="$bench_dir/tiny-1GiB-v1.mrc"
+huge="$bench_dir/huge-1GiB-v1.mrc"
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -71,6 +77,7 @@ if [ ! -s "$large" ] || [ ! -s "$large.count" ]; then "$bin" make-large "$large"
 if [ "$only" != batch ]; then
     if [ ! -s "$small" ] || [ ! -s "$small.count" ]; then "$bin" make-small "$small" "$small_records"; fi
     if [ ! -s "$tiny" ] || [ ! -s "$tiny.count" ]; then "$bin" make-tiny "$tiny" "$large_bytes"; fi
+    if [ ! -s "$huge" ] || [ ! -s "$huge.count" ]; then "$bin" make-huge "$huge" "$large_bytes"; fi
     echo "files: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records;" \
          "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
     cat "$small" "$tiny" >/dev/null  # warm the page cache
@@ -91,6 +98,12 @@ if [ "$only" != batch ]; then
     done
     "$bin" jumps "$small" "5M records" "$repeats"
     "$bin" finders "$large" 1GiB "$rounds"
+    for cpus in 0 0,1 0-3; do
+        taskset -c "$cpus" "$bin" finders "$large" "1GiB, taskset -c $cpus" "$rounds"
+    done
+    # Records of 87 KB, one subfield in 20 holding MARC-8 escapes.
+    cat "$huge" >/dev/null
+    "$bin" finders "$huge" "1GiB of 87 KB records" "$rounds"
     # A peer: grep over the same file (it holds no line breaks, so grep reads it as one line).
     grep_out="$(mktemp)"
     /usr/bin/time -f "%e %M" -o "$grep_out" grep -c -F "qzxjvk absent" "$large" >/dev/null || true
