@@ -303,6 +303,7 @@ TEST_F(SmallestScreen, EveryWindowStandsWholeAboveTheBar) {
         {"record number entry", after("books.mrc", {HP::F5})},
         {"a number out of range, over the entry", after("books.mrc", {HP::F5, nine, nine, HP::ENTER})},
         {"search text", after("books.mrc", {HP::F7})},
+        {"filter query", after("books.mrc", {HP::F3})},
         {"viewer selection", after("books.mrc", {HP::F8})},
         {"overwrite prompt", after("books.mrc", {HP::F2})},
         {"details", after("books.mrc", {d})},
