@@ -157,10 +157,17 @@ std::string with_details_hint(const std::string& reason, std::size_t room) {
 }
 
 // A count with its thousands grouped: "548,700".
+// Built by appending: g++ 12 at -O2 takes inserts into the string for an
+// overlapping copy and warns (-Wrestrict), which fails the release build.
 std::string grouped(std::int64_t number) {
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(number);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        out += digits[i];
+        const std::size_t after = digits.size() - i - 1;
+        if (digits[i] >= '0' && digits[i] <= '9' && after > 0 && after % 3 == 0) out += ',';
+    }
+    return out;
 }
 
 // The record counter: "     7 / 120", or while the filter is on the match
