@@ -40,11 +40,6 @@ struct ExportTally {
     bool read_failed = false;
 };
 
-// The filter's records. The filter (F3) is not part of the viewer yet: these
-// are its two questions, answered for a run without one.
-std::int64_t filter_record_count(const Session&) { return -1; }
-bool for_each_filter_record(const Session&, const std::function<bool(std::int64_t)>&) { return true; }
-
 std::string utf8_text(const std::u32string& text) {
     std::string utf8;
     for (char32_t c : text) utf8 += utf8_of(c);
@@ -185,7 +180,7 @@ bool export_chosen(Session& session, const ExportChoice& choice, RecordExport& r
         sound = records.take_record(session.record_no);
         break;
     case ExportScope::Filtered:
-        for_each_filter_record(session, [&](std::int64_t n) { return sound = records.take_record(n); });
+        for_each_filtered_record(session, [&](std::int64_t n) { return sound = records.take_record(n); });
         break;
     case ExportScope::WholeFile:
         sound = export_whole_file(session, records, tally);
@@ -225,7 +220,7 @@ void export_records(Session& session) {
     ExportChoice choice;
     choice.format = session.export_format;
     choice.file_name = session.export_name;
-    if (!ask_export(platform, choice, filter_record_count(session))) return;
+    if (!ask_export(platform, choice, filtered_record_count(session))) return;
     session.export_format = choice.format;
     session.export_name = choice.file_name;
     const std::string name = utf8_text(choice.file_name);

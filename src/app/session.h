@@ -155,6 +155,10 @@ struct Session {
 // Whether a filter is on, and its records in file order: visit is called with
 // each record number until it returns false (the walk then gives false).
 inline bool filter_on(const Session& session) { return session.filter.on; }
+// How many records the filter holds; -1 while it is off.
+inline std::int64_t filtered_record_count(const Session& session) {
+    return session.filter.on ? session.filter.matches.count : -1;
+}
 inline bool for_each_filtered_record(const Session& session, const std::function<bool(std::int64_t)>& visit) {
     return for_each_member(session.filter.matches, visit);
 }

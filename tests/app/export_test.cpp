@@ -132,6 +132,22 @@ TEST_F(Exporting, IsoAsItStandsCopiesEveryRecordByteForByte) {
     EXPECT_EQ(message_on(screen_at(waits() - 2), "3 records written to all.mrc"), "3 records written to all.mrc");
 }
 
+TEST_F(Exporting, TheFiltersRecordsInFileOrder) {
+    platform.press(HP::F3);
+    platform.press_text("001:rec");  // every sound record: 1 and 3
+    platform.press(HP::ENTER);
+    platform.press(HP::F9);
+    platform.press(HP::DOWN);  // the filter's records
+    platform.press(HP::TAB);
+    platform.press(HP::TAB);
+    platform.press_text("f.mrc");
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    EXPECT_EQ(read_file("f.mrc"), record_n(1) + record_n(3));
+    EXPECT_EQ(message_on(screen_at(waits() - 2), "2 records written to f.mrc"), "2 records written to f.mrc");
+}
+
 TEST_F(Exporting, TheRecordShownAlone) {
     platform.press(HP::END);
     export_keys(false, MARCXML);
