@@ -20,8 +20,10 @@
 // memchr on its rarest character where that has few bytes, otherwise with a
 // Shift-And pass. A text without such a run decodes every record.
 //
-// A query (screen/query.h) has no prefilter: each sound record is parsed and
-// the query evaluated on it, its texts decoded as above.
+// A query (screen/query.h) is evaluated on each sound record's image where it
+// lies, reading only the fields its tests name; a record is parsed only when
+// a text that is not printable ASCII needs Auto's pick, or for the rare image
+// whose list the length limit would cut short.
 #include <cstring>
 
 #include "app/record_finder.h"
@@ -254,35 +256,47 @@ bool shows_as_ascii(std::string_view text) {
     return true;
 }
 
-// One worker's query: its own record to parse into and its buffers.
+// One worker's query: the record image read in place, and a record to parse
+// it into only when a text needs Auto's pick or the image is one the list
+// would cut short.
 struct RecordQuery {
     const MarcRecord& separators;
     std::unique_ptr<MarcRecord> record;
     ViewerCharset charset;
     const Query& query;
     std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
+    bool ascii_as_is = false;        // of the conversion in force (Auto: of each it picks for such a text)
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
 
     int test(const std::uint8_t* bytes, std::int64_t available) {
         const std::int32_t length = image_length(bytes, available);
         if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
         MarcRecord& r = *record;
-        parse_image(r, image_capacity, separators, bytes, length);
-        // Auto's pick costs a look at the whole record: it is made when a text
-        // needs it, which a query of tags and positions, or of texts in
+        bool parsed = false;
+        // Auto's pick costs a look at the whole parsed record: it is made when
+        // a text needs it, which a query of tags and positions, or of texts in
         // printable ASCII, never does.
         ViewerCharset in_force = charset;
-        const QueryDecoder decode = [&in_force, &r](std::string_view text, DecodedText& out) {
+        const QueryDecoder decode = [&](std::string_view text, DecodedText& out) {
             if (in_force == ViewerCharset::Auto) {
                 if (shows_as_ascii(text)) {
                     decode_for_display(text, ViewerCharset::Unicode, out);
                     return;
                 }
+                if (!parsed) {
+                    parse_image(r, image_capacity, separators, bytes, length);
+                    parsed = true;
+                }
                 in_force = decide_auto_charset(r);
             }
             decode_for_display(text, in_force, out);
         };
-        return query_matches(query, r, decode, *scratch) ? TEST_MATCH : 0;
+        const ImageMatch answer = query_matches_image(query, separators, bytes, static_cast<std::size_t>(length),
+                                                      decode, *scratch, ascii_as_is);
+        if (answer != ImageMatch::Unread) return answer == ImageMatch::Yes ? TEST_MATCH : 0;
+        if (!parsed) parse_image(r, image_capacity, separators, bytes, length);
+        parsed = true;
+        return query_matches(query, r, decode, *scratch, ascii_as_is) ? TEST_MATCH : 0;
     }
 };
 
@@ -293,7 +307,8 @@ RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, 
     auto held = std::make_shared<const Query>(query);
     return [&separators, charset, held]() -> RecordTest {
         auto search = std::make_shared<RecordQuery>(
-            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(), 0});
+            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(),
+                        printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), 0});
         return [search, held](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };

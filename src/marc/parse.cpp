@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "marc/field_pieces.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/record_internal.h"
@@ -22,8 +23,6 @@ namespace {
 using namespace iso2709;
 
 inline constexpr std::uint8_t BLANK = 0x20;
-inline constexpr std::uint8_t NO_CODE = 0x00;  // key without a fourth character
-inline constexpr std::uint8_t EMBEDDED_FIELDS_CODE = '1';  // UNIMARC/RUSMARC linking subfield
 inline constexpr const char* LEADER_KEY = "ldr";
 
 bool is_letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -135,18 +134,7 @@ FieldNode* link_counted(MarcRecord& record, FieldNode* after, std::unique_ptr<Fi
     return added;
 }
 
-// Length of a piece as the zero-terminated text it would be: up to its first zero byte.
-std::size_t text_length(const std::uint8_t* bytes, std::size_t count) {
-    const void* zero = std::memchr(bytes, 0, count);
-    return zero == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
-}
-
-// One piece of a field: its code (a blank for the field's head) and its text.
-struct Piece {
-    std::uint8_t code;
-    const char* text;
-    std::size_t length;
-};
+using Piece = FieldPiece;
 
 // Tags compared as numbers: the three bytes, most significant first.
 std::uint32_t tag_key(const char* tag) {
@@ -242,52 +230,16 @@ private:
 };
 
 struct FieldWalk {
-    MarcRecord& record;
-    const std::uint8_t* raw;
-    std::size_t size;
-    bool embedded_formats;
+    const ImageReading image;
     std::vector<Piece> pieces;
 
-    void add_piece(std::uint8_t key_code, std::size_t from, std::size_t to, bool before_delimiter) {
-        const std::size_t count = from < to ? to - from : 0;
-        const std::size_t length = count > 0 ? text_length(raw + from, count) : 0;
-        const std::uint8_t code = key_code == NO_CODE ? BLANK : key_code;
-        if (before_delimiter && length == 0 && key_code == NO_CODE) {
-            pieces.push_back({code, BLANK_INDICATORS, std::strlen(BLANK_INDICATORS)});
-        } else {
-            pieces.push_back({code, reinterpret_cast<const char*>(raw + from), length});
-        }
-    }
-
-    // The index of the first byte equal to value in [from, to), or to.
-    std::size_t find(std::uint8_t value, std::size_t from, std::size_t to) const {
-        if (from >= to) return to;
-        const void* hit = std::memchr(raw + from, value, to - from);
-        return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - raw);
-    }
-
     // The pieces of one field from index start to its first field terminator.
-    // The walk never passes the end of the image: a field that reaches it ends there.
     const std::vector<Piece>& walk(std::size_t start) {
         pieces.clear();
-        const std::uint8_t terminator = record.field_terminator;
-        const std::size_t end = find(terminator, std::min(start, size), size);
-        std::uint8_t key_code = NO_CODE;
-        std::size_t piece = start;
-        // After an embedded-fields code the rest of the field is one piece.
-        bool embedded = false;
-        while (!embedded) {
-            const std::size_t at = find(record.subfield_delimiter, piece, end);
-            if (at >= end) break;
-            add_piece(key_code, piece, at, true);
-            // A delimiter with no code before the terminator (or the image end)
-            // opens no subfield: the field ends with the piece in front of it.
-            if (at + 1 >= size || raw[at + 1] == terminator) return pieces;
-            key_code = raw[at + 1];
-            if (key_code == EMBEDDED_FIELDS_CODE && embedded_formats) embedded = true;
-            piece = at + 2;
-        }
-        add_piece(key_code, piece, end, false);
+        walk_field_pieces(image, start, [this](const FieldPiece& piece) {
+            pieces.push_back(piece);
+            return true;
+        });
         return pieces;
     }
 };
@@ -360,30 +312,20 @@ void parse_record(MarcRecord& record) {
     leader[leader_bytes] = '\0';
     add_node(record, LEADER_KEY, leader);
 
-    const std::size_t base =
-        size >= BASE_OFFSET + NUMBER_DIGITS ? decimal_value_capped(raw + BASE_OFFSET, NUMBER_DIGITS) : 0;
-
-    // Directory entries: the bytes from 24 up to the first field terminator.
-    std::size_t directory = 0;
-    if (size > static_cast<std::size_t>(LEADER_LENGTH)) {
-        const std::uint8_t* from = raw + LEADER_LENGTH;
-        const void* end = std::memchr(from, record.field_terminator, size - LEADER_LENGTH);
-        directory = end == nullptr ? size - LEADER_LENGTH
-                                   : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - from);
-    }
-    const std::size_t entries = directory / DIRECTORY_ENTRY_LENGTH;
+    const ImageReading image{raw, size, record.field_terminator, record.subfield_delimiter,
+                             record.format == MarcFormat::Unimarc || record.format == MarcFormat::Rusmarc};
+    const std::size_t base = image.base_address();
+    const std::size_t entries = image.entry_count();
 
     record.record_length = EMPTY_RECORD_LENGTH;
-    FieldWalk walk{record, raw, size,
-                   record.format == MarcFormat::Unimarc || record.format == MarcFormat::Rusmarc, {}};
+    FieldWalk walk{image, {}};
     try {
         ListMaker list(record);
         for (std::size_t e = 0; e < entries; ++e) {
-            const std::uint8_t* entry = raw + LEADER_LENGTH + e * DIRECTORY_ENTRY_LENGTH;
+            const std::uint8_t* entry = image.entry(e);
             char tag[4] = {static_cast<char>(entry[0]), static_cast<char>(entry[1]),
                            static_cast<char>(entry[2]), '\0'};
-            const std::size_t start = decimal_value_capped(entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
-            list.add_field(tag, walk.walk(base + start));
+            list.add_field(tag, walk.walk(image.field_start(base, e)));
         }
     } catch (const std::bad_alloc&) {
         // No memory for the parse's own lists: the fields linked so far stay.

@@ -110,4 +110,17 @@ void utf8_to_cp866(const char* source, char* dest) {
     *out = '\0';
 }
 
+bool printable_ascii_shows_as_is(ViewerCharset charset) {
+    if (charset == ViewerCharset::Auto) return false;
+    std::string printable;
+    for (char c = 0x20; c <= 0x7E; ++c) printable += c;
+    DecodedText decoded;
+    decode_for_display(printable, charset, decoded);
+    if (decoded.size() != printable.size()) return false;
+    for (std::size_t i = 0; i < printable.size(); ++i) {
+        if (decoded[i].code_point != static_cast<char32_t>(printable[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace vellumin

@@ -81,6 +81,9 @@ using DecodedText = std::vector<DecodedChar>;
 // like DOS, as the old conversions always did.
 void decode_for_display(std::string_view text, ViewerCharset charset, DecodedText& out);
 DecodedText decode_for_display(std::string_view text, ViewerCharset charset);
+// Whether decode_for_display shows a text of printable ASCII (0x20-0x7E) only
+// as those characters under a conversion (false for Auto, which picks one).
+bool printable_ascii_shows_as_is(ViewerCharset charset);
 
 // How a subfield code shows under a conversion, in the one cell it has: its
 // character and the marks over it. A code below 0x80 is its code page 866

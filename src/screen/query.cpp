@@ -1,6 +1,9 @@
 // The query language of screen/query.h: a recursive descent parser that keeps
 // the position of every piece, a tree in one vector, and an evaluator that
-// walks a record's list once per test.
+// reads, once per test, either a record's list or its image straight from the
+// bytes (marc/field_pieces.h), looking only at the fields of the test's tag. A
+// text of printable ASCII, which every conversion shows as itself, is compared
+// from its bytes; any other is decoded, and only when a test compares it.
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "screen/query.h"
 
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "marc/field_pieces.h"
 #include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "platform/cp866.h"
@@ -41,6 +45,8 @@ struct Test {
     Compare compare = Compare::Exists;
     bool keep_marks = false;
     std::u32string value;  // folded as the compare folds the texts
+    bool value_ascii = false;  // value holds only ASCII characters, which ascii_value holds as bytes
+    std::string ascii_value;
     pcre2_code* regex = nullptr;
 };
 
@@ -80,6 +86,8 @@ struct QueryScratch {
     DecodedText decoded;
     std::u32string shown;
     std::u32string folded;
+    std::string lowered;                // a text of printable ASCII in lower case
+    char leader[LEADER_LENGTH] = {};    // an image's leader as the parse keeps it
 };
 
 std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch() {
@@ -303,6 +311,11 @@ private:
         if (!value(raw)) return false;
         if (test.compare != Compare::Regex) {
             test.value = test.keep_marks ? fold_query(raw) : fold_without_marks(fold_query(raw));
+            test.value_ascii = true;
+            for (const char32_t c : test.value) {
+                if (c >= 0x80) test.value_ascii = false;
+            }
+            if (test.value_ascii) test.ascii_value.assign(test.value.begin(), test.value.end());
             return true;
         }
         int code = 0;
@@ -365,11 +378,44 @@ bool tag_fits(const Place& place, const char* tag) {
     return true;
 }
 
-// Evaluates the tests of one query on one record.
+// Whether every conversion shows the bytes as themselves: printable ASCII only.
+bool printable_ascii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+// Whether a list built from the image could lose a node to add_node's length
+// limit. Each field's pieces add at most its bytes, the blank indicators put
+// in for an empty head, and a head's overhead for each piece (a blank or zero
+// code makes a subfield a head); its bytes are fewer than the length its entry
+// gives (when that is not 0), which the check found ended by a field terminator.
+bool list_may_be_cut(const ImageReading& image) {
+    std::size_t most = EMPTY_RECORD_LENGTH;
+    const std::size_t base = image.base_address();
+    const std::size_t entries = image.entry_count();
+    for (std::size_t e = 0; e < entries; ++e) {
+        std::size_t length =
+            decimal_value_capped(image.entry(e) + iso2709::ENTRY_LENGTH_OFFSET, iso2709::ENTRY_LENGTH_DIGITS);
+        // An entry of length 0 is checked by the terminator before its start:
+        // its field runs to the next terminator, which may be anywhere.
+        if (length == 0) length = image.size - std::min(image.size, image.field_start(base, e));
+        most += length + 2 + iso2709::HEAD_OVERHEAD * (length / 2 + 1);
+        if (most > MAX_IMAGE_LENGTH) return true;
+    }
+    return false;
+}
+
+constexpr const char* LEADER_TAG = "ldr";  // the parse's key for the leader; a field of this tag is no field here
+
+// Evaluates the tests of one query on one record: its list, or its image.
 struct Evaluation {
     const CompiledQuery& query;
-    const MarcRecord& record;
+    const MarcRecord* record;    // the list read, or none
+    const ImageReading* image;   // the image read when there is no list
     const QueryDecoder& decode;
+    bool ascii_as_is;            // the decoder shows printable ASCII as itself
     QueryScratch& scratch;
 
     bool text_passes(const Test& test, const std::u32string& shown) {
@@ -395,6 +441,22 @@ struct Evaluation {
         return false;
     }
 
+    // A text of printable ASCII, shown as its bytes: folding makes ASCII
+    // letters lower case and leaves every other character as it is.
+    bool ascii_passes(const Test& test, std::string_view bytes) {
+        if (test.compare == Compare::Regex) {
+            scratch.shown.assign(bytes.begin(), bytes.end());
+            return text_passes(test, scratch.shown);
+        }
+        if (!test.value_ascii) return false;
+        scratch.lowered.assign(bytes);
+        for (char& c : scratch.lowered) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (test.compare == Compare::Equals) return scratch.lowered == test.ascii_value;
+        return scratch.lowered.find(test.ascii_value) != std::string::npos;
+    }
+
     // One stored text, cut to the range and decoded.
     bool bytes_pass(const Test& test, std::string_view bytes) {
         if (test.place.ranged) {
@@ -402,32 +464,38 @@ struct Evaluation {
             bytes = bytes.substr(test.place.from, test.place.to - test.place.from + 1);
         }
         if (test.compare == Compare::Exists) return true;
+        if (ascii_as_is && printable_ascii(bytes)) return ascii_passes(test, bytes);
         decode(bytes, scratch.decoded);
         scratch.shown.clear();
         for (const DecodedChar& c : scratch.decoded) scratch.shown += c.code_point;
         return text_passes(test, scratch.shown);
     }
 
-    bool passes(const Test& test) {
+    bool indicator_passes(const Test& test, std::string_view head) {
+        const int indicator = test.place.indicator;
+        if (head.size() < static_cast<std::size_t>(indicator)) return false;
+        if (test.compare == Compare::Exists) return true;
+        const auto byte = static_cast<std::uint8_t>(head[indicator - 1]);
+        scratch.shown.assign(1, cp866_glyph(byte));
+        return text_passes(test, scratch.shown);
+    }
+
+    bool list_passes(const Test& test) {
         const Place& place = test.place;
         if (place.leader) {
-            for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-                if (std::strncmp(node->tag, "ldr", 3) == 0) return bytes_pass(test, node->text);
+            for (const FieldNode* node = record->first.get(); node != nullptr; node = node->next.get()) {
+                if (std::strncmp(node->tag, LEADER_TAG, 3) == 0) return bytes_pass(test, node->text);
             }
-            return bytes_pass(test, std::string_view(record.leader, ::strnlen(record.leader, LEADER_LENGTH)));
+            return bytes_pass(test, std::string_view(record->leader, ::strnlen(record->leader, LEADER_LENGTH)));
         }
         // Over the fields as the view shows them; a list that starts with a
         // subfield (no head of its own) and the leader's node are no fields here.
-        const bool found = !walk_field_texts(record, [&](const FieldText& piece) {
-            if (piece.head.code != FIELD_HEAD_CODE || std::strncmp(piece.head.tag, "ldr", 3) == 0) return true;
+        const bool found = !walk_field_texts(*record, [&](const FieldText& piece) {
+            if (piece.head.code != FIELD_HEAD_CODE || std::strncmp(piece.head.tag, LEADER_TAG, 3) == 0) return true;
             if (!tag_fits(place, piece.head.tag)) return true;
             if (place.indicator > 0) {
                 if (piece.whole_field() || piece.subfield != 0) return true;
-                if (piece.head.text.size() < static_cast<std::size_t>(place.indicator)) return true;
-                if (test.compare == Compare::Exists) return false;
-                const auto byte = static_cast<std::uint8_t>(piece.head.text[place.indicator - 1]);
-                scratch.shown.assign(1, cp866_glyph(byte));
-                return !text_passes(test, scratch.shown);
+                return !indicator_passes(test, piece.head.text);
             }
             if (piece.whole_field()) return !(place.codes.empty() && bytes_pass(test, piece.text()));
             if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.node.code)) == std::string::npos) {
@@ -435,8 +503,67 @@ struct Evaluation {
             }
             return !bytes_pass(test, piece.text());
         });
-        if (found) return true;
+        return found;
+    }
+
+    // The same as list_passes, over the pieces of the image's fields of the
+    // tag: a head and the subfield pieces after it are one field, shown whole
+    // when no subfield follows. Fields of one tag stand in the list in
+    // directory order, as they do here.
+    bool image_passes(const Test& test) {
+        const Place& place = test.place;
+        const std::size_t base = image->base_address();
+        const std::size_t entries = image->entry_count();
+        if (place.leader) {
+            for (std::size_t e = 0; e < entries; ++e) {
+                if (std::memcmp(image->entry(e), LEADER_TAG, 3) != 0) continue;
+                bool passed = false;
+                walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& head) {
+                    passed = bytes_pass(test, std::string_view(head.text, head.length));
+                    return false;
+                });
+                return passed;
+            }
+            // The leader ends at its first zero byte; blanks fill it to its length.
+            const std::size_t kept = piece_text_length(image->raw, std::min<std::size_t>(image->size, LEADER_LENGTH));
+            std::memset(scratch.leader, ' ', LEADER_LENGTH);
+            std::memcpy(scratch.leader, image->raw, kept);
+            return bytes_pass(test, std::string_view(scratch.leader, LEADER_LENGTH));
+        }
+        for (std::size_t e = 0; e < entries; ++e) {
+            const char* tag = reinterpret_cast<const char*>(image->entry(e));
+            if (std::memcmp(tag, LEADER_TAG, 3) == 0 || !tag_fits(place, tag)) continue;
+            std::string_view head;
+            bool open = false;   // a head is read and no subfield yet follows it
+            bool found = false;
+            walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
+                const std::string_view text(piece.text, piece.length);
+                if (piece.code == PIECE_HEAD_CODE) {
+                    if (open && whole_field_passes(test, head)) return !(found = true);
+                    head = text;
+                    open = true;
+                    return true;
+                }
+                const bool first = open;
+                open = false;
+                if (place.indicator > 0) {
+                    if (first && indicator_passes(test, head)) found = true;
+                    return !found;
+                }
+                if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.code)) == std::string::npos) {
+                    return true;
+                }
+                found = bytes_pass(test, text);
+                return !found;
+            });
+            if (!found && open) found = whole_field_passes(test, head);
+            if (found) return true;
+        }
         return false;
+    }
+
+    bool whole_field_passes(const Test& test, std::string_view text) {
+        return test.place.indicator == 0 && test.place.codes.empty() && bytes_pass(test, text);
     }
 
     bool holds(std::size_t index) {
@@ -445,7 +572,7 @@ struct Evaluation {
         case NodeKind::And: return holds(node.left) && holds(node.right);
         case NodeKind::Or: return holds(node.left) || holds(node.right);
         case NodeKind::Not: return !holds(node.left);
-        case NodeKind::Test: return passes(node.test);
+        case NodeKind::Test: return record != nullptr ? list_passes(node.test) : image_passes(node.test);
         }
         return false;
     }
@@ -531,12 +658,25 @@ std::u32string query_mark_text(const Query& query) {
     return {};
 }
 
-bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch) {
+bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch,
+                   bool ascii_as_is) {
     if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return false;
     // A compiled query without a match context would run a regular expression without limits.
     if (query.compiled->match_context == nullptr) return false;
-    Evaluation evaluation{*query.compiled, record, decode, scratch};
+    Evaluation evaluation{*query.compiled, &record, nullptr, decode, ascii_as_is, scratch};
     return evaluation.holds(query.compiled->root);
+}
+
+ImageMatch query_matches_image(const Query& query, const MarcRecord& separators, const std::uint8_t* bytes,
+                               std::size_t length, const QueryDecoder& decode, QueryScratch& scratch,
+                               bool ascii_as_is) {
+    if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return ImageMatch::No;
+    if (query.compiled->match_context == nullptr) return ImageMatch::No;
+    const ImageReading image{bytes, length, separators.field_terminator, separators.subfield_delimiter,
+                             separators.format == MarcFormat::Unimarc || separators.format == MarcFormat::Rusmarc};
+    if (list_may_be_cut(image)) return ImageMatch::Unread;
+    Evaluation evaluation{*query.compiled, nullptr, &image, decode, ascii_as_is, scratch};
+    return evaluation.holds(query.compiled->root) ? ImageMatch::Yes : ImageMatch::No;
 }
 
 }  // namespace vellumin

@@ -88,7 +88,21 @@ std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch();
 
 // Whether a parsed record matches an Expression (false for any other kind).
 // A regular expression that runs past its match limit counts as no match.
-bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch);
+// ascii_as_is: decode shows a text of printable ASCII as its own characters,
+// so such texts are compared without it.
+bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch,
+                   bool ascii_as_is = false);
+
+// The same answer for the image of a record that passes check_image, read as
+// parse_record reads it (the separators and flavour are those of separators),
+// without building the list: only the fields of a test's tag are read, and a
+// text only when it is compared. Unread for an image whose list add_node's
+// length limit could cut short (only one of some 13 KB or more can give such a
+// list): parse it and ask query_matches.
+enum class ImageMatch { No, Yes, Unread };
+ImageMatch query_matches_image(const Query& query, const MarcRecord& separators, const std::uint8_t* bytes,
+                               std::size_t length, const QueryDecoder& decode, QueryScratch& scratch,
+                               bool ascii_as_is = false);
 
 // The text to mark in a record a query found, folded as a plain search text
 // is: a query of one test, that a tag is there (its tag) or that a text
