@@ -31,8 +31,11 @@
 #     record at 80 x 25 and 300 x 100 in microseconds, and the bytes the terminal
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
 #     those of the whole screen. `bench/run.sh screen` runs these two alone,
-#     `bench/run.sh batch` the batch runs alone.
-# Needs about 3.8 GB of disk in $BENCH_DIR and as much free memory for the page cache.
+#     `bench/run.sh batch` the batch runs alone;
+#   - last, the open of a MARCXML file of 256 MiB of records next to
+#     yaz-marcdump -i marcxml -o marc on it, with the ratio and the peak RSS.
+# Needs about 4.2 GB of disk in $BENCH_DIR and as much free memory for the page
+# cache, and 256 MiB in $TMPDIR for the copy of the MARCXML file's records.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -166,3 +169,21 @@ side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk ab
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
     "$viewer" --count --find '245$a:lantern' "$large"
+
+# Opening MARCXML: records of the large file's kind, 256 MiB of them, written by
+# yaz-marcdump -o marcxml (about 390 MB), opened by the viewer (each record
+# turned into ISO 2709 in the temporary copy, then the scan, record 1 shown,
+# F10) next to yaz-marcdump -i marcxml -o marc reading the same file into
+# ISO 2709; both stream the XML, so the peak RSS stays that of a record.
+if [ "$only" != batch ]; then
+    xml="$bench_dir/xml-256MiB-v1.xml"
+    if [ ! -s "$xml" ]; then
+        "$bin" make-large "$xml.mrc" $((256 * 1024 * 1024)) >/dev/null
+        yaz-marcdump -o marcxml "$xml.mrc" >"$xml"
+        rm -f "$xml.mrc" "$xml.mrc.count"
+    fi
+    echo "MARCXML: $(stat -c '%n %s bytes' "$xml"), warm:"
+    cat "$xml" >/dev/null
+    side_by_side "open of the MARCXML file" "yaz-marcdump -i marcxml" yaz-marcdump -i marcxml -o marc "$xml" -- \
+        "$bin" open "$xml"
+fi
