@@ -71,7 +71,7 @@ std::string changed_cells(const TextScreen& before, const TextScreen& after) {
     for (int r = 1; r <= after.rows; ++r) {
         for (int c = 1; c <= after.columns; ++c) {
             if (!(cell_at(before, r, c) == cell_at(after, r, c))) {
-                char cell[16];
+                char cell[32];
                 std::snprintf(cell, sizeof cell, "%s%d,%d", out.empty() ? "" : " ", r, c);
                 out += cell;
             }
