@@ -33,13 +33,6 @@ struct IndicatorDef {
     std::vector<CodeLabel> codes;  // the defined values first, then the historical ones
 };
 
-struct SubfieldDef {
-    char code = 0;
-    std::string label;
-    bool repeatable = false;
-    bool historical = false;
-};
-
 // Characters start to end - 1 of a fixed field.
 struct PositionDef {
     int start = 0;
@@ -51,6 +44,16 @@ struct PositionDef {
     bool repeatable_content = false;
     int unit_length = 0;  // 0: the whole range is one code
     int length() const { return end - start; }
+};
+
+// A subfield of coded data (UNIMARC 100 $a) gives its character positions as
+// a fixed field does.
+struct SubfieldDef {
+    char code = 0;
+    std::string label;
+    bool repeatable = false;
+    bool historical = false;
+    std::vector<PositionDef> positions;  // by start; none for a subfield of text
 };
 
 // The positions one material type defines ("Books", "Maps", "Common" ...). A

@@ -76,19 +76,6 @@ std::optional<IndicatorDef> read_indicator(const Json& field, const char* name) 
     return def;
 }
 
-void read_subfields(const Json* subfields, bool historical, std::vector<SubfieldDef>& out) {
-    if (subfields == nullptr) return;
-    for (const auto& [code, value] : subfields->items()) {
-        if (code.size() != 1) continue;
-        SubfieldDef& def = out.emplace_back();
-        def.code = code[0];
-        if (value.is_object()) {
-            def.label = string_member(value, "label");
-            def.repeatable = bool_member(value, "repeatable", false);
-        }
-        def.historical = historical;
-    }
-}
 
 // "07" or "07-10": the first position and the one after the last.
 bool positions_of_key(std::string_view key, int& start, int& end) {
@@ -130,6 +117,21 @@ void read_positions(const Json* positions, std::vector<PositionDef>& out) {
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const PositionDef& a, const PositionDef& b) { return a.start < b.start; });
+}
+
+void read_subfields(const Json* subfields, bool historical, std::vector<SubfieldDef>& out) {
+    if (subfields == nullptr) return;
+    for (const auto& [code, value] : subfields->items()) {
+        if (code.size() != 1) continue;
+        SubfieldDef& def = out.emplace_back();
+        def.code = code[0];
+        if (value.is_object()) {
+            def.label = string_member(value, "label");
+            def.repeatable = bool_member(value, "repeatable", false);
+            read_positions(object_member(value, "positions"), def.positions);
+        }
+        def.historical = historical;
+    }
 }
 
 FieldDef read_field(const std::string& key, const Json& value) {
