@@ -357,6 +357,7 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Find:
     case OptionId::Count:
     case OptionId::To:
+    case OptionId::Check:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -426,6 +427,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     bool finds = false;
     bool counts = false;
     bool converts = false;
+    bool checks = false;
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
@@ -435,6 +437,23 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         finds = finds || given.option->id == OptionId::Find;
         counts = counts || given.option->id == OptionId::Count;
         converts = converts || given.option->id == OptionId::To;
+        checks = checks || given.option->id == OptionId::Check;
+    }
+    if (checks) {
+        // The viewer's other options are checked, and have no effect here.
+        std::string problem = finds || counts || converts ? told("", fill_message(messages::CHECK_ALONE, {})) : "";
+        for (std::size_t i = 0; i < command_line.given.size() && problem.empty(); ++i) {
+            if (command_line.given[i].option->id != OptionId::Check) problem = apply(command_line.given[i], invocation.settings);
+        }
+        if (problem.empty() && !command_line.has_file) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
+        if (!problem.empty()) {
+            invocation.action = Invocation::Action::Refused;
+            invocation.problem = problem;
+            return invocation;
+        }
+        invocation.action = Invocation::Action::Check;
+        invocation.file = command_line.file;
+        return invocation;
     }
     if (finds || counts || converts) {
         std::string problem = finds || !counts ? apply_batch(command_line.given, invocation)

@@ -22,7 +22,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -33,7 +33,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 11> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -46,6 +46,7 @@ inline constexpr std::array<OptionRow, 11> OPTION_TABLE = {{
      "write the records QUERY matches to standard output"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
+    {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and the damaged records of the file"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
@@ -81,18 +82,18 @@ struct BatchRequest {
 };
 
 struct Invocation {
-    enum class Action { View, Help, Version, NoFile, Refused, Find, Convert };
+    enum class Action { View, Help, Version, NoFile, Refused, Find, Convert, Check };
     Action action = Action::View;
     StartSettings settings;
-    std::string file;     // View, Find, Convert: the file named, "-" for standard input
+    std::string file;     // View, Find, Convert, Check: the file named, "-" for standard input
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
     BatchRequest batch;   // Find, Convert
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A
 // missing settings file is no problem; one that cannot be read is. -h and -V
-// are answered without reading the defaults, and so is --find, which reads the
-// command line alone. The first argument that is not an option names the
+// are answered without reading the defaults, and so are --find and --check,
+// which read the command line alone. The first argument that is not an option names the
 // file; further ones are ignored.
 Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
 

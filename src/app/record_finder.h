@@ -60,6 +60,13 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
 // must not change while the test runs.
 RecordTestMaker damaged_test(const MarcRecord& separators);
 
+// A sound image (length bytes at bytes) parsed into a worker's record r, in the
+// order separators follows, as the Fields view would parse it. The image's
+// buffer is kept from one record to the next (capacity: its size), so that
+// only a record longer than every one before takes an allocation.
+void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
+                 std::int32_t length);
+
 // Matches the sound records whose text as the Fields view shows it under
 // charset (Auto deciding per record) holds folded_query; marks the damaged ones.
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query);

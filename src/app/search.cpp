@@ -40,27 +40,6 @@ namespace {
 
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
 
-// A sound image parsed into a worker's record, in the order the record shown
-// follows, as the Fields view would parse it. The image's buffer is kept from
-// one record to the next (capacity: its size), so that only a record longer
-// than every one before takes an allocation.
-void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
-                 std::int32_t length) {
-    std::unique_ptr<std::uint8_t[]> buffer = std::move(r.raw);
-    record_clear(r);
-    r.order = separators.order;
-    const std::size_t needed = static_cast<std::size_t>(length) + 1;
-    if (!buffer || capacity < needed) {
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
-        capacity = needed;
-    }
-    r.raw = std::move(buffer);
-    std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
-    r.raw[length] = 0;
-    r.raw_size = static_cast<std::uint32_t>(length);
-    r.record_length = static_cast<std::uint32_t>(length);
-    parse_record(r);
-}
 
 bool one_byte_conversion(ViewerCharset charset) {
     return charset == ViewerCharset::Dos || charset == ViewerCharset::Win || charset == ViewerCharset::Win1251 ||
@@ -301,6 +280,24 @@ struct RecordQuery {
 };
 
 }  // namespace
+
+void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
+                 std::int32_t length) {
+    std::unique_ptr<std::uint8_t[]> buffer = std::move(r.raw);
+    record_clear(r);
+    r.order = separators.order;
+    const std::size_t needed = static_cast<std::size_t>(length) + 1;
+    if (!buffer || capacity < needed) {
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+        capacity = needed;
+    }
+    r.raw = std::move(buffer);
+    std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
+    r.raw[length] = 0;
+    r.raw_size = static_cast<std::uint32_t>(length);
+    r.record_length = static_cast<std::uint32_t>(length);
+    parse_record(r);
+}
 
 RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query) {
     if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain));

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/convert_batch.h"
+#include "app/check_batch.h"
 #include "app/find_batch.h"
 #include "app/key_table.h"
 #include "app/session.h"
@@ -47,6 +48,7 @@ constexpr const char* USAGE_HELP =
     "Usage: vellumin [OPTIONS] FILE\n"
     "       vellumin [OPTIONS] -   read the records from standard input\n"
     "       vellumin --find QUERY [--count] [--charset NAME] FILE|-\n"
+    "       vellumin --check FILE|-\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC; or MARCXML,\n"
     "MARC-in-JSON, .mrk), plain or gzip-compressed, one record at a time in a\n"
@@ -54,6 +56,10 @@ constexpr const char* USAGE_HELP =
     "With --find it shows nothing: it writes the records that match QUERY (a query\n"
     "or a text, as F7 takes them) to standard output, and its exit status is 0\n"
     "when one matched, 1 when none did, 2 on an error.\n"
+    "With --check it holds every record to the field schema of its flavour and\n"
+    "prints a line per warning and per damaged record, with the record's number\n"
+    "and 001; its exit status is 0 when the file is clean, 1 when anything was\n"
+    "found, 2 on an error.\n"
     "\n";
 
 constexpr const char* HELP_END =
@@ -176,6 +182,11 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         return run_find(invocation, out, environment.err != nullptr ? environment.err : stderr);
     case Invocation::Action::Convert:
         return run_conversion(invocation, out, environment.err != nullptr ? environment.err : stderr);
+    case Invocation::Action::Check: {
+        SchemaShelf shelf;
+        if (environment.schema_paths) shelf.paths = *environment.schema_paths;
+        return run_check(invocation, shelf, out, environment.err != nullptr ? environment.err : stderr);
+    }
     case Invocation::Action::View:
         break;
     }

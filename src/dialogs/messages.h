@@ -177,6 +177,21 @@ inline constexpr const char* NO_SUCH_FORMAT = "no format named %s; the formats a
 // --to: the input's name, how many records were left out and "s" unless that is 1.
 inline constexpr const char* DAMAGED_SKIPPED = "%s: %s damaged record%s left out";
 inline constexpr const char* TOO_LONG_SKIPPED = "%s: %s record%s left out: too long in UTF-8 for ISO 2709";
+inline constexpr const char* CHECK_WITHOUT_FILE = "--check reads a file: name one, or - for standard input";
+inline constexpr const char* CHECK_ALONE = "--check is a run of its own: give it without --find, --count or --to";
+// A field schema that is not there or cannot be read, for --check and the
+// viewer's warnings. The MARC 21 one comes with a Debian package: its name.
+inline constexpr const char* MARC21_SCHEMA_MISSING =
+    "the MARC 21 field schema is not installed: install the package %s to have it";
+// The path, then the reason.
+inline constexpr const char* SCHEMA_UNREADABLE = "can't read the field schema %s: %s";
+
+// --check's lines on standard output: the record's number, its 001 (or no
+// 001), then the place and what is wrong, or the damage.
+inline constexpr const char* CHECK_LINE = "record %s, %s: %s: %s";
+inline constexpr const char* CHECK_CONTROL_NUMBER = "001 %s";
+inline constexpr const char* CHECK_NO_CONTROL_NUMBER = "no 001";
+inline constexpr const char* CHECK_DAMAGED_PLACE = "damaged";
 
 }  // namespace vellumin::messages
 

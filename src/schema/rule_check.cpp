@@ -90,12 +90,14 @@ struct Checker {
             const int unit = position.repeatable_content && position.unit_length > 0 ? position.unit_length : position.length();
             for (int at = position.start; at + unit <= position.end; at += unit) {
                 const std::string_view value = text.substr(at, unit);
-                if (find_code(position.codes, value) != nullptr) continue;
+                const CodeLabel* code = find_code(position.codes, value);
+                if (code != nullptr && !code->historical) continue;
                 RuleWarning& warning = warnings.emplace_back(where);
                 warning.kind = RuleKind::UndefinedCode;
                 warning.start = position.start;
                 warning.end = position.end;
                 warning.value = std::string(value);
+                warning.obsolete = code != nullptr;
                 break;  // one warning for a position
             }
         }
@@ -136,18 +138,21 @@ struct Checker {
         for (int i = 0; i < 2 && i < static_cast<int>(indicators.size()); ++i) {
             const char value = indicators[i];
             const std::optional<IndicatorDef>& indicator = def.indicators[i];
+            const CodeLabel* code = nullptr;
             bool defined = false;
             if (!indicator) {
                 defined = value == BLANK;
             } else if (indicator->codes.empty()) {
                 defined = true;  // the schema names the indicator but not its values
             } else {
-                defined = find_code(indicator->codes, std::string_view(&value, 1)) != nullptr;
+                code = find_code(indicator->codes, std::string_view(&value, 1));
+                defined = code != nullptr && !code->historical;
             }
             if (defined) continue;
             RuleWarning& warning = add(RuleKind::UndefinedIndicator, tag, gathered.field);
             warning.indicator = i + 1;
             warning.value = std::string(1, value);
+            warning.obsolete = code != nullptr;
         }
     }
 
@@ -160,11 +165,12 @@ struct Checker {
             const char code = static_cast<char>(node.code);
             const SubfieldDef* sub = def.subfield(code);
             if (sub == nullptr && linked && code == LINKAGE_CODE) continue;
-            if (sub == nullptr) {
+            if (sub == nullptr || sub->historical) {
                 RuleWarning& warning = add(RuleKind::UndefinedSubfield, tag, gathered.field);
                 warning.subfield = static_cast<int>(i);
                 warning.code = code;
-                continue;
+                warning.obsolete = sub != nullptr;
+                if (sub == nullptr) continue;
             }
             if (seen[node.code]++ > 0 && !sub->repeatable) {
                 RuleWarning& warning = add(RuleKind::RepeatedSubfield, tag, gathered.field);
@@ -260,6 +266,8 @@ std::string warning_place(const RuleWarning& warning) {
 }
 
 std::string warning_text(const RuleWarning& warning) {
+    constexpr const char* UNDEFINED = " is not defined";
+    constexpr const char* OBSOLETE = " is obsolete";
     const std::string quoted = "\"" + warning.value + "\"";
     switch (warning.kind) {
     case RuleKind::RepeatedField:
@@ -267,11 +275,11 @@ std::string warning_text(const RuleWarning& warning) {
     case RuleKind::RepeatedSubfield:
         return std::string("subfield $") + warning.code + " is not repeatable";
     case RuleKind::UndefinedIndicator:
-        return "indicator value " + quoted + " is not defined";
+        return "indicator value " + quoted + (warning.obsolete ? OBSOLETE : UNDEFINED);
     case RuleKind::UndefinedSubfield:
-        return std::string("subfield code $") + warning.code + " is not defined";
+        return std::string("subfield code $") + warning.code + (warning.obsolete ? OBSOLETE : UNDEFINED);
     case RuleKind::UndefinedCode:
-        return "code " + quoted + " is not defined";
+        return "code " + quoted + (warning.obsolete ? OBSOLETE : UNDEFINED);
     case RuleKind::WrongLength:
         return std::to_string(warning.length) + " characters long, not " + std::to_string(warning.expected);
     case RuleKind::MissingTitle:

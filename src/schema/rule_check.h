@@ -36,6 +36,9 @@ struct RuleWarning {
     std::string value;  // the value found: an indicator, a code, a coded value
     int length = 0;     // WrongLength: the length found
     int expected = 0;   // WrongLength: the length the schema gives
+    // The value or code is one the schema keeps as historical: defined once,
+    // no longer (UndefinedIndicator, UndefinedSubfield, UndefinedCode).
+    bool obsolete = false;
 };
 
 // The title field every record of the flavour has.

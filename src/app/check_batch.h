@@ -1,0 +1,26 @@
+// vellumin --check FILE: every record held to the field schema of the file's
+// flavour, one line on standard output per warning and per damaged record,
+// each with the record's number and its 001, in file order; a batch run
+// (app/batch.h) on all the CPUs the process may use. The exit status is 0 when
+// nothing was found, 1 when something was, 2 on an error (the schema or the
+// input cannot be had, the output refuses the lines).
+#pragma once
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "scan/piece_scan.h"
+#include "schema/schema_shelf.h"
+
+namespace vellumin {
+
+inline constexpr int CHECK_CLEAN = 0;
+inline constexpr int CHECK_FOUND = 1;
+inline constexpr int CHECK_FAILED = 2;
+
+// The run for an Invocation of Action::Check, with the schemas of shelf; the
+// exit status. The lines go to out's descriptor, the problems to err.
+int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
+              const PieceScanSettings& settings = {});
+
+}  // namespace vellumin

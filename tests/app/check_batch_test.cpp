@@ -1,0 +1,107 @@
+// --check in the process: the lines of warnings and damage in file order with
+// each record's number and 001, the exit statuses, and a schema that is not
+// there. The file is cut into tiny pieces over several workers as well as
+// read whole, so the order of the pieces' lines is exercised. The schema is
+// a small one of our own, given to the run through the shelf's paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/check_batch.h"
+#include "app/options.h"
+#include "app_fixture.h"
+
+namespace vellumin::test {
+namespace {
+
+constexpr const char* SCHEMA = R"({"fields": {
+  "001": {"tag": "001", "label": "Control number", "repeatable": false},
+  "245": {"tag": "245", "label": "Title", "repeatable": false,
+    "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
+    "indicator2": null,
+    "subfields": {"a": {"label": "Title", "repeatable": false}}}
+}})";
+
+struct CheckRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    return text;
+}
+
+CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {}) {
+    CheckRun run;
+    const Invocation invocation = read_invocation({"vellumin", "--check", path}, {});
+    EXPECT_EQ(invocation.action, Invocation::Action::Check);
+    SchemaShelf shelf;
+    shelf.paths.marc21 = schema_path;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    run.status = run_check(invocation, shelf, out, err, settings);
+    run.out = read_all(out);
+    run.err = read_all(err);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
+
+class CheckBatch : public ViewerRun {};
+
+TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    std::string records;
+    for (int n = 1; n <= 300; ++n) {
+        const std::string title = n == 7 ? "21\x1f" "aOne\x1f" "aTwo" : "1 \x1f" "aTitle";
+        records += n == 150 ? marc_record({{"245", "1 \x1f" "aNo\x1f" "anumber"}})
+                            : marc_record({{"001", "id" + std::to_string(n)}, {"245", title}});
+    }
+    std::string damaged = marc_record({{"001", "bad"}, {"245", "1 \x1f" "aBroken"}});
+    damaged[27] = 'X';  // a letter in the directory's first length
+    records += damaged;
+    const std::string file = write_file("records.mrc", records).string();
+    for (const PieceScanSettings& cut : CUTS) {
+        SCOPED_TRACE(cut.piece_size);
+        const CheckRun run = check(file, schema, cut);
+        EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+        EXPECT_EQ(run.out,
+                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined\n"
+                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined\n"
+                  "record 7, 001 id7: 245 $a: subfield $a is not repeatable\n"
+                  "record 150, no 001: 245 $a: subfield $a is not repeatable\n"
+                  "record 301, 001 bad: damaged: Error 8: directory is not digits at byte 27\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CheckBatch, CleanFileIsStatusZeroAndMissingSchemaAnError) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
+    const CheckRun clean = check(file, schema);
+    EXPECT_EQ(clean.status, CHECK_CLEAN);
+    EXPECT_EQ(clean.out, "");
+
+    const CheckRun missing = check(file, "/nonexistent/marc-schema.json");
+    EXPECT_EQ(missing.status, CHECK_FAILED);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "vellumin: the MARC 21 field schema is not installed: install the package "
+                           "libmarc-schema-perl to have it\n");
+
+    const CheckRun broken = check(file, write_file("broken.json", "{\"fields\": ").string());
+    EXPECT_EQ(broken.status, CHECK_FAILED);
+    EXPECT_NE(broken.err.find("vellumin: can't read the field schema "), std::string::npos) << broken.err;
+}
+
+}  // namespace
+}  // namespace vellumin::test
