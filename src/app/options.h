@@ -46,7 +46,7 @@ inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
      "write the records QUERY matches to standard output"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
-    {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and the damaged records of the file"},
+    {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the file"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
