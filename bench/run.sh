@@ -13,8 +13,9 @@
 #     file under `taskset -c 0`, `-c 0,1` and `-c 0-3`, cat under the same
 #     taskset, each with its peak RSS;
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
-#     expression, every record) on the 1 GiB file next to cat, and --count next
-#     to grep -c -F, each with the ratio and the peak RSS;
+#     expression, every record) and --check (the rule warnings of every record)
+#     on the 1 GiB file next to cat, and --count next to grep -c -F, each with
+#     the ratio and the peak RSS;
 #   - the search under each of the ten conversions and F6, next to cat, each with
 #     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
 #     them, one subfield in 20 holding MARC-8 escapes), the shape on which the
@@ -165,6 +166,8 @@ side_by_side "--find '001=0000050000' (1 record)" cat cat "$large" -- "$viewer" 
 side_by_side "--find '245\$a:lantern'" cat cat "$large" -- "$viewer" --find '245$a:lantern' "$large"
 side_by_side "--find '245\$a~lan(tern|d)s?'" cat cat "$large" -- "$viewer" --find '245$a~lan(tern|d)s?' "$large"
 side_by_side "--find LDR (every record)" cat cat "$large" -- "$viewer" --find LDR "$large"
+echo "  --check lines: $("$viewer" --check "$large" | wc -l)"
+side_by_side "--check (every record's rule warnings)" cat cat "$large" -- "$viewer" --check "$large"
 side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk absent" "$large" -- \
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <span>
+#include <utility>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +50,23 @@ const FlavourRules& rules_of(SchemaFlavour flavour) {
 struct GatheredField {
     const FieldNode* head = nullptr;
     int field = 0;
+    std::span<const FieldNode* const> subfields;  // in Scratch::subfields
+};
+
+// What a check gathers, kept from one record to the next on each thread, so
+// that a record costs no allocations once the buffers have grown.
+struct Scratch {
+    std::vector<GatheredField> fields;
     std::vector<const FieldNode*> subfields;
+    std::vector<std::size_t> firsts;
+    std::vector<std::pair<std::string, int>> occurrences;  // by tag, 880s apart by the tag they link to
+
+    int& occurrence(const std::string& counted) {
+        for (auto& [tag, count] : occurrences) {
+            if (tag == counted) return count;
+        }
+        return occurrences.emplace_back(counted, 0).second;
+    }
 };
 
 std::string tag_of(const FieldNode& node) { return std::string(node.tag, ::strnlen(node.tag, TAG_LENGTH)); }
@@ -159,7 +177,7 @@ struct Checker {
     // linked: the field is an 880 held to def, whose $6 is its link whether
     // def names one or not.
     void check_subfields(const FieldDef& def, const GatheredField& gathered, const std::string& tag, bool linked) {
-        std::array<int, 256> seen{};
+        std::bitset<256> seen;  // the codes met so far in the field
         for (std::size_t i = 0; i < gathered.subfields.size(); ++i) {
             const FieldNode& node = *gathered.subfields[i];
             const char code = static_cast<char>(node.code);
@@ -172,7 +190,9 @@ struct Checker {
                 warning.obsolete = sub != nullptr;
                 if (sub == nullptr) continue;
             }
-            if (seen[node.code]++ > 0 && !sub->repeatable) {
+            const bool again = seen.test(node.code);
+            seen.set(node.code);
+            if (again && !sub->repeatable) {
                 RuleWarning& warning = add(RuleKind::RepeatedSubfield, tag, gathered.field);
                 warning.subfield = static_cast<int>(i);
                 warning.code = code;
@@ -197,9 +217,9 @@ struct Checker {
         return {};
     }
 
-    void check_fields(const std::vector<GatheredField>& fields) {
-        std::map<std::string, int> occurrences;  // by tag, 880s apart by the tag they link to
-        for (const GatheredField& gathered : fields) {
+    void check_fields(Scratch& scratch) {
+        scratch.occurrences.clear();
+        for (const GatheredField& gathered : scratch.fields) {
             std::string tag = tag_of(*gathered.head);
             std::string counted = tag;
             const bool linked = tag == ALTERNATE_GRAPHIC && schema.field(ALTERNATE_GRAPHIC) != nullptr;
@@ -211,7 +231,7 @@ struct Checker {
             }
             const FieldDef* def = schema.field(tag);
             if (def == nullptr) continue;  // unknown and local tags carry no rules
-            if (occurrences[counted]++ > 0 && !def->repeatable) add(RuleKind::RepeatedField, tag, gathered.field);
+            if (scratch.occurrence(counted)++ > 0 && !def->repeatable) add(RuleKind::RepeatedField, tag, gathered.field);
             if (is_control_tag(tag)) {
                 check_fixed(*def, gathered, gathered.head->text);
                 continue;
@@ -232,15 +252,28 @@ std::vector<RuleWarning> check_rules(const MarcRecord& record, const Schema& sch
     if (schema.fields.empty()) return {};
     if (checker.leader.size() > 6 && rules.other_record_types.find(checker.leader[6]) != std::string_view::npos) return {};
 
-    std::vector<GatheredField> fields;
+    thread_local Scratch scratch;
+    scratch.fields.clear();
+    scratch.subfields.clear();
+    std::vector<std::size_t>& firsts = scratch.firsts;  // where each field's subfields begin
+    firsts.clear();
     walk_field_texts(record, [&](const FieldText& text) {
-        if (text.opens_field()) fields.push_back(GatheredField{&text.head, text.field, {}});
-        if (!text.whole_field()) fields.back().subfields.push_back(&text.node);
+        if (text.opens_field()) {
+            scratch.fields.push_back(GatheredField{&text.head, text.field, {}});
+            firsts.push_back(scratch.subfields.size());
+        }
+        if (!text.whole_field()) scratch.subfields.push_back(&text.node);
         return true;
     });
+    // The spans are cut once the vector no longer moves.
+    for (std::size_t f = 0; f < scratch.fields.size(); ++f) {
+        const std::size_t end = f + 1 < firsts.size() ? firsts[f + 1] : scratch.subfields.size();
+        scratch.fields[f].subfields =
+            std::span<const FieldNode* const>(scratch.subfields.data() + firsts[f], end - firsts[f]);
+    }
     checker.check_leader();
-    checker.check_fields(fields);
-    const bool titled = std::any_of(fields.begin(), fields.end(),
+    checker.check_fields(scratch);
+    const bool titled = std::any_of(scratch.fields.begin(), scratch.fields.end(),
                                     [&](const GatheredField& f) { return tag_of(*f.head) == rules.title; });
     if (!titled) checker.add(RuleKind::MissingTitle, rules.title, -1);
     return std::move(checker.warnings);
