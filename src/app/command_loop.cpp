@@ -11,6 +11,7 @@
 
 #include "app/key_table.h"
 #include "app/record_finder.h"
+#include "app/rule_warnings.h"
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
@@ -80,6 +81,40 @@ const Schema* names_schema(Session& session) {
 // The Fields view's lines of the record shown at the screen's width, with the
 // matches of the search marked in the record it found; laid out again only
 // when one of those changed.
+// Each warning on the line it concerns: the first line of its subfield, or of
+// its field (the leader's line for the leader); a missing field has none.
+void mark_warned_lines(FieldLines& lines, const std::vector<RuleWarning>& warnings) {
+    for (const RuleWarning& warning : warnings) {
+        const bool leader = warning.tag == LEADER_TAG;
+        if (warning.field < 0 && !leader) continue;
+        for (FieldLine& line : lines.lines) {
+            const bool here = leader ? line.source.field < 0
+                                     : line.source.field == warning.field &&
+                                           (warning.subfield < 0 || line.source.subfield == warning.subfield);
+            if (!here) continue;
+            if (line.notes < 0) {
+                line.notes = static_cast<int>(lines.notes.size());
+                lines.notes.emplace_back();
+            }
+            std::string& note = lines.notes[static_cast<std::size_t>(line.notes)].warning;
+            if (!note.empty()) note += "; ";
+            note += warning_text(warning);
+            break;
+        }
+    }
+}
+
+// The warnings of the record shown, while they are looked for; its lines are
+// laid out again for their marks.
+void refresh_warnings(Session& session) {
+    session.warnings.clear();
+    session.field_lines_current = false;
+    if (!session.check_rules || session.damaged) return;
+    const SchemaFlavour flavour = schema_flavour(session.record->format);
+    const SchemaLoad& load = shelf_schema(session.schemas, flavour);
+    if (load.ok()) session.warnings = check_rules(*session.record, load.schema, flavour);
+}
+
 const FieldLines& fields_lines(Session& session) {
     static const std::u32string NO_MATCH;
     const std::u32string& highlight = shows_match(session) ? session.match_text : NO_MATCH;
@@ -88,6 +123,7 @@ const FieldLines& fields_lines(Session& session) {
     const Schema* names = names_schema(session);
     if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names)) {
         lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines, names);
+        mark_warned_lines(session.field_lines, session.warnings);
         session.field_lines_current = true;
     }
     return session.field_lines;
@@ -214,6 +250,10 @@ void write_title_status(Session& session) {
         text = session.damage_text;
         role = ColourRole::Damaged;
         with_hint = true;
+    } else if (!session.warnings.empty()) {
+        const std::size_t count = session.warnings.size();
+        text = fill_message(messages::WARNINGS_COUNT, {std::to_string(count), count == 1 ? "" : "s"});
+        role = ColourRole::Warned;
     } else if (filter_on(session)) {
         for (char32_t c : session.filter.query) query += utf8_of(c);
     } else {
@@ -251,6 +291,76 @@ void write_title_status(Session& session) {
         set_cell(screen, TITLE_ROW, text_column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
                  attribute);
     }
+}
+
+// The schema of the record's flavour, for w and Shift-F6: loaded on the first
+// call, and from then on the records' warnings are looked for. Nothing, and a
+// message box says why, when it cannot be had.
+const Schema* rule_schema(Session& session) {
+    const SchemaFlavour flavour = schema_flavour(session.record->format);
+    const SchemaLoad& load = shelf_schema(session.schemas, flavour);
+    if (!load.ok()) {
+        message_box(session.platform, schema_problem(session.schemas, flavour, load).c_str());
+        return nullptr;
+    }
+    if (!session.check_rules) {
+        session.check_rules = true;
+        refresh_warnings(session);
+    }
+    return &load.schema;
+}
+
+// w: the warnings of the record shown in a window, each with its place.
+void show_warnings(Session& session) {
+    if (session.damaged) {
+        message_box(session.platform, messages::WARNINGS_OF_DAMAGED);
+        return;
+    }
+    if (rule_schema(session) == nullptr) return;
+    if (!raw_on_screen(session)) show_fields(session);  // the marks, the first time
+    write_title_status(session);
+    constexpr std::size_t PLACE_WIDTH = 16;  // "100 $a/34-35" and a blank or two
+    std::vector<std::string> lines;
+    for (const RuleWarning& warning : session.warnings) {
+        std::string place = warning_place(warning);
+        if (place.size() < PLACE_WIDTH) place.resize(PLACE_WIDTH, ' ');
+        std::string line;
+        for (char c : place + warning_text(warning)) {
+            const auto byte = static_cast<unsigned char>(c);
+            line += byte < 0x20 || byte >= 0x7F ? '?' : c;  // the window shows code page 866 bytes
+        }
+        if (line.size() > HELP_LINE_WIDTH) line = line.substr(0, HELP_LINE_WIDTH - 2) + "..";
+        lines.push_back(line);
+    }
+    if (lines.empty()) lines.push_back("No rule warnings: the record keeps every rule of its schema.");
+    const std::string title = "Rule warnings of record " + std::to_string(session.record_no);
+    help_window(session.platform, title.c_str(), lines);
+}
+
+// Shift-F6: the next record with warnings, as F6 finds the next damaged one.
+bool next_warned(Session& session) {
+    const Schema* schema = rule_schema(session);
+    if (schema == nullptr) return false;
+    write_title_status(session);
+    if (!raw_on_screen(session)) show_fields(session);
+    const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
+    const RecordTestMaker test = warnings_test(*session.record, *schema, schema_flavour(session.record->format));
+    FindResult found = find_record(session, test, SearchDirection::Forward, within);
+    switch (found.kind) {
+    case FindResult::Kind::Found:
+        session.record_no = found.record_no;
+        if (found.wrapped) session.notice = messages::WRAP_NOTICE;
+        return true;
+    case FindResult::Kind::NotFound:
+        message_box(session.platform, within != nullptr ? messages::NO_WARNED_MATCH : messages::NO_WARNED_RECORD);
+        return false;
+    case FindResult::Kind::Escaped:
+        return false;
+    case FindResult::Kind::ReadFailed:
+        tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
+        return false;
+    }
+    return false;
 }
 
 // F6: the next damaged record (among the filter's matches while it is on),
@@ -302,6 +412,7 @@ void parse_in_order(Session& session) {
     record.record_length = size;
     record.order = session.field_order;
     parse_record(record);
+    refresh_warnings(session);
     session.field_lines_current = false;
 }
 
@@ -552,6 +663,11 @@ bool carry_out(Session& session, KeyCode key) {
         return go_to(session);
     case Command::NextDamaged:
         return next_damaged(session);
+    case Command::NextWarned:
+        return next_warned(session);
+    case Command::Warnings:
+        show_warnings(session);
+        return false;
     case Command::Search:
         return search(session, true, SearchDirection::Forward);
     case Command::SearchBackward:
@@ -665,6 +781,7 @@ void load_record(Session& session) {
     session.unreadable.reset();
     session.damage_text.clear();
     session.damage_position = -1;
+    session.warnings.clear();
     const CheckDetail check = check_record_detail(record);
     if (check.result != CheckResult::Ok) {
         session.damaged = true;
@@ -679,6 +796,7 @@ void load_record(Session& session) {
         session.damaged = false;
         record.order = session.field_order;
         parse_record(record);
+        refresh_warnings(session);
         decide_auto(session);
         if (session.current_view == ViewKind::Fields) {
             scroll_to_match(session);

@@ -19,6 +19,7 @@ enum class Command {
     LastRecord,
     GoTo,
     NextDamaged,
+    NextWarned,
     LineUp,
     LineDown,
     PageDown,
@@ -28,6 +29,7 @@ enum class Command {
     HexForm,
     Order,
     Names,
+    Warnings,
     Charset,
     Search,
     SearchBackward,
@@ -67,6 +69,8 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Moving between records", Command::LastRecord, {{{KEY_END, "End"}, {'G', "G"}}}, "the last record"},
     {"Moving between records", Command::GoTo, {{{KEY_F5, "F5"}}}, "go to a record number"},
     {"Moving between records", Command::NextDamaged, {{{KEY_F6, "F6"}}}, "the next damaged record"},
+    {"Moving between records", Command::NextWarned, {{{KEY_SHIFT_F6, "Shift-F6"}}},
+     "the next record with rule warnings (see w)"},
     {"Within the record", Command::LineUp, {{{KEY_UP, "Up"}, {'k', "k"}, {ctrl_key('P'), "Ctrl-P"}}},
      "scroll up one line"},
     {"Within the record", Command::LineDown, {{{KEY_DOWN, "Down"}, {'j', "j"}, {ctrl_key('N'), "Ctrl-N"}}},
@@ -88,6 +92,10 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", Command::Names, {{{'l', "l"}}},
      "names on or off: field labels, subfield names,\n"
      "what indicators and coded positions mean"},
+    {"Within the record", Command::Warnings, {{{'w', "w"}}},
+     "the record's rule warnings, with the field and\n"
+     "position of each; from then on the title row\n"
+     "counts them and the lines they concern are marked"},
     {"Within the record", Command::Charset, {{{KEY_F8, "F8"}}},
      "how texts are read: DOS, Win, UTF-8, Auto,\n"
      "Unicode, MARC-8, ISO 5426, Win-1251 full,\n"

@@ -19,6 +19,7 @@
 #include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "scan/piece_scan.h"
+#include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
 #include "screen/convert.h"
 #include "screen/record_writer.h"
@@ -148,6 +149,11 @@ struct Session {
     // loaded for it so far.
     bool show_names = false;
     SchemaShelf schemas;
+    // Whether the records' rule warnings are looked for: from the first w or
+    // Shift-F6 of the run whose schema loaded, for the rest of it. Then those
+    // of the record shown (none for a damaged one), in its field order.
+    bool check_rules = false;
+    std::vector<RuleWarning> warnings;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };

@@ -17,7 +17,7 @@ inline constexpr KeyCode KEY_F1 = 0x103B, KEY_F2 = 0x103C, KEY_F3 = 0x103D, KEY_
 inline constexpr KeyCode KEY_HOME = 0x1047, KEY_UP = 0x1048, KEY_PGUP = 0x1049, KEY_LEFT = 0x104B,
                          KEY_RIGHT = 0x104D, KEY_END = 0x104F, KEY_DOWN = 0x1050, KEY_PGDN = 0x1051,
                          KEY_INS = 0x1052, KEY_DEL = 0x1053;
-inline constexpr KeyCode KEY_SHIFT_F7 = 0x105A, KEY_SHIFT_TAB = 0x100F;
+inline constexpr KeyCode KEY_SHIFT_F6 = 0x1059, KEY_SHIFT_F7 = 0x105A, KEY_SHIFT_TAB = 0x100F;
 inline constexpr KeyCode KEY_ENTER = 13, KEY_ESC = 27, KEY_BACKSPACE = 8, KEY_TAB = 9;
 // Not a key: the screen has a new size and everything on it is to be drawn again
 // (SCREEN_RESIZED folded). Every loop that reads keys acts on it; it is never

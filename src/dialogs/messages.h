@@ -98,6 +98,10 @@ inline constexpr const char* BAD_QUERY = "Bad query: %s";
 inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
 // While the filter is on, F6 and the search look among its matches only.
 inline constexpr const char* NO_DAMAGED_MATCH = "No damaged record among the matches";
+// Shift-F6 and w.
+inline constexpr const char* NO_WARNED_RECORD = "No record with rule warnings";
+inline constexpr const char* NO_WARNED_MATCH = "No record with rule warnings among the matches";
+inline constexpr const char* WARNINGS_OF_DAMAGED = "A damaged record is not checked: d tells what is wrong with it";
 inline constexpr const char* NOT_FOUND_AMONG_MATCHES = "Not found among the matches: %s";
 
 // F2 with the filter on asks: the number of matches, "es" unless it is 1, and
@@ -115,6 +119,8 @@ inline constexpr const char* ENDS_INSIDE_RECORD_ONE_BYTE = "The file ends inside
 
 // After the reason a damaged record has on the title row: the key that tells all of it.
 inline constexpr const char* DETAILS_HINT = "d: details";
+// A record's rule warnings on the title row: how many, "s" unless 1.
+inline constexpr const char* WARNINGS_COUNT = "%s rule warning%s (w)";
 
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";

@@ -32,6 +32,8 @@ enum class ColourRole {
     DialogFault,      // the faulty entry of the record Details window
     ByteMark,         // the byte marked in the raw view
     Name,             // the schema's names in the Fields view: labels, subfield names, meanings
+    Warned,           // the count of a record's rule warnings, on the title row
+    WarningMark,      // the mark of a Fields view line a rule warning concerns
 };
 
 struct RoleColours {
@@ -43,7 +45,7 @@ struct RoleColours {
 inline constexpr std::uint8_t YELLOW = 14;
 
 // Index = role.
-inline constexpr std::array<RoleColours, 19> COLOUR_ROLES = {{
+inline constexpr std::array<RoleColours, 21> COLOUR_ROLES = {{
     {ColourRole::Plain, LIGHT_GREY, BLACK},
     {ColourRole::Backdrop, LIGHT_GREY, BLUE},
     {ColourRole::Title, BLACK, CYAN},
@@ -63,6 +65,8 @@ inline constexpr std::array<RoleColours, 19> COLOUR_ROLES = {{
     {ColourRole::DialogFault, RED, LIGHT_GREY},
     {ColourRole::ByteMark, BRIGHT_WHITE, RED},
     {ColourRole::Name, LIGHT_GREY, BLUE},
+    {ColourRole::Warned, BLUE, CYAN},
+    {ColourRole::WarningMark, BRIGHT_WHITE, RED},
 }};
 
 constexpr const RoleColours& role_colours(ColourRole role) {

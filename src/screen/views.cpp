@@ -22,6 +22,9 @@ constexpr std::uint8_t VIEW_ATTRIBUTE = role_attribute(ColourRole::WorkArea);
 constexpr std::uint8_t ILL_FORMED_ATTRIBUTE = role_attribute(ColourRole::IllFormed);
 // The schema's words stand apart from the record's own.
 constexpr std::uint8_t NAME_ATTRIBUTE = role_attribute(ColourRole::Name);
+// A line a rule warning concerns shows this in the blank after its tag.
+constexpr std::size_t WARNING_MARK_AT = TAG_LENGTH;
+constexpr char32_t WARNING_MARK = U'!';
 
 std::uint8_t attribute_of(CellMark mark) {
     switch (mark) {
@@ -66,6 +69,11 @@ void compose_line(const FieldLines& lines, const FieldLine& line, std::vector<Ce
     for (; at < PREFIX_LENGTH && at < width; ++at) {
         cells[at].ch = cp866_glyph(static_cast<std::uint8_t>(line.prefix.bytes[at]));
         if (line.prefix_in_match(at)) cells[at].attr = MATCH_ATTRIBUTE;
+    }
+    // A line a rule warning concerns: a mark between its tag and indicators.
+    if (line.notes >= 0 && !lines.notes[static_cast<std::size_t>(line.notes)].warning.empty() && WARNING_MARK_AT < width) {
+        cells[WARNING_MARK_AT].ch = WARNING_MARK;
+        cells[WARNING_MARK_AT].attr = role_attribute(ColourRole::WarningMark);
     }
     // A subfield code above 0x7F is a character of the record's own set: it
     // shows as the conversion reads it, marks and all, in its one cell.
