@@ -24,7 +24,8 @@ namespace {
 constexpr char BLANK = ' ';
 constexpr char LINKAGE_CODE = '6';          // MARC 21 $6: the linked field's tag, then its occurrence
 constexpr std::string_view ALTERNATE_GRAPHIC = "880";  // MARC 21: holds a field in another script
-constexpr std::string_view CONTROL_BLOCK = "00";      // tags 001 to 009: no indicators, no subfields
+constexpr std::string_view CONTROL_BLOCK = "00";
+constexpr std::string_view PHYSICAL_DESCRIPTION = "007";  // MARC 21: its length follows its category      // tags 001 to 009: no indicators, no subfields
 constexpr int TAG_LENGTH = 3;
 
 // Per flavour: the title field, and the leader 06 codes of records the
@@ -146,9 +147,17 @@ struct Checker {
         where.tag = def.tag;
         where.field = gathered.field;
         for (const PositionType* table : tables.tables) check_positions(table->positions, text, where);
-        // A field of material types has its length only once its type is known.
-        const bool typed = def.types.size() == 1 || !tables.type.empty();
-        if (typed || def.tag == "008") check_length(length_of(tables.tables), text, where);
+        if (def.tag == PHYSICAL_DESCRIPTION) {
+            // 007's length is its category's, known once its 00 names one.
+            if (!tables.type.empty()) check_length(length_of(tables.tables), text, where);
+            return;
+        }
+        // The other fixed fields have one length whatever the material (006 is
+        // 18, 008 40): the most any of their tables reaches, though a type may
+        // define fewer positions (006 of a computer file ends its own at 11).
+        int length = 0;
+        for (const PositionType& type : def.types) length = std::max(length, length_of(type.positions));
+        check_length(length, text, where);
     }
 
     void check_indicators(const FieldDef& def, const GatheredField& gathered, const std::string& tag) {

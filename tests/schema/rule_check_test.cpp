@@ -30,6 +30,10 @@ constexpr const char* SMALL_SCHEMA = R"({"fields": {
     "Books": {"positions": {
       "18-21": {"label": "Illustrations", "start": 18, "end": 22, "repeatableContent": true, "unitLength": 1,
                 "codes": {" ": {"label": "None"}, "a": {"label": "Illustrations"}, "|": {"label": "Not coded"}}}}}}},
+  "006": {"tag": "006", "label": "Additional material", "repeatable": true, "types": {
+    "All Materials": {"positions": {"00": {"label": "Form", "start": 0, "end": 1, "codes": {"a": {"label": "Book"}, "m": {"label": "File"}}}}},
+    "Books": {"positions": {"01-17": {"label": "The book's positions", "start": 1, "end": 18}}},
+    "Computer Files": {"positions": {"05-11": {"label": "The file's positions", "start": 5, "end": 12}}}}},
   "245": {"tag": "245", "label": "Title", "repeatable": false,
     "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}},
                    "historical-codes": {"3": {"label": "Once defined"}}},
@@ -130,6 +134,8 @@ TEST(RuleCheck, EachFaultOfAMarc21RecordIsOneWarning) {
          RuleKind::UndefinedCode, "008/18-21 @1.-1", "code \"q\" is not defined"},
         {"008 one character short", book, with(SOUND_FIELDS, 1, control_field("008", short_008)),
          RuleKind::WrongLength, "008 @1.-1", "39 characters long, not 40"},
+        {"006 of a computer file short of 18", book, plus(SOUND_FIELDS, control_field("006", "m" + std::string(11, ' '))),
+         RuleKind::WrongLength, "006 @1.-1", "12 characters long, not 18"},
         {"no 245", book, {SOUND_FIELDS[0], SOUND_FIELDS[1], SOUND_FIELDS[3]},
          RuleKind::MissingTitle, "245 @-1.-1", "no title field 245"},
         {"an 880 keeps the rules of the field it links to", book,
@@ -164,6 +170,7 @@ TEST(RuleCheck, SoundRecordsAndRecordsOfOtherKindsHaveNoWarnings) {
          {control_field("001", "a1"), data_field("100", "1 ", {{'a', "Name"}})}},
         // 008 of a type the schema has no table for is held to its common length only.
         {"008 of a type without a table", leader_of('n', 'e', 'm'), SOUND_FIELDS},
+        {"006 of a computer file, all 18", leader_of('n', 'a', 'm'), plus(SOUND_FIELDS, control_field("006", "m" + std::string(17, ' ')))},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
