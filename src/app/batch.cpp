@@ -274,6 +274,50 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
         input.file.close();
         input.file.adopt(copy_fd, ByteStream::Mode::Read, 64 * 1024);
     }
+    // Records in MARCXML, MARC-in-JSON or .mrk are run as the viewer shows
+    // them: converted to ISO 2709 in a temporary file of their own.
+    if (const InputFormat format = input_format_of(input.file.fd()); format != InputFormat::Iso2709) {
+        const std::string dir = temporary_directory();
+        const int converted_fd = open_unlinked_temporary(dir);
+        if (converted_fd < 0) {
+            problem = message_line(messages::NO_TEMPORARY_FILE, dir);
+            return false;
+        }
+        const ConvertResult converted = convert_input_quietly(format, input.file.fd(), converted_fd);
+        switch (converted.outcome) {
+        case ConvertOutcome::NoRoom:
+        case ConvertOutcome::WriteFailed:
+            ::close(converted_fd);
+            problem = message_line(converted.outcome == ConvertOutcome::NoRoom ? messages::COPY_NO_ROOM
+                                                                                : messages::COPY_WRITE_FAILED,
+                                   input.name);
+            return false;
+        case ConvertOutcome::NoReader:
+            ::close(converted_fd);
+            problem = message_line(fill_message(messages::CANNOT_CONVERT, {"%s", converted.problem}).c_str(),
+                                   input.name);
+            return false;
+        case ConvertOutcome::Broken: {
+            const std::string broken = message_line(
+                fill_message(messages::INPUT_BROKEN, {"%s", std::to_string(converted.stopped.line),
+                                                      converted.stopped.what})
+                    .c_str(),
+                input.name);
+            if (converted.records == 0) {
+                ::close(converted_fd);
+                problem = broken;
+                return false;
+            }
+            if (input.copy_problem.empty()) input.copy_problem = broken;
+            break;
+        }
+        case ConvertOutcome::Escaped:
+        case ConvertOutcome::Converted:
+            break;
+        }
+        input.file.close();
+        input.file.adopt(converted_fd, ByteStream::Mode::Read, 64 * 1024);
+    }
     input.end = std::max<std::int64_t>(posix_file_length(input.file.fd()), 0);
 
     const FormatGuess guess = guess_format(input.file);

@@ -322,7 +322,15 @@ InputFormat input_format_of(int fd) {
     return got > 0 ? detect_input_format(head, static_cast<std::size_t>(got)) : InputFormat::Iso2709;
 }
 
-ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy) {
+namespace {
+
+// The conversion, step by step: drive calls the step (which converts
+// RECORDS_PER_STEP records and returns false at the end or on a write failure)
+// until it returns false, and returns true when the user gave up first.
+using ConvertStep = std::function<bool()>;
+ConvertResult convert_with(InputFormat format, int source, int copy,
+                           const std::function<bool(const ConvertStep& step)>& drive,
+                           const std::function<void(std::int64_t records)>& counted) {
     ConvertResult result;
     ::lseek(source, 0, SEEK_SET);
     std::unique_ptr<RecordImport> import = open_record_import(format, source, result.problem);
@@ -330,9 +338,6 @@ ConvertResult convert_input(Platform& platform, InputFormat format, int source, 
         result.outcome = ConvertOutcome::NoReader;
         return result;
     }
-    TextScreen& screen = platform.screen();
-    draw_convert_window(screen, 0);
-
     std::string pending;
     pending.reserve(CONVERT_WRITE_SIZE + MAX_IMAGE_LENGTH);
     bool write_failed = false;
@@ -348,8 +353,7 @@ ConvertResult convert_input(Platform& platform, InputFormat format, int source, 
         return true;
     };
     ImportedRecord record;
-    const auto redraw_window = [&] { draw_convert_window(screen, result.records); };
-    const WorkOutcome worked = run_work(platform, redraw_window, [&](std::int32_t) {
+    const bool escaped = drive([&] {
         for (int i = 0; i < RECORDS_PER_STEP; ++i) {
             if (!import->next(record)) {
                 if (!flush()) return false;
@@ -368,12 +372,40 @@ ConvertResult convert_input(Platform& platform, InputFormat format, int source, 
             ++result.records;
             if (pending.size() >= CONVERT_WRITE_SIZE && !flush()) return false;
         }
-        show_convert_count(screen, result.records);
+        counted(result.records);
         return true;
     });
-    if (worked == WorkOutcome::Escaped && !write_failed) result.outcome = ConvertOutcome::Escaped;
+    if (escaped && !write_failed) result.outcome = ConvertOutcome::Escaped;
     ::lseek(copy, 0, SEEK_SET);
     return result;
+}
+
+}  // namespace
+
+ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy) {
+    TextScreen& screen = platform.screen();
+    bool drawn = false;
+    std::int64_t records = 0;
+    const auto drive = [&](const ConvertStep& step) {
+        draw_convert_window(screen, 0);
+        drawn = true;
+        const auto redraw_window = [&] { draw_convert_window(screen, records); };
+        return run_work(platform, redraw_window, [&](std::int32_t) { return step(); }) == WorkOutcome::Escaped;
+    };
+    const auto counted = [&](std::int64_t n) {
+        records = n;
+        if (drawn) show_convert_count(screen, n);
+    };
+    return convert_with(format, source, copy, drive, counted);
+}
+
+ConvertResult convert_input_quietly(InputFormat format, int source, int copy) {
+    const auto drive = [](const ConvertStep& step) {
+        while (step()) {
+        }
+        return false;
+    };
+    return convert_with(format, source, copy, drive, [](std::int64_t) {});
 }
 
 }  // namespace vellumin

@@ -106,5 +106,7 @@ struct ConvertResult {
 // with the copy window counting the records and Esc to give up. On return the
 // copy is positioned at its start. Neither descriptor is closed.
 ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy);
+// The same conversion for a run without a screen: no window and no Esc (never Escaped).
+ConvertResult convert_input_quietly(InputFormat format, int source, int copy);
 
 }  // namespace vellumin

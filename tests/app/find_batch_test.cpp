@@ -13,6 +13,7 @@
 
 #include "app/find_batch.h"
 #include "app/options.h"
+#include "marc/marc.h"
 #include "screen/convert.h"
 #include "app_fixture.h"
 
@@ -265,4 +266,91 @@ TEST(FindBatchAscii, PrintableAsciiShowsAsItselfUnderEveryConversion) {
 }
 
 }  // namespace
+// The records of a batch's output, cut by their length digits.
+std::vector<std::string> records_of(const std::string& bytes) {
+    std::vector<std::string> records;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::int32_t length = image_length(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
+                                                 static_cast<std::int64_t>(bytes.size() - at));
+        if (length == 0) break;
+        records.push_back(bytes.substr(at, static_cast<std::size_t>(length)));
+        at += static_cast<std::size_t>(length);
+    }
+    EXPECT_EQ(at, bytes.size());
+    return records;
+}
+
+std::string xml_record(const std::string& id, const std::string& title, const std::string& extra = "") {
+    return "<record>\n  <leader>00000nam  2200000   4500</leader>\n  <controlfield tag=\"001\">" + id +
+           "</controlfield>\n  <datafield tag=\"245\" ind1=\"1\" ind2=\"0\">\n    <subfield code=\"a\">" + title +
+           "</subfield>\n  </datafield>" + extra + "\n</record>\n";
+}
+
+TEST_F(FindBatch, ReadsMarcxmlJsonAndMrkConvertedAsTheViewerOpensThem) {
+    const std::string xml = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n" + xml_record("a1", "First") +
+                            xml_record("a2", "Second, maïsme") + xml_record("a3", "Third") + "</collection>\n";
+    const std::string json =
+        "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"a1\"},{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\","
+        "\"subfields\":[{\"a\":\"First\"}]}}]}\n"
+        "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"a2\"},{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\","
+        "\"subfields\":[{\"a\":\"Second, maïsme\"}]}}]}\n";
+    const std::string mrk = "=LDR  00000nam\\\\2200000\\\\\\4500\n=001  a1\n=245  10$aFirst\n\n"
+                            "=LDR  00000nam\\\\2200000\\\\\\4500\n=001  a2\n=245  10$aSecond, maïsme\n";
+    struct Row {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        std::size_t records;
+    };
+    const Row rows[] = {
+        {"MARCXML", "records.xml", xml, 3},
+        {"MARCXML inside gzip", "records.gz", gzip(xml), 3},
+        {"MARC-in-JSON", "records.json", json, 2},
+        {".mrk", "records.mrk", mrk, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write_file(row.file, row.bytes).string();
+        const FindRun found = find({"--find", "245$a:maisme", path});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_EQ(found.err, "");
+        const std::vector<std::string> matched = records_of(found.out);
+        ASSERT_EQ(matched.size(), 1u);
+        EXPECT_NE(matched[0].find("a2"), std::string::npos);
+        EXPECT_NE(matched[0].find("Second, ma\xC3\xAFsme"), std::string::npos);
+        EXPECT_EQ(find({"--count", "--find", "LDR", path}).out, std::to_string(row.records) + "\n");
+        EXPECT_EQ(records_of(find({"--find", "LDR", path}).out).size(), row.records);
+        EXPECT_EQ(find({"--find", "245$a:fourth", path}).status, 1);
+    }
+}
+
+TEST_F(FindBatch, ConvertedInputThatBreaksOffOrHoldsAStandInIsTold) {
+    const std::string odd = write_file("odd.xml", "<collection>\n" + xml_record("a1", "One") +
+                                                      xml_record("a2", "Two", "<odd/>") + xml_record("a3", "Three") +
+                                                      "</collection>\n")
+                                .string();
+    const std::string cut = write_file("cut.xml", "<collection>\n" + xml_record("a1", "One") + xml_record("a2", "Two") +
+                                                      "<record>\n  <leader>" + std::string(200, ' '))
+                                .string();
+    const std::string nothing = write_file("nothing.xml", "<collection>\n<record>\n<leader>00000n").string();
+
+    // A record that could not be converted is a damaged one: no query matches it.
+    const FindRun all = find({"--count", "--find", "LDR", odd});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out, "2\n");
+    EXPECT_EQ(all.err, "vellumin: " + odd + ": 1 damaged record left out: no query matches a damaged record\n");
+
+    // The records before the break are run, then the break is told.
+    const FindRun broken = find({"--find", "LDR", cut});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(records_of(broken.out).size(), 2u);
+    EXPECT_NE(broken.err.find("cut.xml breaks off at line"), std::string::npos) << broken.err;
+
+    const FindRun none = find({"--find", "LDR", nothing});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("nothing.xml breaks off at line"), std::string::npos) << none.err;
+}
+
 }  // namespace vellumin::test
