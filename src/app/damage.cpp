@@ -41,9 +41,13 @@ std::string describe_check(const CheckDetail& detail) {
         return format_text("Error 3: record length is over %" PRId64, MAX_RECORD_LENGTH);
     case CheckResult::BaseNotNumeric:
         return "Error 4: base address is not a number";
+    // A length or base address of 0 puts the terminator before the record's
+    // first byte: the stated number is what is wrong.
     case CheckResult::NoRecordTerminator:
+        if (detail.position < 0) return "Error 5: no record terminator: the record length is 0";
         return format_text("Error 5: no record terminator at byte %" PRId64, detail.position);
     case CheckResult::NoDirectoryTerminator:
+        if (detail.position < 0) return "Error 6: no directory terminator: the base address is 0";
         return format_text("Error 6: no directory terminator at byte %" PRId64, detail.position);
     case CheckResult::BadDirectoryLength:
         return "Error 7: directory length is not a multiple of 12";

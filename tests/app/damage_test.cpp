@@ -39,6 +39,8 @@ TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
          "Error 5: no record terminator at byte " + std::to_string(SOUND.size() - 2)},
         {"base address on a directory digit", with_digits(SOUND, 12, 48, 5),
          "Error 6: no directory terminator at byte 47"},
+        {"record length 0", with_digits(SOUND, 0, 0, 5), "Error 5: no record terminator: the record length is 0"},
+        {"base address 0", with_digits(SOUND, 12, 0, 5), "Error 6: no directory terminator: the base address is 0"},
         {"directory not a multiple of 12", directory_of_17, "Error 7: directory length is not a multiple of 12"},
         {"punctuation in a tag", with_byte(SOUND, 24, '#'), "Error 8: directory is not digits at byte 24"},
         {"field length one long", with_digits(SOUND, 27, 4, 4), "Error 9: field 001 does not end at byte 52"},
