@@ -6,7 +6,8 @@
 // about as F2 asks, starting on Append; a MARCXML or JSON file is one document
 // and takes no append. Damaged records are skipped and counted, except in ISO
 // 2709 as it stands, which copies every record byte for byte. The whole file
-// goes with the progress window, and Esc gives up. A summary ends it.
+// and the filter's records go with the progress window, and Esc gives up. A
+// summary ends it.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "app/output_file.h"
+#include "app/record_set.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
@@ -139,16 +141,24 @@ private:
     std::string gathered_;
 };
 
-// Every record of the file, in order, with the progress window and Esc.
-bool export_whole_file(Session& session, RecordExport& records, ExportTally& tally) {
+// The records of the whole file or of the filter, in order, with the
+// progress window and Esc. The whole file is read straight on; the filter's
+// records are each sought.
+bool export_with_progress(Session& session, RecordExport& records, ExportTally& tally, bool filtered) {
     Platform& platform = session.platform;
     ProgressBar bar(platform.screen());
     SavedRect under_bar;
     save_rect(platform.screen(), bar.cover(), under_bar);
     bar.draw();
-    std::int64_t next = 1;
+    const std::int64_t total = filtered ? session.filter.matches.count : session.record_count;
+    const auto next_after = [&](std::int64_t n) -> std::int64_t {
+        if (filtered) return next_member(session.filter.matches, n);
+        return n < session.record_count ? n + 1 : 0;
+    };
+    std::int64_t next = next_after(0);
+    std::int64_t done = 0;
     bool sound = true;
-    seek_record(session, 1);
+    if (!filtered && next != 0) seek_record(session, next);
     const WorkOutcome worked = run_work(
         platform,
         [&] {
@@ -156,14 +166,14 @@ bool export_whole_file(Session& session, RecordExport& records, ExportTally& tal
             bar.redraw();
         },
         [&](std::int32_t) {
-            for (int i = 0; i < RECORDS_PER_STEP && next <= session.record_count; ++i, ++next) {
-                if (!records.take_record_here()) {
+            for (int i = 0; i < RECORDS_PER_STEP && next != 0; ++i, ++done, next = next_after(next)) {
+                if (!(filtered ? records.take_record(next) : records.take_record_here())) {
                     sound = false;
                     return false;
                 }
             }
-            bar.fill_to(static_cast<int>((next - 1) * PROGRESS_CELLS / std::max<std::int64_t>(session.record_count, 1)));
-            return next <= session.record_count;
+            bar.fill_to(static_cast<int>(done * PROGRESS_CELLS / std::max<std::int64_t>(total, 1)));
+            return next != 0;
         });
     restore_rect(platform.screen(), bar.cover(), under_bar);
     if (worked == WorkOutcome::Escaped) {
@@ -180,10 +190,10 @@ bool export_chosen(Session& session, const ExportChoice& choice, RecordExport& r
         sound = records.take_record(session.record_no);
         break;
     case ExportScope::Filtered:
-        for_each_filtered_record(session, [&](std::int64_t n) { return sound = records.take_record(n); });
+        sound = export_with_progress(session, records, tally, true);
         break;
     case ExportScope::WholeFile:
-        sound = export_whole_file(session, records, tally);
+        sound = export_with_progress(session, records, tally, false);
         break;
     }
     return sound && records.finish();

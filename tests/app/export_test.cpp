@@ -160,6 +160,33 @@ TEST_F(Exporting, TheRecordShownAlone) {
     EXPECT_NE(written.find("<leader>"), std::string::npos);
 }
 
+// With a filter on, the dialog offers its records, with their count, between
+// the record shown and the whole file.
+TEST_F(Exporting, TheFiltersRecords) {
+    std::string file;
+    for (int i = 1; i <= 12; ++i) file += record_n(i);
+    write_file("in.mrc", file);
+    platform.press(HP::F3);
+    platform.press_text("001=rec2 or 001=rec11 or 001=rec7");
+    platform.press(HP::ENTER);
+    export_keys(true, MARCXML);  // Down: the filter's records
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    bool offered = false;  // on some screen while the dialog was open
+    for (std::size_t i = 0; i < waits(); ++i) {
+        for (int r = 1; r <= 25; ++r) offered = offered || row_text(screen_at(i), r).find("(*) The filter's records (3)") != std::string::npos;
+    }
+    EXPECT_TRUE(offered);
+    const std::string written = read_file("out.xml");
+    EXPECT_EQ(count_of(written, "<record>"), 3);
+    const std::size_t second = written.find(">rec2<"), seventh = written.find(">rec7<"), eleventh = written.find(">rec11<");
+    EXPECT_LT(second, seventh);
+    EXPECT_LT(seventh, eleventh);
+    EXPECT_NE(eleventh, std::string::npos);
+    EXPECT_EQ(message_on(screen_at(waits() - 2), "3 records written to out.xml"), "3 records written to out.xml");
+}
+
 TEST_F(Exporting, EscDuringTheWholeFileLeavesNothing) {
     export_keys(true, MARCXML);
     platform.press(HP::ENTER, {HP::ESC});
