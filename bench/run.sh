@@ -15,7 +15,8 @@
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
 #     expression, every record) and --check (the rule warnings of every record)
 #     on the 1 GiB file next to cat, and --count next to grep -c -F, each with
-#     the ratio and the peak RSS;
+#     the ratio and the peak RSS; --to marcxml and --to json next to cat, and
+#     --to marcxml next to yaz-marcdump -o marcxml;
 #   - the search under each of the ten conversions and F6, next to cat, each with
 #     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
 #     them, one subfield in 20 holding MARC-8 escapes), the shape on which the
@@ -172,6 +173,14 @@ side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk ab
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
     "$viewer" --count --find '245$a:lantern' "$large"
+# --to: every record converted (MARCXML, MARC-in-JSON) next to cat, and next
+# to yaz-marcdump writing the same MARCXML on one CPU.
+side_by_side "--to marcxml" cat cat "$large" -- "$viewer" --to marcxml "$large"
+side_by_side "--to json" cat cat "$large" -- "$viewer" --to json "$large"
+if command -v yaz-marcdump >/dev/null; then
+    side_by_side "--to marcxml" "yaz-marcdump -o marcxml" yaz-marcdump -o marcxml "$large" -- \
+        "$viewer" --to marcxml "$large"
+fi
 
 # Opening MARCXML: records of the large file's kind, 256 MiB of them, written by
 # yaz-marcdump -o marcxml (about 390 MB), opened by the viewer (each record

@@ -103,8 +103,20 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+// Printable ASCII shows as itself under every conversion.
+bool printable_ascii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
 // A text as UTF-8 under the conversion, appended to out.
 void decode_into(std::string_view text, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+    if (printable_ascii(text)) {
+        out.append(text);
+        return;
+    }
     decode_for_display(text, charset, scratch);
     for (const DecodedChar& c : scratch) append_utf8(out, c.code_point);
 }
@@ -125,6 +137,15 @@ void plain_or_decoded(std::string_view bytes, ViewerCharset charset, DecodedText
 
 ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen) {
     if (chosen != ViewerCharset::Auto) return chosen;
+    // A record of printable ASCII and separators reads alike under every
+    // conversion: there is nothing for Auto to decide.
+    bool plain = true;
+    for (std::uint32_t i = 0; i < record.raw_size && plain; ++i) {
+        const std::uint8_t c = record.raw[i];
+        plain = (c >= 0x20 && c <= 0x7E) || c == record.record_terminator || c == record.field_terminator ||
+                c == record.subfield_delimiter;
+    }
+    if (plain && record.raw) return ViewerCharset::Unicode;
     if (!record.first) {
         record.order = NodeOrder::Stored;
         parse_record(record);
