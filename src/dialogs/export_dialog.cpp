@@ -19,17 +19,20 @@ namespace vellumin {
 
 namespace {
 
-constexpr Rect EXPORT_WINDOW = {4, 13, 19, 67};
+// Its border: rows 4-18, columns 13-67, the title on the top border.
+constexpr Rect EXPORT_WINDOW = {3, 10, 19, 70};
 static_assert(dialog_parts::fits_smallest(EXPORT_WINDOW));
 constexpr const char* TITLE = " Export ";
-constexpr int LABEL_COLUMN = 16;
-constexpr int CHOICE_COLUMN = 25;
+constexpr int TITLE_ROW = 4;
+constexpr int LABEL_COLUMN = 15;
+constexpr int CHOICE_COLUMN = 24;
 constexpr int CHOICE_WIDTH = 36;  // "(*) " and the label, padded
-constexpr int SCOPE_ROW = 6;
-constexpr int FORMAT_ROW = 10;
-constexpr int FILE_ROW = 17;
+constexpr int SCOPE_ROW = 5;
+constexpr int FORMAT_ROW = 9;
+constexpr int FILE_ROW = 16;
 constexpr int FILE_CELLS = 38;
-constexpr int HINT_ROW = 18;
+constexpr int HINT_ROW = 17;
+constexpr int BORDER_LEFT = 13, BORDER_RIGHT = 67;
 constexpr const char* SCOPE_LABEL = "Records";
 constexpr const char* FORMAT_LABEL = "Format";
 constexpr const char* FILE_LABEL = "File";
@@ -76,10 +79,10 @@ std::string scope_label(const ExportForm& form, const ScopeRow& row) {
 }
 
 std::optional<DialogCursor> draw_form(TextScreen& screen, const DialogPlace& at, const ExportForm& form) {
-    const Rect window = at.moved(EXPORT_WINDOW);
-    draw_frame(screen, window, ColourRole::Dialog);
-    const int title_column = window.left + (window.right - window.left + 1 - static_cast<int>(std::strlen(TITLE))) / 2;
-    dialog_parts::put_text(screen, window.top, title_column, TITLE, ColourRole::Dialog);
+    draw_frame(screen, at.moved(EXPORT_WINDOW), ColourRole::Dialog);
+    const int inside = BORDER_RIGHT - BORDER_LEFT + 1;
+    const int title_column = BORDER_LEFT + (inside - static_cast<int>(std::strlen(TITLE))) / 2;
+    dialog_parts::put_text(screen, at.row(TITLE_ROW), at.column(title_column), TITLE, ColourRole::Dialog);
 
     dialog_parts::put_text(screen, at.row(SCOPE_ROW), at.column(LABEL_COLUMN), SCOPE_LABEL, ColourRole::Dialog);
     for (std::size_t i = 0; i < form.scopes.size(); ++i) {
@@ -97,8 +100,8 @@ std::optional<DialogCursor> draw_form(TextScreen& screen, const DialogPlace& at,
     put_utf8(screen, TextField::shown_utf8(form.file.text));
     const std::string blanks(static_cast<std::size_t>(FILE_CELLS - form.file.cells_of(form.file.text)), ' ');
     put_string(screen, blanks.c_str());
-    const int hint_column = window.left + (window.right - window.left + 1 - static_cast<int>(std::strlen(HINT))) / 2;
-    dialog_parts::put_text(screen, at.row(HINT_ROW), hint_column, HINT, ColourRole::Dialog);
+    const int hint_column = BORDER_LEFT + (inside - static_cast<int>(std::strlen(HINT))) / 2;
+    dialog_parts::put_text(screen, at.row(HINT_ROW), at.column(hint_column), HINT, ColourRole::Dialog);
     if (form.part != Part::File) return std::nullopt;
     return DialogCursor{at.row(FILE_ROW), at.column(CHOICE_COLUMN) + form.file.cursor_cells()};
 }

@@ -65,7 +65,7 @@ protected:
 
 constexpr int UTF8 = 1, MARCXML = 2, JSON = 3, MRK = 5;
 
-// The window and its shadow take rows 4 to 20: 17 rows, which a screen of 20
+// The window and its shadow take rows 3 to 20: 18 rows, which a screen of 20
 // rows holds between its title row and its key bar.
 TEST_F(Exporting, TheDialogAndTheNameThatFollowsTheFormat) {
     platform.press(HP::F9);
@@ -82,8 +82,9 @@ TEST_F(Exporting, TheDialogAndTheNameThatFollowsTheFormat) {
     EXPECT_NE(all.find("out.mrc"), std::string::npos) << all;
     EXPECT_NE(all.find("Tab: next part"), std::string::npos) << all;
     EXPECT_NE(row_text(dialog, 25).find("9Export 10Quit"), std::string::npos);
-    EXPECT_EQ(row_text(dialog, 3, 13, 67), row_text(screen_at(0), 3, 13, 67));  // nothing above row 4
-    EXPECT_EQ(row_text(dialog, 21, 13, 69), row_text(screen_at(0), 21, 13, 69));  // nor below the shadow
+    EXPECT_EQ(row_text(dialog, 2), row_text(screen_at(0), 2));  // nothing above the window
+    EXPECT_NE(row_text(dialog, 4).find("Export"), std::string::npos);            // its border and title
+    EXPECT_EQ(row_attrs(dialog, 21), row_attrs(screen_at(0), 21));  // nothing below the shadow
     EXPECT_NE(row_attrs(dialog, 20), row_attrs(screen_at(0), 20));  // the shadow
     std::string after;
     for (int r = 1; r <= 25; ++r) after += row_text(screen_at(4), r) + "\n";
