@@ -188,15 +188,8 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
                const PieceView& piece, PieceOutcome& outcome) {
         outcome.bytes = buffers.take();
         const std::uint8_t* const data_end = piece.data + piece.size;
-        const std::uint8_t* start = nullptr;
-        if (piece.begin == first) {
-            start = piece.at(piece.begin);
-        } else {
-            const std::uint8_t* from = piece.at(piece.begin - 1);
-            const void* hit = std::memchr(from, terminator, static_cast<std::size_t>(piece.at(piece.end) - from));
-            if (hit == nullptr) return;
-            start = static_cast<const std::uint8_t*>(hit) + 1;
-        }
+        const std::uint8_t* start = piece.first_record(first, terminator);
+        if (start == nullptr) return;
         const std::uint8_t* const piece_end = piece.at(piece.end);
         while (start < piece_end) {
             if (piece.stop_requested()) return;

@@ -33,15 +33,8 @@ WalkMode walk_mode(SearchDirection direction) {
 PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, WalkMode mode) {
     return [range_begin, terminator, test = std::move(test), mode](const PieceView& piece, PieceOutcome& outcome) {
         const std::uint8_t* const data_end = piece.data + piece.size;
-        const std::uint8_t* start = nullptr;
-        if (piece.begin == range_begin) {
-            start = piece.at(piece.begin);
-        } else {
-            const std::uint8_t* from = piece.at(piece.begin - 1);
-            const void* hit = std::memchr(from, terminator, static_cast<std::size_t>(piece.at(piece.end) - from));
-            if (hit == nullptr) return;
-            start = static_cast<const std::uint8_t*>(hit) + 1;
-        }
+        const std::uint8_t* start = piece.first_record(range_begin, terminator);
+        if (start == nullptr) return;
         const std::uint8_t* const piece_end = piece.at(piece.end);
         while (start < piece_end) {
             if (piece.stop_requested()) return;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,6 +49,16 @@ struct PieceView {
     const std::uint8_t* at(std::int64_t offset) const { return data + (offset - data_offset); }
     std::int64_t data_end() const { return data_offset + static_cast<std::int64_t>(size); }
     bool stop_requested() const { return stopping != nullptr && stopping->load(std::memory_order_relaxed); }
+
+    // Where the first record that begins in the piece starts: its first byte
+    // when the piece begins the range, else just after the first terminator
+    // from the byte before it; none when no record begins in the piece.
+    const std::uint8_t* first_record(std::int64_t range_begin, std::uint8_t terminator) const {
+        if (begin == range_begin) return at(begin);
+        const std::uint8_t* from = at(begin - 1);
+        const void* hit = std::memchr(from, terminator, static_cast<std::size_t>(at(end) - from));
+        return hit == nullptr ? nullptr : static_cast<const std::uint8_t*>(hit) + 1;
+    }
 };
 
 // What a piece function reports. `marks` are offsets from the piece's begin;
