@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@
 namespace vellumin {
 
 namespace {
+
+// Whether this save writes over out.mrc: asked once, while out.mrc holds
+// records no save of this run wrote; none when the user cancels.
+std::optional<bool> overwrite_chosen(Session& session) {
+    if (session.out_state != OutputState::Exists || session.output_written) return false;
+    const OverwriteAnswer answer = ask_overwrite(session.platform, session.out_name);
+    if (answer == OverwriteAnswer::Overwrite) return true;
+    if (answer == OverwriteAnswer::Append) return false;
+    return std::nullopt;
+}
 
 // The record's bytes from the input, from its start through its terminator.
 bool copy_record(Session& session, ByteStream& out) {
@@ -223,15 +234,9 @@ void save_record(Session& session) {
         return;
     }
 
-    bool overwrite = false;
-    if (session.out_state == OutputState::Exists && !session.output_written) {
-        const OverwriteAnswer answer = ask_overwrite(session.platform, session.out_name);
-        if (answer == OverwriteAnswer::Overwrite) {
-            overwrite = true;
-        } else if (answer != OverwriteAnswer::Append) {
-            return;
-        }
-    }
+    const std::optional<bool> overwrite_answer = overwrite_chosen(session);
+    if (!overwrite_answer) return;
+    const bool overwrite = *overwrite_answer;
 
     bool created = false;
     Descriptor output(open_output(session.out_name, created));
@@ -302,15 +307,9 @@ void save_matches(Session& session) {
         tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
-    bool overwrite = false;
-    if (session.out_state == OutputState::Exists && !session.output_written) {
-        const OverwriteAnswer answer = ask_overwrite(session.platform, session.out_name);
-        if (answer == OverwriteAnswer::Overwrite) {
-            overwrite = true;
-        } else if (answer != OverwriteAnswer::Append) {
-            return;
-        }
-    }
+    const std::optional<bool> overwrite_answer = overwrite_chosen(session);
+    if (!overwrite_answer) return;
+    const bool overwrite = *overwrite_answer;
     const std::int64_t matches = session.filter.matches.count;
     Descriptor output(::open(session.out_name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (output.fd < 0 && errno == ENOENT) {
