@@ -296,7 +296,7 @@ std::string warning_place(const RuleWarning& warning) {
     }
     if (warning.indicator > 0) place += " ind" + std::to_string(warning.indicator);
     if (warning.start >= 0) {
-        char positions[16];
+        char positions[32];
         if (warning.end - warning.start > 1) {
             std::snprintf(positions, sizeof positions, "/%02d-%02d", warning.start, warning.end - 1);
         } else {
