@@ -12,6 +12,7 @@
 #include "app/check_batch.h"
 #include "app/options.h"
 #include "app_fixture.h"
+#include "caught_output.h"
 
 namespace vellumin::test {
 namespace {
@@ -24,35 +25,14 @@ constexpr const char* SCHEMA = R"({"fields": {
     "subfields": {"a": {"label": "Title", "repeatable": false}}}
 }})";
 
-struct CheckRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
+using CheckRun = BatchRun;
 
 CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {}) {
-    CheckRun run;
     const Invocation invocation = read_invocation({"vellumin", "--check", path}, {});
     EXPECT_EQ(invocation.action, Invocation::Action::Check);
     SchemaShelf shelf;
     shelf.paths.marc21 = schema_path;
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    run.status = run_check(invocation, shelf, out, err, settings);
-    run.out = read_all(out);
-    run.err = read_all(err);
-    std::fclose(out);
-    std::fclose(err);
-    return run;
+    return caught_output([&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err, settings); });
 }
 
 const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};

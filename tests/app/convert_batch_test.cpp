@@ -12,43 +12,20 @@
 #include "app/convert_batch.h"
 #include "app/options.h"
 #include "app_fixture.h"
+#include "caught_output.h"
 
 namespace vellumin::test {
 namespace {
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
-
 BatchRun convert(const std::vector<std::string>& args, const PieceScanSettings& settings = {}) {
     std::vector<std::string> all = {"vellumin"};
     all.insert(all.end(), args.begin(), args.end());
-    BatchRun run;
     const Invocation invocation = read_invocation(all, {});
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (invocation.action == Invocation::Action::Convert) {
-        run.status = run_conversion(invocation, out, err, settings);
-    } else {
-        run.status = invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+    return caught_output([&](std::FILE* out, std::FILE* err) {
+        if (invocation.action == Invocation::Action::Convert) return run_conversion(invocation, out, err, settings);
         std::fputs(invocation.problem.c_str(), err);
-    }
-    run.out = read_all(out);
-    run.err = read_all(err);
-    std::fclose(out);
-    std::fclose(err);
-    return run;
+        return invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+    });
 }
 
 const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};

@@ -16,44 +16,23 @@
 #include "marc/marc.h"
 #include "screen/convert.h"
 #include "app_fixture.h"
+#include "caught_output.h"
 
 namespace vellumin::test {
 namespace {
 
-struct FindRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_all(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
+using FindRun = BatchRun;
 
 // vellumin with args (after the program's name), as run_viewer reads them.
 FindRun find(const std::vector<std::string>& args, const PieceScanSettings& settings = {}) {
     std::vector<std::string> all = {"vellumin"};
     all.insert(all.end(), args.begin(), args.end());
-    FindRun run;
     const Invocation invocation = read_invocation(all, {});
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (invocation.action == Invocation::Action::Find) {
-        run.status = run_find(invocation, out, err, settings);
-    } else {
-        run.status = invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+    return caught_output([&](std::FILE* out, std::FILE* err) {
+        if (invocation.action == Invocation::Action::Find) return run_find(invocation, out, err, settings);
         std::fputs(invocation.problem.c_str(), err);
-    }
-    run.out = read_all(out);
-    run.err = read_all(err);
-    std::fclose(out);
-    std::fclose(err);
-    return run;
+        return invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
+    });
 }
 
 // Small and large pieces, one worker and several.
