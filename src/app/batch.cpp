@@ -409,6 +409,15 @@ bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem
     return false;
 }
 
+bool open_invocation_input(const Invocation& invocation, BatchInput& input, std::FILE* err) {
+    std::string problem;
+    CopyBounds bounds;
+    bounds.most_bytes = invocation.settings.copy_limit;
+    if (open_batch_input(invocation.file, input, problem, bounds)) return true;
+    tell_batch(err, problem);
+    return false;
+}
+
 void tell_batch(std::FILE* err, const std::string& line) {
     std::fprintf(err, "vellumin: %s\n", line.c_str());
     std::fflush(err);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
 #include "app/spool.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
@@ -101,6 +102,9 @@ bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem
 
 // "vellumin: line" on err, on a line of its own.
 void tell_batch(std::FILE* err, const std::string& line);
+// open_batch_input for the invocation's file, copied within its copy limit;
+// false once the problem is told on err.
+bool open_invocation_input(const Invocation& invocation, BatchInput& input, std::FILE* err);
 
 // What totals end in: BATCH_FAILED with a problem, else BATCH_COUNTED or BATCH_NONE_COUNTED.
 int batch_status(const BatchTotals& totals);

@@ -111,11 +111,7 @@ int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, 
               const PieceScanSettings& settings) {
     std::fflush(out);  // the lines go to its descriptor
     BatchInput input;
-    std::string problem;
-    if (!open_batch_input(invocation.file, input, problem)) {
-        tell_batch(err, problem);
-        return CHECK_FAILED;
-    }
+    if (!open_invocation_input(invocation, input, err)) return CHECK_FAILED;
     BatchTotals totals;
     if (input.separators) {
         const SchemaFlavour flavour = schema_flavour(input.separators->format);

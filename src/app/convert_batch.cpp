@@ -62,13 +62,7 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     }
     std::fflush(out);  // the records go to its descriptor
     BatchInput input;
-    std::string problem;
-    CopyBounds bounds;
-    bounds.most_bytes = invocation.settings.copy_limit;
-    if (!open_batch_input(invocation.file, input, problem, bounds)) {
-        tell_batch(err, problem);
-        return BATCH_FAILED;
-    }
+    if (!open_invocation_input(invocation, input, err)) return BATCH_FAILED;
 
     const int out_fd = fileno(out);
     RecordWriter ends(format);

@@ -43,13 +43,7 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
     }
     std::fflush(out);  // the records go to its descriptor
     BatchInput input;
-    std::string problem;
-    CopyBounds bounds;
-    bounds.most_bytes = invocation.settings.copy_limit;
-    if (!open_batch_input(invocation.file, input, problem, bounds)) {
-        tell_batch(err, problem);
-        return BATCH_FAILED;
-    }
+    if (!open_invocation_input(invocation, input, err)) return BATCH_FAILED;
     if (output_is_the_input(input, fileno(out))) {
         tell_batch(err, fill_message(messages::OUTPUT_IS_INPUT, {input.name}));
         return BATCH_FAILED;
