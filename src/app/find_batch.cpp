@@ -1,6 +1,7 @@
 // The --find run on the batch runner: the query parsed first (a bad one is
 // told with the place it goes wrong), then each sound record tested by the
-// finders' query test on the workers, the matching ones copied whole.
+// finders' query test on the workers, the matching ones copied whole. A record
+// the query is too costly for stops the run there, an error.
 #include "app/find_batch.h"
 
 #include <algorithm>
@@ -54,13 +55,19 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
         const RecordTestMaker make_test = query_test(*input.separators, request.charset, query);
         const bool count_only = request.count;
         const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
-            return [test = make_test(), count_only](const BatchRecord& record, std::string& written) {
-                if (record.damaged || (test(record.bytes, record.available) & TEST_MATCH) == 0) return false;
+            return [test = make_test(), count_only](BatchRecord& record, std::string& written) {
+                if (record.damaged) return false;
+                const int verdict = test(record.bytes, record.available);
+                record.untestable = (verdict & TEST_TOO_COSTLY) != 0;
+                if ((verdict & TEST_MATCH) == 0) return false;
                 if (!count_only) written.append(reinterpret_cast<const char*>(record.bytes), static_cast<std::size_t>(record.length));
                 return true;
             };
         };
         totals = run_batch(input, make_work, fileno(out), {}, settings);
+        if (totals.stopped_at > 0) {
+            totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
+        }
     } else {
         totals.problem = input.copy_problem;
     }

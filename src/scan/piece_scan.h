@@ -72,6 +72,8 @@ struct PieceView {
 // What a piece function reports. `marks` are offsets from the piece's begin;
 // `overflow` says the function stopped listing them (the caller then has to
 // look at the piece itself); `found` ends the scan after this piece.
+// `failed`, with `found`, says the function stopped at a record it could not
+// deal with (the one after the `count` it walked), for the caller to tell.
 struct PieceOutcome {
     std::int64_t count = 0;
     std::int64_t tally = 0;  // a second count the piece function keeps as it likes
@@ -80,6 +82,7 @@ struct PieceOutcome {
     std::string bytes;       // what the piece function made for the caller to pass on, in piece order
     bool overflow = false;
     bool found = false;
+    bool failed = false;
 };
 
 using PieceWork = std::function<void(const PieceView&, PieceOutcome&)>;
