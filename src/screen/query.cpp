@@ -403,6 +403,7 @@ const char* problem_words(QueryProblem problem) {
     case QueryProblem::BadRegex: return "bad regular expression";
     case QueryProblem::TooDeep: return "nested too deep";
     case QueryProblem::TooLong: return "too many tests";
+    case QueryProblem::TooManyCharacters: return "too many characters";
     }
     return "bad query";
 }
@@ -664,6 +665,11 @@ std::u32string fold_without_marks(const std::u32string& text) {
 
 Query parse_query(const std::u32string& text) {
     Query query;
+    if (text.size() > MAX_QUERY_CHARACTERS) {
+        query.kind = Query::Kind::Error;
+        query.error = QueryError{QueryProblem::TooManyCharacters, MAX_QUERY_CHARACTERS, {}};
+        return query;
+    }
     auto compiled = std::make_shared<CompiledQuery>();
     Parser parser(text, *compiled);
     QueryError error;
@@ -683,6 +689,9 @@ Query parse_query(const std::u32string& text) {
 }
 
 std::string query_error_text(const QueryError& error) {
+    if (error.problem == QueryProblem::TooManyCharacters) {
+        return "longer than " + std::to_string(MAX_QUERY_CHARACTERS) + " characters, the most a query may be";
+    }
     std::string text = problem_words(error.problem);
     if (!error.detail.empty()) text += " (" + error.detail + ")";
     text += " at character " + std::to_string(error.position + 1);

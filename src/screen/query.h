@@ -32,7 +32,9 @@
 // A regular expression is matched within limits (steps, memory), so that one
 // whose backtracking grows without bound, as ^(a|a)+b does on a long run of
 // a's, ends; it then has no answer for the text, and the record's answer is
-// TooCostly, never a silent No.
+// TooCostly, never a silent No. A text longer than MAX_QUERY_CHARACTERS is
+// refused before it is parsed: the work of a regular expression on each text
+// grows with its length.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,15 @@
 #include "screen/convert.h"
 
 namespace vellumin {
+
+// The most characters a query or search text may hold. The Search and Filter
+// fields hold 40 cells, so only --find meets it. 16 K characters hold the
+// longest chain of tests the parser keeps (500 tests like 001=ocm00123456
+// joined by or, some 9 K characters) and an alternation of a thousand ISBNs,
+// while the time an alternation takes on each text grows with its length: one
+// of words at this length takes some 35 ms compiled on the 9,999 characters a
+// field can hold, and one seven times as long took over a second.
+inline constexpr std::size_t MAX_QUERY_CHARACTERS = 16384;
 
 struct MarcRecord;
 struct CompiledQuery;  // the parsed tree and its compiled regular expressions
@@ -63,6 +74,7 @@ enum class QueryProblem {
     BadRegex,
     TooDeep,              // parentheses or nots nested past what is kept
     TooLong,              // more tests than are kept
+    TooManyCharacters,    // longer than MAX_QUERY_CHARACTERS
 };
 
 struct QueryError {
@@ -81,7 +93,8 @@ struct Query {
 
 Query parse_query(const std::u32string& text);
 
-// What a problem says, with the place: "a tag was wanted at character 7".
+// What a problem says, with the place: "a tag was wanted at character 7" (a
+// text that is too long: how long a query may be).
 std::string query_error_text(const QueryError& error);
 
 // How a text of the record shows under the conversion in force.

@@ -167,6 +167,8 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
         {"an empty query", {"--find=", good}, "vellumin: --find is empty"},
         {"a copy past --copy-limit", {"--find", "245", "--copy-limit", "1M", "zeros.gz"},
          "vellumin: Copy of zeros.gz stopped at 1 MiB: see --copy-limit\n"},
+        {"a query past the most characters, not shown again", {"--find", "245$a:" + std::string(16379, 'x'), good},
+         "vellumin: Bad query: longer than 16384 characters, the most a query may be\n"},
         {"a conversion that is none", {"--find", "245", "--charset", "ebcdic", good},
          "vellumin: no conversion named \"ebcdic\"; the names are DOS, Win, UTF-8, Auto, Unicode, MARC-8, ISO 5426, "
          "Win-1251 full, Latin-1, KOI8-R"},

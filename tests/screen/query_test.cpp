@@ -193,6 +193,33 @@ TEST(Query, ARegularExpressionPastItsLimitsIsTooCostlyNotNoMatch) {
     }
 }
 
+// A text longer than MAX_QUERY_CHARACTERS is refused before it is read, plain
+// or not, and says how long a query may be; one of that length is read.
+TEST(Query, ATextPastTheMostCharactersIsRefusedAndSaysTheMost) {
+    std::string alternation = "500$a~^(x";
+    while (alternation.size() < MAX_QUERY_CHARACTERS - 1) alternation += "|x";
+    alternation.resize(MAX_QUERY_CHARACTERS - 1);
+    alternation += ")";
+    struct Row {
+        const char* name;
+        std::string text;
+        Query::Kind kind;
+    };
+    const Row rows[] = {
+        {"a query of the most characters", alternation, Query::Kind::Expression},
+        {"one character more", alternation + " ", Query::Kind::Error},
+        {"a plain text one character past the most", std::string(MAX_QUERY_CHARACTERS + 1, 'y'), Query::Kind::Error},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Query query = parse_query(u32(row.text));
+        ASSERT_EQ(query.kind, row.kind) << query_error_text(query.error);
+        if (row.kind != Query::Kind::Error) continue;
+        EXPECT_EQ(query.error.problem, QueryProblem::TooManyCharacters);
+        EXPECT_EQ(query_error_text(query.error), "longer than 16384 characters, the most a query may be");
+    }
+}
+
 TEST(Query, ParseErrorsSayWhere) {
     struct Case {
         const char* name;
@@ -231,8 +258,8 @@ TEST(Query, ParseErrorsSayWhere) {
 }
 
 TEST(Query, ALongChainOfTestsIsRefusedNotRecursedInto) {
-    std::string text = "245";
-    for (int i = 0; i < 5000; ++i) text += " and 245";
+    std::string text = "245";  // 2,001 tests, within the most characters a query may hold
+    for (int i = 0; i < 2000; ++i) text += " and 245";
     const Query query = parse_query(u32(text));
     ASSERT_EQ(query.kind, Query::Kind::Error);
     EXPECT_EQ(query.error.problem, QueryProblem::TooLong);
