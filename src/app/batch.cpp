@@ -203,7 +203,14 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
             record.length = image_length(start, record.available);
             record.damaged = record.length == 0 || check_image(separators, start, record.length).result != CheckResult::Ok;
             const std::size_t before = outcome.bytes.size();
-            if (work(record, outcome.bytes)) ++outcome.matched;
+            const bool counted = work(record, outcome.bytes);
+            if (record.untestable) {
+                outcome.bytes.resize(before);
+                outcome.found = true;  // no piece after this one is wanted
+                outcome.failed = true;
+                return;
+            }
+            if (counted) ++outcome.matched;
             if (record.damaged) ++outcome.tally;
             if (numbered && outcome.bytes.size() != before) {
                 outcome.marks.push_back(static_cast<std::uint32_t>(outcome.count));
@@ -376,6 +383,7 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
                     }
                     out = numbered_bytes;
                 }
+                if (outcome.failed) totals.stopped_at = totals.records + outcome.count + 1;
                 totals.records += outcome.count;
                 totals.counted += outcome.matched;
                 totals.damaged += outcome.tally;
@@ -389,7 +397,8 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
             if (!writing || scan.finished()) break;
             scan.wait(TAKER_WAIT_MS);
         }
-        if (writing && scan.read_failed()) totals.problem = message_line(messages::READ_FAILED, input.name);
+        // A piece past the one that stopped the run is not wanted, read or not.
+        if (writing && totals.stopped_at == 0 && scan.read_failed()) totals.problem = message_line(messages::READ_FAILED, input.name);
     }
     if (totals.problem.empty()) totals.problem = input.copy_problem;
     return totals;

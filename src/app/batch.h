@@ -67,13 +67,17 @@ struct BatchRecord {
     std::int64_t available = 0;           // bytes read from there on: the whole image when it has one
     std::int32_t length = 0;              // its image's length (image_length); 0 when it has none
     bool damaged = false;                 // it cannot be read or fails the structure check
+    // Set by a work that cannot tell what to do with the record (its query is
+    // too costly for a text of it): the run stops there, as after a write
+    // failure, and BatchTotals::stopped_at names it.
+    bool untestable = false;
 };
 
 // What a run does with one record, on a worker's thread: appends what it
 // writes for the record to out, and returns whether the record counts. Each
 // worker makes its own (BatchWorkMaker, called in each worker's thread, from
 // several at once), so a work may keep state.
-using BatchWork = std::function<bool(const BatchRecord& record, std::string& out)>;
+using BatchWork = std::function<bool(BatchRecord& record, std::string& out)>;
 using BatchWorkMaker = std::function<BatchWork()>;
 // When a run needs the records' numbers (1-based, in file order): called on the
 // calling thread, in file order, for each record whose work appended bytes,
@@ -84,6 +88,10 @@ struct BatchTotals {
     std::int64_t records = 0;  // records handed to the work
     std::int64_t counted = 0;  // those it returned true for
     std::int64_t damaged = 0;  // those among them that are damaged
+    // The number of the record the work could not tell about, where the run
+    // stopped (what came before it was written); 0: none. The run names the
+    // problem.
+    std::int64_t stopped_at = 0;
     // Empty when every record was run and every byte written; otherwise the
     // line to tell (a read or write failure, or the input's copy_problem).
     std::string problem;

@@ -355,6 +355,7 @@ bool next_warned(Session& session) {
         message_box(session.platform, within != nullptr ? messages::NO_WARNED_MATCH : messages::NO_WARNED_RECORD);
         return false;
     case FindResult::Kind::Escaped:
+    case FindResult::Kind::TooCostly:  // a test that always tells
         return false;
     case FindResult::Kind::ReadFailed:
         tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
@@ -379,6 +380,7 @@ bool next_damaged(Session& session) {
         message_box(session.platform, within != nullptr ? messages::NO_DAMAGED_MATCH : messages::NO_DAMAGED_RECORD);
         return false;
     case FindResult::Kind::Escaped:
+    case FindResult::Kind::TooCostly:  // a test that always tells
         return false;
     case FindResult::Kind::ReadFailed:
         tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);

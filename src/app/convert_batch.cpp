@@ -82,9 +82,14 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
             auto writer = std::make_shared<RecordWriter>(format);
             std::shared_ptr<MarcRecord> record = record_new(separators.format);
             RecordTest test = make_test ? make_test() : RecordTest{};
-            return [writer, record, test, chosen, &separators, &too_long, &unsound](const BatchRecord& batch,
+            return [writer, record, test, chosen, &separators, &too_long, &unsound](BatchRecord& batch,
                                                                                    std::string& written) {
-                if (test && (batch.damaged || (test(batch.bytes, batch.available) & TEST_MATCH) == 0)) return false;
+                if (test && batch.damaged) return false;
+                if (test) {
+                    const int verdict = test(batch.bytes, batch.available);
+                    batch.untestable = (verdict & TEST_TOO_COSTLY) != 0;
+                    if ((verdict & TEST_MATCH) == 0) return false;
+                }
                 if (batch.damaged) {
                     if (converts_texts(writer->format())) return false;
                     written.append(as_it_stands(batch, separators.record_terminator));
@@ -115,6 +120,9 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
             placed.append(made);
         };
         totals = run_batch(input, make_work, out_fd, between.empty() ? BatchNumbering{} : numbering, settings);
+        if (totals.stopped_at > 0) {
+            totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
+        }
     } else {
         totals.problem = input.copy_problem;
     }

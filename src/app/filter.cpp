@@ -1,9 +1,11 @@
 // F3, the filter: a query run over every record of the file on the scanning
 // engine (record_finder.h), after which only the records it holds for are
 // shown. Its matches are a RecordSet of one bit per record. A query that does
-// not parse, that matches nothing, or whose pass is given up or cannot read
-// the file leaves the whole file shown. F3 while the filter is on clears it,
+// not parse, that matches nothing, that is too costly for a record's text, or
+// whose pass is given up or cannot read the file leaves the whole file shown. F3 while the filter is on clears it,
 // and the record shown stays.
+#include <string>
+
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
@@ -51,6 +53,9 @@ bool run_filter(Session& session) {
         return false;
     case FilterScan::Kind::ReadFailed:
         tell_user(platform, messages::FIND_READ_FAILED, session.in_name);
+        return false;
+    case FilterScan::Kind::TooCostly:
+        tell_user(platform, messages::PATTERN_TOO_COSTLY, std::to_string(scan.record_no));
         return false;
     case FilterScan::Kind::Done:
         session.damaged_count = scan.damaged;

@@ -1,6 +1,7 @@
 // The --find run on the batch runner: the query parsed first (a bad one is
 // told with the place it goes wrong), then each sound record tested by the
-// finders' query test on the workers, the matching ones copied whole.
+// finders' query test on the workers, the matching ones copied whole. A record
+// the query is too costly for stops the run there, an error.
 #include "app/find_batch.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ std::string utf8_text(const std::u32string& text) {
 
 void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError& error) {
     tell_batch(err, fill_message(messages::BAD_QUERY, {query_error_text(error)}));
+    if (error.problem == QueryProblem::TooManyCharacters) return;  // a caret far past any line's end says nothing
     const std::u32string before = text.substr(0, std::min(error.position, text.size()));
     std::fprintf(err, "  %s\n  %s^\n", valid_utf8(utf8_text(text)).c_str(),
                  std::string(static_cast<std::size_t>(display_width(utf8_text(before))), ' ').c_str());
@@ -54,13 +56,19 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
         const RecordTestMaker make_test = query_test(*input.separators, request.charset, query);
         const bool count_only = request.count;
         const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
-            return [test = make_test(), count_only](const BatchRecord& record, std::string& written) {
-                if (record.damaged || (test(record.bytes, record.available) & TEST_MATCH) == 0) return false;
+            return [test = make_test(), count_only](BatchRecord& record, std::string& written) {
+                if (record.damaged) return false;
+                const int verdict = test(record.bytes, record.available);
+                record.untestable = (verdict & TEST_TOO_COSTLY) != 0;
+                if ((verdict & TEST_MATCH) == 0) return false;
                 if (!count_only) written.append(reinterpret_cast<const char*>(record.bytes), static_cast<std::size_t>(record.length));
                 return true;
             };
         };
         totals = run_batch(input, make_work, fileno(out), {}, settings);
+        if (totals.stopped_at > 0) {
+            totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
+        }
     } else {
         totals.problem = input.copy_problem;
     }

@@ -30,6 +30,8 @@ WalkMode walk_mode(SearchDirection direction) {
 // Tests every record that begins in the piece: at the range's first byte, or
 // right after a terminator, keeping its matches as the mode says (after
 // First's match the scan ends; otherwise it goes on to the end of the range).
+// A record the test cannot tell about ends the walk and the scan, whatever the
+// mode: count is then the number of records before it.
 PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, WalkMode mode) {
     return [range_begin, terminator, test = std::move(test), mode](const PieceView& piece, PieceOutcome& outcome) {
         const std::uint8_t* const data_end = piece.data + piece.size;
@@ -39,6 +41,11 @@ PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, Recor
         while (start < piece_end) {
             if (piece.stop_requested()) return;
             const int verdict = test(start, data_end - start);
+            if ((verdict & TEST_TOO_COSTLY) != 0) {
+                outcome.found = true;
+                outcome.failed = true;
+                return;
+            }
             if ((verdict & TEST_DAMAGED) != 0) ++outcome.tally;
             if ((verdict & TEST_MATCH) != 0) {
                 if (mode == WalkMode::First) {
@@ -70,6 +77,7 @@ struct Pass {
 struct UnreadRecords {
     bool readable = true;  // false: their bytes could not be read at all
     bool found = false;
+    bool too_costly = false;  // the test could not tell about record_no
     std::int64_t record_no = 0;
     std::int64_t damaged = 0;
 };
@@ -114,7 +122,10 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     }
     unread.damaged = outcome.tally;
     const std::int64_t next = first_number + outcome.count;
-    if (outcome.found) {
+    if (outcome.failed) {
+        unread.too_costly = true;
+        unread.record_no = next;
+    } else if (outcome.found) {
         unread.found = true;
         unread.record_no = next;
     } else if (!outcome.marks.empty() && (next > last_number || (test(NO_BYTES, 0) & TEST_MATCH) == 0)) {
@@ -213,12 +224,21 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
                         }
                         last_match = n;
                     }
-                } else if (outcome.found && forward) {
+                }
+                // Forward, the matches before it are found first; backward, a
+                // match after it might be the one sought, and it was not read.
+                if (outcome.failed) {
+                    result.kind = FindResult::Kind::TooCostly;
+                    result.record_no = next_number + outcome.count;
+                    return false;
+                }
+                if (within == nullptr && outcome.found && forward) {
                     result.kind = FindResult::Kind::Found;
                     result.record_no = next_number + outcome.count;
                     result.wrapped = p == 1;
                     return false;
-                } else if (!forward && !outcome.marks.empty()) {
+                }
+                if (within == nullptr && !forward && !outcome.marks.empty()) {
                     last_match = next_number + outcome.marks.front();
                 }
                 next_number += outcome.count;
@@ -236,13 +256,16 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
             result.damaged += unread.damaged;
             if (!unread.readable) {
                 result.kind = FindResult::Kind::ReadFailed;
+            } else if (unread.too_costly) {
+                result.kind = FindResult::Kind::TooCostly;
+                result.record_no = unread.record_no;
             } else if (unread.found || last_match != 0) {
                 // Backward, a match among the unread records comes after those of the pieces.
                 result.kind = FindResult::Kind::Found;
                 result.record_no = unread.found ? unread.record_no : last_match;
                 result.wrapped = p == 1;
             }
-        } else if (last_match != 0) {
+        } else if (result.kind == FindResult::Kind::NotFound && last_match != 0) {
             result.kind = FindResult::Kind::Found;
             result.record_no = last_match;
             result.wrapped = p == 1;
@@ -267,6 +290,11 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
             [&](PieceOutcome& outcome, const PieceView& piece) {
                 window.done += piece.end - piece.begin;
                 result.damaged += outcome.tally;
+                if (outcome.failed) {
+                    result.kind = FilterScan::Kind::TooCostly;
+                    result.record_no = next_number + outcome.count;
+                    return false;
+                }
                 for (const std::uint32_t before : outcome.marks) add_record(matches, next_number + before);
                 next_number += outcome.count;
                 return true;
@@ -274,7 +302,8 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
             [&] { window.tick(); }, [&] { window.redraw(); });
         if (drive == DriveOutcome::Escaped) {
             result.kind = FilterScan::Kind::Escaped;
-        } else if (scan.read_failed() || next_number != pass.last_record + 1) {
+        } else if (result.kind != FilterScan::Kind::TooCostly &&
+                   (scan.read_failed() || next_number != pass.last_record + 1)) {
             // The file no longer holds every record the index counted.
             result.kind = FilterScan::Kind::ReadFailed;
         }

@@ -4,7 +4,9 @@
 // up to the one shown; or, backward, the last one before the one shown, then
 // the last from the one shown to the end of the file. Each worker tests the records that begin in its pieces;
 // the first piece in file order that holds one wins. A search that runs longer
-// than PROGRESS_AFTER_MS shows the progress window; Esc gives up.
+// than PROGRESS_AFTER_MS shows the progress window; Esc gives up. A record the
+// test cannot tell about ends the search or the pass there, on every worker,
+// and is named in its result.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +24,19 @@ inline constexpr std::int32_t PROGRESS_AFTER_MS = 200;
 // there to the end of what was read (at least the record's image when it has
 // one): TEST_MATCH when it is the record sought, TEST_DAMAGED when it fails the
 // structure check, or both. Each worker makes its own, so a test may keep state.
+// TEST_TOO_COSTLY: the test cannot tell, as a regular expression ran past its
+// limits on a text of the record.
 inline constexpr int TEST_MATCH = 1;
 inline constexpr int TEST_DAMAGED = 2;
+inline constexpr int TEST_TOO_COSTLY = 4;
 using RecordTest = std::function<int(const std::uint8_t* bytes, std::int64_t available)>;
 using RecordTestMaker = std::function<RecordTest()>;
 
 struct FindResult {
     // ReadFailed: the file could not be read to the end of the records tested.
-    enum class Kind { Found, NotFound, Escaped, ReadFailed } kind = Kind::NotFound;
+    // TooCostly: the test could not tell about record_no before a match was
+    // found (backward, and within a set backward: anywhere in the records read).
+    enum class Kind { Found, NotFound, Escaped, ReadFailed, TooCostly } kind = Kind::NotFound;
     std::int64_t record_no = 0;
     bool wrapped = false;         // found at or before the record shown
     std::int64_t damaged = 0;     // damaged records among those tested
@@ -50,8 +57,10 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test,
 // which is complete only when the pass is Done.
 struct FilterScan {
     // ReadFailed: the file could not be read to the end of its records.
-    enum class Kind { Done, Escaped, ReadFailed } kind = Kind::Done;
+    // TooCostly: the test could not tell about record_no.
+    enum class Kind { Done, Escaped, ReadFailed, TooCostly } kind = Kind::Done;
     std::int64_t damaged = 0;  // damaged records in the file, once Done
+    std::int64_t record_no = 0;
 };
 FilterScan filter_records(Session& session, const RecordTestMaker& make_test, RecordSet& matches);
 

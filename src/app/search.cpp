@@ -25,6 +25,7 @@
 // a text that is not printable ASCII needs Auto's pick, or for the rare image
 // whose list the length limit would cut short.
 #include <cstring>
+#include <string>
 
 #include "app/record_finder.h"
 #include "app/session.h"
@@ -272,10 +273,20 @@ struct RecordQuery {
         };
         const ImageMatch answer = query_matches_image(query, separators, bytes, static_cast<std::size_t>(length),
                                                       decode, *scratch, ascii_as_is);
-        if (answer != ImageMatch::Unread) return answer == ImageMatch::Yes ? TEST_MATCH : 0;
+        switch (answer) {
+        case ImageMatch::Yes: return TEST_MATCH;
+        case ImageMatch::No: return 0;
+        case ImageMatch::TooCostly: return TEST_TOO_COSTLY;
+        case ImageMatch::Unread: break;
+        }
         if (!parsed) parse_image(r, image_capacity, separators, bytes, length);
         parsed = true;
-        return query_matches(query, r, decode, *scratch, ascii_as_is) ? TEST_MATCH : 0;
+        switch (query_matches(query, r, decode, *scratch, ascii_as_is)) {
+        case QueryMatch::Yes: return TEST_MATCH;
+        case QueryMatch::No: return 0;
+        case QueryMatch::TooCostly: return TEST_TOO_COSTLY;
+        }
+        return 0;
     }
 };
 
@@ -352,6 +363,9 @@ bool search_records(Session& session, SearchDirection direction) {
         return false;
     case FindResult::Kind::ReadFailed:
         tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
+        return false;
+    case FindResult::Kind::TooCostly:
+        tell_user(session.platform, messages::PATTERN_TOO_COSTLY, std::to_string(found.record_no));
         return false;
     }
     return false;

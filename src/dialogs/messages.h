@@ -96,6 +96,9 @@ inline constexpr const char* NOT_FOUND = "Not found: %s";
 // A search or filter text that is a query but does not parse: the problem and its place.
 inline constexpr const char* BAD_QUERY = "Bad query: %s";
 inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
+// A regular expression of the query ran past its limits on a text of a
+// record, so whether it matches is not known: the record's number.
+inline constexpr const char* PATTERN_TOO_COSTLY = "The pattern is too costly for this text (record %s)";
 // While the filter is on, F6 and the search look among its matches only.
 inline constexpr const char* NO_DAMAGED_MATCH = "No damaged record among the matches";
 // Shift-F6 and w.
@@ -175,6 +178,8 @@ inline constexpr const char* OUTPUT_WRITE_FAILED = "can't write to standard outp
 inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input file %s: nothing is written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
+// The input's name and the record's number: the run stopped at that record.
+inline constexpr const char* FIND_TOO_COSTLY = "%s: the pattern is too costly for this text (record %s)";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";
 inline constexpr const char* COUNT_WITHOUT_FIND = "--count counts what --find finds: give --find QUERY";
 inline constexpr const char* FIND_WITHOUT_FILE = "--find reads a file: name one, or - for standard input";

@@ -49,6 +49,7 @@ PieceScan::PieceScan(PieceReader read, const PieceRange& range, const PieceScanS
     const auto size = static_cast<std::int64_t>(piece_size_);
     piece_count_ = (length + size - 1) / size;
     last_piece_ = piece_count_ - 1;
+    last_wanted_.store(last_piece_);
     const int workers = static_cast<int>(std::min<std::int64_t>(scan_workers(settings), std::max<std::int64_t>(piece_count_, 1)));
     // Enough outcomes in flight that the taker, woken once per half ring rather
     // than once per piece, never holds the workers up.
@@ -92,6 +93,7 @@ void PieceScan::worker_loop() {
 
         PieceView piece = piece_bounds(index);
         piece.stopping = &stopping_;
+        piece.last_wanted = &last_wanted_;
         piece.data_offset = std::max<std::int64_t>(piece.begin - static_cast<std::int64_t>(range_.lead), 0);
         const std::int64_t read_end = std::min(piece.end + static_cast<std::int64_t>(range_.tail),
                                                std::max(range_.file_end, piece.end));
@@ -113,9 +115,11 @@ void PieceScan::worker_loop() {
             // The bytes stop here: the scan ends before this piece.
             read_failed_ = true;
             last_piece_ = std::min(last_piece_, index - 1);
+            last_wanted_.store(last_piece_, std::memory_order_relaxed);
         } else {
             if (outcome.found) {
                 last_piece_ = std::min(last_piece_, index);
+                last_wanted_.store(last_piece_, std::memory_order_relaxed);
                 found_ = true;
             }
             Slot& slot = slots_[static_cast<std::size_t>(index) % in_flight_];

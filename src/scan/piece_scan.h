@@ -45,10 +45,18 @@ struct PieceView {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     const std::atomic<bool>* stopping = nullptr;  // set when the caller gave up
+    // The last piece still wanted: a piece before this one that found what
+    // was sought, or that the file could not be read past, ends the scan.
+    const std::atomic<std::int64_t>* last_wanted = nullptr;
 
     const std::uint8_t* at(std::int64_t offset) const { return data + (offset - data_offset); }
     std::int64_t data_end() const { return data_offset + static_cast<std::int64_t>(size); }
-    bool stop_requested() const { return stopping != nullptr && stopping->load(std::memory_order_relaxed); }
+    // The caller gave up, or an earlier piece ended the scan: what this one
+    // finds is never taken.
+    bool stop_requested() const {
+        if (stopping != nullptr && stopping->load(std::memory_order_relaxed)) return true;
+        return last_wanted != nullptr && index > last_wanted->load(std::memory_order_relaxed);
+    }
 
     // Where the first record that begins in the piece starts: its first byte
     // when the piece begins the range, else just after the first terminator
@@ -64,6 +72,8 @@ struct PieceView {
 // What a piece function reports. `marks` are offsets from the piece's begin;
 // `overflow` says the function stopped listing them (the caller then has to
 // look at the piece itself); `found` ends the scan after this piece.
+// `failed`, with `found`, says the function stopped at a record it could not
+// deal with (the one after the `count` it walked), for the caller to tell.
 struct PieceOutcome {
     std::int64_t count = 0;
     std::int64_t tally = 0;  // a second count the piece function keeps as it likes
@@ -72,6 +82,7 @@ struct PieceOutcome {
     std::string bytes;       // what the piece function made for the caller to pass on, in piece order
     bool overflow = false;
     bool found = false;
+    bool failed = false;
 };
 
 using PieceWork = std::function<void(const PieceView&, PieceOutcome&)>;
@@ -136,6 +147,7 @@ private:
     std::int64_t next_claim_ = 0;
     std::int64_t next_take_ = 0;
     std::int64_t last_piece_ = 0;  // pieces after it are not wanted
+    std::atomic<std::int64_t> last_wanted_{0};  // last_piece_, for the workers to read without the lock
     std::size_t ready_count_ = 0;
     bool read_failed_ = false;
     bool found_ = false;

@@ -4,6 +4,9 @@
 // bytes (marc/field_pieces.h), looking only at the fields of the test's tag. A
 // text of printable ASCII, which every conversion shows as itself, is compared
 // from its bytes; any other is decoded, and only when a test compares it.
+// Regular expressions are compiled to machine code where PCRE2 can do so
+// (otherwise its interpreter runs them), and each thread matches them with
+// its own limits and stack, kept in its scratch.
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "screen/query.h"
 
@@ -25,9 +28,18 @@ namespace {
 
 constexpr std::size_t MAX_DEPTH = 100;             // nested parentheses and nots
 constexpr std::size_t MAX_NODES = 1000;            // tests and the words joining them
-constexpr std::uint32_t REGEX_MATCH_LIMIT = 200000;  // steps of one match attempt
-constexpr std::uint32_t REGEX_DEPTH_LIMIT = 2000;
-constexpr std::uint32_t REGEX_HEAP_LIMIT_KIB = 8192;
+// The limits of one match of a regular expression on one text. The
+// patterns that take the most room per character, such as ^(\w|\s)+$, need
+// 512 KiB of stack compiled and 8 MiB of heap interpreted on the 9,999
+// characters a field can hold; the limits leave room for several times that.
+// A step limit of PCRE2's own default ends a runaway pattern (^(a|a)+b on a
+// run of 40 a's wants 2^40 steps) in some 30 ms compiled, 130 ms interpreted,
+// while a pattern that matches an ordinary text takes a few steps a character.
+constexpr std::uint32_t REGEX_MATCH_LIMIT = 10'000'000;
+constexpr std::uint32_t REGEX_DEPTH_LIMIT = 10'000'000;  // the heap limit binds first
+constexpr std::uint32_t REGEX_HEAP_LIMIT_KIB = 32 * 1024;
+constexpr std::size_t REGEX_STACK_START = 32 * 1024;      // compiled code's stack, grown as used
+constexpr std::size_t REGEX_STACK_MOST = 8 * 1024 * 1024;
 
 enum class Compare { Exists, Contains, Equals, Regex };
 
@@ -68,21 +80,37 @@ struct CompiledQuery {
         for (Node& node : nodes) {
             if (node.test.regex != nullptr) pcre2_code_free(node.test.regex);
         }
-        if (match_context != nullptr) pcre2_match_context_free(match_context);
     }
     std::vector<Node> nodes;
     std::size_t root = 0;
-    pcre2_match_context* match_context = nullptr;
 };
 
 struct QueryScratch {
-    QueryScratch() : match_data(pcre2_match_data_create(1, nullptr)) {}
+    QueryScratch()
+        : match_data(pcre2_match_data_create(1, nullptr)),
+          match_context(pcre2_match_context_create(nullptr)),
+          stack(pcre2_jit_stack_create(REGEX_STACK_START, REGEX_STACK_MOST, nullptr)) {
+        if (match_context != nullptr) {
+            pcre2_set_match_limit(match_context, REGEX_MATCH_LIMIT);
+            pcre2_set_depth_limit(match_context, REGEX_DEPTH_LIMIT);
+            pcre2_set_heap_limit(match_context, REGEX_HEAP_LIMIT_KIB);
+            // Without a stack of its own, compiled code runs on PCRE2's 32 KiB,
+            // which a few thousand characters outgrow.
+            if (stack != nullptr) pcre2_jit_stack_assign(match_context, nullptr, stack);
+        }
+    }
     QueryScratch(const QueryScratch&) = delete;
     QueryScratch& operator=(const QueryScratch&) = delete;
     ~QueryScratch() {
         if (match_data != nullptr) pcre2_match_data_free(match_data);
+        if (match_context != nullptr) pcre2_match_context_free(match_context);
+        if (stack != nullptr) pcre2_jit_stack_free(stack);
     }
+    // Whether a regular expression can be matched within its limits.
+    bool ready() const { return match_data != nullptr && match_context != nullptr && stack != nullptr; }
     pcre2_match_data* match_data;
+    pcre2_match_context* match_context;
+    pcre2_jit_stack* stack;
     DecodedText decoded;
     std::u32string shown;
     std::u32string folded;
@@ -330,6 +358,8 @@ private:
             return fail(QueryProblem::BadRegex, value_at + (raw.size() == 0 ? 0 : std::min(offset, raw.size())),
                         detail);
         }
+        // Where it cannot be compiled (no executable memory, say), the interpreter runs it.
+        pcre2_jit_compile(test.regex, PCRE2_JIT_COMPLETE);
         return true;
     }
 };
@@ -352,6 +382,12 @@ bool has_query_marks(const std::u32string& text) {
     return false;
 }
 
+// The ways a match ends at one of its limits rather than with an answer.
+bool regex_limit_hit(int rc) {
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+}
+
 const char* problem_words(QueryProblem problem) {
     switch (problem) {
     case QueryProblem::None: return "no problem";
@@ -367,6 +403,7 @@ const char* problem_words(QueryProblem problem) {
     case QueryProblem::BadRegex: return "bad regular expression";
     case QueryProblem::TooDeep: return "nested too deep";
     case QueryProblem::TooLong: return "too many tests";
+    case QueryProblem::TooManyCharacters: return "too many characters";
     }
     return "bad query";
 }
@@ -417,6 +454,7 @@ struct Evaluation {
     const QueryDecoder& decode;
     bool ascii_as_is;            // the decoder shows printable ASCII as itself
     QueryScratch& scratch;
+    bool too_costly = false;     // a regular expression ran past its limits: the answer is not known
 
     bool text_passes(const Test& test, const std::u32string& shown) {
         switch (test.compare) {
@@ -432,10 +470,17 @@ struct Evaluation {
             return scratch.folded.find(test.value) != std::u32string::npos;
         }
         case Compare::Regex: {
-            if (scratch.match_data == nullptr) return false;
+            if (too_costly) return false;
+            if (!scratch.ready()) {
+                too_costly = true;
+                return false;
+            }
             const int rc = pcre2_match(test.regex, reinterpret_cast<PCRE2_SPTR>(shown.data()), shown.size(), 0, 0,
-                                       scratch.match_data, query.match_context);
-            return rc >= 0;
+                                       scratch.match_data, scratch.match_context);
+            if (rc >= 0) return true;
+            if (regex_limit_hit(rc)) too_costly = true;
+            // Any other failure is a text that is no valid Unicode, which no pattern matches.
+            return false;
         }
         }
         return false;
@@ -459,6 +504,7 @@ struct Evaluation {
 
     // One stored text, cut to the range and decoded.
     bool bytes_pass(const Test& test, std::string_view bytes) {
+        if (too_costly) return false;
         if (test.place.ranged) {
             if (test.place.from >= bytes.size()) return false;
             bytes = bytes.substr(test.place.from, test.place.to - test.place.from + 1);
@@ -567,6 +613,7 @@ struct Evaluation {
     }
 
     bool holds(std::size_t index) {
+        if (too_costly) return false;
         const Node& node = query.nodes[index];
         switch (node.kind) {
         case NodeKind::And: return holds(node.left) && holds(node.right);
@@ -577,6 +624,13 @@ struct Evaluation {
         return false;
     }
 };
+
+template <typename Answer>
+Answer answer_of(Evaluation& evaluation, std::size_t root) {
+    const bool held = evaluation.holds(root);
+    if (evaluation.too_costly) return Answer::TooCostly;
+    return held ? Answer::Yes : Answer::No;
+}
 
 char32_t base_of(char32_t c, bool& dropped) {
     dropped = false;
@@ -611,16 +665,15 @@ std::u32string fold_without_marks(const std::u32string& text) {
 
 Query parse_query(const std::u32string& text) {
     Query query;
+    if (text.size() > MAX_QUERY_CHARACTERS) {
+        query.kind = Query::Kind::Error;
+        query.error = QueryError{QueryProblem::TooManyCharacters, MAX_QUERY_CHARACTERS, {}};
+        return query;
+    }
     auto compiled = std::make_shared<CompiledQuery>();
     Parser parser(text, *compiled);
     QueryError error;
     if (parser.parse(error)) {
-        compiled->match_context = pcre2_match_context_create(nullptr);
-        if (compiled->match_context != nullptr) {
-            pcre2_set_match_limit(compiled->match_context, REGEX_MATCH_LIMIT);
-            pcre2_set_depth_limit(compiled->match_context, REGEX_DEPTH_LIMIT);
-            pcre2_set_heap_limit(compiled->match_context, REGEX_HEAP_LIMIT_KIB);
-        }
         query.kind = Query::Kind::Expression;
         query.compiled = std::move(compiled);
         return query;
@@ -636,6 +689,9 @@ Query parse_query(const std::u32string& text) {
 }
 
 std::string query_error_text(const QueryError& error) {
+    if (error.problem == QueryProblem::TooManyCharacters) {
+        return "longer than " + std::to_string(MAX_QUERY_CHARACTERS) + " characters, the most a query may be";
+    }
     std::string text = problem_words(error.problem);
     if (!error.detail.empty()) text += " (" + error.detail + ")";
     text += " at character " + std::to_string(error.position + 1);
@@ -658,25 +714,22 @@ std::u32string query_mark_text(const Query& query) {
     return {};
 }
 
-bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch,
-                   bool ascii_as_is) {
-    if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return false;
-    // A compiled query without a match context would run a regular expression without limits.
-    if (query.compiled->match_context == nullptr) return false;
+QueryMatch query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode,
+                         QueryScratch& scratch, bool ascii_as_is) {
+    if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return QueryMatch::No;
     Evaluation evaluation{*query.compiled, &record, nullptr, decode, ascii_as_is, scratch};
-    return evaluation.holds(query.compiled->root);
+    return answer_of<QueryMatch>(evaluation, query.compiled->root);
 }
 
 ImageMatch query_matches_image(const Query& query, const MarcRecord& separators, const std::uint8_t* bytes,
                                std::size_t length, const QueryDecoder& decode, QueryScratch& scratch,
                                bool ascii_as_is) {
     if (query.kind != Query::Kind::Expression || query.compiled == nullptr) return ImageMatch::No;
-    if (query.compiled->match_context == nullptr) return ImageMatch::No;
     const ImageReading image{bytes, length, separators.field_terminator, separators.subfield_delimiter,
                              separators.format == MarcFormat::Unimarc || separators.format == MarcFormat::Rusmarc};
     if (list_may_be_cut(image)) return ImageMatch::Unread;
     Evaluation evaluation{*query.compiled, nullptr, &image, decode, ascii_as_is, scratch};
-    return evaluation.holds(query.compiled->root) ? ImageMatch::Yes : ImageMatch::No;
+    return answer_of<ImageMatch>(evaluation, query.compiled->root);
 }
 
 }  // namespace vellumin

@@ -28,6 +28,13 @@
 //
 // A text that is no query (it does not parse and holds none of the characters
 // $ : = ~ ^ ( ) and none of the words and, or, not) is a plain search text.
+//
+// A regular expression is matched within limits (steps, memory), so that one
+// whose backtracking grows without bound, as ^(a|a)+b does on a long run of
+// a's, ends; it then has no answer for the text, and the record's answer is
+// TooCostly, never a silent No. A text longer than MAX_QUERY_CHARACTERS is
+// refused before it is parsed: the work of a regular expression on each text
+// grows with its length.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +47,15 @@
 #include "screen/convert.h"
 
 namespace vellumin {
+
+// The most characters a query or search text may hold. The Search and Filter
+// fields hold 40 cells, so only --find meets it. 16 K characters hold the
+// longest chain of tests the parser keeps (500 tests like 001=ocm00123456
+// joined by or, some 9 K characters) and an alternation of a thousand ISBNs,
+// while the time an alternation takes on each text grows with its length: one
+// of words at this length takes some 35 ms compiled on the 9,999 characters a
+// field can hold, and one seven times as long took over a second.
+inline constexpr std::size_t MAX_QUERY_CHARACTERS = 16384;
 
 struct MarcRecord;
 struct CompiledQuery;  // the parsed tree and its compiled regular expressions
@@ -58,6 +74,7 @@ enum class QueryProblem {
     BadRegex,
     TooDeep,              // parentheses or nots nested past what is kept
     TooLong,              // more tests than are kept
+    TooManyCharacters,    // longer than MAX_QUERY_CHARACTERS
 };
 
 struct QueryError {
@@ -76,30 +93,36 @@ struct Query {
 
 Query parse_query(const std::u32string& text);
 
-// What a problem says, with the place: "a tag was wanted at character 7".
+// What a problem says, with the place: "a tag was wanted at character 7" (a
+// text that is too long: how long a query may be).
 std::string query_error_text(const QueryError& error);
 
 // How a text of the record shows under the conversion in force.
 using QueryDecoder = std::function<void(std::string_view bytes, DecodedText& out)>;
 
-// One thread's buffers for matching; make one per thread.
+// One thread's buffers for matching, with its regular expressions' limits
+// and the stack their compiled code runs on; make one per thread.
 struct QueryScratch;
 std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch();
 
-// Whether a parsed record matches an Expression (false for any other kind).
-// A regular expression that runs past its match limit counts as no match.
+// Whether a parsed record matches an Expression (No for any other kind).
+// TooCostly: a regular expression ran past its limits on a text the answer
+// needed (or its buffers could not be had), so the record's answer is not
+// known; the tests are evaluated in order, left before right, and the first
+// such text ends the evaluation.
 // ascii_as_is: decode shows a text of printable ASCII as its own characters,
 // so such texts are compared without it.
-bool query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode, QueryScratch& scratch,
-                   bool ascii_as_is = false);
+enum class QueryMatch { No, Yes, TooCostly };
+QueryMatch query_matches(const Query& query, const MarcRecord& record, const QueryDecoder& decode,
+                         QueryScratch& scratch, bool ascii_as_is = false);
 
 // The same answer for the image of a record that passes check_image, read as
 // parse_record reads it (the separators and flavour are those of separators),
 // without building the list: only the fields of a test's tag are read, and a
 // text only when it is compared. Unread for an image whose list add_node's
 // length limit could cut short (only one of some 13 KB or more can give such a
-// list): parse it and ask query_matches.
-enum class ImageMatch { No, Yes, Unread };
+// list): parse it and ask query_matches. TooCostly as query_matches says it.
+enum class ImageMatch { No, Yes, Unread, TooCostly };
 ImageMatch query_matches_image(const Query& query, const MarcRecord& separators, const std::uint8_t* bytes,
                                std::size_t length, const QueryDecoder& decode, QueryScratch& scratch,
                                bool ascii_as_is = false);

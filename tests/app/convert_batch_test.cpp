@@ -119,5 +119,23 @@ TEST_F(ConvertBatch, ProblemsEndWithStatusTwo) {
     }
 }
 
+// With --find, as for --find alone: a record the query is too costly for
+// ends the run, an error that names it.
+TEST_F(ConvertBatch, WithFindARecordThePatternIsTooCostlyForEndsTheRun) {
+    std::string file;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string title = i == 12 ? std::string(40, 'a') + "X b" : i == 3 ? "aab" : "c";
+        file += marc_record({{"001", "r" + std::to_string(i)}, {"245", "10\x1f" "a" + title}});
+    }
+    const std::string runaway = write_file("runaway.mrc", file).string();
+    for (const PieceScanSettings& cut : CUTS) {
+        SCOPED_TRACE(cut.piece_size);
+        const BatchRun run = convert({"--find", "245$a~^(a|a)+b", "--to", "line", runaway}, cut);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(count_of(run.out, "001 r"), 1);
+        EXPECT_EQ(run.err, "vellumin: " + runaway + ": the pattern is too costly for this text (record 12)\n");
+    }
+}
+
 }  // namespace
 }  // namespace vellumin::test

@@ -82,6 +82,7 @@ std::string twelve_records(const std::string& damaged_at = {}) {
         if (n == 5) fields.push_back({"500", "  \x1f" "aneedle"});
         if (n == 7) fields.push_back({"500", "  \x1f" "aA point"});
         if (n == 8) fields.push_back({"500", "  \x1f" "aA point"});
+        if (n == 9) fields.push_back({"520", "  \x1f" "a" + std::string(40, 'a') + "X b"});  // ^(a|a)+b runs away
         std::string record = marc_record(fields);
         if (damaged_at == "r" + std::to_string(n)) record.replace(24, 1, "#");
         file += record;
@@ -266,6 +267,8 @@ TEST_F(Filter, WithoutAFilterTheWholeFileStays) {
         {"no record matches", "245$a:thimble", {}, {HP::ENTER}, "No record matches 245$a:thimble"},
         {"a query that does not parse", "245$a:x and", {}, {HP::ENTER}, "Bad query:"},
         {"Esc during the pass", QUERY, {HP::ESC}, {}, ""},
+        {"a pattern too costly for a record's text", "520$a~^(a|a)+b", {}, {HP::ENTER},
+         "The pattern is too costly for this text (record 9)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -120,6 +120,34 @@ TEST_F(FindBatch, ManyRecordsComeOutInFileOrderWhateverThePieces) {
     }
 }
 
+// A record whose text the query's regular expression runs away on stops the
+// run there, however the file is cut: the matches before it are written, the
+// ones after it are not, it is named, and the status is that of an error.
+TEST_F(FindBatch, ARecordThePatternIsTooCostlyForStopsTheRunAndIsNamed) {
+    const std::string runaway = std::string(40, 'a') + "X b";
+    std::string file;
+    std::string before;  // the matches before the first record too costly
+    for (int i = 1; i <= 60; ++i) {
+        const std::string title = i == 37 || i == 50 ? runaway : i % 4 == 0 ? "aab" : "c";
+        const std::string record = marc_record({{"001", std::to_string(i)}, {"245", "10\x1f" "a" + title}});
+        file += record;
+        if (i < 37 && title == "aab") before += record;
+    }
+    const std::string path = write_file("runaway.mrc", file).string();
+    const std::string told = "vellumin: " + path + ": the pattern is too costly for this text (record 37)\n";
+    for (const PieceScanSettings& cut : CUTS) {
+        SCOPED_TRACE("pieces of " + std::to_string(cut.piece_size));
+        const FindRun run = find({"--find", "245$a~^(a|a)+b", path}, cut);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, before);
+        EXPECT_EQ(run.err, told);
+        const FindRun counted = find({"--count", "--find", "245$a~^(a|a)+b", path}, cut);
+        EXPECT_EQ(counted.status, 2);
+        EXPECT_EQ(counted.out, "");
+        EXPECT_EQ(counted.err, told);
+    }
+}
+
 TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
     write_file("text.txt", "Just some text, long enough to have a leader of twenty-four bytes\n");
     write_file("zeros.gz", gzip_zeros(4 << 20));
@@ -139,6 +167,8 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
         {"an empty query", {"--find=", good}, "vellumin: --find is empty"},
         {"a copy past --copy-limit", {"--find", "245", "--copy-limit", "1M", "zeros.gz"},
          "vellumin: Copy of zeros.gz stopped at 1 MiB: see --copy-limit\n"},
+        {"a query past the most characters, not shown again", {"--find", "245$a:" + std::string(16379, 'x'), good},
+         "vellumin: Bad query: longer than 16384 characters, the most a query may be\n"},
         {"a conversion that is none", {"--find", "245", "--charset", "ebcdic", good},
          "vellumin: no conversion named \"ebcdic\"; the names are DOS, Win, UTF-8, Auto, Unicode, MARC-8, ISO 5426, "
          "Win-1251 full, Latin-1, KOI8-R"},

@@ -235,6 +235,46 @@ TEST_F(Search, NotFoundIsToldAndTheRecordStays) {
     EXPECT_EQ(row_text(screen_at(8), 15, 24, 43), "  Damaged Records: 0");
 }
 
+// A record whose text the pattern runs away on ends the search and is named;
+// a match before it is found as ever.
+TEST_F(Search, ARecordThePatternIsTooCostlyForEndsTheSearchAndIsNamed) {
+    const std::string runaway = std::string(40, 'a') + "X b";
+    struct Row {
+        const char* name;
+        std::vector<std::string> titles;
+        const char* counter;  // after the search
+        const char* told;     // in a message box; empty: none
+    };
+    const Row rows[] = {
+        {"the record too costly comes first", {"One", runaway, "aab"}, "     1 / 3",
+         "The pattern is too costly for this text (record 2)"},
+        {"a match comes first", {"One", "aab", runaway}, "     2 / 3", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        std::string file;
+        for (const std::string& title : row.titles) file += titled_record(title);
+        write_file("s.mrc", file);
+        platform.press(HP::F7);
+        type(platform, U"245$a~^(a|a)+b");
+        platform.press(HP::ENTER);
+        platform.press(HP::ENTER);
+        run_on("s.mrc");
+        std::string boxes;
+        for (std::size_t i = 0; i < waits(); ++i) {
+            for (int r = 9; r <= 16; ++r) boxes += row_text(screen_at(i), r);
+        }
+        if (*row.told != 0) {
+            EXPECT_NE(boxes.find(row.told), std::string::npos) << boxes;
+        } else {
+            EXPECT_EQ(boxes.find("costly"), std::string::npos) << boxes;
+        }
+        EXPECT_EQ(row_text(screen_at(waits() - 1), 1, 70, 79), row.counter);
+    }
+}
+
 TEST_F(Search, EscAbandonsTheSearchAndTheRecordStays) {
     write_file("s.mrc", titled_record("One") + titled_record("Two"));
     platform.press(HP::F7);

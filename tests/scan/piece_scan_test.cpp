@@ -1,6 +1,6 @@
 // The scanning engine on its own: a read error ends the scan after the pieces
-// before it, whose outcomes are whole; the worker count follows the CPUs the
-// process may run on.
+// before it, whose outcomes are whole; a piece that ends the scan stops the
+// ones after it; the worker count follows the CPUs the process may run on.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -83,6 +83,37 @@ TEST(PieceScanEngine, AReadErrorEndsTheScanAfterThePiecesBeforeIt) {
             EXPECT_EQ(taken.read_failed, row.pieces_taken != 100);
         }
     }
+}
+
+// A piece that ends the scan (found, as a search's match or a record it could
+// not test does) tells the pieces after it to stop, while the caller has not
+// stopped the scan: their work is never taken. Piece 1 is claimed while piece
+// 0 runs, and looks once piece 0's outcome has been taken.
+TEST(PieceScanEngine, APieceAfterOneThatEndedTheScanIsToldToStop) {
+    std::atomic<bool> second_started{false};
+    std::atomic<bool> first_taken{false};
+    std::atomic<int> second_saw{-1};  // whether piece 1 was told to stop; -1: not looked yet
+    PieceScan scan(counting_source(1000, 1000), {0, 1000, 1000, 0, 0}, {10, 2}, [&]() -> PieceWork {
+        return [&](const PieceView& piece, PieceOutcome& outcome) {
+            if (piece.index == 0) {
+                while (!second_started.load()) std::this_thread::yield();
+                outcome.found = true;
+            } else if (piece.index == 1) {
+                second_started.store(true);
+                while (!first_taken.load()) std::this_thread::yield();
+                second_saw.store(piece.stop_requested() ? 1 : 0);
+            }
+        };
+    });
+    PieceOutcome outcome;
+    PieceView piece;
+    while (!scan.take_next(outcome, piece)) scan.wait(5);
+    EXPECT_EQ(piece.index, 0);
+    EXPECT_TRUE(outcome.found);
+    EXPECT_TRUE(scan.finished());
+    first_taken.store(true);
+    while (second_saw.load() < 0) std::this_thread::yield();
+    EXPECT_EQ(second_saw.load(), 1);
 }
 
 // Runs body in a thread of its own whose CPUs are the first `count` of this one's.

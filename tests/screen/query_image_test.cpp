@@ -77,6 +77,13 @@ struct Compiled {
     Query query;
 };
 
+std::string answer_name(QueryMatch answer) {
+    return answer == QueryMatch::Yes ? "yes" : answer == QueryMatch::No ? "no" : "too costly";
+}
+std::string answer_name(ImageMatch answer) {
+    return answer == ImageMatch::Yes ? "yes" : answer == ImageMatch::No ? "no" : answer == ImageMatch::Unread ? "unread" : "too costly";
+}
+
 std::vector<Compiled> compiled_queries() {
     std::vector<Compiled> out;
     for (const char* text : QUERIES) {
@@ -134,7 +141,7 @@ void compare_readings(const std::vector<std::string>& images, MarcFormat format,
             };
             const bool ascii_as_is = printable_ascii_shows_as_is(in_force);
             for (const Compiled& q : queries) {
-                const bool listed = query_matches(q.query, *parsed, decode, *scratch);
+                const QueryMatch listed = query_matches(q.query, *parsed, decode, *scratch);
                 const ImageMatch read = query_matches_image(q.query, *separators, bytes, image.size(), decode,
                                                             *scratch, ascii_as_is);
                 if (read == ImageMatch::Unread) {
@@ -142,10 +149,10 @@ void compare_readings(const std::vector<std::string>& images, MarcFormat format,
                     continue;
                 }
                 ++tally.compared;
-                tally.matched += listed ? 1 : 0;
-                if ((read == ImageMatch::Yes) != listed) {
+                tally.matched += listed == QueryMatch::Yes ? 1 : 0;
+                if (answer_name(read) != answer_name(listed)) {
                     ADD_FAILURE() << where << ", record " << n + 1 << ", " << reading.name << ": \"" << q.text
-                                  << "\" gives " << listed << " on the list, " << (read == ImageMatch::Yes)
+                                  << "\" gives " << answer_name(listed) << " on the list, " << answer_name(read)
                                   << " on the image";
                 }
             }

@@ -9,6 +9,7 @@
 
 #include "marc/marc.h"
 #include "platform/unicode_text.h"
+#include "support/record_builder.h"
 
 namespace vellumin {
 namespace {
@@ -51,7 +52,7 @@ bool matches(const std::string& text, const MarcRecord& record, ViewerCharset ch
     const QueryDecoder decode = [charset](std::string_view bytes, DecodedText& out) {
         decode_for_display(bytes, charset, out);
     };
-    return query_matches(query, record, decode, *scratch);
+    return query_matches(query, record, decode, *scratch) == QueryMatch::Yes;
 }
 
 TEST(Query, EachFormAgainstOneRecord) {
@@ -126,13 +127,97 @@ TEST(Query, TextsAreComparedAsTheConversionShowsThem) {
     EXPECT_FALSE(matches("650$a:maoisme", *r, ViewerCharset::Unicode));
 }
 
-TEST(Query, RunawayRegularExpressionEndsAsNoMatch) {
-    std::unique_ptr<MarcRecord> r = record_new(MarcFormat::Usmarc);
-    add_node(*r, "ldr", "01234nam a2200289 a 4500");
-    add_node(*r, "500", "  ");
-    add_node(*r, "500a", (std::string(40, 'a') + "!").c_str());
-    EXPECT_FALSE(matches("500$a~^(a|a?)+$", *r));
-    EXPECT_TRUE(matches("500$a~^a+!$", *r));
+std::string answer_name(QueryMatch answer) {
+    return answer == QueryMatch::Yes ? "yes" : answer == QueryMatch::No ? "no" : "too costly";
+}
+std::string answer_name(ImageMatch answer) {
+    return answer == ImageMatch::Yes ? "yes" : answer == ImageMatch::No ? "no" : answer == ImageMatch::Unread ? "unread" : "too costly";
+}
+
+// A run of words and blanks, cut to length: an ordinary note, for \w and \s.
+std::string note_of(std::size_t length) {
+    std::string note;
+    while (note.size() < length) note += "the history of libraries in northern europe ";
+    note.resize(length);
+    return note;
+}
+
+// A regular expression runs within limits: a runaway one is too costly for
+// the text, never "no match", and an ordinary pattern matches however long
+// the text a field can hold. The record is read both ways: from its image
+// and from the list parsed from it.
+TEST(Query, ARegularExpressionPastItsLimitsIsTooCostlyNotNoMatch) {
+    const std::string runaway = std::string(40, 'a') + "X b";  // a b, but not after the run
+    struct Row {
+        const char* name;
+        std::string text;  // of 500 $a
+        const char* query;
+        QueryMatch answer;
+    };
+    const Row rows[] = {
+        {"a runaway alternation", runaway, "500$a~^(a|a)+b", QueryMatch::TooCostly},
+        {"a runaway optional alternation", std::string(40, 'a') + "!", "500$a~^(a|a?)+$", QueryMatch::TooCostly},
+        {"the same text, a pattern that does not run away", runaway, "500$a~^a+X", QueryMatch::Yes},
+        {"the same pattern, a text that matches it at once", std::string(3000, 'a') + "b", "500$a~^(a|a)+b",
+         QueryMatch::Yes},
+        {"an ordinary note of 2,500 characters", note_of(2500), "500$a~^(\\w|\\s)+$", QueryMatch::Yes},
+        {"the longest text a field holds", note_of(9990), "500$a~^(\\w|\\s)+$", QueryMatch::Yes},
+        {"the longest text, a group per word", note_of(9990), "500$a~^((\\w+)\\s*)+$", QueryMatch::Yes},
+        // The tests are read left before right: an answer found first stands,
+        // and a text too costly first leaves the answer unknown.
+        {"or: a match to its left stands", runaway, "500$a~^a or 500$a~^(a|a)+b", QueryMatch::Yes},
+        {"or: no match to its left", runaway, "500$a:z or 500$a~^(a|a)+b", QueryMatch::TooCostly},
+        {"and: no match to its left stands", runaway, "500$a:z and 500$a~^(a|a)+b", QueryMatch::No},
+        {"not", runaway, "not 500$a~^(a|a)+b", QueryMatch::TooCostly},
+        {"too costly before a text that matches", runaway, "5..$a~^(a|a)+b|^other", QueryMatch::TooCostly},
+    };
+    const std::unique_ptr<MarcRecord> separators = record_new(MarcFormat::Usmarc);
+    auto scratch = make_query_scratch();
+    const QueryDecoder decode = [](std::string_view bytes, DecodedText& out) {
+        decode_for_display(bytes, ViewerCharset::Unicode, out);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string image = test::iso2709(test::test_leader(), {test::control_field("001", "1"),
+                                                                      test::data_field("500", "  ", {{'a', row.text}}),
+                                                                      test::data_field("501", "  ", {{'a', "other"}})});
+        std::unique_ptr<MarcRecord> parsed = record_new(MarcFormat::Usmarc);
+        test::load_raw(*parsed, image);
+        parse_record(*parsed);
+        const Query query = parse_query(u32(row.query));
+        ASSERT_EQ(query.kind, Query::Kind::Expression) << query_error_text(query.error);
+        EXPECT_EQ(answer_name(query_matches(query, *parsed, decode, *scratch)), answer_name(row.answer));
+        const ImageMatch read = query_matches_image(query, *separators, reinterpret_cast<const std::uint8_t*>(image.data()),
+                                                    image.size(), decode, *scratch);
+        EXPECT_EQ(answer_name(read), answer_name(row.answer));
+    }
+}
+
+// A text longer than MAX_QUERY_CHARACTERS is refused before it is read, plain
+// or not, and says how long a query may be; one of that length is read.
+TEST(Query, ATextPastTheMostCharactersIsRefusedAndSaysTheMost) {
+    std::string alternation = "500$a~^(x";
+    while (alternation.size() < MAX_QUERY_CHARACTERS - 1) alternation += "|x";
+    alternation.resize(MAX_QUERY_CHARACTERS - 1);
+    alternation += ")";
+    struct Row {
+        const char* name;
+        std::string text;
+        Query::Kind kind;
+    };
+    const Row rows[] = {
+        {"a query of the most characters", alternation, Query::Kind::Expression},
+        {"one character more", alternation + " ", Query::Kind::Error},
+        {"a plain text one character past the most", std::string(MAX_QUERY_CHARACTERS + 1, 'y'), Query::Kind::Error},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Query query = parse_query(u32(row.text));
+        ASSERT_EQ(query.kind, row.kind) << query_error_text(query.error);
+        if (row.kind != Query::Kind::Error) continue;
+        EXPECT_EQ(query.error.problem, QueryProblem::TooManyCharacters);
+        EXPECT_EQ(query_error_text(query.error), "longer than 16384 characters, the most a query may be");
+    }
 }
 
 TEST(Query, ParseErrorsSayWhere) {
@@ -173,8 +258,8 @@ TEST(Query, ParseErrorsSayWhere) {
 }
 
 TEST(Query, ALongChainOfTestsIsRefusedNotRecursedInto) {
-    std::string text = "245";
-    for (int i = 0; i < 5000; ++i) text += " and 245";
+    std::string text = "245";  // 2,001 tests, within the most characters a query may hold
+    for (int i = 0; i < 2000; ++i) text += " and 245";
     const Query query = parse_query(u32(text));
     ASSERT_EQ(query.kind, Query::Kind::Error);
     EXPECT_EQ(query.error.problem, QueryProblem::TooLong);
