@@ -30,6 +30,9 @@ constexpr const char* PROGRAM = "vellumin";
 constexpr const char* OPTIONS_VARIABLE = "VELLUMIN";
 constexpr const char* SETTINGS_FILE_IN_CONFIG = "/vellumin/config";  // below the configuration directory
 constexpr const char* NOT_A_PLAIN_FILE = "it is not a plain file";  // why a FIFO or a device is not read
+// A few settings take a few lines: a file larger than this is a mistake (a
+// log or a dump put in its place), not read whole into memory.
+constexpr std::int64_t MOST_SETTINGS_BYTES = 1 << 20;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -221,12 +224,16 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
     } else if (!S_ISREG(st.st_mode)) {
         reason = NOT_A_PLAIN_FILE;
     }
+    // Read no further than one byte past the limit, so that a file that grows
+    // while it is read is refused too.
+    bool too_large = reason.empty() && st.st_size > MOST_SETTINGS_BYTES;
     std::string text;
     char buffer[4096];
-    while (reason.empty()) {
+    while (reason.empty() && !too_large) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
+            too_large = static_cast<std::int64_t>(text.size()) > MOST_SETTINGS_BYTES;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -234,6 +241,10 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
         }
     }
     ::close(fd);
+    if (too_large) {
+        problem = told(path, fill_message(messages::SETTINGS_TOO_LARGE, {size_text(MOST_SETTINGS_BYTES)}));
+        return false;
+    }
     if (!reason.empty()) {
         problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {reason}));
         return false;

@@ -168,6 +168,8 @@ inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a contro
 inline constexpr const char* SEARCH_TOO_LONG = "the search text %s is longer than the Search field's %s cells";
 inline constexpr const char* NOT_A_SIZE = "%s is not a size (bytes, or a number with K, M, G or T)";
 inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
+// The most the settings file may hold.
+inline constexpr const char* SETTINGS_TOO_LARGE = "the settings file is larger than %s: it is not read";
 
 // On standard error, after "vellumin: ", in a batch run (--find). The input's
 // failures are told with the messages above; each "%s" is filled in turn.

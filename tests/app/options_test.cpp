@@ -235,6 +235,37 @@ TEST_F(SettingsFile, MissingIsNothingButUnreadableIsTold) {
     }
 }
 
+TEST_F(SettingsFile, OneLargerThanAMebibyteIsRefusedUnread) {
+    // Comment lines, which would be read and let pass: only the size refuses them.
+    const std::string line = "# " + std::string(1021, '-') + "\n";  // 1 KiB
+    struct Row {
+        const char* name;
+        int kibibytes;
+        std::string extra;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"exactly 1 MiB is read", 1024, "", false},
+        {"one byte more is refused", 1024, "\n", true},
+        {"8 MiB is refused", 8192, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        for (int i = 0; i < row.kibibytes; ++i) text += line;
+        SettingsSources sources;
+        sources.settings_file = write(text + row.extra);
+        const Invocation got = read_invocation({"vellumin", "a.mrc"}, sources);
+        if (row.refused) {
+            EXPECT_EQ(got.action, Action::Refused);
+            EXPECT_EQ(got.problem, "vellumin: " + sources.settings_file +
+                                       ": the settings file is larger than 1 MiB: it is not read");
+        } else {
+            EXPECT_EQ(got.action, Action::View) << got.problem;
+        }
+    }
+}
+
 TEST_F(SettingsFile, FileThenVariableThenCommandLine) {
     const std::string file = write("charset = win\nrecord = 2\nsearch = from the file\n");
     struct Row {
