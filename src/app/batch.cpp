@@ -21,6 +21,7 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "platform/unicode_text.h"
 
 namespace vellumin {
 
@@ -419,7 +420,7 @@ bool open_invocation_input(const Invocation& invocation, BatchInput& input, std:
 }
 
 void tell_batch(std::FILE* err, const std::string& line) {
-    std::fprintf(err, "vellumin: %s\n", line.c_str());
+    std::fprintf(err, "vellumin: %s\n", visible_text(line).c_str());
     std::fflush(err);
 }
 

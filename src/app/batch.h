@@ -5,7 +5,8 @@
 // (scan/piece_scan.h), and what the workers make of the records is written to
 // an output descriptor in file order. The exit statuses follow grep's: 0 when
 // a record counted, 1 when none did, 2 on an error. What a run tells goes to
-// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h.
+// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h,
+// every control byte in them shown as an escape (visible_text).
 //
 // A run names what it does with a record in a BatchWork; the opening, the
 // workers, the ordered output and the status are shared here.
@@ -100,7 +101,8 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
 // the line to tell when the output refuses them.
 bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem);
 
-// "vellumin: line" on err, on a line of its own.
+// "vellumin: line" on err, on a line of its own, its control bytes shown as
+// escapes.
 void tell_batch(std::FILE* err, const std::string& line);
 // open_batch_input for the invocation's file, copied within its copy limit;
 // false once the problem is told on err.

@@ -13,6 +13,7 @@
 #include "app/rule_warnings.h"
 #include "app/session.h"
 #include "dialogs/messages.h"
+#include "platform/unicode_text.h"
 #include "schema/rule_check.h"
 
 namespace vellumin {
@@ -21,13 +22,9 @@ namespace {
 
 constexpr std::string_view CONTROL_NUMBER_TAG = "001";
 
-// Bytes of the record that a terminal would take as controls are shown as '?'.
-void append_printable(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-}
+// Bytes of the record that a terminal would take as controls are shown as
+// escapes (visible_text).
+void append_printable(std::string& out, std::string_view text) { out += visible_text(text); }
 
 // "001 ..." with the record's control number, or "no 001".
 std::string control_number_of(const MarcRecord& record) {

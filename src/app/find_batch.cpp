@@ -27,9 +27,10 @@ std::string utf8_text(const std::u32string& text) {
 
 void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError& error) {
     tell_batch(err, fill_message(messages::BAD_QUERY, {query_error_text(error)}));
+    // The caret stands under the character as the query is shown, escapes and all.
     const std::u32string before = text.substr(0, std::min(error.position, text.size()));
-    std::fprintf(err, "  %s\n  %s^\n", valid_utf8(utf8_text(text)).c_str(),
-                 std::string(static_cast<std::size_t>(display_width(utf8_text(before))), ' ').c_str());
+    std::fprintf(err, "  %s\n  %s^\n", visible_text(valid_utf8(utf8_text(text))).c_str(),
+                 std::string(static_cast<std::size_t>(display_width(visible_text(utf8_text(before)))), ' ').c_str());
     std::fflush(err);
 }
 

@@ -20,6 +20,7 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "platform/unicode_text.h"
 #include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
@@ -159,7 +160,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         return 1;
     case Invocation::Action::Refused: {
         std::FILE* err = environment.err != nullptr ? environment.err : out;
-        std::fprintf(err, "%s\n", invocation.problem.c_str());
+        std::fprintf(err, "%s\n", visible_text(invocation.problem).c_str());
         std::fflush(err);
         return EXIT_BAD_SETTING;
     }
