@@ -95,9 +95,8 @@ std::string told(const std::string& where, const std::string& problem) {
 
 struct ReadWords {
     std::vector<Given> given;
-    std::string file;
-    bool has_file = false;
-    std::string problem;  // the first one met, said whole
+    std::vector<std::string> files;  // the words that are no options, in order
+    std::string problem;             // the first one met, said whole
 };
 
 // Options and their values from a list of words. From VELLUMIN (settings_only)
@@ -112,9 +111,8 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
         if (!option_like) {
             if (settings_only) {
                 read.problem = told(where, fill_message(messages::NOT_AN_OPTION, {quoted(word)}));
-            } else if (!read.has_file) {
-                read.file = word;
-                read.has_file = true;
+            } else {
+                read.files.push_back(word);
             }
             continue;
         }
@@ -456,20 +454,21 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         for (std::size_t i = 0; i < command_line.given.size() && problem.empty(); ++i) {
             if (command_line.given[i].option->id != OptionId::Check) problem = apply(command_line.given[i], invocation.settings);
         }
-        if (problem.empty() && !command_line.has_file) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
+        if (problem.empty() && command_line.files.empty()) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
         if (!problem.empty()) {
             invocation.action = Invocation::Action::Refused;
             invocation.problem = problem;
             return invocation;
         }
         invocation.action = Invocation::Action::Check;
-        invocation.file = command_line.file;
+        invocation.files = command_line.files;
+        invocation.file = invocation.files.front();
         return invocation;
     }
     if (finds || counts || converts) {
         std::string problem = finds || !counts ? apply_batch(command_line.given, invocation)
                                                : told("", fill_message(messages::COUNT_WITHOUT_FIND, {}));
-        if (problem.empty() && !command_line.has_file) {
+        if (problem.empty() && command_line.files.empty()) {
             problem = told("", fill_message(finds ? messages::FIND_WITHOUT_FILE : messages::TO_WITHOUT_FILE, {}));
         }
         if (!problem.empty()) {
@@ -480,7 +479,8 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         // --count counts, whatever else is asked; --to writes the records converted.
         const bool converted = invocation.batch.to.has_value() && !invocation.batch.count;
         invocation.action = converted ? Invocation::Action::Convert : Invocation::Action::Find;
-        invocation.file = command_line.file;
+        invocation.files = command_line.files;
+        invocation.file = invocation.files.front();
         return invocation;
     }
 
@@ -503,11 +503,17 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         invocation.problem = problem;
         return invocation;
     }
-    if (!command_line.has_file) {
+    if (command_line.files.empty()) {
         invocation.action = Invocation::Action::NoFile;
         return invocation;
     }
-    invocation.file = command_line.file;
+    if (command_line.files.size() > 1) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = told("", fill_message(messages::VIEWS_ONE_FILE, {quoted(command_line.files[1])}));
+        return invocation;
+    }
+    invocation.files = command_line.files;
+    invocation.file = invocation.files.front();
     return invocation;
 }
 

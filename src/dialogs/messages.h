@@ -170,11 +170,15 @@ inline constexpr const char* NOT_A_SIZE = "%s is not a size (bytes, or a number 
 inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
 // The most the settings file may hold.
 inline constexpr const char* SETTINGS_TOO_LARGE = "the settings file is larger than %s: it is not read";
+// The second file named to the viewer.
+inline constexpr const char* VIEWS_ONE_FILE = "one file is viewed at a time: %s is one too many "
+                                              "(--find, --to and --check take several)";
 
 // On standard error, after "vellumin: ", in a batch run (--find). The input's
 // failures are told with the messages above; each "%s" is filled in turn.
 inline constexpr const char* OUTPUT_WRITE_FAILED = "can't write to standard output: %s";
 inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input file %s: nothing is written";
+inline constexpr const char* OUTPUT_NOT_OPEN = "standard output is not open: nothing can be written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";

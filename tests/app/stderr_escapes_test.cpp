@@ -76,6 +76,8 @@ TEST_F(StderrEscapes, WhatIsQuotedShowsItsControlBytesAsEscapes) {
          "con\\x1bfig line 1: not a line of the form name = value\n"},
         {"a word of VELLUMIN", {"x.mrc"}, "", std::string("--colour\x9b\x1b[0m"), false,
          "vellumin: VELLUMIN: unknown option --colour\\x9b\\x1b[0m\n"},
+        {"a second file named to the viewer", {"x.mrc", "\x1b[2J"}, "", std::nullopt, false,
+         "vellumin: one file is viewed at a time: \"\\x1b[2J\" is one too many"},
         {"--check's lines: a record's 001", {"--check", "checked.mrc"}, "", std::nullopt, true,
          "record 1, 001 id\\x1b[2J\\u009b\\x9b: 245 ind1: indicator value \"3\" is not defined\n"},
     };
