@@ -217,7 +217,8 @@ void tell_user(Platform& platform, const char* format, const std::string& name);
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes);
 
 // A message of the table as it is printed on standard output (name in place of
-// its "%s"): after an empty line, on a line of its own.
+// its "%s", its control bytes shown as escapes): after an empty line, on a
+// line of its own.
 std::string console_line(const char* format, const std::string& name = {});
 
 // A message of the table with each "%s" filled in turn from words, none shortened.

@@ -1,6 +1,6 @@
 // What the program writes for a terminal to show, outside the screen: every
-// line on standard error (a batch run's problems, a refused option or setting)
-// and --check's lines. Whatever it quotes (a file name, a query, a value of an
+// line on standard error (a batch run's problems, a refused option or setting),
+// the lines before the screen and --check's lines. Whatever it quotes (a file name, a query, a value of an
 // option, of the settings file or of VELLUMIN, a record's text) shows its
 // control bytes as escapes, so nothing quoted can steer the terminal.
 #include <gtest/gtest.h>
@@ -78,6 +78,8 @@ TEST_F(StderrEscapes, WhatIsQuotedShowsItsControlBytesAsEscapes) {
          "vellumin: VELLUMIN: unknown option --colour\\x9b\\x1b[0m\n"},
         {"a second file named to the viewer", {"x.mrc", "\x1b[2J"}, "", std::nullopt, false,
          "vellumin: one file is viewed at a time: \"\\x1b[2J\" is one too many"},
+        {"a file name in a line before the screen", {"\x1b[2Jnope.mrc"}, "", std::nullopt, true,
+         "Can't find the file \\x1b[2Jnope.mrc\n"},
         {"--check's lines: a record's 001", {"--check", "checked.mrc"}, "", std::nullopt, true,
          "record 1, 001 id\\x1b[2J\\u009b\\x9b: 245 ind1: indicator value \"3\" is not defined\n"},
     };
@@ -92,7 +94,7 @@ TEST_F(StderrEscapes, WhatIsQuotedShowsItsControlBytesAsEscapes) {
         const BatchRun run = caught_output([&](std::FILE* out, std::FILE* err) {
             environment.err = err;
             return run_viewer(
-                args, [this]() -> Platform& { return platform; }, out, [] { return false; }, environment);
+                args, [this]() -> Platform& { return platform; }, out, {}, environment);
         });
         const std::string& written = row.on_out ? run.out : run.err;
         EXPECT_NE(written.find(row.line), std::string::npos) << written;
