@@ -39,14 +39,17 @@ std::string_view as_it_stands(const BatchRecord& record, std::uint8_t terminator
     return {reinterpret_cast<const char*>(record.bytes), size};
 }
 
-// One file's records written by writers of format, the separators of a JSON
-// array between them and after any record of the files before (first tells
-// whether one was written yet); the damaged and too long ones counted.
+// What one file's conversion came to: its totals, and the records left out
+// as too long or as ones the writer could not build.
 struct FileConversion {
     BatchTotals totals;
     std::int64_t too_long = 0;
     std::int64_t unsound = 0;
 };
+
+// One file's records (with a query, its matches) written by writers of
+// format to out_fd, between before each record but the document's first
+// (first says whether one was written yet, by this file or those before).
 
 FileConversion convert_file(BatchInput& input, ExportFormat format, const Query* query, ViewerCharset chosen,
                             const std::string& between, bool& first, int out_fd, const PieceScanSettings& settings) {

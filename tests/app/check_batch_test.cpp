@@ -120,6 +120,23 @@ TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
                        "libmarc-schema-perl to have it\n");
 }
 
+TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string bytes = marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}});
+    const std::string file = write_file("found.mrc", bytes).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = schema;
+    std::FILE* out = std::fopen(file.c_str(), "ab");  // as >> does
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(run_check(invocation, shelf, out, err), CHECK_FAILED);
+    std::fclose(out);
+    EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + file + ": nothing is written\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("found.mrc"), bytes);
+}
+
 TEST_F(CheckBatch, CleanFileIsStatusZeroAndMissingSchemaAnError) {
     const std::string schema = write_file("schema.json", SCHEMA).string();
     const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();

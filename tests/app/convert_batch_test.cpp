@@ -148,6 +148,21 @@ TEST_F(ConvertBatch, SeveralFilesMakeOneDocumentInTurn) {
     EXPECT_EQ(convert({"--to", "iso2709", two, path}).out, read_file("two.mrc") + whole);
 }
 
+TEST_F(ConvertBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    for (const char* format : {"iso2709", "marcxml"}) {
+        SCOPED_TRACE(format);
+        const Invocation invocation = read_invocation({"vellumin", "--to", format, path}, {});
+        std::FILE* out = std::fopen(path.c_str(), "ab");  // as >> does
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(run_conversion(invocation, out, err), 2);
+        std::fclose(out);
+        EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + path + ": nothing is written\n");
+        std::fclose(err);
+        EXPECT_EQ(read_file("forty.mrc"), whole);
+    }
+}
+
 TEST_F(ConvertBatch, ProblemsEndWithStatusTwo) {
     struct Row {
         const char* name;
