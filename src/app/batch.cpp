@@ -21,6 +21,7 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "platform/unicode_text.h"
 
 namespace vellumin {
 
@@ -389,6 +390,7 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
                 totals.damaged += outcome.tally;
                 if (!out.empty() && !write_all(out_fd, out)) {
                     totals.problem = fill_message(messages::OUTPUT_WRITE_FAILED, {std::strerror(errno)});
+                    totals.output_failed = true;
                     writing = false;
                     scan.stop();
                 }
@@ -418,17 +420,43 @@ bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem
     return false;
 }
 
-bool open_invocation_input(const Invocation& invocation, BatchInput& input, std::FILE* err) {
+bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err) {
+    struct stat out {};
+    if (out_fd < 0 || fstat(out_fd, &out) != 0) {
+        tell_batch(err, messages::OUTPUT_NOT_OPEN);
+        return false;
+    }
+    if (!S_ISREG(out.st_mode)) return true;
+    for (const std::string& file : invocation.files) {
+        const bool from_stdin = file == STDIN_ARGUMENT;
+        struct stat in {};
+        const int got = from_stdin ? fstat(STDIN_FILENO, &in) : stat(file.c_str(), &in);
+        if (got == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            tell_batch(err, fill_message(messages::OUTPUT_IS_INPUT, {from_stdin ? messages::STDIN_NAME : file}));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool open_run_input(const Invocation& invocation, const std::string& argument, int out_fd, BatchInput& input,
+                    std::FILE* err) {
     std::string problem;
     CopyBounds bounds;
     bounds.most_bytes = invocation.settings.copy_limit;
-    if (open_batch_input(invocation.file, input, problem, bounds)) return true;
-    tell_batch(err, problem);
-    return false;
+    if (!open_batch_input(argument, input, problem, bounds)) {
+        tell_batch(err, problem);
+        return false;
+    }
+    if (output_is_the_input(input, out_fd)) {
+        tell_batch(err, fill_message(messages::OUTPUT_IS_INPUT, {input.name}));
+        return false;
+    }
+    return true;
 }
 
 void tell_batch(std::FILE* err, const std::string& line) {
-    std::fprintf(err, "vellumin: %s\n", line.c_str());
+    std::fprintf(err, "vellumin: %s\n", visible_text(line).c_str());
     std::fflush(err);
 }
 

@@ -5,10 +5,13 @@
 // (scan/piece_scan.h), and what the workers make of the records is written to
 // an output descriptor in file order. The exit statuses follow grep's: 0 when
 // a record counted, 1 when none did, 2 on an error. What a run tells goes to
-// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h.
+// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h,
+// every control byte in them shown as an escape (visible_text).
 //
 // A run names what it does with a record in a BatchWork; the opening, the
-// workers, the ordered output and the status are shared here.
+// workers, the ordered output and the status are shared here. Given several
+// files, a run takes them in turn, as grep does: one that cannot be had is
+// told and the next one run; an output that refuses bytes ends the run.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +98,7 @@ struct BatchTotals {
     // Empty when every record was run and every byte written; otherwise the
     // line to tell (a read or write failure, or the input's copy_problem).
     std::string problem;
+    bool output_failed = false;  // the problem is the output's: no more can be written
 };
 
 // Runs work over every record of input, writing what it makes to out_fd in
@@ -108,13 +112,43 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
 // the line to tell when the output refuses them.
 bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem);
 
-// "vellumin: line" on err, on a line of its own.
+// "vellumin: line" on err, on a line of its own, its control bytes shown as
+// escapes.
 void tell_batch(std::FILE* err, const std::string& line);
-// open_batch_input for the invocation's file, copied within its copy limit;
-// false once the problem is told on err.
-bool open_invocation_input(const Invocation& invocation, BatchInput& input, std::FILE* err);
+
+// Whether a run may write to out_fd at all, asked before any file is opened;
+// false once the problem is told on err. It may not when out_fd is closed
+// (the first file opened would take its number; OUTPUT_NOT_OPEN), nor when it
+// is one of the files named, "-" among them, as `vellumin --find QUERY a.mrc
+// b.mrc >> b.mrc` makes it: nothing is written then, not even the records of
+// the other files, as the input is never written (OUTPUT_IS_INPUT).
+bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err);
+
+// open_batch_input for one file of the invocation (argument), copied within
+// its copy limit, and refused when out_fd is that very file; false once the
+// problem is told on err.
+bool open_run_input(const Invocation& invocation, const std::string& argument, int out_fd, BatchInput& input,
+                    std::FILE* err);
 
 // What totals end in: BATCH_FAILED with a problem, else BATCH_COUNTED or BATCH_NONE_COUNTED.
 int batch_status(const BatchTotals& totals);
+
+// What the files of a run come to together, as grep's status: a file that
+// failed outweighs a record counted in any other.
+struct BatchOutcome {
+    bool failed = false;
+    bool counted = false;
+    bool output_failed = false;  // no further file is run
+
+    void add(const BatchTotals& totals) {
+        failed = failed || !totals.problem.empty();
+        counted = counted || totals.counted > 0;
+        output_failed = output_failed || totals.output_failed;
+    }
+    int status() const {
+        if (failed) return BATCH_FAILED;
+        return counted ? BATCH_COUNTED : BATCH_NONE_COUNTED;
+    }
+};
 
 }  // namespace vellumin

@@ -3,16 +3,19 @@
 // checked on a worker, and its lines numbered in file order by the runner.
 #include "app/check_batch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/batch.h"
 #include "app/record_finder.h"
 #include "app/rule_warnings.h"
 #include "app/session.h"
 #include "dialogs/messages.h"
+#include "platform/unicode_text.h"
 #include "schema/rule_check.h"
 
 namespace vellumin {
@@ -21,13 +24,9 @@ namespace {
 
 constexpr std::string_view CONTROL_NUMBER_TAG = "001";
 
-// Bytes of the record that a terminal would take as controls are shown as '?'.
-void append_printable(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-}
+// Bytes of the record that a terminal would take as controls are shown as
+// escapes (visible_text).
+void append_printable(std::string& out, std::string_view text) { out += visible_text(text); }
 
 // "001 ..." with the record's control number, or "no 001".
 std::string control_number_of(const MarcRecord& record) {
@@ -85,8 +84,9 @@ struct RecordChecker {
     }
 };
 
-// Puts the record's number where each of its lines holds "\t" first.
-void number_lines(std::int64_t number, std::string_view made, std::string& out) {
+// Puts the record's number where each of its lines holds "\t" first, and
+// starts each with prefix.
+void number_lines(std::int64_t number, std::string_view made, std::string& out, const std::string& prefix) {
     const std::string digits = std::to_string(number);
     std::size_t start = 0;
     while (start < made.size()) {
@@ -94,6 +94,7 @@ void number_lines(std::int64_t number, std::string_view made, std::string& out) 
         if (end == std::string_view::npos) end = made.size() - 1;
         const std::string_view line = made.substr(start, end + 1 - start);
         const std::size_t mark = line.find('\t');
+        out += prefix;
         if (mark == std::string_view::npos) {
             out += line;
         } else {
@@ -105,36 +106,62 @@ void number_lines(std::int64_t number, std::string_view made, std::string& out) 
     }
 }
 
+// One file's records checked, their lines to out_fd after prefix, and its
+// problem told on err; a schema that cannot be had is told once a flavour.
+BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string& prefix, int out_fd,
+                       std::vector<SchemaFlavour>& told, std::FILE* err, const PieceScanSettings& settings) {
+    BatchTotals totals;
+    if (!input.separators) {
+        totals.problem = input.copy_problem;
+        return totals;
+    }
+    const SchemaFlavour flavour = schema_flavour(input.separators->format);
+    const SchemaLoad& load = shelf_schema(shelf, flavour);
+    if (!load.ok()) {
+        totals.problem = schema_problem(shelf, flavour, load);
+        if (std::find(told.begin(), told.end(), flavour) == told.end()) {
+            told.push_back(flavour);
+            tell_batch(err, totals.problem);
+        }
+        return totals;
+    }
+    const MarcRecord& separators = *input.separators;
+    const BatchWorkMaker make_work = [&separators, &load, flavour]() -> BatchWork {
+        auto checker = std::make_shared<RecordChecker>(
+            RecordChecker{separators, load.schema, flavour, record_new(separators.format)});
+        return [checker](const BatchRecord& record, std::string& made) { return (*checker)(record, made); };
+    };
+    const BatchNumbering numbering = [&prefix](std::int64_t number, std::string_view made, std::string& out) {
+        number_lines(number, made, out, prefix);
+    };
+    totals = run_batch(input, make_work, out_fd, numbering, settings);
+    if (!totals.problem.empty()) tell_batch(err, totals.problem);
+    return totals;
+}
+
 }  // namespace
 
 int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
               const PieceScanSettings& settings) {
     std::fflush(out);  // the lines go to its descriptor
-    BatchInput input;
-    if (!open_invocation_input(invocation, input, err)) return CHECK_FAILED;
-    BatchTotals totals;
-    if (input.separators) {
-        const SchemaFlavour flavour = schema_flavour(input.separators->format);
-        const SchemaLoad& load = shelf_schema(shelf, flavour);
-        if (!load.ok()) {
-            tell_batch(err, schema_problem(shelf, flavour, load));
-            return CHECK_FAILED;
+    const int out_fd = fileno(out);
+    if (!batch_output_ready(invocation, out_fd, err)) return CHECK_FAILED;
+    // With more than one file, each line starts with the file's name, as grep's do.
+    const bool named = invocation.files.size() > 1;
+    std::vector<SchemaFlavour> told;
+    BatchOutcome outcome;
+    for (const std::string& file : invocation.files) {
+        BatchInput input;
+        if (!open_run_input(invocation, file, out_fd, input, err)) {
+            outcome.failed = true;
+            continue;
         }
-        const MarcRecord& separators = *input.separators;
-        const BatchWorkMaker make_work = [&separators, &load, flavour]() -> BatchWork {
-            auto checker = std::make_shared<RecordChecker>(
-                RecordChecker{separators, load.schema, flavour, record_new(separators.format)});
-            return [checker](const BatchRecord& record, std::string& made) { return (*checker)(record, made); };
-        };
-        totals = run_batch(input, make_work, fileno(out), number_lines, settings);
-    } else {
-        totals.problem = input.copy_problem;
+        const std::string prefix = named ? visible_text(input.name) + ": " : "";
+        outcome.add(check_file(input, shelf, prefix, out_fd, told, err, settings));
+        if (outcome.output_failed) break;
     }
-    if (!totals.problem.empty()) {
-        tell_batch(err, totals.problem);
-        return CHECK_FAILED;
-    }
-    return totals.counted > 0 ? CHECK_FOUND : CHECK_CLEAN;
+    if (outcome.failed) return CHECK_FAILED;
+    return outcome.counted ? CHECK_FOUND : CHECK_CLEAN;
 }
 
 }  // namespace vellumin

@@ -1,7 +1,8 @@
-// vellumin --check FILE: every record held to the field schema of the file's
-// flavour, one line on standard output per warning and per damaged record,
-// each with the record's number and its 001, in file order; a batch run
-// (app/batch.h) on all the CPUs the process may use. The exit status is 0 when
+// vellumin --check FILE...: every record held to the field schema of its
+// file's flavour, one line on standard output per warning and per damaged
+// record, each with the record's number and its 001 (and, when there are
+// several files, after the file's name), in file order, the files in turn; a
+// batch run (app/batch.h) on all the CPUs the process may use. The exit status is 0 when
 // nothing was found, 1 when something was, 2 on an error (the schema or the
 // input cannot be had, the output refuses the lines).
 #pragma once

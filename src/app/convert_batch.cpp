@@ -39,6 +39,77 @@ std::string_view as_it_stands(const BatchRecord& record, std::uint8_t terminator
     return {reinterpret_cast<const char*>(record.bytes), size};
 }
 
+// What one file's conversion came to: its totals, and the records left out
+// as too long or as ones the writer could not build.
+struct FileConversion {
+    BatchTotals totals;
+    std::int64_t too_long = 0;
+    std::int64_t unsound = 0;
+};
+
+// One file's records (with a query, its matches) written by writers of
+// format to out_fd, between before each record but the document's first
+// (first says whether one was written yet, by this file or those before).
+
+FileConversion convert_file(BatchInput& input, ExportFormat format, const Query* query, ViewerCharset chosen,
+                            const std::string& between, bool& first, int out_fd, const PieceScanSettings& settings) {
+    FileConversion result;
+    if (!input.separators) {
+        result.totals.problem = input.copy_problem;
+        return result;
+    }
+    std::atomic<std::int64_t> too_long{0};
+    std::atomic<std::int64_t> unsound{0};
+    const MarcRecord& separators = *input.separators;
+    const RecordTestMaker make_test = query != nullptr ? query_test(separators, chosen, *query) : RecordTestMaker{};
+    const BatchWorkMaker make_work = [&]() -> BatchWork {
+        auto writer = std::make_shared<RecordWriter>(format);
+        std::shared_ptr<MarcRecord> record = record_new(separators.format);
+        RecordTest test = make_test ? make_test() : RecordTest{};
+        return [writer, record, test, chosen, &separators, &too_long, &unsound](BatchRecord& batch,
+                                                                               std::string& written) {
+            if (test && batch.damaged) return false;
+            if (test) {
+                const int verdict = test(batch.bytes, batch.available);
+                batch.untestable = (verdict & TEST_TOO_COSTLY) != 0;
+                if ((verdict & TEST_MATCH) == 0) return false;
+            }
+            if (batch.damaged) {
+                if (converts_texts(writer->format())) return false;
+                written.append(as_it_stands(batch, separators.record_terminator));
+                return true;
+            }
+            load_image(*record, batch);
+            const std::string_view image(reinterpret_cast<const char*>(batch.bytes),
+                                         static_cast<std::size_t>(batch.length));
+            switch (writer->write(image, export_charset(*record, chosen), written)) {
+            case WriteResult::Written:
+                return true;
+            case WriteResult::TooLong:
+                ++too_long;
+                return false;
+            case WriteResult::Unsound:
+            case WriteResult::NoLibrary:
+                ++unsound;
+                return false;
+            }
+            return false;
+        };
+    };
+    const BatchNumbering numbering = [&](std::int64_t, std::string_view made, std::string& placed) {
+        if (!first) placed += between;
+        first = false;
+        placed.append(made);
+    };
+    result.totals = run_batch(input, make_work, out_fd, between.empty() ? BatchNumbering{} : numbering, settings);
+    if (result.totals.stopped_at > 0) {
+        result.totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(result.totals.stopped_at)});
+    }
+    result.too_long = too_long;
+    result.unsound = unsound;
+    return result;
+}
+
 }  // namespace
 
 int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
@@ -61,84 +132,50 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
         }
     }
     std::fflush(out);  // the records go to its descriptor
-    BatchInput input;
-    if (!open_invocation_input(invocation, input, err)) return BATCH_FAILED;
-
     const int out_fd = fileno(out);
-    RecordWriter ends(format);
-    BatchTotals totals;
-    std::atomic<std::int64_t> too_long{0};
-    std::atomic<std::int64_t> unsound{0};
-    if (!write_batch_output(out_fd, ends.start(), totals.problem)) {
-        tell_batch(err, totals.problem);
-        return BATCH_FAILED;
-    }
-    if (input.separators) {
-        const MarcRecord& separators = *input.separators;
-        const RecordTestMaker make_test =
-            finds ? query_test(separators, request.charset, query) : RecordTestMaker{};
-        const ViewerCharset chosen = request.charset;
-        const BatchWorkMaker make_work = [&]() -> BatchWork {
-            auto writer = std::make_shared<RecordWriter>(format);
-            std::shared_ptr<MarcRecord> record = record_new(separators.format);
-            RecordTest test = make_test ? make_test() : RecordTest{};
-            return [writer, record, test, chosen, &separators, &too_long, &unsound](BatchRecord& batch,
-                                                                                   std::string& written) {
-                if (test && batch.damaged) return false;
-                if (test) {
-                    const int verdict = test(batch.bytes, batch.available);
-                    batch.untestable = (verdict & TEST_TOO_COSTLY) != 0;
-                    if ((verdict & TEST_MATCH) == 0) return false;
-                }
-                if (batch.damaged) {
-                    if (converts_texts(writer->format())) return false;
-                    written.append(as_it_stands(batch, separators.record_terminator));
-                    return true;
-                }
-                load_image(*record, batch);
-                const std::string_view image(reinterpret_cast<const char*>(batch.bytes),
-                                             static_cast<std::size_t>(batch.length));
-                switch (writer->write(image, export_charset(*record, chosen), written)) {
-                case WriteResult::Written:
-                    return true;
-                case WriteResult::TooLong:
-                    ++too_long;
-                    return false;
-                case WriteResult::Unsound:
-                case WriteResult::NoLibrary:
-                    ++unsound;
-                    return false;
-                }
-                return false;
-            };
-        };
-        const std::string between = ends.between();
-        bool first = true;
-        const BatchNumbering numbering = [&](std::int64_t, std::string_view made, std::string& placed) {
-            if (!first) placed += between;
-            first = false;
-            placed.append(made);
-        };
-        totals = run_batch(input, make_work, out_fd, between.empty() ? BatchNumbering{} : numbering, settings);
-        if (totals.stopped_at > 0) {
-            totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
-        }
-    } else {
-        totals.problem = input.copy_problem;
-    }
-    if (totals.problem.empty()) write_batch_output(out_fd, ends.end(), totals.problem);
+    if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;
 
-    const std::int64_t damaged = converts_texts(format) ? totals.damaged + unsound : 0;
-    if (damaged > 0) {
-        tell_batch(err, fill_message(messages::DAMAGED_SKIPPED, {input.name, std::to_string(damaged),
-                                                                 damaged == 1 ? "" : "s"}));
+    // The records of every file go into one document: its start before the
+    // first file that opens, the records of each file in turn, and its end
+    // once every file was run, whatever failed, unless the output itself did.
+    // When no file opens, nothing is written.
+    RecordWriter ends(format);
+    const std::string between = ends.between();
+    bool started = false;
+    bool first = true;
+    std::string problem;
+    BatchOutcome outcome;
+    for (const std::string& file : invocation.files) {
+        BatchInput input;
+        if (!open_run_input(invocation, file, out_fd, input, err)) {
+            outcome.failed = true;
+            continue;
+        }
+        if (!started && !write_batch_output(out_fd, ends.start(), problem)) {
+            tell_batch(err, problem);
+            return BATCH_FAILED;
+        }
+        started = true;
+        const FileConversion converted =
+            convert_file(input, format, finds ? &query : nullptr, request.charset, between, first, out_fd, settings);
+        const std::int64_t damaged = converts_texts(format) ? converted.totals.damaged + converted.unsound : 0;
+        if (damaged > 0) {
+            tell_batch(err, fill_message(messages::DAMAGED_SKIPPED, {input.name, std::to_string(damaged),
+                                                                     damaged == 1 ? "" : "s"}));
+        }
+        if (converted.too_long > 0) {
+            tell_batch(err, fill_message(messages::TOO_LONG_SKIPPED, {input.name, std::to_string(converted.too_long),
+                                                                      converted.too_long == 1 ? "" : "s"}));
+        }
+        if (!converted.totals.problem.empty()) tell_batch(err, converted.totals.problem);
+        outcome.add(converted.totals);
+        if (outcome.output_failed) break;
     }
-    if (too_long > 0) {
-        tell_batch(err, fill_message(messages::TOO_LONG_SKIPPED, {input.name, std::to_string(too_long.load()),
-                                                                  too_long == 1 ? "" : "s"}));
+    if (started && !outcome.output_failed && !write_batch_output(out_fd, ends.end(), problem)) {
+        tell_batch(err, problem);
+        outcome.failed = true;
     }
-    if (!totals.problem.empty()) tell_batch(err, totals.problem);
-    return batch_status(totals);
+    return outcome.status();
 }
 
 }  // namespace vellumin

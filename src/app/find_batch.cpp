@@ -29,12 +29,43 @@ std::string utf8_text(const std::u32string& text) {
 void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError& error) {
     tell_batch(err, fill_message(messages::BAD_QUERY, {query_error_text(error)}));
     if (error.problem == QueryProblem::TooManyCharacters) return;  // a caret far past any line's end says nothing
+    // The caret stands under the character as the query is shown, escapes and all.
     const std::u32string before = text.substr(0, std::min(error.position, text.size()));
-    std::fprintf(err, "  %s\n  %s^\n", valid_utf8(utf8_text(text)).c_str(),
-                 std::string(static_cast<std::size_t>(display_width(utf8_text(before))), ' ').c_str());
+    std::fprintf(err, "  %s\n  %s^\n", visible_text(valid_utf8(utf8_text(text))).c_str(),
+                 std::string(static_cast<std::size_t>(display_width(visible_text(utf8_text(before)))), ' ').c_str());
     std::fflush(err);
 }
 
+namespace {
+
+// One file's run: its matches to out_fd, or with count only their number.
+BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& request, int out_fd,
+                    const PieceScanSettings& settings) {
+    if (!input.separators) {
+        BatchTotals none;
+        none.problem = input.copy_problem;
+        return none;
+    }
+    const RecordTestMaker make_test = query_test(*input.separators, request.charset, query);
+    const bool count_only = request.count;
+    const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
+        return [test = make_test(), count_only](BatchRecord& record, std::string& written) {
+            if (record.damaged) return false;
+            const int verdict = test(record.bytes, record.available);
+            record.untestable = (verdict & TEST_TOO_COSTLY) != 0;
+            if ((verdict & TEST_MATCH) == 0) return false;
+            if (!count_only) written.append(reinterpret_cast<const char*>(record.bytes), static_cast<std::size_t>(record.length));
+            return true;
+        };
+    };
+    BatchTotals totals = run_batch(input, make_work, out_fd, {}, settings);
+    if (totals.stopped_at > 0) {
+        totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
+    }
+    return totals;
+}
+
+}  // namespace
 
 int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
     const BatchRequest& request = invocation.batch;
@@ -44,45 +75,31 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
         return BATCH_FAILED;
     }
     std::fflush(out);  // the records go to its descriptor
-    BatchInput input;
-    if (!open_invocation_input(invocation, input, err)) return BATCH_FAILED;
-    if (output_is_the_input(input, fileno(out))) {
-        tell_batch(err, fill_message(messages::OUTPUT_IS_INPUT, {input.name}));
-        return BATCH_FAILED;
-    }
-
-    BatchTotals totals;
-    if (input.separators) {
-        const RecordTestMaker make_test = query_test(*input.separators, request.charset, query);
-        const bool count_only = request.count;
-        const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
-            return [test = make_test(), count_only](BatchRecord& record, std::string& written) {
-                if (record.damaged) return false;
-                const int verdict = test(record.bytes, record.available);
-                record.untestable = (verdict & TEST_TOO_COSTLY) != 0;
-                if ((verdict & TEST_MATCH) == 0) return false;
-                if (!count_only) written.append(reinterpret_cast<const char*>(record.bytes), static_cast<std::size_t>(record.length));
-                return true;
-            };
-        };
-        totals = run_batch(input, make_work, fileno(out), {}, settings);
-        if (totals.stopped_at > 0) {
-            totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
+    const int out_fd = fileno(out);
+    if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;
+    // With more than one file, each count is "FILE:N", as grep -c gives it.
+    const bool counts_named = invocation.files.size() > 1;
+    BatchOutcome outcome;
+    for (const std::string& file : invocation.files) {
+        BatchInput input;
+        if (!open_run_input(invocation, file, out_fd, input, err)) {
+            outcome.failed = true;
+            continue;
         }
-    } else {
-        totals.problem = input.copy_problem;
+        BatchTotals totals = find_in(input, query, request, out_fd, settings);
+        if (totals.damaged > 0) {
+            tell_batch(err, fill_message(messages::DAMAGED_LEFT_OUT, {input.name, std::to_string(totals.damaged),
+                                                                      totals.damaged == 1 ? "" : "s"}));
+        }
+        if (totals.problem.empty() && request.count) {
+            const std::string line = (counts_named ? input.name + ":" : "") + std::to_string(totals.counted) + "\n";
+            totals.output_failed = !write_batch_output(out_fd, line, totals.problem);
+        }
+        if (!totals.problem.empty()) tell_batch(err, totals.problem);
+        outcome.add(totals);
+        if (outcome.output_failed) break;
     }
-
-    if (totals.damaged > 0) {
-        tell_batch(err, fill_message(messages::DAMAGED_LEFT_OUT, {input.name, std::to_string(totals.damaged),
-                                                                  totals.damaged == 1 ? "" : "s"}));
-    }
-    if (totals.problem.empty() && request.count) {
-        std::fflush(out);
-        write_batch_output(fileno(out), std::to_string(totals.counted) + "\n", totals.problem);
-    }
-    if (!totals.problem.empty()) tell_batch(err, totals.problem);
-    return batch_status(totals);
+    return outcome.status();
 }
 
 }  // namespace vellumin

@@ -30,6 +30,9 @@ constexpr const char* PROGRAM = "vellumin";
 constexpr const char* OPTIONS_VARIABLE = "VELLUMIN";
 constexpr const char* SETTINGS_FILE_IN_CONFIG = "/vellumin/config";  // below the configuration directory
 constexpr const char* NOT_A_PLAIN_FILE = "it is not a plain file";  // why a FIFO or a device is not read
+// A few settings take a few lines: a file larger than this is a mistake (a
+// log or a dump put in its place), not read whole into memory.
+constexpr std::int64_t MOST_SETTINGS_BYTES = 1 << 20;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -92,9 +95,8 @@ std::string told(const std::string& where, const std::string& problem) {
 
 struct ReadWords {
     std::vector<Given> given;
-    std::string file;
-    bool has_file = false;
-    std::string problem;  // the first one met, said whole
+    std::vector<std::string> files;  // the words that are no options, in order
+    std::string problem;             // the first one met, said whole
 };
 
 // Options and their values from a list of words. From VELLUMIN (settings_only)
@@ -109,9 +111,8 @@ ReadWords read_words(const std::vector<std::string>& words, std::size_t first, c
         if (!option_like) {
             if (settings_only) {
                 read.problem = told(where, fill_message(messages::NOT_AN_OPTION, {quoted(word)}));
-            } else if (!read.has_file) {
-                read.file = word;
-                read.has_file = true;
+            } else {
+                read.files.push_back(word);
             }
             continue;
         }
@@ -221,12 +222,16 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
     } else if (!S_ISREG(st.st_mode)) {
         reason = NOT_A_PLAIN_FILE;
     }
+    // Read no further than one byte past the limit, so that a file that grows
+    // while it is read is refused too.
+    bool too_large = reason.empty() && st.st_size > MOST_SETTINGS_BYTES;
     std::string text;
     char buffer[4096];
-    while (reason.empty()) {
+    while (reason.empty() && !too_large) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
+            too_large = static_cast<std::int64_t>(text.size()) > MOST_SETTINGS_BYTES;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -234,6 +239,10 @@ bool read_settings_file(const std::string& path, std::vector<Given>& given, std:
         }
     }
     ::close(fd);
+    if (too_large) {
+        problem = told(path, fill_message(messages::SETTINGS_TOO_LARGE, {size_text(MOST_SETTINGS_BYTES)}));
+        return false;
+    }
     if (!reason.empty()) {
         problem = told(path, fill_message(messages::SETTINGS_UNREADABLE, {reason}));
         return false;
@@ -445,20 +454,21 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         for (std::size_t i = 0; i < command_line.given.size() && problem.empty(); ++i) {
             if (command_line.given[i].option->id != OptionId::Check) problem = apply(command_line.given[i], invocation.settings);
         }
-        if (problem.empty() && !command_line.has_file) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
+        if (problem.empty() && command_line.files.empty()) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
         if (!problem.empty()) {
             invocation.action = Invocation::Action::Refused;
             invocation.problem = problem;
             return invocation;
         }
         invocation.action = Invocation::Action::Check;
-        invocation.file = command_line.file;
+        invocation.files = command_line.files;
+        invocation.file = invocation.files.front();
         return invocation;
     }
     if (finds || counts || converts) {
         std::string problem = finds || !counts ? apply_batch(command_line.given, invocation)
                                                : told("", fill_message(messages::COUNT_WITHOUT_FIND, {}));
-        if (problem.empty() && !command_line.has_file) {
+        if (problem.empty() && command_line.files.empty()) {
             problem = told("", fill_message(finds ? messages::FIND_WITHOUT_FILE : messages::TO_WITHOUT_FILE, {}));
         }
         if (!problem.empty()) {
@@ -469,7 +479,8 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         // --count counts, whatever else is asked; --to writes the records converted.
         const bool converted = invocation.batch.to.has_value() && !invocation.batch.count;
         invocation.action = converted ? Invocation::Action::Convert : Invocation::Action::Find;
-        invocation.file = command_line.file;
+        invocation.files = command_line.files;
+        invocation.file = invocation.files.front();
         return invocation;
     }
 
@@ -492,11 +503,17 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         invocation.problem = problem;
         return invocation;
     }
-    if (!command_line.has_file) {
+    if (command_line.files.empty()) {
         invocation.action = Invocation::Action::NoFile;
         return invocation;
     }
-    invocation.file = command_line.file;
+    if (command_line.files.size() > 1) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = told("", fill_message(messages::VIEWS_ONE_FILE, {quoted(command_line.files[1])}));
+        return invocation;
+    }
+    invocation.files = command_line.files;
+    invocation.file = invocation.files.front();
     return invocation;
 }
 

@@ -46,10 +46,10 @@ inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
      "write the records QUERY matches to standard output"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
-    {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the file"},
+    {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
-    {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows is the file"},
+    {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows are files"},
 }};
 
 // What a run starts with: today's start when nothing is set.
@@ -85,7 +85,9 @@ struct Invocation {
     enum class Action { View, Help, Version, NoFile, Refused, Find, Convert, Check };
     Action action = Action::View;
     StartSettings settings;
-    std::string file;     // View, Find, Convert, Check: the file named, "-" for standard input
+    std::string file;     // View, Find, Convert, Check: the first file named, "-" for standard input
+    // Find, Convert, Check: every file named, in order (the viewer takes one).
+    std::vector<std::string> files;
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
     BatchRequest batch;   // Find, Convert
 };
@@ -93,8 +95,9 @@ struct Invocation {
 // The command line (args[0] is the program) over the defaults of sources. A
 // missing settings file is no problem; one that cannot be read is. -h and -V
 // are answered without reading the defaults, and so are --find and --check,
-// which read the command line alone. The first argument that is not an option names the
-// file; further ones are ignored.
+// which read the command line alone. The arguments that are not options name
+// the files: a batch run takes them all, in order; the viewer is refused more
+// than one.
 Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
 
 // A size as the options give it and as the messages tell it: "4 GiB" when it

@@ -20,6 +20,7 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "platform/unicode_text.h"
 #include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
@@ -47,8 +48,9 @@ constexpr const char* STDIN_ARGUMENT = "-";
 constexpr const char* USAGE_HELP =
     "Usage: vellumin [OPTIONS] FILE\n"
     "       vellumin [OPTIONS] -   read the records from standard input\n"
-    "       vellumin --find QUERY [--count] [--charset NAME] FILE|-\n"
-    "       vellumin --check FILE|-\n"
+    "       vellumin --find QUERY [--count] [--charset NAME] FILE...|-\n"
+    "       vellumin --to FORMAT [--find QUERY] [--charset NAME] FILE...|-\n"
+    "       vellumin --check FILE...|-\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC; or MARCXML,\n"
     "MARC-in-JSON, .mrk), plain or gzip-compressed, one record at a time in a\n"
@@ -60,6 +62,9 @@ constexpr const char* USAGE_HELP =
     "prints a line per warning and per damaged record, with the record's number\n"
     "and 001; its exit status is 0 when the file is clean, 1 when anything was\n"
     "found, 2 on an error.\n"
+    "Given several files, a batch run reads them in turn, as grep does: the\n"
+    "records of each in order, --count and --check lines naming the file; its\n"
+    "status is 2 when a file failed, else as for all the files' records together.\n"
     "\n";
 
 constexpr const char* HELP_END =
@@ -159,7 +164,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         return 1;
     case Invocation::Action::Refused: {
         std::FILE* err = environment.err != nullptr ? environment.err : out;
-        std::fprintf(err, "%s\n", invocation.problem.c_str());
+        std::fprintf(err, "%s\n", visible_text(invocation.problem).c_str());
         std::fflush(err);
         return EXIT_BAD_SETTING;
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dialogs/dialogs.h"
+#include "platform/unicode_text.h"
 #include "screen/text_fit.h"
 
 namespace vellumin {
@@ -41,7 +42,9 @@ std::string console_line(const char* format, const std::string& name) {
     // Appended rather than "\n" + ...: g++ 12 at -O2 warns of an overlapping
     // copy (-Wrestrict) in the insert that the operator+ inlines.
     std::string line = "\n";
-    line += filled(format, name, std::string::npos);
+    // The line goes to a terminal outside the screen: a name with control
+    // bytes in it must not steer it.
+    line += filled(format, visible_text(name), std::string::npos);
     line += '\n';
     return line;
 }

@@ -171,11 +171,17 @@ inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a contro
 inline constexpr const char* SEARCH_TOO_LONG = "the search text %s is longer than the Search field's %s cells";
 inline constexpr const char* NOT_A_SIZE = "%s is not a size (bytes, or a number with K, M, G or T)";
 inline constexpr const char* SETTINGS_UNREADABLE = "can't read the settings file: %s";
+// The most the settings file may hold.
+inline constexpr const char* SETTINGS_TOO_LARGE = "the settings file is larger than %s: it is not read";
+// The second file named to the viewer.
+inline constexpr const char* VIEWS_ONE_FILE = "one file is viewed at a time: %s is one too many "
+                                              "(--find, --to and --check take several)";
 
 // On standard error, after "vellumin: ", in a batch run (--find). The input's
 // failures are told with the messages above; each "%s" is filled in turn.
 inline constexpr const char* OUTPUT_WRITE_FAILED = "can't write to standard output: %s";
 inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input file %s: nothing is written";
+inline constexpr const char* OUTPUT_NOT_OPEN = "standard output is not open: nothing can be written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
 // The input's name and the record's number: the run stopped at that record.
@@ -216,7 +222,8 @@ void tell_user(Platform& platform, const char* format, const std::string& name);
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes);
 
 // A message of the table as it is printed on standard output (name in place of
-// its "%s"): after an empty line, on a line of its own.
+// its "%s", its control bytes shown as escapes): after an empty line, on a
+// line of its own.
 std::string console_line(const char* format, const std::string& name = {});
 
 // A message of the table with each "%s" filled in turn from words, none shortened.

@@ -187,6 +187,32 @@ std::string valid_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string visible_text(std::string_view bytes) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    constexpr char32_t FIRST_C1 = 0x80;
+    constexpr char32_t LAST_C1 = 0x9F;
+    std::string out;
+    out.reserve(bytes.size());
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const Decoded one = decode_one(rest);
+        const auto byte = static_cast<unsigned char>(rest.front());
+        if (one.length == 1 && (byte < FIRST_PRINTABLE_ASCII || byte >= DELETE_CHARACTER)) {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xF];
+        } else if (one.ch >= FIRST_C1 && one.ch <= LAST_C1) {
+            out += "\\u00";
+            out += HEX[one.ch >> 4];
+            out += HEX[one.ch & 0xF];
+        } else {
+            out.append(rest.substr(0, one.length));
+        }
+        rest.remove_prefix(one.length);
+    }
+    return out;
+}
+
 std::string utf8_of(char32_t c) {
     utf8proc_uint8_t bytes[4];
     utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);

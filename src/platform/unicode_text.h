@@ -57,6 +57,15 @@ TextFit fit_display_tail(std::string_view utf8, int max_cells);
 // can be measured and shortened as characters.
 std::string valid_utf8(std::string_view bytes);
 
+// The text as it may be written to standard error or as a line of a batch
+// run's report, which a terminal shows: every control byte becomes a visible
+// escape, so that nothing in a file name, a query, a setting or a record can
+// steer the terminal. A C0 control, DEL and each byte that is not part of
+// valid UTF-8 (a raw C1 byte such as 0x9B, which an 8-bit terminal takes as
+// CSI, among them) becomes \xHH; a C1 control written in UTF-8 (U+0080 to
+// U+009F) becomes \u00HH. Everything else is kept as it is, backslashes too.
+std::string visible_text(std::string_view bytes);
+
 // UTF-8 of one code point.
 std::string utf8_of(char32_t c);
 

@@ -65,6 +65,78 @@ TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
     }
 }
 
+TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string clean = write_file("clean.mrc", marc_record({{"001", "c1"}, {"245", "1 \x1f" "aT"}})).string();
+    const std::string found =
+        write_file("found.mrc", marc_record({{"001", "f1"}, {"245", "1 \x1f" "aT"}}) +
+                                    marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}}))
+            .string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"one file: the lines as ever", {found}, CHECK_FOUND,
+         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n", ""},
+        {"several: each line after its file", {clean, found, found}, CHECK_FOUND,
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n" + found +
+             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         ""},
+        {"all clean", {clean, clean}, CHECK_CLEAN, "", ""},
+        {"a missing file is told and outweighs what was found", {"nope.mrc", found}, CHECK_FAILED,
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         "vellumin: Can't find the file nope.mrc\n"},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            std::vector<std::string> args = {"vellumin", "--check"};
+            args.insert(args.end(), row.files.begin(), row.files.end());
+            const Invocation invocation = read_invocation(args, {});
+            ASSERT_EQ(invocation.action, Invocation::Action::Check);
+            SchemaShelf shelf;
+            shelf.paths.marc21 = schema;
+            const CheckRun run = caught_output(
+                [&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err, cut); });
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+        }
+    }
+}
+
+TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
+    const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file, file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = "/nonexistent/marc-schema.json";
+    const CheckRun run = caught_output([&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err); });
+    EXPECT_EQ(run.status, CHECK_FAILED);
+    EXPECT_EQ(run.err, "vellumin: the MARC 21 field schema is not installed: install the package "
+                       "libmarc-schema-perl to have it\n");
+}
+
+TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string bytes = marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}});
+    const std::string file = write_file("found.mrc", bytes).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = schema;
+    std::FILE* out = std::fopen(file.c_str(), "ab");  // as >> does
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(run_check(invocation, shelf, out, err), CHECK_FAILED);
+    std::fclose(out);
+    EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + file + ": nothing is written\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("found.mrc"), bytes);
+}
+
 TEST_F(CheckBatch, CleanFileIsStatusZeroAndMissingSchemaAnError) {
     const std::string schema = write_file("schema.json", SCHEMA).string();
     const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();

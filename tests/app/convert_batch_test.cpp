@@ -5,6 +5,7 @@
 // tests/batch/test_to.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,6 +97,70 @@ TEST_F(ConvertBatch, WithFindOnlyTheMatchesAreWritten) {
     const BatchRun none = convert({"--find", "001=nothing", "--to", "json", path});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "[\n\n]\n");
+}
+
+TEST_F(ConvertBatch, SeveralFilesMakeOneDocumentInTurn) {
+    // forty.mrc (its record 17 damaged), then a file of two records and one of none.
+    const std::string two =
+        write_file("two.mrc", marc_record({{"001", "t1"}, {"245", "10\x1f" "aTwo 1"}}) +
+                                  marc_record({{"001", "t2"}, {"245", "10\x1f" "aTwo 2"}}))
+            .string();
+    const std::string empty = write_file("empty.mrc", "").string();
+    const std::string skipped = "vellumin: " + path + ": 1 damaged record left out\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        int records;       // in the document
+        std::string mark;  // once per record
+        std::string err;
+    };
+    const Row rows[] = {
+        {"one collection for both files", {"--to", "marcxml", path, two}, 0, 41, "<record>", skipped},
+        {"one JSON array, a comma between the files' records", {"--to", "json", two, empty, path}, 0, 41, "\"leader\"",
+         skipped},
+        {"as they stand, every record of both", {"--to", "iso2709", two, path}, 0, 42, "\x1d", ""},
+        {"with --find, the matches of each", {"--find", "001=n3 or 001=t2", "--to", "mrk", path, two}, 0, 2, "=LDR  ",
+         skipped},
+        {"a missing file is told, the document still whole", {"--to", "json", "nope.mrc", two}, 2, 2, "\"leader\"",
+         "vellumin: Can't find the file nope.mrc\n"},
+        {"no record in any file", {"--find", "001=none", "--to", "json", two, empty}, 1, 0, "\"leader\"", ""},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            const BatchRun run = convert(row.args, cut);
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.err, row.err);
+            EXPECT_EQ(count_of(run.out, row.mark), row.records);
+            if (row.args[1] == "json") {
+                EXPECT_EQ(run.out.substr(0, 2), "[\n");
+                EXPECT_EQ(count_of(run.out, "},\n{"), std::max(row.records - 1, 0));
+                EXPECT_EQ(run.out.substr(run.out.size() - 2), "]\n");
+            }
+            if (row.args[1] == "marcxml") {
+                EXPECT_EQ(count_of(run.out, "<collection"), 1);
+                EXPECT_EQ(count_of(run.out, "</collection>"), 1);
+            }
+        }
+    }
+    // The records of the files, in the order named.
+    EXPECT_EQ(convert({"--to", "iso2709", two, path}).out, read_file("two.mrc") + whole);
+}
+
+TEST_F(ConvertBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    for (const char* format : {"iso2709", "marcxml"}) {
+        SCOPED_TRACE(format);
+        const Invocation invocation = read_invocation({"vellumin", "--to", format, path}, {});
+        std::FILE* out = std::fopen(path.c_str(), "ab");  // as >> does
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(run_conversion(invocation, out, err), 2);
+        std::fclose(out);
+        EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + path + ": nothing is written\n");
+        std::fclose(err);
+        EXPECT_EQ(read_file("forty.mrc"), whole);
+    }
 }
 
 TEST_F(ConvertBatch, ProblemsEndWithStatusTwo) {

@@ -7,6 +7,9 @@
 // tests/batch/test_find.py.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -199,6 +202,89 @@ TEST_F(FindBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
         std::fclose(err);
         EXPECT_EQ(read_file("five.mrc"), bytes);
     }
+}
+
+TEST_F(FindBatch, SeveralFilesAreRunInTurnAsGrepRunsThem) {
+    // Two files: records 1 to 3 and 4 to 5 (the damaged one in the second),
+    // a third with no needle, one that is missing and one that is no MARC.
+    const std::string a = write_file("a.mrc", picked({1, 2, 3})).string();
+    const std::string b = write_file("b.mrc", picked({4, 5})).string();
+    const std::string none = write_file("none.mrc", picked({3})).string();
+    write_file("text.txt", "Just some text, long enough to have a leader of twenty-four bytes\n");
+    const std::string damaged_b = "vellumin: " + b + ": 1 damaged record left out: no query matches a damaged record\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"the matches of each file in turn", {"--find", "needle", a, b}, 0, picked({1, 2, 5}), damaged_b},
+        {"the files in the order named", {"--find", "needle", b, a}, 0, picked({5, 1, 2}), damaged_b},
+        {"one file matching is enough", {"--find", "needle", none, b}, 0, picked({5}), damaged_b},
+        {"no file matching", {"--find", "quilting", a, none}, 1, "", ""},
+        {"--count names each file", {"--count", "--find", "needle", a, none, b}, 0,
+         a + ":2\n" + none + ":0\n" + b + ":1\n", damaged_b},
+        {"a missing file is told and the others run", {"--find", "needle", a, "nope.mrc", b}, 2, picked({1, 2, 5}),
+         "vellumin: Can't find the file nope.mrc\n" + damaged_b},
+        {"a file that is no MARC is told and the others run", {"--count", "--find", "needle", "text.txt", a}, 2,
+         a + ":2\n", "vellumin: text.txt doesn't appear to be a MARC file\n"},
+        {"a failure outweighs a match", {"--find", "needle", a, "nope.mrc"}, 2, picked({1, 2}),
+         "vellumin: Can't find the file nope.mrc\n"},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            const FindRun run = find(row.args, cut);
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+        }
+    }
+}
+
+TEST_F(FindBatch, AnOutputOntoAnyOfTheFilesWritesNothing) {
+    const std::string a = write_file("a.mrc", picked({1, 2})).string();
+    const std::string b = write_file("b.mrc", picked({5})).string();
+    // The output is the second file: the first file's matches are not written into it either.
+    const Invocation invocation = read_invocation({"vellumin", "--find", "needle", a, b}, {});
+    std::FILE* out = std::fopen(b.c_str(), "ab");
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(run_find(invocation, out, err), 2);
+    std::fclose(out);
+    EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + b + ": nothing is written\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("b.mrc"), picked({5}));
+}
+
+TEST_F(FindBatch, AClosedStandardOutputIsToldAsSuch) {
+    // Standard output closed (`vellumin --find QUERY FILE >&-`): the first
+    // file opened would take its number and pass for the output.
+    const std::string path = write_file("five.mrc", whole()).string();
+    for (const char* count : {"", "--count"}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> words = {"vellumin", "--find", "needle", path};
+        if (*count != '\0') words.push_back(count);
+        const Invocation invocation = read_invocation(words, {});
+        std::FILE* err = std::tmpfile();
+        std::FILE* out = std::tmpfile();
+        const int closed = fileno(out);
+        ::close(closed);
+        EXPECT_EQ(run_find(invocation, out, err), 2);
+        EXPECT_EQ(read_all(err), "vellumin: standard output is not open: nothing can be written\n");
+        // Something open at the number again, for fclose to close.
+        const int again = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(again, 0);
+        if (again != closed) {
+            ::dup2(again, closed);
+            ::close(again);
+        }
+        std::fclose(out);
+        std::fclose(err);
+    }
+    EXPECT_EQ(read_file("five.mrc"), whole());
 }
 
 TEST_F(FindBatch, AnInputOfNothingButPaddingHoldsNoMatch) {

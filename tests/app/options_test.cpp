@@ -45,7 +45,6 @@ TEST(Options, CommandLines) {
         {"no argument", {}, Action::NoFile, "", PLAIN},
         {"a file alone starts as ever", {"a.mrc"}, Action::View, "a.mrc", PLAIN},
         {"standard input", {"-"}, Action::View, "-", PLAIN},
-        {"a second file is ignored", {"a.mrc", "b.mrc"}, Action::View, "a.mrc", PLAIN},
         {"options only: no file", {"--charset", "auto"}, Action::NoFile, "", settings_of(ViewerCharset::Auto, 1)},
         {"--charset NAME in any case", {"--charset", "aUtO", "a.mrc"}, Action::View, "a.mrc",
          settings_of(ViewerCharset::Auto, 1)},
@@ -69,7 +68,7 @@ TEST(Options, CommandLines) {
         {"options after the file", {"a.mrc", "--charset", "win", "+2"}, Action::View, "a.mrc",
          settings_of(ViewerCharset::Win, 2)},
         {"-- ends the options", {"--", "-h"}, Action::View, "-h", PLAIN},
-        {"a file named +5 after --", {"+2", "--", "+5", "--charset"}, Action::View, "+5", settings_of(ViewerCharset::Dos, 2)},
+        {"a file named +5 after --", {"+2", "--", "+5"}, Action::View, "+5", settings_of(ViewerCharset::Dos, 2)},
         {"+ alone is a file", {"+"}, Action::View, "+", PLAIN},
         {"-h", {"-h"}, Action::Help, "", PLAIN},
         {"--help after a file", {"a.mrc", "--help"}, Action::Help, "", PLAIN},
@@ -125,6 +124,10 @@ TEST(Options, RefusedCommandLinesSayWhatIsWrong) {
          "vellumin: the search text \"" + long_search + "\" is longer than the Search field's 40 cells"},
         {"wide characters count two cells", {"--search", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢", "a.mrc"},
          "vellumin: the search text \"漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢\" is longer than the Search field's 40 cells"},
+        {"a second file to the viewer", {"a.mrc", "b.mrc"},
+         "vellumin: one file is viewed at a time: \"b.mrc\" is one too many (--find, --to and --check take several)"},
+        {"a second file after --", {"+2", "--", "+5", "--charset"},
+         "vellumin: one file is viewed at a time: \"--charset\" is one too many (--find, --to and --check take several)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -232,6 +235,63 @@ TEST_F(SettingsFile, MissingIsNothingButUnreadableIsTold) {
         const Invocation got = read_invocation({"vellumin", "a.mrc"}, sources);
         EXPECT_EQ(got.action, Action::Refused);
         EXPECT_EQ(got.problem, "vellumin: " + row.path + ": can't read the settings file: " + row.reason);
+    }
+}
+
+TEST_F(SettingsFile, OneLargerThanAMebibyteIsRefusedUnread) {
+    // Comment lines, which would be read and let pass: only the size refuses them.
+    const std::string line = "# " + std::string(1021, '-') + "\n";  // 1 KiB
+    struct Row {
+        const char* name;
+        int kibibytes;
+        std::string extra;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"exactly 1 MiB is read", 1024, "", false},
+        {"one byte more is refused", 1024, "\n", true},
+        {"8 MiB is refused", 8192, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        for (int i = 0; i < row.kibibytes; ++i) text += line;
+        SettingsSources sources;
+        sources.settings_file = write(text + row.extra);
+        const Invocation got = read_invocation({"vellumin", "a.mrc"}, sources);
+        if (row.refused) {
+            EXPECT_EQ(got.action, Action::Refused);
+            EXPECT_EQ(got.problem, "vellumin: " + sources.settings_file +
+                                       ": the settings file is larger than 1 MiB: it is not read");
+        } else {
+            EXPECT_EQ(got.action, Action::View) << got.problem;
+        }
+    }
+}
+
+TEST(Options, BatchRunsTakeEveryFileInOrder) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        Action action;
+        std::vector<std::string> files;
+    };
+    const Row rows[] = {
+        {"--find", {"--find", "245", "a.mrc", "b.mrc", "-"}, Action::Find, {"a.mrc", "b.mrc", "-"}},
+        {"--count, files around the options", {"a.mrc", "--count", "b.mrc", "--find", "245", "c.mrc"}, Action::Find,
+         {"a.mrc", "b.mrc", "c.mrc"}},
+        {"--to, a file named like an option after --", {"--to", "json", "a.mrc", "--", "--check"}, Action::Convert,
+         {"a.mrc", "--check"}},
+        {"--check", {"--check", "b.mrc", "a.mrc"}, Action::Check, {"b.mrc", "a.mrc"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"vellumin"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Invocation got = read_invocation(args, {});
+        EXPECT_EQ(got.action, row.action) << got.problem;
+        EXPECT_EQ(got.files, row.files);
+        EXPECT_EQ(got.file, row.files.front());
     }
 }
 

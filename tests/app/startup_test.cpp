@@ -84,7 +84,7 @@ TEST_F(Startup, NotMarcFilesGetAMessageBoxOverTheMainScreen) {
 TEST_F(Startup, TitleShowsTheDirectoryTheFileLiesIn) {
     fs::create_directory(dir() / "sub");
     write_file("sub/t.mrc", titled_record("Title"));
-    run({"vellumin", "sub/../sub/t.mrc", "ignored-second-argument"});
+    run({"vellumin", "sub/../sub/t.mrc"});
     const TextScreen& first = screen_at(0);
     std::string expected = "Vellumine: " + dir().string() + "/sub/t.mrc";
     if (expected.size() <= 40) {

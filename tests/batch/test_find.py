@@ -2,7 +2,8 @@
 terminal; the records from a file, from standard input through a pipe or a
 redirection, and gzip-compressed either way, written byte for byte; standard
 output that refuses them (a closed pipe, a full disk) told with status 2;
-and, on files of the corpus, the records written compared with what a small
+several files in turn, as grep takes them, and a closed standard output; and,
+on files of the corpus, the records written compared with what a small
 reference reader of ISO 2709 in this file selects.
 
 Usage: test_find.py <vellumin> [<corpus directory>]
@@ -121,6 +122,44 @@ def check_refusing_output(checks, binary, plain):
         print("/dev/full is not there: the full disk is not tried")
 
 
+def check_several_files(checks, binary, work, plain):
+    """Several files in turn, as grep takes them: the matches of each in the
+    order named, --count as FILE:N, a missing file told with status 2 while
+    the others still run; and a closed standard output told as such."""
+    first = os.path.join(work, "first.mrc")
+    second = os.path.join(work, "second.mrc.gz")
+    with open(first, "wb") as f:
+        f.write(record([(b"001", b"f1"), (b"856", b"40\x1fuhttp://example.org/f1")]) +
+                record([(b"001", b"f2"), (b"245", b"10\x1faNo link")]))
+    with gzip.open(second, "wb") as f:
+        f.write(record([(b"001", b"s1"), (b"856", b"40\x1fuhttp://example.org/s1")]))
+    with open(first, "rb") as f:
+        first_856 = split_records(f.read())[0]
+    with gzip.open(second, "rb") as f:
+        second_856 = f.read()
+    status, out, err = run(binary, ["--find", "856", second, first])
+    checks.expect((status, out, err) == (0, second_856 + first_856, ""),
+                  "two files: %d, %d bytes, %r" % (status, len(out), err))
+    status, out, err = run(binary, ["--count", "--find", "856", first, second, "-"], input_bytes=b"")
+    wanted = ("%s:1\n%s:1\nstandard input:0\n" % (first, second)).encode()
+    checks.expect((status, out, err) == (0, wanted, ""), "--count of three: %d %r %r" % (status, out, err))
+    missing = os.path.join(work, "missing.mrc")
+    status, out, err = run(binary, ["--find", "856", first, missing, second])
+    checks.expect((status, out) == (2, first_856 + second_856), "a missing file among them: %d, %d bytes" %
+                  (status, len(out)))
+    checks.expect(err == "vellumin: Can't find the file %s\n" % missing, "a missing file among them: %r" % err)
+    # Standard output closed by the shell: no file is read, nothing is mistaken for the output.
+    for args in (["--find", "856", first], ["--count", "--find", "856", first], ["--to", "json", first],
+                 ["--check", first]):
+        done = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', binary] + args, stdin=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, env=environment(), start_new_session=True, timeout=300)
+        err = done.stderr.decode("utf-8", "replace")
+        checks.expect((done.returncode, err) == (2, "vellumin: standard output is not open: nothing can be written\n"),
+                      "%s with standard output closed: %d %r" % (args[0], done.returncode, err))
+    with open(first, "rb") as f:
+        checks.expect(f.read().startswith(first_856), "the input was written to")
+
+
 # The reference: records cut at their terminators, a sound one being one whose
 # leader and directory are digits where they must be and whose fields end
 # where the directory says. It selects by the leader's position 6 and by the
@@ -203,6 +242,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vellumin-find-") as work:
         plain = check_sources(checks, binary, work)
         check_refusing_output(checks, binary, plain)
+        check_several_files(checks, binary, work, plain)
     check_corpus(checks, binary, corpus)
     print("%d failures" % len(checks.failures))
     return 1 if checks.failures else 0

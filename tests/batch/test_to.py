@@ -1,5 +1,5 @@
 """--to as a program: no terminal; a file, standard input and gzip data give
-the same output; and on the MARC 21 files of the corpus, the peers read what
+the same output; several files make one document; and on the MARC 21 files of the corpus, the peers read what
 is written: xmllint accepts every MARCXML output, Python's json every JSON
 output, and yaz-marcdump reads the MARCXML back into the very records that
 --to utf8 writes. A peer that is not installed is left out, and so is the
@@ -72,6 +72,24 @@ def check_sources(checks, binary, work):
                           (fmt, name, status, len(out), err))
     status, out, err = run(binary, ["--to", "json", "-"], b"")
     checks.expect(status == 1 and json.loads(out) == [], "an empty pipe: %d %r %r" % (status, out, err))
+    # Several files, one document: the records of each in the order named, as
+    # Python's json and xmllint read them.
+    other = os.path.join(work, "other.mrc")
+    with open(other, "wb") as f:
+        f.write(record([(b"001", b"other"), (b"245", b"10\x1faOther")]))
+    status, out, err = run(binary, ["--to", "json", other, packed, other])
+    try:
+        ids = [next(f["001"] for f in r["fields"] if "001" in f) for r in json.loads(out)]
+    except (ValueError, KeyError, StopIteration) as e:
+        ids = ["unreadable: %s" % e]
+    checks.expect((status, err) == (0, "") and ids == ["other"] + ["%d" % n for n in range(1, 2001)] + ["other"],
+                  "--to json of three files: %d %r, %d records" % (status, err, len(ids)))
+    status, out, err = run(binary, ["--to", "marcxml", plain, os.path.join(work, "missing.mrc"), other])
+    checks.expect(status == 2 and out.count(b"<record>") == 2001 and out.count(b"</collection>") == 1,
+                  "--to marcxml with a missing file: %d, %d records" % (status, out.count(b"<record>")))
+    if shutil.which("xmllint"):
+        lint = subprocess.run(["xmllint", "--noout", "-"], input=out, capture_output=True)
+        checks.expect(lint.returncode == 0, "--to marcxml of several files: xmllint: %s" % lint.stderr[:200])
 
 
 def marc21_files(corpus):

@@ -232,6 +232,9 @@ def main():
     checks.run("TERM=dumb", refused_terminal, binary, "dumb", 'vellumin: terminal type "dumb" cannot move the cursor')
     checks.run("an unknown TERM", refused_terminal, binary, "no-such-terminal",
                'vellumin: unknown terminal type "no-such-terminal"')
+    # Raw, its ESC [ 2 J would clear the terminal the refusal is shown on.
+    checks.run("a TERM with a terminal sequence in it", refused_terminal, binary, "no-such\x1b[2J",
+               'vellumin: unknown terminal type "no-such\\x1b[2J"')
     return checks.finish()
 
 

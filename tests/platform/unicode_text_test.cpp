@@ -162,5 +162,30 @@ TEST(ValidUtf8, BadBytesBecomeReplacementCharacters) {
     EXPECT_EQ(valid_utf8("\xEF\xBF\xBD"), "\xEF\xBF\xBD");
 }
 
+TEST(VisibleText, ControlBytesBecomeEscapesAndTheRestStays) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"plain text and letters stay", "books \xD0\x96 caf\xC3\xA9.mrc", "books \xD0\x96 caf\xC3\xA9.mrc"},
+        {"backslashes and a real U+FFFD stay", "a\\b \xEF\xBF\xBD", "a\\b \xEF\xBF\xBD"},
+        {"ESC of a colour sequence", "\x1b[31mred", "\\x1b[31mred"},
+        {"NUL, tab, newline, carriage return", std::string("a\0b\tc\nd\re", 9), "a\\x00b\\x09c\\x0ad\\x0de"},
+        {"DEL", "a\x7f" "b", "a\\x7fb"},
+        {"a raw C1 byte: CSI", "\x9b" "2J", "\\x9b2J"},
+        {"CSI in UTF-8, U+009B", "\xC2\x9b" "2J", "\\u009b2J"},
+        {"U+0080 and U+009F, the ends of C1", "\xC2\x80\xC2\x9F", "\\u0080\\u009f"},
+        {"U+00A0 is no control", "\xC2\xA0", "\xC2\xA0"},
+        {"a byte that is not UTF-8", "caf\xE9", "caf\\xe9"},
+        {"a sequence cut short", "\xD0", "\\xd0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(visible_text(row.text), row.shown);
+    }
+}
+
 }  // namespace
 }  // namespace vellumin

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "platform/unicode_text.h"
+
 namespace vellumin {
 
 namespace {
@@ -27,7 +29,7 @@ std::string unknown_type_message(const char* type) {
     if (type == nullptr || *type == '\0') {
         return "vellumin: TERM is not set; set it to your terminal's type, such as xterm-256color";
     }
-    return std::string("vellumin: unknown terminal type \"") + type + "\"; set TERM to your terminal's type";
+    return std::string("vellumin: unknown terminal type \"") + visible_text(type) + "\"; set TERM to your terminal's type";
 }
 
 std::string terminal_check_problem() {
@@ -47,7 +49,7 @@ std::string terminal_check_problem() {
         // The screen is drawn by moving the cursor; on a terminal that cannot,
         // every row would print over the one before.
         if (!has_string_capability("cup") || tigetflag("hc") > 0) {
-            problem = std::string("vellumin: terminal type \"") + type +
+            problem = std::string("vellumin: terminal type \"") + visible_text(type) +
                       "\" cannot move the cursor; use a full-screen terminal";
         }
         del_curterm(cur_term);
