@@ -27,8 +27,14 @@ constexpr int CODING_SCHEME_AT = 9;       // leader/09
 constexpr char CODING_UNICODE = 'a';
 constexpr int INDICATOR_COUNT_AT = 10;    // leader/10
 constexpr int IDENTIFIER_LENGTH_AT = 11;  // leader/11: a subfield's delimiter and code
-constexpr int USUAL_INDICATORS = 2;
-constexpr int USUAL_IDENTIFIER_LENGTH = 2;
+// Every data field is written with two indicators and one-byte codes, as the
+// Fields view reads them whatever the leader says, and as MARCXML, MARC-in-JSON
+// and .mrk hold them; the leader handed to libyaz says so, because libyaz
+// takes leader/11 less one as the length of every code it writes.
+constexpr std::size_t WRITTEN_INDICATORS = 2;
+constexpr char WRITTEN_INDICATOR_COUNT = '2';
+constexpr std::size_t WRITTEN_CODE_LENGTH = 1;
+constexpr char WRITTEN_IDENTIFIER_LENGTH = '2';  // the delimiter and the code
 constexpr std::size_t TAG_LENGTH = 3;
 constexpr char UNPRINTABLE_CODE = '?';
 
@@ -36,8 +42,8 @@ struct LeaderDigit {
     int at;
     char value;
 };
-// Indicator count, identifier length, and the entry map's three lengths.
-constexpr LeaderDigit STRUCTURE_DIGITS[] = {{10, '2'}, {11, '2'}, {20, '4'}, {21, '5'}, {22, '0'}};
+// The entry map's three lengths.
+constexpr LeaderDigit STRUCTURE_DIGITS[] = {{20, '4'}, {21, '5'}, {22, '0'}};
 
 // The records of MARC-in-JSON as one array: "[", the records apart by ",", "]".
 constexpr const char* JSON_START = "[\n";
@@ -75,11 +81,6 @@ std::size_t number_at(std::string_view image, std::size_t at, int digits) {
         value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     return value;
-}
-
-int leader_digit(std::string_view image, int at, int usual) {
-    const char c = image[static_cast<std::size_t>(at)];
-    return c >= '0' && c <= '9' ? c - '0' : usual;
 }
 
 // Control fields are 001 to 009 (and 00A..., as letters stand in local tags).
@@ -246,9 +247,8 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
         char& c = leader[static_cast<std::size_t>(digit.at)];
         if (c < '0' || c > '9') c = digit.value;
     }
-    const int indicators = leader_digit(image, INDICATOR_COUNT_AT, USUAL_INDICATORS);
-    const int identifier = leader_digit(image, IDENTIFIER_LENGTH_AT, USUAL_IDENTIFIER_LENGTH);
-    const std::size_t code_length = identifier > 1 ? static_cast<std::size_t>(identifier - 1) : 1;
+    leader[INDICATOR_COUNT_AT] = WRITTEN_INDICATOR_COUNT;
+    leader[IDENTIFIER_LENGTH_AT] = WRITTEN_IDENTIFIER_LENGTH;
     int numbers[6] = {};
     yaz.marc_set_leader(marc_, leader.c_str(), &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
                         &numbers[5]);
@@ -280,8 +280,8 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             // Each indicator is one character of one byte in ISO 2709; one that
             // is not printable ASCII has no such character in UTF-8 and is
             // written as a blank, in every format alike.
-            indicator_text.assign(field.substr(0, std::min<std::size_t>(first, static_cast<std::size_t>(indicators))));
-            indicator_text.resize(static_cast<std::size_t>(indicators), ' ');
+            indicator_text.assign(field.substr(0, std::min(first, WRITTEN_INDICATORS)));
+            indicator_text.resize(WRITTEN_INDICATORS, ' ');
             for (char& c : indicator_text) {
                 if (c < 0x20 || c > 0x7E) c = ' ';
             }
@@ -293,15 +293,14 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                 const std::string_view piece = field.substr(at + 1, next - at - 1);
                 at = next;
                 if (piece.empty()) continue;  // a lone delimiter opens no subfield
-                const std::size_t code_size = std::min(code_length, piece.size());
                 // A code is one byte in ISO 2709, and no XML text holds a control
                 // character: a code byte that is not printable ASCII is written
                 // as UNPRINTABLE_CODE, in every format alike.
-                text.assign(piece.substr(0, code_size));
+                text.assign(piece.substr(0, WRITTEN_CODE_LENGTH));
                 for (char& c : text) {
                     if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_CODE;
                 }
-                decode_into(piece.substr(code_size), charset, scratch, text);
+                decode_into(piece.substr(WRITTEN_CODE_LENGTH), charset, scratch, text);
                 yaz.marc_add_subfield(marc_, text.data(), text.size());
                 field_length += 1 + text.size();
             }

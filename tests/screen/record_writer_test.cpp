@@ -3,7 +3,9 @@
 // format and read back, by our .mrk reader or by yaz-marcdump, into the record
 // expected in UTF-8; what a conversion cannot fit; and the whole outputs the
 // peers must accept (xmllint for MARCXML, Python's json for MARC-in-JSON).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
+#include "screen/record_import.h"
 #include "screen/record_writer.h"
 #include "support/record_builder.h"
 
@@ -216,6 +219,103 @@ TEST(RecordWriter, AnOutputWithoutRecordsIsStillADocument) {
         SCOPED_TRACE(export_format_row(empty.format).name);
         RecordWriter writer(empty.format);
         EXPECT_EQ(writer.start() + writer.end(), empty.expected);
+    }
+}
+
+// The records the project's importer reads from text in format, as ISO 2709.
+std::vector<std::string> imported(InputFormat format, const std::string& text) {
+    test::TempFile file(text);
+    std::vector<std::string> images;
+    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return images;
+    std::string problem;
+    std::unique_ptr<RecordImport> import = open_record_import(format, fd, problem);
+    EXPECT_NE(import, nullptr) << problem;
+    for (ImportedRecord record; import != nullptr && import->next(record);) {
+        EXPECT_EQ(record.error, "") << text;
+        images.push_back(record.image);
+    }
+    ::close(fd);
+    return images;
+}
+
+// leader/10 and leader/11 give the indicator count and a subfield's delimiter
+// and code length; the writers write every data field with two indicators and
+// one-byte codes, as the Fields view reads the record whatever those digits
+// say, and the record they write says 2 and 2. A code with no text after it
+// is one byte shorter than any code leader/11 over 2 would have libyaz read.
+TEST(RecordWriter, LeaderStructureDigitsWriteTwoIndicatorsAndOneByteCodes) {
+    const std::vector<test::Field> fields = {
+        control_field("001", "id 7"),
+        data_field("245", "14", {{'a', "Title"}, {'b', ""}, {'c', "X"}}),
+        data_field("650", " 0", {{'a', "Y"}}),
+    };
+    const auto leader_at = [](int at, char digit) {
+        std::string leader = leader_with('a');
+        leader[static_cast<std::size_t>(at)] = digit;
+        return leader;
+    };
+    const std::string expected = iso2709(leader_with('a'), fields);
+    struct Row {
+        std::string name;
+        std::string leader;
+    };
+    std::vector<Row> rows;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        rows.push_back({std::string("leader/11 ") + digit, leader_at(11, digit)});
+    }
+    rows.push_back({"leader/11 blank", leader_at(11, ' ')});
+    for (const char digit : {'0', '1', '3', '9', ' '}) {
+        rows.push_back({std::string("leader/10 ") + digit, leader_at(10, digit)});
+    }
+    for (const Row& row : rows) {
+        const std::string input = iso2709(row.leader, fields);
+        for (const ExportFormatRow& format : EXPORT_FORMATS) {
+            if (!converts_texts(format.format)) continue;
+            SCOPED_TRACE(row.name + ", " + format.name);
+            const std::string written = write_one(format.format, {row.name.c_str(), ViewerCharset::Unicode, input, {}});
+            // The output is the one the usual leader gives.
+            EXPECT_EQ(written, write_one(format.format, {"usual", ViewerCharset::Unicode, expected, {}}));
+            switch (format.format) {
+            case ExportFormat::Utf8:
+                EXPECT_EQ(written, expected);
+                break;
+            case ExportFormat::Mnemonic:
+                EXPECT_EQ(imported(InputFormat::Mnemonic, written), std::vector<std::string>{expected});
+                break;
+            case ExportFormat::MarcXml:
+                EXPECT_EQ(imported(InputFormat::MarcXml, written), std::vector<std::string>{expected});
+                break;
+            case ExportFormat::Json:
+                EXPECT_EQ(imported(InputFormat::MarcJson, written), std::vector<std::string>{expected});
+                break;
+            case ExportFormat::Line:
+                EXPECT_NE(written.find("245 14 $a Title $b  $c X\n"), std::string::npos) << written;
+                break;
+            case ExportFormat::Iso2709:
+                break;
+            }
+        }
+    }
+}
+
+// A MARC-in-JSON record keeps its leader's digits through the import; its
+// record is written as any other.
+TEST(RecordWriter, AJsonRecordWithALongIdentifierIsWrittenWithOneByteCodes) {
+    const std::string json = R"({"leader":"00000nam a2900000 a 4500","fields":[{"001":"id 7"},)"
+                             R"({"245":{"ind1":"1","ind2":"4","subfields":[{"a":"Title"},{"b":""},{"c":"X"}]}}]})";
+    const std::vector<std::string> images = imported(InputFormat::MarcJson, json);
+    ASSERT_EQ(images.size(), 1u);
+    std::string leader = images[0].substr(0, 24);
+    leader[11] = '2';
+    const std::string expected =
+        iso2709(leader, {control_field("001", "id 7"), data_field("245", "14", {{'a', "Title"}, {'b', ""}, {'c', "X"}})});
+    for (const ExportFormatRow& format : EXPORT_FORMATS) {
+        if (!converts_texts(format.format)) continue;
+        SCOPED_TRACE(format.name);
+        const std::string written = write_one(format.format, {"json", ViewerCharset::Unicode, images[0], {}});
+        EXPECT_EQ(written, write_one(format.format, {"usual", ViewerCharset::Unicode, expected, {}}));
     }
 }
 
