@@ -69,6 +69,7 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     BatchTotals totals;
     std::atomic<std::int64_t> too_long{0};
     std::atomic<std::int64_t> unsound{0};
+    std::atomic<std::int64_t> stand_ins{0};  // damaged too: counted apart
     if (!write_batch_output(out_fd, ends.start(), totals.problem)) {
         tell_batch(err, totals.problem);
         return BATCH_FAILED;
@@ -82,12 +83,19 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
             auto writer = std::make_shared<RecordWriter>(format);
             std::shared_ptr<MarcRecord> record = record_new(separators.format);
             RecordTest test = make_test ? make_test() : RecordTest{};
-            return [writer, record, test, chosen, &separators, &too_long, &unsound](const BatchRecord& batch,
-                                                                                   std::string& written) {
+            return [writer, record, test, chosen, &separators, &too_long, &unsound, &stand_ins](
+                       const BatchRecord& batch, std::string& written) {
+                // A stand-in is left out and counted, whether a query is given or not.
+                const std::string_view bytes =
+                    batch.damaged ? as_it_stands(batch, separators.record_terminator) : std::string_view{};
+                if (batch.damaged && is_stand_in(bytes)) {
+                    ++stand_ins;
+                    return false;
+                }
                 if (test && (batch.damaged || (test(batch.bytes, batch.available) & TEST_MATCH) == 0)) return false;
                 if (batch.damaged) {
                     if (converts_texts(writer->format())) return false;
-                    written.append(as_it_stands(batch, separators.record_terminator));
+                    written.append(bytes);
                     return true;
                 }
                 load_image(*record, batch);
@@ -102,6 +110,9 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
                 case WriteResult::Unsound:
                 case WriteResult::NoLibrary:
                     ++unsound;
+                    return false;
+                case WriteResult::StandIn:
+                    ++stand_ins;
                     return false;
                 }
                 return false;
@@ -120,16 +131,22 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     }
     if (totals.problem.empty()) write_batch_output(out_fd, ends.end(), totals.problem);
 
-    const std::int64_t damaged = converts_texts(format) ? totals.damaged + unsound : 0;
+    const std::int64_t damaged = converts_texts(format) ? totals.damaged - stand_ins + unsound : 0;
     if (damaged > 0) {
         tell_batch(err, fill_message(messages::DAMAGED_SKIPPED, {input.name, std::to_string(damaged),
                                                                  damaged == 1 ? "" : "s"}));
+    }
+    if (stand_ins > 0) {
+        tell_batch(err, fill_message(messages::NOT_CONVERTED_SKIPPED, {input.name, std::to_string(stand_ins.load()),
+                                                                       stand_ins == 1 ? "" : "s"}));
     }
     if (too_long > 0) {
         tell_batch(err, fill_message(messages::TOO_LONG_SKIPPED, {input.name, std::to_string(too_long.load()),
                                                                   too_long == 1 ? "" : "s"}));
     }
     if (!totals.problem.empty()) tell_batch(err, totals.problem);
+    // A record lost on the way in is an error of the run, though the others were written.
+    if (stand_ins > 0) return BATCH_FAILED;
     return batch_status(totals);
 }
 

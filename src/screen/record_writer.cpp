@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
@@ -217,7 +218,12 @@ std::string RecordWriter::end() {
     return {};
 }
 
+bool is_stand_in(std::string_view image) {
+    return stand_in_reason(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).has_value();
+}
+
 WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
+    if (is_stand_in(image)) return WriteResult::StandIn;
     if (!converts_texts(format_)) {
         out.append(image);
         return WriteResult::Written;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
 #include "screen/record_import.h"
@@ -317,6 +318,28 @@ TEST(RecordWriter, AJsonRecordWithALongIdentifierIsWrittenWithOneByteCodes) {
         const std::string written = write_one(format.format, {"json", ViewerCharset::Unicode, images[0], {}});
         EXPECT_EQ(written, write_one(format.format, {"usual", ViewerCharset::Unicode, expected, {}}));
     }
+}
+
+// A stand-in takes the place of a record that could not be converted; no
+// writer writes it, and the output is as it was.
+TEST(RecordWriter, AStandInIsWrittenInNoFormat) {
+    const std::string stand_in = stand_in_record("it has no leader", R"({"fields":[{"001":"n2"}]})");
+    for (const ExportFormatRow& format : EXPORT_FORMATS) {
+        SCOPED_TRACE(format.name);
+        RecordWriter writer(format.format);
+        std::string out = "before";
+        EXPECT_TRUE(is_stand_in(stand_in));
+        EXPECT_EQ(writer.write(stand_in, ViewerCharset::Unicode, out), WriteResult::StandIn);
+        EXPECT_EQ(out, "before");
+    }
+    // A damaged record that is no stand-in is copied as it stands.
+    std::string damaged = iso2709(leader_with(' '), {control_field("001", "d")});
+    damaged[30] = '9';
+    EXPECT_FALSE(is_stand_in(damaged));
+    RecordWriter as_it_stands(ExportFormat::Iso2709);
+    std::string out;
+    EXPECT_EQ(as_it_stands.write(damaged, ViewerCharset::Unicode, out), WriteResult::Written);
+    EXPECT_EQ(out, damaged);
 }
 
 // Latin-1 letters take two bytes each in UTF-8: a field of 6000 of them no
