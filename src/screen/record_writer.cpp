@@ -113,25 +113,40 @@ bool printable_ascii(std::string_view text) {
     return true;
 }
 
+// How a text's control characters (C0, DEL, C1) are written: as they are, in
+// the formats that define them (ISO 2709, MARC-in-JSON's escapes; libyaz
+// leaves out of MARCXML those XML cannot hold), or as visible mnemonics
+// (marc/mnemonic.h), in the line format, which is read by people and
+// terminals and has no escapes of its own.
+enum class Controls { AsTheyAre, Visible };
+
 // A text as UTF-8 under the conversion, appended to out.
-void decode_into(std::string_view text, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+void decode_into(std::string_view text, ViewerCharset charset, Controls controls, DecodedText& scratch,
+                 std::string& out) {
     if (printable_ascii(text)) {
         out.append(text);
         return;
     }
     decode_for_display(text, charset, scratch);
-    for (const DecodedChar& c : scratch) append_utf8(out, c.code_point);
+    for (const DecodedChar& c : scratch) {
+        if (controls == Controls::Visible && is_control_character(c.code_point)) {
+            out += control_mnemonic(c.code_point);
+        } else {
+            append_utf8(out, c.code_point);
+        }
+    }
 }
 
-// Tags, indicators and codes are ASCII in every record worth the name; one
-// that is not is decoded like a text.
-void plain_or_decoded(std::string_view bytes, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+// Tags, indicators and codes are printable ASCII in every record worth the
+// name; one that is not is decoded like a text.
+void plain_or_decoded(std::string_view bytes, ViewerCharset charset, Controls controls, DecodedText& scratch,
+                      std::string& out) {
     bool ascii = true;
-    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80 && (controls == Controls::AsTheyAre || c >= 0x20);
     if (ascii) {
         out.append(bytes);
     } else {
-        decode_into(bytes, charset, scratch, out);
+        decode_into(bytes, charset, controls, scratch, out);
     }
 }
 
@@ -245,6 +260,11 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
     yaz.marc_reset(marc_);
 
     std::string leader(image.substr(0, LEADER_LENGTH));
+    // The leader is 24 characters of one byte each in every format; a byte
+    // that is not printable ASCII is none, and is written as a blank.
+    for (char& c : leader) {
+        if (c < 0x20 || c > 0x7E) c = ' ';
+    }
     leader[CODING_SCHEME_AT] = CODING_UNICODE;
     // libyaz reads the leader's structure from these positions, and puts a
     // comment into the record it writes for each that is not a digit; it
@@ -260,6 +280,8 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                         &numbers[5]);
 
     const bool iso2709_image = format_ == ExportFormat::Utf8 || format_ == ExportFormat::Mnemonic;
+    // .mrk shows them visibly too, from the ISO 2709 record that holds them as they are.
+    const Controls controls = format_ == ExportFormat::Line ? Controls::Visible : Controls::AsTheyAre;
     const char delimiter = static_cast<char>(SUBFIELD_DELIMITER);
     DecodedText scratch;
     std::string tag, text, indicator_text;
@@ -273,12 +295,12 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             return WriteResult::Unsound;
         }
         tag.clear();
-        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, scratch, tag);
+        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, controls, scratch, tag);
         std::string_view field = image.substr(base + start, length - 1);  // without its terminator
         std::size_t field_length = 1;
         if (is_control_tag(image.substr(entry, TAG_LENGTH))) {
             text.clear();
-            decode_into(field, charset, scratch, text);
+            decode_into(field, charset, controls, scratch, text);
             yaz.marc_add_controlfield(marc_, tag.c_str(), text.data(), text.size());
             field_length += text.size();
         } else {
@@ -306,7 +328,7 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                 for (char& c : text) {
                     if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_CODE;
                 }
-                decode_into(piece.substr(WRITTEN_CODE_LENGTH), charset, scratch, text);
+                decode_into(piece.substr(WRITTEN_CODE_LENGTH), charset, controls, scratch, text);
                 yaz.marc_add_subfield(marc_, text.data(), text.size());
                 field_length += 1 + text.size();
             }

@@ -320,6 +320,66 @@ TEST(RecordWriter, AJsonRecordWithALongIdentifierIsWrittenWithOneByteCodes) {
     }
 }
 
+// Control characters in a record's texts: the line format and .mrk show
+// them as visible mnemonics, so that a terminal acts on none; ESC, BEL and
+// DEL from the bytes, C1 both from UTF-8 U+009B and from a raw 0x9B read
+// under Latin-1. ISO 2709 in UTF-8 keeps them, MARC-in-JSON escapes them as
+// JSON does, and MARCXML holds those XML can (the peers accept the outputs).
+TEST(RecordWriter, ControlCharactersAreVisibleInTheLineFormatAndMrk) {
+    struct Row {
+        const char* name;
+        ViewerCharset charset;
+        std::string text;
+        std::string visible;
+    };
+    const Row rows[] = {
+        {"ESC, BEL and DEL", ViewerCharset::Latin1, "a\x1b[2Jb\x07" "c\x7f", "a{esc}[2Jb{U+0007}c{U+007F}"},
+        {"line ends and a tab", ViewerCharset::Latin1, "a\r\nb\tc", "a{U+000D}{U+000A}b{U+0009}c"},
+        {"ESC in UTF-8", ViewerCharset::Unicode, "a\x1b[2J\xc3\xa9", "a{esc}[2J\xc3\xa9"},
+        {"U+009B in UTF-8", ViewerCharset::Unicode, "a\xc2\x9b" "1m", "a{U+009B}1m"},
+        {"a raw 0x9B under Latin-1", ViewerCharset::Latin1, "a\x9b" "1m", "a{U+009B}1m"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string input = iso2709(leader_with(row.charset == ViewerCharset::Unicode ? 'a' : ' '),
+                                          {control_field("001", row.text), data_field("245", "10", {{'a', row.text}})});
+        const RoundTrip trip{row.name, row.charset, input, {}};
+        const std::string line = write_one(ExportFormat::Line, trip);
+        EXPECT_NE(line.find("001 " + row.visible + "\n"), std::string::npos) << line;
+        EXPECT_NE(line.find("245 10 $a " + row.visible + "\n"), std::string::npos) << line;
+        const std::string mrk = write_one(ExportFormat::Mnemonic, trip);
+        EXPECT_NE(mrk.find("=001  " + row.visible + "\r\n"), std::string::npos) << mrk;
+        EXPECT_NE(mrk.find("=245  10$a" + row.visible + "\r\n"), std::string::npos) << mrk;
+        for (const std::string* written : {&line, &mrk}) {
+            const std::string& text = *written;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                const bool own = c == '\n' || (c == '\r' && written == &mrk);
+                EXPECT_TRUE(own || !(c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < text.size() &&
+                                                                static_cast<unsigned char>(text[i + 1]) < 0xA0)))
+                    << "a control byte at " << i << " of " << text;
+            }
+        }
+        // ISO 2709 in UTF-8 holds the texts as they are, and .mrk reads back into it.
+        const std::string utf8 = write_one(ExportFormat::Utf8, trip);
+        EXPECT_EQ(imported(InputFormat::Mnemonic, mrk), std::vector<std::string>{utf8});
+        const std::string decoded = row.charset == ViewerCharset::Unicode ? row.text
+                                    : row.text == "a\x9b" "1m"           ? "a\xc2\x9b" "1m"
+                                                                         : row.text;
+        EXPECT_NE(utf8.find("\x1f" "a" + decoded + "\x1e"), std::string::npos);
+        if (have("xmllint")) {
+            EXPECT_EQ(run_on("xmllint --noout", write_one(ExportFormat::MarcXml, trip)).status, 0);
+        }
+        if (have("python3")) {
+            const CommandRun json = run_on("python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))[0];"
+                                           " print(repr(r[\"fields\"][0][\"001\"]))'",
+                                           write_one(ExportFormat::Json, trip));
+            EXPECT_EQ(json.status, 0);
+            EXPECT_NE(json.out, "") << "the JSON text of 001";
+        }
+    }
+}
+
 // A stand-in takes the place of a record that could not be converted; no
 // writer writes it, and the output is as it was.
 TEST(RecordWriter, AStandInIsWrittenInNoFormat) {
