@@ -43,8 +43,9 @@ struct LeaderDigit {
     int at;
     char value;
 };
-// The entry map's three lengths.
-constexpr LeaderDigit STRUCTURE_DIGITS[] = {{20, '4'}, {21, '5'}, {22, '0'}};
+// The entry map's three lengths: libyaz writes the directory with the
+// lengths they give, and the record library reads every directory with these.
+constexpr LeaderDigit ENTRY_MAP_DIGITS[] = {{20, '4'}, {21, '5'}, {22, '0'}};
 
 // The records of MARC-in-JSON as one array: "[", the records apart by ",", "]".
 constexpr const char* JSON_START = "[\n";
@@ -266,13 +267,9 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
         if (c < 0x20 || c > 0x7E) c = ' ';
     }
     leader[CODING_SCHEME_AT] = CODING_UNICODE;
-    // libyaz reads the leader's structure from these positions, and puts a
-    // comment into the record it writes for each that is not a digit; it
-    // takes the value given here in its place, as the record it writes has it.
-    for (const LeaderDigit& digit : STRUCTURE_DIGITS) {
-        char& c = leader[static_cast<std::size_t>(digit.at)];
-        if (c < '0' || c > '9') c = digit.value;
-    }
+    // libyaz reads the structure of the record it writes from these
+    // positions; they say what it writes, whatever the record's own leader says.
+    for (const LeaderDigit& digit : ENTRY_MAP_DIGITS) leader[static_cast<std::size_t>(digit.at)] = digit.value;
     leader[INDICATOR_COUNT_AT] = WRITTEN_INDICATOR_COUNT;
     leader[IDENTIFIER_LENGTH_AT] = WRITTEN_IDENTIFIER_LENGTH;
     int numbers[6] = {};

@@ -246,6 +246,8 @@ std::vector<std::string> imported(InputFormat format, const std::string& text) {
 // one-byte codes, as the Fields view reads the record whatever those digits
 // say, and the record they write says 2 and 2. A code with no text after it
 // is one byte shorter than any code leader/11 over 2 would have libyaz read.
+// leader/20-22 give the lengths of a directory entry's parts, which libyaz
+// writes the directory with; the record they write says 4, 5 and 0.
 TEST(RecordWriter, LeaderStructureDigitsWriteTwoIndicatorsAndOneByteCodes) {
     const std::vector<test::Field> fields = {
         control_field("001", "id 7"),
@@ -270,6 +272,11 @@ TEST(RecordWriter, LeaderStructureDigitsWriteTwoIndicatorsAndOneByteCodes) {
     for (const char digit : {'0', '1', '3', '9', ' '}) {
         rows.push_back({std::string("leader/10 ") + digit, leader_at(10, digit)});
     }
+    // The entry map: the record library reads every directory as 4, 5 and 0.
+    rows.push_back({"leader/20 3", leader_at(20, '3')});
+    rows.push_back({"leader/21 4", leader_at(21, '4')});
+    rows.push_back({"leader/22 9", leader_at(22, '9')});
+    rows.push_back({"leader/20 blank", leader_at(20, ' ')});
     for (const Row& row : rows) {
         const std::string input = iso2709(row.leader, fields);
         for (const ExportFormatRow& format : EXPORT_FORMATS) {
