@@ -302,11 +302,17 @@ bool MnemonicReader::next(MnemonicRecord& record) {
             if (!take_escaped(field.content, body, true, error)) return fail(numbers[i], error);
         } else {
             if (body.size() < INDICATOR_COUNT) return fail(numbers[i], "a data field without its two indicators");
-            if (!take_escaped(field.content, body.substr(0, INDICATOR_COUNT), true, error)) {
+            // Two indicators, each one character or one mnemonic ("{dollar}").
+            std::size_t indicators = 0;
+            for (std::size_t n = 0; n < INDICATOR_COUNT && indicators < body.size(); ++n) {
+                const std::size_t close = body[indicators] == '{' ? body.find('}', indicators) : std::string_view::npos;
+                indicators = close == std::string_view::npos ? indicators + 1 : close + 1;
+            }
+            if (!take_escaped(field.content, body.substr(0, indicators), true, error)) {
                 return fail(numbers[i], error);
             }
             std::string rest;
-            const std::string_view subfields = body.substr(INDICATOR_COUNT);
+            const std::string_view subfields = body.substr(indicators);
             // Each "$" starts a subfield; a "$" in the data is "{dollar}".
             std::size_t at = 0;
             while (at < subfields.size()) {

@@ -83,6 +83,8 @@ TEST(Mnemonic, RecordsComeBackByteForByte) {
         {"MARC-8 escapes stay bytes", iso2709(test_leader(), {data_field("245", "00", {{'a', "\x1b(NpRIWET\x1b(B"}})})},
         {"text before the first subfield", iso2709(test_leader(), {data_field("500", "  ", {})})},
         {"an empty subfield", iso2709(test_leader(), {data_field("500", "  ", {{'a', ""}, {'b', "x"}})})},
+        {"indicators the form escapes", iso2709(test_leader(), {data_field("010", "$\\", {{'a', "x"}}),
+                                                                data_field("011", "{}", {{'a', "y"}})})},
         {"control characters", iso2709(test_leader(), {control_field("001", std::string("a\0b\x07", 4)),
                                                        data_field("245", "00", {{'a', "\x1b[2J\t\r\n\x7f\xc2\x9b"
                                                                                       "\xc2\xa0\xc4\x81"}})})},
