@@ -56,6 +56,7 @@ constexpr const char* JSON_END = "\n]\n";
 // every writer's records are alike wherever they stand in the output.
 constexpr const char* COLLECTION_START = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
 constexpr const char* PRIMING_LEADER = "00000nam a2200000 a 4500";
+constexpr const char* XML_CARRIAGE_RETURN = "&#13;";
 
 int yaz_mode(ExportFormat format) {
     switch (format) {
@@ -345,6 +346,17 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
         const std::string lines = mnemonic_from_iso2709(written);
         if (lines.empty()) return WriteResult::Unsound;
         out += lines;
+    } else if (format_ == ExportFormat::MarcXml) {
+        // An XML reader takes a carriage return in text for a line end: a
+        // text's own is written as a character reference. libyaz ends its
+        // lines with line feeds only, so every one is a text's.
+        for (const char c : written) {
+            if (c == '\r') {
+                out += XML_CARRIAGE_RETURN;
+            } else {
+                out += c;
+            }
+        }
     } else if (format_ == ExportFormat::Json && !written.empty() && written.back() == '\n') {
         out.append(written.substr(0, written.size() - 1));  // the array's punctuation follows
     } else {

@@ -374,8 +374,13 @@ TEST(RecordWriter, ControlCharactersAreVisibleInTheLineFormatAndMrk) {
                                     : row.text == "a\x9b" "1m"           ? "a\xc2\x9b" "1m"
                                                                          : row.text;
         EXPECT_NE(utf8.find("\x1f" "a" + decoded + "\x1e"), std::string::npos);
+        const std::string xml = write_one(ExportFormat::MarcXml, trip);
         if (have("xmllint")) {
-            EXPECT_EQ(run_on("xmllint --noout", write_one(ExportFormat::MarcXml, trip)).status, 0);
+            EXPECT_EQ(run_on("xmllint --noout", xml).status, 0);
+        }
+        // A carriage return of a text is one when read back: XML takes a raw one for a line end.
+        if (row.text.find('\r') != std::string::npos) {
+            EXPECT_EQ(imported(InputFormat::MarcXml, xml), std::vector<std::string>{utf8}) << xml;
         }
         if (have("python3")) {
             const CommandRun json = run_on("python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))[0];"
