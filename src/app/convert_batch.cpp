@@ -45,6 +45,7 @@ struct FileConversion {
     BatchTotals totals;
     std::int64_t too_long = 0;
     std::int64_t unsound = 0;
+    std::int64_t stand_ins = 0;  // left out: records that could not be converted
 };
 
 // One file's records (with a query, its matches) written by writers of
@@ -60,14 +61,22 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
     }
     std::atomic<std::int64_t> too_long{0};
     std::atomic<std::int64_t> unsound{0};
+    std::atomic<std::int64_t> stand_ins{0};  // damaged too: counted apart
     const MarcRecord& separators = *input.separators;
     const RecordTestMaker make_test = query != nullptr ? query_test(separators, chosen, *query) : RecordTestMaker{};
     const BatchWorkMaker make_work = [&]() -> BatchWork {
         auto writer = std::make_shared<RecordWriter>(format);
         std::shared_ptr<MarcRecord> record = record_new(separators.format);
         RecordTest test = make_test ? make_test() : RecordTest{};
-        return [writer, record, test, chosen, &separators, &too_long, &unsound](BatchRecord& batch,
-                                                                               std::string& written) {
+        return [writer, record, test, chosen, &separators, &too_long, &unsound, &stand_ins](BatchRecord& batch,
+                                                                                           std::string& written) {
+            // A stand-in is left out and counted, whether a query is given or not.
+            const std::string_view bytes =
+                batch.damaged ? as_it_stands(batch, separators.record_terminator) : std::string_view{};
+            if (batch.damaged && is_stand_in(bytes)) {
+                ++stand_ins;
+                return false;
+            }
             if (test && batch.damaged) return false;
             if (test) {
                 const int verdict = test(batch.bytes, batch.available);
@@ -76,7 +85,7 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
             }
             if (batch.damaged) {
                 if (converts_texts(writer->format())) return false;
-                written.append(as_it_stands(batch, separators.record_terminator));
+                written.append(bytes);
                 return true;
             }
             load_image(*record, batch);
@@ -91,6 +100,9 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
             case WriteResult::Unsound:
             case WriteResult::NoLibrary:
                 ++unsound;
+                return false;
+            case WriteResult::StandIn:
+                ++stand_ins;
                 return false;
             }
             return false;
@@ -107,6 +119,7 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
     }
     result.too_long = too_long;
     result.unsound = unsound;
+    result.stand_ins = stand_ins;
     return result;
 }
 
@@ -158,10 +171,17 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
         started = true;
         const FileConversion converted =
             convert_file(input, format, finds ? &query : nullptr, request.charset, between, first, out_fd, settings);
-        const std::int64_t damaged = converts_texts(format) ? converted.totals.damaged + converted.unsound : 0;
+        const std::int64_t damaged =
+            converts_texts(format) ? converted.totals.damaged - converted.stand_ins + converted.unsound : 0;
         if (damaged > 0) {
             tell_batch(err, fill_message(messages::DAMAGED_SKIPPED, {input.name, std::to_string(damaged),
                                                                      damaged == 1 ? "" : "s"}));
+        }
+        if (converted.stand_ins > 0) {
+            tell_batch(err, fill_message(messages::NOT_CONVERTED_SKIPPED, {input.name, std::to_string(converted.stand_ins),
+                                                                           converted.stand_ins == 1 ? "" : "s"}));
+            // A record lost on the way in is an error of the run, though the others were written.
+            outcome.failed = true;
         }
         if (converted.too_long > 0) {
             tell_batch(err, fill_message(messages::TOO_LONG_SKIPPED, {input.name, std::to_string(converted.too_long),

@@ -90,6 +90,7 @@ public:
                 break;
             case WriteResult::Unsound:
             case WriteResult::NoLibrary:
+            case WriteResult::StandIn:  // not reached: a stand-in fails the check
                 ++tally_.damaged;
                 break;
             }

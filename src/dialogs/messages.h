@@ -194,6 +194,8 @@ inline constexpr const char* NO_SUCH_FORMAT = "no format named %s; the formats a
 // --to: the input's name, how many records were left out and "s" unless that is 1.
 inline constexpr const char* DAMAGED_SKIPPED = "%s: %s damaged record%s left out";
 inline constexpr const char* TOO_LONG_SKIPPED = "%s: %s record%s left out: too long in UTF-8 for ISO 2709";
+// The stand-ins of converted input (records that could not be converted).
+inline constexpr const char* NOT_CONVERTED_SKIPPED = "%s: %s record%s left out: could not be converted";
 inline constexpr const char* CHECK_WITHOUT_FILE = "--check reads a file: name one, or - for standard input";
 inline constexpr const char* CHECK_ALONE = "--check is a run of its own: give it without --find, --count or --to";
 // A field schema that is not there or cannot be read, for --check and the

@@ -47,8 +47,28 @@ std::size_t number_at(std::string_view image, std::size_t at, int digits) {
     return value;
 }
 
+constexpr char32_t ESCAPE = 0x1B;
+constexpr std::string_view ESCAPE_MNEMONIC = "{esc}";
+constexpr std::string_view CODE_POINT_OPEN = "{U+";
+constexpr std::size_t CODE_POINT_DIGITS = 4;
+constexpr unsigned char C1_LEAD = 0xC2;  // UTF-8 lead byte of U+0080..U+00BF
+
 void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (is_control_character(byte) && byte < 0x80) {
+            out += control_mnemonic(byte);
+            continue;
+        }
+        if (byte == C1_LEAD && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                out += control_mnemonic(next);
+                ++i;
+                continue;
+            }
+        }
         if (blanks_marked && c == ' ') {
             out += BLANK_MARK;
             continue;
@@ -63,6 +83,35 @@ void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
         }
         if (!named) out += c;
     }
+}
+
+// The control character a mnemonic at the start of text stands for, appended
+// to out as put_escaped found it (C1 as UTF-8): the mnemonic's length, or 0
+// when text starts with none. A separator of ISO 2709 is no text: error then
+// says so.
+std::size_t take_control(std::string& out, std::string_view text, std::string& error) {
+    if (text.substr(0, ESCAPE_MNEMONIC.size()) == ESCAPE_MNEMONIC) {
+        out += static_cast<char>(ESCAPE);
+        return ESCAPE_MNEMONIC.size();
+    }
+    const std::size_t length = CODE_POINT_OPEN.size() + CODE_POINT_DIGITS + 1;
+    if (text.size() < length || text.substr(0, CODE_POINT_OPEN.size()) != CODE_POINT_OPEN || text[length - 1] != '}') {
+        return 0;
+    }
+    char32_t c = 0;
+    for (const char digit : text.substr(CODE_POINT_OPEN.size(), CODE_POINT_DIGITS)) {
+        const int value = digit >= '0' && digit <= '9' ? digit - '0' : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10 : -1;
+        if (value < 0) return 0;
+        c = c * 16 + static_cast<char32_t>(value);
+    }
+    if (!is_control_character(c)) return 0;
+    if (c == RECORD_TERMINATOR || c == FIELD_TERMINATOR || c == SUBFIELD_DELIMITER) {
+        error = "the mnemonic " + std::string(text.substr(0, length)) + " is a separator of ISO 2709, not text";
+        return 0;
+    }
+    if (c >= 0x80) out += static_cast<char>(C1_LEAD);
+    out += static_cast<char>(c);
+    return length;
 }
 
 // Undoes put_escaped; false with a message when a brace opens a name that is
@@ -80,6 +129,14 @@ bool take_escaped(std::string& out, std::string_view text, bool blanks_marked, s
                     i += m.name.size() - 1;
                     named = true;
                     break;
+                }
+            }
+            if (!named) {
+                const std::size_t taken = take_control(out, text.substr(i), error);
+                if (!error.empty()) return false;
+                if (taken > 0) {
+                    i += taken - 1;
+                    named = true;
                 }
             }
             if (!named) {
@@ -122,6 +179,13 @@ std::string build_image(std::string leader, const std::vector<BuiltField>& field
 
 }  // namespace
 
+std::string control_mnemonic(char32_t c) {
+    if (c == ESCAPE) return std::string(ESCAPE_MNEMONIC);
+    char text[16];
+    std::snprintf(text, sizeof text, "{U+%04X}", static_cast<unsigned>(c));
+    return text;
+}
+
 std::string mnemonic_from_iso2709(std::string_view image) {
     if (image.size() < LEADER_SIZE + 1) return {};
     const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
@@ -145,12 +209,21 @@ std::string mnemonic_from_iso2709(std::string_view image) {
         if (is_control_tag(tag)) {
             put_escaped(out, field, true);
         } else {
-            const std::string_view indicators = field.substr(0, std::min(field.size(), INDICATOR_COUNT));
             const std::size_t first = field.find(static_cast<char>(SUBFIELD_DELIMITER));
             const std::string_view head = field.substr(0, std::min(first, field.size()));
-            // The indicators, each blank as the mark; whatever else stands before
-            // the first subfield is kept as it is.
-            put_escaped(out, indicators, true);
+            const std::string_view indicators = head.substr(0, std::min(head.size(), INDICATOR_COUNT));
+            // The indicators, each blank as the mark (so is a missing one, and a
+            // control character: the form has one character for each);
+            // whatever else stands before the first subfield is kept as it is.
+            for (const char c : indicators) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80 && is_control_character(byte)) {
+                    out += BLANK_MARK;
+                } else {
+                    put_escaped(out, std::string_view(&c, 1), true);
+                }
+            }
+            out.append(INDICATOR_COUNT - indicators.size(), BLANK_MARK);
             put_escaped(out, head.substr(indicators.size()), false);
             for (std::size_t at = first; at != std::string_view::npos && at < field.size();) {
                 const std::size_t next = field.find(static_cast<char>(SUBFIELD_DELIMITER), at + 1);
@@ -229,11 +302,17 @@ bool MnemonicReader::next(MnemonicRecord& record) {
             if (!take_escaped(field.content, body, true, error)) return fail(numbers[i], error);
         } else {
             if (body.size() < INDICATOR_COUNT) return fail(numbers[i], "a data field without its two indicators");
-            if (!take_escaped(field.content, body.substr(0, INDICATOR_COUNT), true, error)) {
+            // Two indicators, each one character or one mnemonic ("{dollar}").
+            std::size_t indicators = 0;
+            for (std::size_t n = 0; n < INDICATOR_COUNT && indicators < body.size(); ++n) {
+                const std::size_t close = body[indicators] == '{' ? body.find('}', indicators) : std::string_view::npos;
+                indicators = close == std::string_view::npos ? indicators + 1 : close + 1;
+            }
+            if (!take_escaped(field.content, body.substr(0, indicators), true, error)) {
                 return fail(numbers[i], error);
             }
             std::string rest;
-            const std::string_view subfields = body.substr(INDICATOR_COUNT);
+            const std::string_view subfields = body.substr(indicators);
             // Each "$" starts a subfield; a "$" in the data is "{dollar}".
             std::size_t at = 0;
             while (at < subfields.size()) {

@@ -4,7 +4,10 @@
 // the two indicators come first, a blank one as "\", and each subfield as "$"
 // and its code. Characters that the form uses itself are written as mnemonics
 // in braces: "{dollar}" for "$", "{bsol}" for "\", "{lcub}" and "{rcub}" for
-// the braces. A blank line ends a record.
+// the braces. A control character (C0, DEL, and C1 as UTF-8 holds it) is
+// written visibly: ESC as MarcEdit's "{esc}", any other as "{U+hhhh}", so no
+// terminal acts on a .mrk file shown and no line break stands inside a field.
+// A blank line ends a record.
 //
 // The writer takes a sound ISO 2709 image (checked beforehand) and gives its
 // text byte for byte, in the order the directory lists the fields; the texts
@@ -18,6 +21,12 @@
 #include <string_view>
 
 namespace vellumin {
+
+// Whether c is a control character: C0, DEL or C1.
+constexpr bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// The visible form of a control character: "{esc}" for ESC, "{U+hhhh}" for
+// any other (four upper-case hexadecimal digits).
+std::string control_mnemonic(char32_t c);
 
 // The lines of one record, each ending in "\r\n" as MarcEdit writes them,
 // followed by one empty line. A record whose directory does not hold together

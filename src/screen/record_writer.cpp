@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
@@ -27,8 +28,14 @@ constexpr int CODING_SCHEME_AT = 9;       // leader/09
 constexpr char CODING_UNICODE = 'a';
 constexpr int INDICATOR_COUNT_AT = 10;    // leader/10
 constexpr int IDENTIFIER_LENGTH_AT = 11;  // leader/11: a subfield's delimiter and code
-constexpr int USUAL_INDICATORS = 2;
-constexpr int USUAL_IDENTIFIER_LENGTH = 2;
+// Every data field is written with two indicators and one-byte codes, as the
+// Fields view reads them whatever the leader says, and as MARCXML, MARC-in-JSON
+// and .mrk hold them; the leader handed to libyaz says so, because libyaz
+// takes leader/11 less one as the length of every code it writes.
+constexpr std::size_t WRITTEN_INDICATORS = 2;
+constexpr char WRITTEN_INDICATOR_COUNT = '2';
+constexpr std::size_t WRITTEN_CODE_LENGTH = 1;
+constexpr char WRITTEN_IDENTIFIER_LENGTH = '2';  // the delimiter and the code
 constexpr std::size_t TAG_LENGTH = 3;
 constexpr char UNPRINTABLE_CODE = '?';
 
@@ -36,8 +43,9 @@ struct LeaderDigit {
     int at;
     char value;
 };
-// Indicator count, identifier length, and the entry map's three lengths.
-constexpr LeaderDigit STRUCTURE_DIGITS[] = {{10, '2'}, {11, '2'}, {20, '4'}, {21, '5'}, {22, '0'}};
+// The entry map's three lengths: libyaz writes the directory with the
+// lengths they give, and the record library reads every directory with these.
+constexpr LeaderDigit ENTRY_MAP_DIGITS[] = {{20, '4'}, {21, '5'}, {22, '0'}};
 
 // The records of MARC-in-JSON as one array: "[", the records apart by ",", "]".
 constexpr const char* JSON_START = "[\n";
@@ -48,6 +56,7 @@ constexpr const char* JSON_END = "\n]\n";
 // every writer's records are alike wherever they stand in the output.
 constexpr const char* COLLECTION_START = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
 constexpr const char* PRIMING_LEADER = "00000nam a2200000 a 4500";
+constexpr const char* XML_CARRIAGE_RETURN = "&#13;";
 
 int yaz_mode(ExportFormat format) {
     switch (format) {
@@ -75,11 +84,6 @@ std::size_t number_at(std::string_view image, std::size_t at, int digits) {
         value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     return value;
-}
-
-int leader_digit(std::string_view image, int at, int usual) {
-    const char c = image[static_cast<std::size_t>(at)];
-    return c >= '0' && c <= '9' ? c - '0' : usual;
 }
 
 // Control fields are 001 to 009 (and 00A..., as letters stand in local tags).
@@ -111,25 +115,40 @@ bool printable_ascii(std::string_view text) {
     return true;
 }
 
+// How a text's control characters (C0, DEL, C1) are written: as they are, in
+// the formats that define them (ISO 2709, MARC-in-JSON's escapes; libyaz
+// leaves out of MARCXML those XML cannot hold), or as visible mnemonics
+// (marc/mnemonic.h), in the line format, which is read by people and
+// terminals and has no escapes of its own.
+enum class Controls { AsTheyAre, Visible };
+
 // A text as UTF-8 under the conversion, appended to out.
-void decode_into(std::string_view text, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+void decode_into(std::string_view text, ViewerCharset charset, Controls controls, DecodedText& scratch,
+                 std::string& out) {
     if (printable_ascii(text)) {
         out.append(text);
         return;
     }
     decode_for_display(text, charset, scratch);
-    for (const DecodedChar& c : scratch) append_utf8(out, c.code_point);
+    for (const DecodedChar& c : scratch) {
+        if (controls == Controls::Visible && is_control_character(c.code_point)) {
+            out += control_mnemonic(c.code_point);
+        } else {
+            append_utf8(out, c.code_point);
+        }
+    }
 }
 
-// Tags, indicators and codes are ASCII in every record worth the name; one
-// that is not is decoded like a text.
-void plain_or_decoded(std::string_view bytes, ViewerCharset charset, DecodedText& scratch, std::string& out) {
+// Tags, indicators and codes are printable ASCII in every record worth the
+// name; one that is not is decoded like a text.
+void plain_or_decoded(std::string_view bytes, ViewerCharset charset, Controls controls, DecodedText& scratch,
+                      std::string& out) {
     bool ascii = true;
-    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80 && (controls == Controls::AsTheyAre || c >= 0x20);
     if (ascii) {
         out.append(bytes);
     } else {
-        decode_into(bytes, charset, scratch, out);
+        decode_into(bytes, charset, controls, scratch, out);
     }
 }
 
@@ -216,7 +235,12 @@ std::string RecordWriter::end() {
     return {};
 }
 
+bool is_stand_in(std::string_view image) {
+    return stand_in_reason(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).has_value();
+}
+
 WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
+    if (is_stand_in(image)) return WriteResult::StandIn;
     if (!converts_texts(format_)) {
         out.append(image);
         return WriteResult::Written;
@@ -238,22 +262,24 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
     yaz.marc_reset(marc_);
 
     std::string leader(image.substr(0, LEADER_LENGTH));
-    leader[CODING_SCHEME_AT] = CODING_UNICODE;
-    // libyaz reads the leader's structure from these positions, and puts a
-    // comment into the record it writes for each that is not a digit; it
-    // takes the value given here in its place, as the record it writes has it.
-    for (const LeaderDigit& digit : STRUCTURE_DIGITS) {
-        char& c = leader[static_cast<std::size_t>(digit.at)];
-        if (c < '0' || c > '9') c = digit.value;
+    // The leader is 24 characters of one byte each in every format; a byte
+    // that is not printable ASCII is none, and is written as a blank.
+    for (char& c : leader) {
+        if (c < 0x20 || c > 0x7E) c = ' ';
     }
-    const int indicators = leader_digit(image, INDICATOR_COUNT_AT, USUAL_INDICATORS);
-    const int identifier = leader_digit(image, IDENTIFIER_LENGTH_AT, USUAL_IDENTIFIER_LENGTH);
-    const std::size_t code_length = identifier > 1 ? static_cast<std::size_t>(identifier - 1) : 1;
+    leader[CODING_SCHEME_AT] = CODING_UNICODE;
+    // libyaz reads the structure of the record it writes from these
+    // positions; they say what it writes, whatever the record's own leader says.
+    for (const LeaderDigit& digit : ENTRY_MAP_DIGITS) leader[static_cast<std::size_t>(digit.at)] = digit.value;
+    leader[INDICATOR_COUNT_AT] = WRITTEN_INDICATOR_COUNT;
+    leader[IDENTIFIER_LENGTH_AT] = WRITTEN_IDENTIFIER_LENGTH;
     int numbers[6] = {};
     yaz.marc_set_leader(marc_, leader.c_str(), &numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
                         &numbers[5]);
 
     const bool iso2709_image = format_ == ExportFormat::Utf8 || format_ == ExportFormat::Mnemonic;
+    // .mrk shows them visibly too, from the ISO 2709 record that holds them as they are.
+    const Controls controls = format_ == ExportFormat::Line ? Controls::Visible : Controls::AsTheyAre;
     const char delimiter = static_cast<char>(SUBFIELD_DELIMITER);
     DecodedText scratch;
     std::string tag, text, indicator_text;
@@ -267,12 +293,12 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             return WriteResult::Unsound;
         }
         tag.clear();
-        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, scratch, tag);
+        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, controls, scratch, tag);
         std::string_view field = image.substr(base + start, length - 1);  // without its terminator
         std::size_t field_length = 1;
         if (is_control_tag(image.substr(entry, TAG_LENGTH))) {
             text.clear();
-            decode_into(field, charset, scratch, text);
+            decode_into(field, charset, controls, scratch, text);
             yaz.marc_add_controlfield(marc_, tag.c_str(), text.data(), text.size());
             field_length += text.size();
         } else {
@@ -280,8 +306,8 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             // Each indicator is one character of one byte in ISO 2709; one that
             // is not printable ASCII has no such character in UTF-8 and is
             // written as a blank, in every format alike.
-            indicator_text.assign(field.substr(0, std::min<std::size_t>(first, static_cast<std::size_t>(indicators))));
-            indicator_text.resize(static_cast<std::size_t>(indicators), ' ');
+            indicator_text.assign(field.substr(0, std::min(first, WRITTEN_INDICATORS)));
+            indicator_text.resize(WRITTEN_INDICATORS, ' ');
             for (char& c : indicator_text) {
                 if (c < 0x20 || c > 0x7E) c = ' ';
             }
@@ -293,15 +319,14 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                 const std::string_view piece = field.substr(at + 1, next - at - 1);
                 at = next;
                 if (piece.empty()) continue;  // a lone delimiter opens no subfield
-                const std::size_t code_size = std::min(code_length, piece.size());
                 // A code is one byte in ISO 2709, and no XML text holds a control
                 // character: a code byte that is not printable ASCII is written
                 // as UNPRINTABLE_CODE, in every format alike.
-                text.assign(piece.substr(0, code_size));
+                text.assign(piece.substr(0, WRITTEN_CODE_LENGTH));
                 for (char& c : text) {
                     if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_CODE;
                 }
-                decode_into(piece.substr(code_size), charset, scratch, text);
+                decode_into(piece.substr(WRITTEN_CODE_LENGTH), charset, controls, scratch, text);
                 yaz.marc_add_subfield(marc_, text.data(), text.size());
                 field_length += 1 + text.size();
             }
@@ -321,6 +346,17 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
         const std::string lines = mnemonic_from_iso2709(written);
         if (lines.empty()) return WriteResult::Unsound;
         out += lines;
+    } else if (format_ == ExportFormat::MarcXml) {
+        // An XML reader takes a carriage return in text for a line end: a
+        // text's own is written as a character reference. libyaz ends its
+        // lines with line feeds only, so every one is a text's.
+        for (const char c : written) {
+            if (c == '\r') {
+                out += XML_CARRIAGE_RETURN;
+            } else {
+                out += c;
+            }
+        }
     } else if (format_ == ExportFormat::Json && !written.empty() && written.back() == '\n') {
         out.append(written.substr(0, written.size() - 1));  // the array's punctuation follows
     } else {

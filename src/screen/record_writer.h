@@ -65,7 +65,13 @@ enum class WriteResult {
     Unsound,  // the image does not hold together (a record that failed check_record)
     TooLong,  // in UTF-8 a field or the record is longer than ISO 2709 can state
     NoLibrary,  // libyaz could not be loaded
+    StandIn,  // the stand-in for a record that could not be converted (marc/input_format.h)
 };
+
+// Whether image is a stand-in: what takes the place of a record of converted
+// input that could not be made ISO 2709. It is no record, and no writer
+// writes it, in any format.
+bool is_stand_in(std::string_view image);
 
 class RecordWriter {
 public:
@@ -87,7 +93,9 @@ public:
 
     // Appends the record, whose image is sound ISO 2709, to out: as it stands,
     // or with its texts decoded under charset (Auto converts like DOS: pass
-    // export_charset's answer). On any result but Written, out is as it was.
+    // export_charset's answer). ISO 2709 as it stands takes a damaged image
+    // too, and copies it. A stand-in is StandIn in every format. On any
+    // result but Written, out is as it was.
     WriteResult write(std::string_view image, ViewerCharset charset, std::string& out);
 
 private:

@@ -163,6 +163,43 @@ TEST_F(ConvertBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
     }
 }
 
+// A MARC-in-JSON record without a leader cannot be converted: its stand-in
+// is left out of every format, with --find too, counted on standard error,
+// and the run ends with status 2.
+TEST_F(ConvertBatch, StandInsAreLeftOutOfEveryFormatAndCounted) {
+    const std::string json_path = write_file("three.json",
+                                             R"([{"leader":"00000nam a2200000 a 4500","fields":[{"001":"n1"}]},)"
+                                             "\n"
+                                             R"({"fields":[{"001":"n2"}]},)"
+                                             "\n"
+                                             R"({"leader":"00000nam a2200000 a 4500","fields":[{"001":"n3"}]}])")
+                                      .string();
+    const std::string told = "vellumin: " + json_path + ": 1 record left out: could not be converted\n";
+    struct Row {
+        std::vector<std::string> args;
+        int records;
+    };
+    const Row rows[] = {
+        {{"--to", "iso2709"}, 2}, {{"--to", "utf8"}, 2}, {{"--to", "marcxml"}, 2},
+        {{"--to", "json"}, 2},    {{"--to", "line"}, 2}, {{"--to", "mrk"}, 2},
+        {{"--find", "001=n1", "--to", "iso2709"}, 1},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            std::vector<std::string> args = row.args;
+            SCOPED_TRACE(args.back() + ", " + std::to_string(args.size()) + " arguments, pieces of " +
+                         std::to_string(cut.piece_size));
+            args.push_back(json_path);
+            const BatchRun run = convert(args, cut);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, told);
+            EXPECT_EQ(count_of(run.out, "n2"), 0) << run.out;
+            EXPECT_EQ(count_of(run.out, "n1") + count_of(run.out, "n3"), row.records) << run.out;
+            EXPECT_EQ(count_of(run.out, "*****"), 0);
+        }
+    }
+}
+
 TEST_F(ConvertBatch, ProblemsEndWithStatusTwo) {
     struct Row {
         const char* name;

@@ -1,6 +1,7 @@
 // The mnemonic line form (.mrk): the lines written for small records, the
-// escapes of the characters the form uses itself, records read back byte for
-// byte, and texts that are not records, each named with its line.
+// escapes of the characters the form uses itself and of control characters,
+// records read back byte for byte, and texts that are not records, each named
+// with its line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +46,31 @@ TEST(Mnemonic, WritesTheLinesAsStoredWithTheFormsEscapes) {
     EXPECT_EQ(mnemonic_from_iso2709(book()), expected);
 }
 
+// Control characters are written visibly, so that no terminal acts on a
+// .mrk file shown and no line break stands inside a field: C0, DEL and C1 as
+// UTF-8 holds it; other UTF-8 is left as it is.
+TEST(Mnemonic, ControlCharactersAreWrittenVisibly) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"ESC as MarcEdit names it", "\x1b[31mred", "{esc}[31mred"},
+        {"line ends and a tab", "a\r\nb\tc", "a{U+000D}{U+000A}b{U+0009}c"},
+        {"a zero byte and BEL", std::string("x\0\x07", 3), "x{U+0000}{U+0007}"},
+        {"DEL", "x\x7fy", "x{U+007F}y"},
+        {"C1 as UTF-8: CSI", "x\xc2\x9by", "x{U+009B}y"},
+        {"UTF-8 beyond C1 as it is", "\xc2\xa0\xc4\x81\xe2\x80\x9c", "\xc2\xa0\xc4\x81\xe2\x80\x9c"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string lines =
+            mnemonic_from_iso2709(iso2709(test_leader(), {data_field("500", "  ", {{'a', row.text}})}));
+        EXPECT_NE(lines.find("=500  \\\\$a" + row.written + "\r\n"), std::string::npos) << lines;
+    }
+}
+
 TEST(Mnemonic, RecordsComeBackByteForByte) {
     struct Row {
         const char* name;
@@ -57,6 +83,11 @@ TEST(Mnemonic, RecordsComeBackByteForByte) {
         {"MARC-8 escapes stay bytes", iso2709(test_leader(), {data_field("245", "00", {{'a', "\x1b(NpRIWET\x1b(B"}})})},
         {"text before the first subfield", iso2709(test_leader(), {data_field("500", "  ", {})})},
         {"an empty subfield", iso2709(test_leader(), {data_field("500", "  ", {{'a', ""}, {'b', "x"}})})},
+        {"indicators the form escapes", iso2709(test_leader(), {data_field("010", "$\\", {{'a', "x"}}),
+                                                                data_field("011", "{}", {{'a', "y"}})})},
+        {"control characters", iso2709(test_leader(), {control_field("001", std::string("a\0b\x07", 4)),
+                                                       data_field("245", "00", {{'a', "\x1b[2J\t\r\n\x7f\xc2\x9b"
+                                                                                      "\xc2\xa0\xc4\x81"}})})},
     };
     std::string file;
     for (const Row& row : rows) file += mnemonic_from_iso2709(row.image);
@@ -99,6 +130,9 @@ TEST(Mnemonic, TextThatIsNoRecordIsNamedWithItsLine) {
         {"a tag of punctuation", ldr + "=2#5  10$ax\n", "line 2: the tag 2#5 is not three letters or digits"},
         {"no indicators", ldr + "=245  1\n", "line 2: a data field without its two indicators"},
         {"an unknown mnemonic", ldr + "=245  10$a{nosuch}x\n", "line 2: unknown mnemonic {nosuch}"},
+        {"a code point that is no control", ldr + "=245  10$a{U+00E9}x\n", "line 2: unknown mnemonic {U+00E9}"},
+        {"a separator as a mnemonic", ldr + "=245  10$aa{U+001F}bx\n",
+         "line 2: the mnemonic {U+001F} is a separator of ISO 2709, not text"},
         {"a field too long", ldr + "=500  \\\\$a" + std::string(10000, 'x') + "\n",
          "line 2: the field is longer than 9999 bytes"},
     };
