@@ -216,6 +216,8 @@ bool lock_output(const std::string& name, Descriptor& output, struct stat& befor
         if (stat(name.c_str(), &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino) return true;
         Descriptor reopened(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (reopened.fd < 0 || fstat(reopened.fd, &now) != 0 || !S_ISREG(now.st_mode)) return false;
+        const int flags = fcntl(output.fd, F_GETFL);  // O_APPEND, where it was set
+        if (flags < 0 || fcntl(reopened.fd, F_SETFL, flags) != 0) return false;
         ::close(output.fd);
         output.fd = reopened.release();
     }

@@ -59,8 +59,9 @@ bool append_output(Descriptor& output, const struct stat& before, const OutputWo
 // Locks the open output, a plain file, for the writes that follow. Another
 // viewer may have put a new file in its place meanwhile, which leaves the lock
 // on a file no longer at the name: the name is then opened again, and output
-// and before are the new file's. False when the name no longer leads to a
-// plain file. The lock lasts until the descriptor is closed.
+// and before are the new file's, with the old descriptor's status flags.
+// False when the name no longer leads to a plain file. The lock lasts until
+// the descriptor is closed.
 bool lock_output(const std::string& name, Descriptor& output, struct stat& before);
 
 // Whether the plain file `name`, checked as `file`, is empty or ends with the
