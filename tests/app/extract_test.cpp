@@ -174,6 +174,55 @@ TEST_F(Extract, EscDuringTheSaveLeavesOutMrcAsItWas) {
     }
 }
 
+// An out.mrc that ends inside a record (or in anything but a terminator)
+// takes no more records, from F2 alone or with the filter on: a record glued
+// onto the fragment would be read as part of it.
+TEST_F(Extract, NoAppendOntoAFileThatEndsInsideARecord) {
+    const std::string whole = titled_record("Old");
+    struct Row {
+        const char* name;
+        std::string before;  // out.mrc at the start
+        bool filtered;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"F2, a cut record", whole.substr(0, whole.size() - 3), false, true},
+        {"F2 with the filter, a cut record", whole.substr(0, whole.size() - 3), true, true},
+        {"F2, text", "notes\n", false, true},
+        {"F2, a whole record", whole, false, false},
+        {"F2 with the filter, a whole record", whole, true, false},
+    };
+    write_file("in.mrc", twelve_records());
+    const std::string refusal = "Can't append to out.mrc: it does not end with a whole record";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("out.mrc", row.before);
+        if (row.filtered) {
+            filter_by("245$a:needle");
+            platform.press(HP::F2);
+            platform.press(HP::ENTER);  // All matches
+        } else {
+            platform.press(HP::F2);
+        }
+        platform.press(HP::ENTER);  // Append
+        platform.press(HP::ENTER);  // the message, if one comes
+        EXPECT_EQ(run_on("in.mrc"), 0);
+        bool told_so = false;
+        for (std::size_t i = 0; i < waits(); ++i) {
+            for (int r = 9; r <= 16; ++r) told_so = told_so || row_text(screen_at(i), r).find(refusal) != std::string::npos;
+        }
+        EXPECT_EQ(told_so, row.refused);
+        const std::string after = read_file("out.mrc");
+        if (row.refused) {
+            EXPECT_EQ(after, row.before);
+        } else {
+            EXPECT_GT(split_records(after).size(), 1u);
+        }
+    }
+}
+
 // Two viewers save into one out.mrc at once, ROUNDS times each: one appends
 // the record shown, the other its filter's matches, which it writes beside
 // out.mrc and puts in its place. Every record that either said it saved is
