@@ -270,8 +270,10 @@ void export_records(Session& session) {
         tell_user(platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
-    Descriptor output(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    const bool is_new = output.fd < 0 && errno == ENOENT;
+    const bool is_new = !entry_exists(name);
+    // A link whose target is missing makes its target, written in place.
+    bool created = false;
+    Descriptor output(is_new ? -1 : open_output(name, created));
     struct stat before {};
     if (!is_new) {
         if (output.fd < 0) {
@@ -292,7 +294,7 @@ void export_records(Session& session) {
         }
     }
     bool overwrite = false;
-    if (!is_new && S_ISREG(before.st_mode) && before.st_size > 0) {
+    if (!is_new && !created && S_ISREG(before.st_mode) && before.st_size > 0) {
         const OverwriteAnswer answer = ask_overwrite(platform, name);
         if (answer == OverwriteAnswer::Cancel) return;
         overwrite = answer == OverwriteAnswer::Overwrite;
@@ -313,13 +315,18 @@ void export_records(Session& session) {
     ReplaceResult result = ReplaceResult::Failed;
     if (is_new) {
         result = write_new_file(name, work, failure);
-    } else if (S_ISCHR(before.st_mode)) {
-        // A device such as /dev/null takes the records as they come.
+    } else if (S_ISCHR(before.st_mode) || created) {
+        // A device such as /dev/null takes the records as they come, and so
+        // does the target a link led to, made just now (removed on failure).
         if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
             tell_user(platform, messages::WRITE_FAILED, name);
             return;
         }
-        if (append_output(output, before, work)) result = ReplaceResult::Replaced;
+        if (append_output(output, before, work)) {
+            result = ReplaceResult::Replaced;
+        } else if (created) {
+            remove_created(name, before);
+        }
     } else {
         ReplaceRequest request;
         request.name = name;

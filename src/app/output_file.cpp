@@ -47,6 +47,11 @@ bool same_file(const struct stat& a, int fd_b) {
     return fstat(fd_b, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool entry_exists(const std::string& name) {
+    struct stat entry {};
+    return lstat(name.c_str(), &entry) == 0 || errno != ENOENT;
+}
+
 int open_output(const std::string& name, bool& created) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     created = false;

@@ -43,6 +43,10 @@ struct Descriptor {
 // Whether the open descriptor fd_b is the file that a was taken of.
 bool same_file(const struct stat& a, int fd_b);
 
+// Whether an entry of that name stands (a link counts, whether it leads
+// anywhere or not); true too when that cannot be told.
+bool entry_exists(const std::string& name);
+
 // Opens the output for writing without truncating it, and without blocking: a
 // FIFO with no reader would hold a plain open() forever (it fails with ENXIO
 // instead). created tells whether this open made the file.

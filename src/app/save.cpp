@@ -2,8 +2,9 @@
 // bytes as they stand in the input, from its first byte to its terminator. The
 // file is opened for each save and closed right after; a save counts only when
 // every byte reached the file and the close succeeded. A failed save leaves
-// out.mrc as it was: an append is cut back to the old length, an overwrite is
-// written beside the file and renamed over it only once it is complete.
+// out.mrc as it was: an append is cut back to the old length, a new file and
+// an overwrite are written beside the file and given its name only once they
+// are complete.
 // Nothing blocks on the output: a FIFO (or a link to one) is refused, and so is
 // anything else that is neither a file nor a device. The input file is never
 // written: a name or a link that leads to it is refused.
@@ -220,6 +221,24 @@ void save_record(Session& session) {
     if (!overwrite_answer) return;
     const bool overwrite = *overwrite_answer;
 
+    const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
+    std::int64_t size = -1;
+    if (!entry_exists(session.out_name)) {
+        // A new out.mrc is written beside its name and given it once whole.
+        int failure = 0;
+        switch (write_new_file(session.out_name, sized(copy, size), failure)) {
+        case ReplaceResult::Replaced:
+            tell_saved(session, messages::SAVED_NEW_NOTICE, 1, size);
+            return;
+        case ReplaceResult::Changed:
+            tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
+            return;
+        default:
+            tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
+            return;
+        }
+    }
+    // A link whose target is missing makes its target here, written in place.
     bool created = false;
     Descriptor output(open_output(session.out_name, created));
     if (output.fd < 0) {
@@ -253,8 +272,6 @@ void save_record(Session& session) {
         ReplaceRequest request;
         request.name = session.out_name;
         request.input_fd = session.input_file.fd();
-        const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
-        std::int64_t size = -1;
         const ReplaceOutcome replaced = replace_file(request, sized(copy, size));
         switch (replaced.result) {
         case ReplaceResult::Replaced:
@@ -292,8 +309,6 @@ void save_record(Session& session) {
                        ? count_records(session.out_name, before, static_cast<char>(record.record_terminator))
                        : std::max<std::int64_t>(session.out_records, 0);
         }
-        const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
-        std::int64_t size = -1;
         if (append_output(output, before, sized(copy, size))) {
             const char* format = created ? messages::SAVED_NEW_NOTICE : messages::APPENDED_NOTICE;
             if (held < 0) held = 0;  // unreadable: the count is of this run's saves
