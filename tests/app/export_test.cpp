@@ -137,6 +137,22 @@ TEST_F(Exporting, IsoAsItStandsCopiesEveryRecordByteForByte) {
     EXPECT_EQ(message_on(screen_at(waits() - 2), "3 records written to all.mrc"), "3 records written to all.mrc");
 }
 
+// A file that ends inside its last record: as it stands, the records that
+// end with their terminator are written, and the cut one is counted, so the
+// file written ends with a whole record.
+TEST_F(Exporting, IsoAsItStandsWritesOnlyWholeRecords) {
+    const std::string cut = record_n(4).substr(0, 40);
+    write_file("in.mrc", input + cut);
+    export_keys(true, 0);
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    EXPECT_EQ(read_file("export.mrc"), input);
+    const std::string summary = "3 records written to export.mrc; skipped: 1 damaged, 0 too long";
+    EXPECT_EQ(message_on(screen_at(waits() - 2), summary), summary);
+    EXPECT_FALSE(fs::exists(dir() / "out.mrc"));
+}
+
 TEST_F(Exporting, TheFiltersRecordsInFileOrder) {
     platform.press(HP::F3);
     platform.press_text("001:rec");  // every sound record: 1 and 3
