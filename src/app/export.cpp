@@ -10,10 +10,10 @@
 // records are skipped and counted, except in ISO 2709 as it stands, which
 // copies every record that ends with its terminator byte for byte. Records
 // that converted input could not give (stand-ins) are no records: they are
-// left out in every format and counted with the damaged ones. An input that ends before its last
-// record (cut short under the viewer) fails the export. The whole file and the
-// filter's records go with the progress window, and Esc gives up. A summary
-// ends it.
+// left out in every format and counted with the damaged ones. An input that
+// ends before its last record (cut short under the viewer) fails the export.
+// The whole file and the filter's records go with the progress window, and
+// Esc gives up. A summary ends it.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -238,14 +238,12 @@ void tell_summary(Session& session, const ExportTally& tally, const std::string&
     const std::int64_t skipped = tally.damaged + tally.too_long;
     const std::string plural = tally.written == 1 ? "" : "s";
     // The counts go in first; the name, which tell_user fits into the box, last.
-    std::string format;
-    if (skipped > 0) {
-        format = fill_message(messages::EXPORT_DONE_SKIPPED, {std::to_string(tally.written), plural, "%s",
-                                                              std::to_string(tally.damaged),
-                                                              std::to_string(tally.too_long)});
-    } else {
-        format = fill_message(messages::EXPORT_DONE, {std::to_string(tally.written), plural, "%s"});
-    }
+    const std::string format =
+        skipped == 0
+            ? fill_message(messages::EXPORT_DONE, {std::to_string(tally.written), plural, "%s"})
+            : fill_message(messages::EXPORT_DONE_SKIPPED, {std::to_string(tally.written), plural, "%s",
+                                                           std::to_string(tally.damaged),
+                                                           std::to_string(tally.too_long)});
     tell_user(session.platform, format.c_str(), name);
 }
 
@@ -315,6 +313,9 @@ void export_records(Session& session) {
     ReplaceResult result = ReplaceResult::Failed;
     if (is_new) {
         result = write_new_file(name, work, failure);
+        // A folder that takes no new file is an error writing the file: there
+        // was none to overwrite.
+        if (result == ReplaceResult::DirectoryRefused) result = ReplaceResult::Failed;
     } else if (S_ISCHR(before.st_mode) || created) {
         // A device such as /dev/null takes the records as they come, and so
         // does the target a link led to, made just now (removed on failure).

@@ -344,15 +344,10 @@ void save_matches(Session& session) {
         case ReplaceResult::Changed:
             tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
             return;
-        case ReplaceResult::DirectoryRefused:
-            tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, failure);
-            return;
-        case ReplaceResult::Failed:
-        case ReplaceResult::NotWhole:
+        default:
             tell_not_copied(session, copied == CopyOutcome::Copied ? CopyOutcome::WriteFailed : copied);
             return;
         }
-        return;
     }
     struct stat before {};
     if (output.fd < 0 || fstat(output.fd, &before) != 0) {
