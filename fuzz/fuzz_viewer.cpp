@@ -9,8 +9,10 @@
 //   count; count stays the same all run and is at most one more than the
 //   record terminators in the file (a file whose format was guessed may end in
 //   a record without one);
-// - nothing in the directory is written but out.mrc: the input is unchanged
-//   and no other entry appears;
+// - nothing in the directory is written but out.mrc and the files of F9
+//   (plain files, under the names it offers or names edited from them): the
+//   input is unchanged, and no file written beside another is left (a hidden
+//   name ending in a dot and six letters or digits);
 // - out.mrc is a sequence of whole records of the input, each ending at a
 //   terminator and starting right after the one before it, or (for the first
 //   record of a file whose format was guessed) inside the first 64 KiB.
@@ -25,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -165,10 +169,19 @@ void check_screen(const TextScreen& screen, Run& run) {
     if (n < 1 || n > shown) broken("the counter's record is one of them", band);
 }
 
+// A name of the form the file written beside another takes: ".NAME.XXXXXX".
+bool is_unfinished_name(const std::string& name) {
+    constexpr std::size_t SUFFIX = 6;
+    if (name.size() < SUFFIX + 3 || name[0] != '.' || name[name.size() - SUFFIX - 1] != '.') return false;
+    return std::all_of(name.end() - SUFFIX, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 void check_files(const fs::path& dir, const Run& run) {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name != "in.mrc" && name != "out.mrc") broken("nothing is written but out.mrc", name);
+        if (name == "in.mrc" || name == "out.mrc") continue;
+        if (!entry.is_regular_file() || entry.is_symlink()) broken("F9 writes plain files", name);
+        if (is_unfinished_name(name)) broken("no file written beside another is left", name);
     }
     if (read_all(dir / "in.mrc") != run.input) broken("the input is never written");
     if (run.output_is_link || run.output == FIFO_OUTPUT) return;

@@ -1,13 +1,19 @@
 // Export (F9): the record shown, the filter's records or the whole file written
 // to a file in one of the export formats (screen/record_writer.h), under the
 // guards of every output file (app/output_file.h): never the input, never a
-// FIFO, an overwrite written beside the file and renamed, a failed or
-// abandoned export leaving the file as it was. A file that exists is asked
-// about as F2 asks, starting on Append; a MARCXML or JSON file is one document
-// and takes no append. Damaged records are skipped and counted, except in ISO
-// 2709 as it stands, which copies every record byte for byte. The whole file
-// and the filter's records go with the progress window, and Esc gives up. A
-// summary ends it.
+// FIFO; a new file, an append and an overwrite are written beside the file and
+// put in its place once complete (an append copies the file's bytes first,
+// under its lock), so a failed or abandoned export, a signal or kill -9 leaves
+// the file as it was. A file that exists is asked about as F2 asks, starting
+// on Append; a MARCXML or JSON file is one document and takes no append, and
+// an ISO 2709 file takes one only when it ends with a whole record. Damaged
+// records are skipped and counted, except in ISO 2709 as it stands, which
+// copies every record that ends with its terminator byte for byte. Records
+// that converted input could not give (stand-ins) are no records: they are
+// left out in every format and counted with the damaged ones. An input that
+// ends before its last record (cut short under the viewer) fails the export.
+// The whole file and the filter's records go with the progress window, and
+// Esc gives up. A summary ends it.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -24,6 +30,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
+#include "marc/input_format.h"
 #include "platform/unicode_text.h"
 
 namespace vellumin {
@@ -36,7 +43,7 @@ constexpr int RECORDS_PER_STEP = 256;          // records between two looks at t
 // What came of an export's records.
 struct ExportTally {
     std::int64_t written = 0;
-    std::int64_t damaged = 0;   // skipped: they fail the structure check
+    std::int64_t damaged = 0;   // skipped: they fail the structure check, or are stand-ins
     std::int64_t too_long = 0;  // skipped: longer in UTF-8 than ISO 2709 can state
     bool escaped = false;
     bool read_failed = false;
@@ -72,6 +79,21 @@ public:
     bool take_record_here() {
         ByteStream& file = session_.input_file;
         const std::int64_t start = file.tell();
+        const std::uint8_t terminator = session_.record->record_terminator;
+        std::uint8_t leader[LEADER_LENGTH];
+        const std::int64_t head = file.read_at(leader, sizeof leader, start);
+        if (head <= 0) {
+            // The file ends (or fails) where the index has a record: it was cut
+            // short, or cannot be read, under the viewer.
+            tally_.read_failed = true;
+            return false;
+        }
+        if (session_.source_format != InputFormat::Iso2709 &&
+            starts_as_stand_in(leader, static_cast<std::size_t>(head))) {
+            ++tally_.damaged;
+            file.find_byte(terminator);
+            return true;
+        }
         record_clear(*record_);
         const bool read = read_record(*record_, file);
         if (read && check_record(*record_) == CheckResult::Ok) {
@@ -98,9 +120,11 @@ public:
         }
         // A damaged record ends at its terminator, or at the end of the file.
         file.seek(start, ByteStream::Whence::Start);
-        file.find_byte(session_.record->record_terminator);
+        const bool whole = file.find_byte(terminator);
         const std::int64_t end = std::max(file.tell(), start);
-        if (converts_texts(writer_.format())) {
+        if (converts_texts(writer_.format()) || !whole) {
+            // As it stands, a record cut off by the end of the file is no
+            // record a reader could tell from the next one appended.
             ++tally_.damaged;
             return true;
         }
@@ -245,27 +269,31 @@ void export_records(Session& session) {
         tell_user(platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
+    const bool is_new = !entry_exists(name);
+    // A link whose target is missing makes its target, written in place.
     bool created = false;
-    Descriptor output(open_output(name, created));
-    if (output.fd < 0) {
-        tell_user(platform, errno == ENXIO ? messages::NOT_A_FILE : messages::WRITE_FAILED, name);
-        return;
-    }
+    Descriptor output(is_new ? -1 : open_output(name, created));
     struct stat before {};
-    if (fstat(output.fd, &before) != 0) {
-        tell_user(platform, messages::WRITE_FAILED, name);
-        return;
-    }
-    if (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode)) {
-        tell_user(platform, messages::NOT_A_FILE, name);
-        return;
-    }
-    if (same_file(before, session.input_file.fd())) {
-        tell_user(platform, messages::IS_THE_INPUT, session.in_name);
-        return;
+    if (!is_new) {
+        if (output.fd < 0) {
+            tell_user(platform, errno == ENXIO ? messages::NOT_A_FILE : messages::WRITE_FAILED, name);
+            return;
+        }
+        if (fstat(output.fd, &before) != 0) {
+            tell_user(platform, messages::WRITE_FAILED, name);
+            return;
+        }
+        if (!S_ISREG(before.st_mode) && !S_ISCHR(before.st_mode)) {
+            tell_user(platform, messages::NOT_A_FILE, name);
+            return;
+        }
+        if (same_file(before, session.input_file.fd())) {
+            tell_user(platform, messages::IS_THE_INPUT, session.in_name);
+            return;
+        }
     }
     bool overwrite = false;
-    if (!created && S_ISREG(before.st_mode) && before.st_size > 0) {
+    if (!is_new && !created && S_ISREG(before.st_mode) && before.st_size > 0) {
         const OverwriteAnswer answer = ask_overwrite(platform, name);
         if (answer == OverwriteAnswer::Cancel) return;
         overwrite = answer == OverwriteAnswer::Overwrite;
@@ -275,10 +303,6 @@ void export_records(Session& session) {
             return;
         }
     }
-    if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
-        tell_user(platform, messages::WRITE_FAILED, name);
-        return;
-    }
 
     ExportTally tally;
     const OutputWork work = [&](ByteStream& out) {
@@ -286,24 +310,52 @@ void export_records(Session& session) {
         return export_chosen(session, choice, records, tally);
     };
     bool done = false;
-    if (overwrite) {
-        int failure = 0;
-        switch (replace_file(name, before, work, failure)) {
-        case ReplaceResult::Replaced:
-            done = true;
-            break;
-        case ReplaceResult::Changed:
-            tell_user(platform, messages::CHANGED_MEANWHILE, name);
+    int failure = 0;
+    ReplaceResult result = ReplaceResult::Failed;
+    if (is_new) {
+        result = write_new_file(name, work, failure);
+        // A folder that takes no new file is an error writing the file: there
+        // was none to overwrite.
+        if (result == ReplaceResult::DirectoryRefused) result = ReplaceResult::Failed;
+    } else if (S_ISCHR(before.st_mode) || created) {
+        // A device such as /dev/null takes the records as they come, and so
+        // does the target a link led to, made just now (removed on failure).
+        if (fcntl(output.fd, F_SETFL, O_APPEND) != 0) {
+            tell_user(platform, messages::WRITE_FAILED, name);
             return;
-        case ReplaceResult::DirectoryRefused:
-            tell_user_why(session, messages::OVERWRITE_REFUSED, name, failure);
-            return;
-        case ReplaceResult::Failed:
-            break;
+        }
+        if (append_output(output, before, work)) {
+            result = ReplaceResult::Replaced;
+        } else if (created) {
+            remove_created(name, before);
         }
     } else {
-        done = append_output(output, before, work);
-        if (!done && created) remove_created(name, before);
+        ReplaceRequest request;
+        request.name = name;
+        request.input_fd = session.input_file.fd();
+        request.append = !overwrite;
+        // An ISO 2709 file ends with a whole record, or takes no more.
+        if (choice.format == ExportFormat::Iso2709) request.terminator = session.record->record_terminator;
+        if (choice.format == ExportFormat::Utf8) request.terminator = RECORD_TERMINATOR;
+        const ReplaceOutcome replaced = replace_file(request, work);
+        result = replaced.result;
+        failure = replaced.failure;
+    }
+    switch (result) {
+    case ReplaceResult::Replaced:
+        done = true;
+        break;
+    case ReplaceResult::Changed:
+        tell_user(platform, messages::CHANGED_MEANWHILE, name);
+        return;
+    case ReplaceResult::NotWhole:
+        tell_user(platform, messages::APPEND_NOT_WHOLE, name);
+        return;
+    case ReplaceResult::DirectoryRefused:
+        tell_user_why(session, messages::OVERWRITE_REFUSED, name, failure);
+        return;
+    case ReplaceResult::Failed:
+        break;
     }
     if (done) {
         tell_summary(session, tally, name);

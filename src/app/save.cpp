@@ -2,8 +2,9 @@
 // bytes as they stand in the input, from its first byte to its terminator. The
 // file is opened for each save and closed right after; a save counts only when
 // every byte reached the file and the close succeeded. A failed save leaves
-// out.mrc as it was: an append is cut back to the old length, an overwrite is
-// written beside the file and renamed over it only once it is complete.
+// out.mrc as it was: an append is cut back to the old length, a new file and
+// an overwrite are written beside the file and given its name only once they
+// are complete.
 // Nothing blocks on the output: a FIFO (or a link to one) is refused, and so is
 // anything else that is neither a file nor a device. The input file is never
 // written: a name or a link that leads to it is refused.
@@ -13,9 +14,12 @@
 // With the filter on, F2 can save all its matches at once, each copied the
 // same way, with the progress window and Esc. Such a save never writes into
 // the file itself: it writes a new file beside it (for an append, the old
-// records first) and renames that into place once it is complete, so a
-// failure, Esc or a signal leaves the file as it was; a new out.mrc is
-// written under its own name and removed unless it is complete.
+// records first) and puts that in place once it is complete, so a failure,
+// Esc, a signal or kill -9 leaves the file as it was and nothing beside it.
+// A record that converted input could not give (a stand-in) is no record to
+// save: F2 refuses it (the filter never matches it, being damaged). An append goes only onto a file that ends with a whole record, and
+// holds the file's lock (app/output_file.h) from the check to the last byte,
+// so that two viewers saving into one out.mrc never lose each other's records.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +40,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
-#include "platform/unfinished_file.h"
+#include "marc/input_format.h"
 
 namespace vellumin {
 
@@ -81,10 +85,22 @@ std::int64_t count_records(const std::string& name, const struct stat& checked, 
     }
 }
 
-// The title row's word on a save that succeeded, until the next key.
-void tell_saved(Session& session, const char* format, std::int64_t records) {
+// The size of the open output, once the work wrote into it: -1 when unknown.
+OutputWork sized(const OutputWork& work, std::int64_t& size) {
+    return [&work, &size](ByteStream& out) {
+        if (!work(out) || !out.flush()) return false;
+        struct stat now {};
+        size = fstat(out.fd(), &now) == 0 && S_ISREG(now.st_mode) ? now.st_size : -1;
+        return true;
+    };
+}
+
+// The title row's word on a save that succeeded, until the next key; size is
+// the file's size after it.
+void tell_saved(Session& session, const char* format, std::int64_t records, std::int64_t size) {
     session.last_saved = session.record_no;
     session.out_records = records;
+    session.out_size = size;
     session.output_written = true;
     session.notice = fill_message(format, {std::to_string(session.record_no), session.out_name, std::to_string(records),
                                            records == 1 ? "" : "s"});
@@ -125,9 +141,8 @@ CopyOutcome copy_matches(Session& session, ByteStream& out) {
                 if (!session.input_file.find_byte(terminator)) return false;
             }
         }
-        if (!session.input_file.copy_through(terminator, out)) return false;
         at = next + 1;
-        return true;
+        return session.input_file.copy_through(terminator, out);
     };
     CopyOutcome outcome = CopyOutcome::Copied;
     const WorkOutcome worked = run_work(platform, [&] { progress.redraw(); }, [&](std::int32_t) {
@@ -150,47 +165,6 @@ CopyOutcome copy_matches(Session& session, ByteStream& out) {
     return outcome;
 }
 
-// The bytes of the output as it is, for an append that writes a new file:
-// held is set to its records (its terminators). The name must still lead to
-// the file that was checked.
-bool copy_old_records(const std::string& name, const struct stat& checked, std::uint8_t terminator, ByteStream& out,
-                      std::int64_t& held) {
-    Descriptor input(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (input.fd < 0 || !same_file(checked, input.fd)) return false;
-    std::vector<std::uint8_t> buffer(OUTPUT_BUFFER_SIZE);
-    held = 0;
-    for (;;) {
-        const ssize_t got = ::read(input.fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(got);
-        held += std::count(buffer.begin(), end, terminator);
-        if (!out.write_item(buffer.data(), static_cast<std::size_t>(got))) return false;
-    }
-}
-
-// A new output file, made under its own name only if none is there, and
-// removed again unless every match reached it (a signal removes it too).
-CopyOutcome write_new_output(Session& session) {
-    const std::string& path = session.out_name;
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    Descriptor directory(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd < 0) return CopyOutcome::WriteFailed;
-    const int fd = create_unfinished_file(directory.fd, name, 0666);
-    if (fd < 0) return CopyOutcome::WriteFailed;
-    ByteStream out;
-    out.adopt(fd, ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
-    CopyOutcome copied = copy_matches(session, out);
-    if (copied == CopyOutcome::Copied && fsync(out.fd()) != 0) copied = CopyOutcome::WriteFailed;
-    if (!out.close() && copied == CopyOutcome::Copied) copied = CopyOutcome::WriteFailed;
-    if (copied != CopyOutcome::Copied) ::unlinkat(directory.fd, name.c_str(), 0);
-    release_unfinished_file();
-    return copied;
-}
-
 // What the user is told of a save of the matches that did not succeed (Esc:
 // nothing).
 void tell_not_copied(Session& session, CopyOutcome copied) {
@@ -198,11 +172,14 @@ void tell_not_copied(Session& session, CopyOutcome copied) {
     if (copied == CopyOutcome::WriteFailed) tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
 }
 
-// The title row's word on a save of the matches, until the next key.
-void tell_matches_saved(Session& session, const char* format, std::int64_t records) {
+// The title row's word on a save of the matches, until the next key: saved
+// of them in the file, which holds held records besides.
+void tell_matches_saved(Session& session, const char* format, std::int64_t held, std::int64_t size) {
     const std::int64_t saved = session.filter.matches.count;
+    const std::int64_t records = held + saved;
     session.last_saved = 0;  // the record shown may still be saved on its own
     session.out_records = records;
+    session.out_size = size;
     session.output_written = true;
     session.notice = fill_message(format, {std::to_string(saved), saved == 1 ? "" : "es", session.out_name,
                                            std::to_string(records), records == 1 ? "" : "s"});
@@ -228,6 +205,12 @@ void save_record(Session& session) {
         return;
     }
 
+    if (session.source_format != InputFormat::Iso2709 && starts_as_stand_in(record.raw.get(), record.raw_size)) {
+        // Converted input that could not be converted: nothing of it is MARC.
+        tell_user(session.platform, messages::RECORD_NOT_CONVERTED, std::to_string(session.record_no));
+        return;
+    }
+
     if (!has_terminator(session)) {
         // The file ends inside the record: there is no whole record to copy.
         tell_user(session.platform, messages::RECORD_UNTERMINATED, std::to_string(session.record_no));
@@ -238,6 +221,24 @@ void save_record(Session& session) {
     if (!overwrite_answer) return;
     const bool overwrite = *overwrite_answer;
 
+    const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
+    std::int64_t size = -1;
+    if (!entry_exists(session.out_name)) {
+        // A new out.mrc is written beside its name and given it once whole.
+        int failure = 0;
+        switch (write_new_file(session.out_name, sized(copy, size), failure)) {
+        case ReplaceResult::Replaced:
+            tell_saved(session, messages::SAVED_NEW_NOTICE, 1, size);
+            return;
+        case ReplaceResult::Changed:
+            tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
+            return;
+        default:
+            tell_user(session.platform, messages::WRITE_FAILED, session.out_name);
+            return;
+        }
+    }
+    // A link whose target is missing makes its target here, written in place.
     bool created = false;
     Descriptor output(open_output(session.out_name, created));
     if (output.fd < 0) {
@@ -268,22 +269,39 @@ void save_record(Session& session) {
     }
 
     if (overwrite && S_ISREG(before.st_mode)) {
-        int failure = 0;
-        const OutputWork copy = [&session](ByteStream& out) { return copy_record(session, out); };
-        switch (replace_file(session.out_name, before, copy, failure)) {
+        ReplaceRequest request;
+        request.name = session.out_name;
+        request.input_fd = session.input_file.fd();
+        const ReplaceOutcome replaced = replace_file(request, sized(copy, size));
+        switch (replaced.result) {
         case ReplaceResult::Replaced:
-            tell_saved(session, messages::OVERWROTE_NOTICE, 1);
+            tell_saved(session, messages::OVERWROTE_NOTICE, 1, size);
             return;
         case ReplaceResult::Changed:
+        case ReplaceResult::NotWhole:
             tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
             return;
         case ReplaceResult::DirectoryRefused:
-            tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, failure);
+            tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
             return;
         case ReplaceResult::Failed:
             break;
         }
     } else {
+        if (S_ISREG(before.st_mode)) {
+            // The lock is held until the record is in: another viewer that
+            // replaces the file meanwhile waits, or has already put its own in
+            // place, which is then the file written.
+            if (!lock_output(session.out_name, output, before) || same_file(before, session.input_file.fd())) {
+                tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
+                return;
+            }
+            if (before.st_size != session.out_size) session.out_records = -1;  // another program wrote to it
+            if (!ends_with_whole_record(session.out_name, before, record.record_terminator)) {
+                tell_user(session.platform, messages::APPEND_NOT_WHOLE, session.out_name);
+                return;
+            }
+        }
         // Known from the last save, or counted in the file before this one adds to it.
         std::int64_t held = session.out_records;
         if (held < 0 || !S_ISREG(before.st_mode)) {
@@ -291,10 +309,10 @@ void save_record(Session& session) {
                        ? count_records(session.out_name, before, static_cast<char>(record.record_terminator))
                        : std::max<std::int64_t>(session.out_records, 0);
         }
-        if (append_output(output, before, [&session](ByteStream& out) { return copy_record(session, out); })) {
+        if (append_output(output, before, sized(copy, size))) {
             const char* format = created ? messages::SAVED_NEW_NOTICE : messages::APPENDED_NOTICE;
             if (held < 0) held = 0;  // unreadable: the count is of this run's saves
-            tell_saved(session, format, held + 1);
+            tell_saved(session, format, held + 1, size);
             return;
         }
     }
@@ -310,16 +328,26 @@ void save_matches(Session& session) {
     const std::optional<bool> overwrite_answer = overwrite_chosen(session);
     if (!overwrite_answer) return;
     const bool overwrite = *overwrite_answer;
-    const std::int64_t matches = session.filter.matches.count;
+    std::int64_t size = -1;
+    CopyOutcome copied = CopyOutcome::Copied;
+    const OutputWork write = [&](ByteStream& out) {
+        copied = copy_matches(session, out);
+        return copied == CopyOutcome::Copied;
+    };
     Descriptor output(::open(session.out_name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (output.fd < 0 && errno == ENOENT) {
-        const CopyOutcome copied = write_new_output(session);
-        if (copied == CopyOutcome::Copied) {
-            tell_matches_saved(session, messages::MATCHES_SAVED_NEW_NOTICE, matches);
-        } else {
-            tell_not_copied(session, copied);
+        int failure = 0;
+        switch (write_new_file(session.out_name, sized(write, size), failure)) {
+        case ReplaceResult::Replaced:
+            tell_matches_saved(session, messages::MATCHES_SAVED_NEW_NOTICE, 0, size);
+            return;
+        case ReplaceResult::Changed:
+            tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
+            return;
+        default:
+            tell_not_copied(session, copied == CopyOutcome::Copied ? CopyOutcome::WriteFailed : copied);
+            return;
         }
-        return;
     }
     struct stat before {};
     if (output.fd < 0 || fstat(output.fd, &before) != 0) {
@@ -342,39 +370,36 @@ void save_matches(Session& session) {
         }
         ByteStream out;
         out.adopt(output.release(), ByteStream::Mode::WriteAppend, OUTPUT_BUFFER_SIZE);
-        CopyOutcome copied = copy_matches(session, out);
+        copied = copy_matches(session, out);
         if (!out.close() && copied == CopyOutcome::Copied) copied = CopyOutcome::WriteFailed;
         if (copied == CopyOutcome::Copied) {
-            tell_matches_saved(session, messages::MATCHES_APPENDED_NOTICE,
-                               std::max<std::int64_t>(session.out_records, 0) + matches);
+            tell_matches_saved(session, messages::MATCHES_APPENDED_NOTICE, std::max<std::int64_t>(session.out_records, 0), -1);
         } else {
             tell_not_copied(session, copied);
         }
         return;
     }
-    // A plain file: a new one beside it, holding the old records first for an append.
-    std::int64_t held = 0;
-    CopyOutcome copied = CopyOutcome::Copied;
-    const std::uint8_t terminator = session.record->record_terminator;
-    const OutputWork write = [&](ByteStream& out) {
-        if (!overwrite && !copy_old_records(session.out_name, before, terminator, out, held)) {
-            copied = CopyOutcome::WriteFailed;
-            return false;
-        }
-        copied = copy_matches(session, out);
-        return copied == CopyOutcome::Copied;
-    };
-    int failure = 0;
-    switch (replace_file(session.out_name, before, write, failure)) {
+    // A plain file: a new one beside it, holding the old records first for an
+    // append, written under the file's lock.
+    ReplaceRequest request;
+    request.name = session.out_name;
+    request.input_fd = session.input_file.fd();
+    request.append = !overwrite;
+    request.terminator = session.record->record_terminator;
+    const ReplaceOutcome replaced = replace_file(request, sized(write, size));
+    switch (replaced.result) {
     case ReplaceResult::Replaced:
         tell_matches_saved(session, overwrite ? messages::MATCHES_OVERWROTE_NOTICE : messages::MATCHES_APPENDED_NOTICE,
-                           held + matches);
+                           replaced.held, size);
         return;
     case ReplaceResult::Changed:
         tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
         return;
+    case ReplaceResult::NotWhole:
+        tell_user(session.platform, messages::APPEND_NOT_WHOLE, session.out_name);
+        return;
     case ReplaceResult::DirectoryRefused:
-        tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, failure);
+        tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
         return;
     case ReplaceResult::Failed:
         tell_not_copied(session, copied == CopyOutcome::Copied ? CopyOutcome::WriteFailed : copied);

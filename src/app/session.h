@@ -126,8 +126,10 @@ struct Session {
     // record itself keeps no image, so there is nothing for F2 to save.
     std::unique_ptr<MarcRecord> unreadable;
     std::int64_t last_saved = 0;
-    // Records in out_name once a save has written to it (-1: not yet known).
+    // Records in out_name once a save has written to it (-1: not yet known),
+    // and its size then: another size says another program wrote to it since.
     std::int64_t out_records = -1;
+    std::int64_t out_size = -1;
     // A save has written to out_name in this run: an existing file is asked
     // about only before the first.
     bool output_written = false;

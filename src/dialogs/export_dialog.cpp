@@ -3,7 +3,7 @@
 // Shift-Tab back; in the two lists Up and Down (and Home and End) move the
 // choice, which is drawn in the highlight while its list takes the keys and
 // marked "(*)" always; the file name is a text field. The name follows the
-// format (out.mrc, out.xml, ...) until it is edited. Enter exports from any
+// format (export.mrc, out.xml, ...) until it is edited. Enter exports from any
 // part, a name being given; Esc gives up. The window fits a screen of 20 rows.
 #include <cstring>
 #include <string>

@@ -52,6 +52,9 @@ inline constexpr const char* WRITE_FAILED = "Error writing to %s";
 inline constexpr const char* NOT_A_FILE = "Can't save to %s: it is not a plain file";
 inline constexpr const char* RECORD_UNREADABLE = "Can't save record %s: it could not be read";
 inline constexpr const char* RECORD_UNTERMINATED = "Can't save record %s: it has no record terminator";
+inline constexpr const char* RECORD_NOT_CONVERTED = "Can't save record %s: it could not be converted";
+// F2 and F9 add records only to a file whose last record is whole.
+inline constexpr const char* APPEND_NOT_WHOLE = "Can't append to %s: it does not end with a whole record";
 inline constexpr const char* CHANGED_MEANWHILE = "Not saved: %s was changed by another program";
 // Followed by the reason the folder refused the new file.
 inline constexpr const char* OVERWRITE_REFUSED = "Can't overwrite %s: ";

@@ -81,12 +81,15 @@ std::string stand_in_record(std::string_view reason, std::string_view source) {
     return std::string(length) + STAND_IN_LEADER_TAIL + body;
 }
 
-std::optional<std::string> stand_in_reason(const std::uint8_t* image, std::size_t size) {
-    if (size < static_cast<std::size_t>(LEADER_LENGTH) + 2) return std::nullopt;
+bool starts_as_stand_in(const std::uint8_t* image, std::size_t size) {
+    if (size < static_cast<std::size_t>(LEADER_LENGTH)) return false;
     const std::string_view bytes(reinterpret_cast<const char*>(image), size);
-    if (bytes.substr(iso2709::NUMBER_DIGITS, sizeof STAND_IN_LEADER_TAIL - 1) != STAND_IN_LEADER_TAIL) {
-        return std::nullopt;
-    }
+    return bytes.substr(iso2709::NUMBER_DIGITS, sizeof STAND_IN_LEADER_TAIL - 1) == STAND_IN_LEADER_TAIL;
+}
+
+std::optional<std::string> stand_in_reason(const std::uint8_t* image, std::size_t size) {
+    if (size < static_cast<std::size_t>(LEADER_LENGTH) + 2 || !starts_as_stand_in(image, size)) return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(image), size);
     const std::size_t end = bytes.find(static_cast<char>(FIELD_TERMINATOR), LEADER_LENGTH);
     if (end == std::string_view::npos) return std::nullopt;
     return std::string(bytes.substr(LEADER_LENGTH, end - LEADER_LENGTH));

@@ -43,5 +43,8 @@ std::string stand_in_record(std::string_view reason, std::string_view source);
 // The reason a stand-in made by stand_in_record holds; nothing for any other
 // image.
 std::optional<std::string> stand_in_reason(const std::uint8_t* image, std::size_t size);
+// Whether the record that starts with these bytes (its leader, at least) is a
+// stand-in made by stand_in_record.
+bool starts_as_stand_in(const std::uint8_t* image, std::size_t size);
 
 }  // namespace vellumin

@@ -39,8 +39,8 @@ struct ExportFormatRow {
 
 // Index = the format's value, in the Export dialog's order.
 inline constexpr std::array<ExportFormatRow, 6> EXPORT_FORMATS = {{
-    {ExportFormat::Iso2709, "iso2709", "ISO 2709 as it stands", "out.mrc"},
-    {ExportFormat::Utf8, "utf8", "ISO 2709 in UTF-8", "out.mrc"},
+    {ExportFormat::Iso2709, "iso2709", "ISO 2709 as it stands", "export.mrc"},
+    {ExportFormat::Utf8, "utf8", "ISO 2709 in UTF-8", "export.mrc"},
     {ExportFormat::MarcXml, "marcxml", "MARCXML", "out.xml"},
     {ExportFormat::Json, "json", "MARC-in-JSON", "out.json"},
     {ExportFormat::Line, "line", "Line format", "out.txt"},

@@ -4,6 +4,10 @@
 // output file: the input, a FIFO, a full disk, an existing file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -79,7 +83,7 @@ TEST_F(Exporting, TheDialogAndTheNameThatFollowsTheFormat) {
     for (int r = 1; r <= 25; ++r) all += row_text(dialog, r) + "\n";
     EXPECT_NE(all.find("(*) The record shown"), std::string::npos) << all;
     EXPECT_NE(all.find("( ) The whole file"), std::string::npos) << all;
-    EXPECT_NE(all.find("out.mrc"), std::string::npos) << all;
+    EXPECT_NE(all.find("export.mrc"), std::string::npos) << all;
     EXPECT_NE(all.find("Tab: next part"), std::string::npos) << all;
     EXPECT_NE(row_text(dialog, 25).find("9Export 10Quit"), std::string::npos);
     EXPECT_EQ(row_text(dialog, 2), row_text(screen_at(0), 2));  // nothing above the window
@@ -105,7 +109,7 @@ TEST_F(Exporting, WholeFileSkipsTheDamagedRecordInConvertedFormats) {
         {"marcxml", MARCXML, "out.xml", "<record>"},
         {"json", JSON, "out.json", "\"leader\""},
         {"mrk", MRK, "out.mrk", "=LDR  "},
-        {"utf-8", UTF8, "out.mrc", std::string(1, '\x1d')},
+        {"utf-8", UTF8, "export.mrc", std::string(1, '\x1d')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +135,22 @@ TEST_F(Exporting, IsoAsItStandsCopiesEveryRecordByteForByte) {
     run_on("in.mrc");
     EXPECT_EQ(read_file("all.mrc"), input);
     EXPECT_EQ(message_on(screen_at(waits() - 2), "3 records written to all.mrc"), "3 records written to all.mrc");
+}
+
+// A file that ends inside its last record: as it stands, the records that
+// end with their terminator are written, and the cut one is counted, so the
+// file written ends with a whole record.
+TEST_F(Exporting, IsoAsItStandsWritesOnlyWholeRecords) {
+    const std::string cut = record_n(4).substr(0, 40);
+    write_file("in.mrc", input + cut);
+    export_keys(true, 0);
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    EXPECT_EQ(read_file("export.mrc"), input);
+    const std::string summary = "3 records written to export.mrc; skipped: 1 damaged, 0 too long";
+    EXPECT_EQ(message_on(screen_at(waits() - 2), summary), summary);
+    EXPECT_FALSE(fs::exists(dir() / "out.mrc"));
 }
 
 TEST_F(Exporting, TheFiltersRecordsInFileOrder) {
@@ -198,6 +218,79 @@ TEST_F(Exporting, EscDuringTheWholeFileLeavesNothing) {
     EXPECT_FALSE(fs::exists(dir() / "out.xml"));
 }
 
+// A signal that ends the program while F9 writes, caught or not (SIGKILL),
+// leaves the file as it was and nothing beside it: a new file, an append and
+// an overwrite, in a child that raises the signal at its third look at the
+// keys once the export has begun.
+TEST_F(Exporting, ASignalDuringTheExportLeavesTheFileAsItWas) {
+    write_file("in.mrc", numbered_records(3000));
+    const std::string old = "=LDR  00000nam  2200000   4500\n=001  old\n\n";
+    struct Case {
+        const char* name;
+        bool existing;
+        std::vector<KeyValue> answer;  // to the overwrite question
+    };
+    const Case cases[] = {
+        {"a new file", false, {}},
+        {"an append", true, {HP::ENTER}},
+        {"an overwrite", true, {HP::LEFT, HP::ENTER}},
+    };
+    for (const Case& c : cases) {
+        for (const int number : {SIGTERM, SIGKILL}) {
+            SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(number));
+            fs::remove(dir() / "o.mrk");
+            if (c.existing) write_file("o.mrk", old);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                platform = HeadlessPlatform{};
+                export_keys(true, MRK, "o.mrk");
+                std::vector<KeyValue> keys = c.answer;
+                keys.insert(keys.begin(), HP::ENTER);
+                bool begun = false;
+                for (std::size_t i = 0; i + 1 < keys.size(); ++i) platform.press(keys[i]);
+                platform.press_after([&begun] { begun = true; }, keys.back());
+                int looks = 0;
+                platform.on_poll = [&] {
+                    if (begun && ++looks == 3) std::raise(number);
+                };
+                run_on("in.mrc");
+                _exit(0);  // the signal did not come
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+            if (c.existing) {
+                EXPECT_EQ(read_file("o.mrk"), old);
+            } else {
+                EXPECT_FALSE(fs::exists(dir() / "o.mrk"));
+            }
+            for (const auto& entry : fs::directory_iterator(dir())) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == "in.mrc" || name == "o.mrk") << name;
+            }
+        }
+    }
+}
+
+// The input cut short under the viewer: F9 says that reading it failed, and
+// the file it was to write is as it was.
+TEST_F(Exporting, AnInputCutShortUnderTheViewerFailsTheExport) {
+    write_file("in.mrc", numbered_records(2000));
+    const std::string cut_at = numbered_records(1000);
+    platform.keep_snapshots = true;
+    platform.press_after([&] { fs::resize_file(dir() / "in.mrc", cut_at.size()); }, HP::F9);
+    platform.press(HP::DOWN);
+    platform.press(HP::TAB);
+    for (int i = 0; i < MARCXML; ++i) platform.press(HP::DOWN);
+    platform.press(HP::ENTER);
+    platform.press(HP::ENTER);
+    run_on("in.mrc");
+    const std::string told = "Reading in.mrc failed before its end";
+    EXPECT_EQ(message_on(screen_at(waits() - 2), told), told);
+    EXPECT_FALSE(fs::exists(dir() / "out.xml"));
+}
+
 TEST_F(Exporting, GuardsOfTheOutputFile) {
     struct Case {
         const char* name;
@@ -238,20 +331,27 @@ TEST_F(Exporting, AnExistingFileIsAskedAboutAppendFirst) {
         std::vector<KeyValue> answer;  // to the overwrite question
         std::string message;
         std::string expected;  // the file afterwards
+        std::string old = record_n(7);  // the file before
     };
-    const std::string old = "old bytes";
+    const std::string old = record_n(7);
+    const std::string cut = old.substr(0, old.size() - 5);  // a record the file ends inside
     const Case cases[] = {
         {"Enter appends", 0, "o.mrc", {HP::ENTER}, "3 records written to o.mrc", old + record_n(1) + damaged_record() + record_n(3)},
         {"Overwrite replaces", 0, "o.mrc", {HP::LEFT, HP::ENTER}, "3 records written to o.mrc", record_n(1) + damaged_record() + record_n(3)},
         {"Cancel leaves it", 0, "o.mrc", {HP::ESC}, "", old},
         {"no append to MARCXML", MARCXML, "o.xml", {HP::ENTER},
          "Can't append to o.xml: a MARCXML or JSON file is one document", old},
+        {"no append after a cut record", 0, "o.mrc", {HP::ENTER},
+         "Can't append to o.mrc: it does not end with a whole record", cut, cut},
+        {"nor in UTF-8", UTF8, "o.mrc", {HP::ENTER},
+         "Can't append to o.mrc: it does not end with a whole record", cut, cut},
+        {"a text format appends after any text", MRK, "o.mrk", {HP::ENTER}, "", "", "notes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
-        write_file(c.file, old);
+        write_file(c.file, c.old);
         export_keys(true, c.format, c.file);
         platform.press(HP::ENTER);
         for (KeyValue key : c.answer) platform.press(key);
@@ -260,7 +360,13 @@ TEST_F(Exporting, AnExistingFileIsAskedAboutAppendFirst) {
         if (!c.message.empty()) {
             EXPECT_EQ(message_on(screen_at(waits() - 2), c.message), c.message);
         }
-        EXPECT_EQ(read_file(c.file), c.expected);
+        if (c.format == MRK) {
+            const std::string written = read_file(c.file);
+            EXPECT_EQ(written.rfind(c.old, 0), 0u) << written;
+            EXPECT_EQ(count_of(written, "=LDR  "), 2) << written;
+        } else {
+            EXPECT_EQ(read_file(c.file), c.expected);
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 // result whole), the record shown alone, Cancel, Esc during the save, and
 // matches spread over a file whose index holds every tenth record.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -168,6 +171,103 @@ TEST_F(Extract, EscDuringTheSaveLeavesOutMrcAsItWas) {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
         EXPECT_EQ(names.size(), existing ? 2u : 1u);
+    }
+}
+
+// An out.mrc that ends inside a record (or in anything but a terminator)
+// takes no more records, from F2 alone or with the filter on: a record glued
+// onto the fragment would be read as part of it.
+TEST_F(Extract, NoAppendOntoAFileThatEndsInsideARecord) {
+    const std::string whole = titled_record("Old");
+    struct Row {
+        const char* name;
+        std::string before;  // out.mrc at the start
+        bool filtered;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"F2, a cut record", whole.substr(0, whole.size() - 3), false, true},
+        {"F2 with the filter, a cut record", whole.substr(0, whole.size() - 3), true, true},
+        {"F2, text", "notes\n", false, true},
+        {"F2, a whole record", whole, false, false},
+        {"F2 with the filter, a whole record", whole, true, false},
+    };
+    write_file("in.mrc", twelve_records());
+    const std::string refusal = "Can't append to out.mrc: it does not end with a whole record";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("out.mrc", row.before);
+        if (row.filtered) {
+            filter_by("245$a:needle");
+            platform.press(HP::F2);
+            platform.press(HP::ENTER);  // All matches
+        } else {
+            platform.press(HP::F2);
+        }
+        platform.press(HP::ENTER);  // Append
+        platform.press(HP::ENTER);  // the message, if one comes
+        EXPECT_EQ(run_on("in.mrc"), 0);
+        bool told_so = false;
+        for (std::size_t i = 0; i < waits(); ++i) {
+            for (int r = 9; r <= 16; ++r) told_so = told_so || row_text(screen_at(i), r).find(refusal) != std::string::npos;
+        }
+        EXPECT_EQ(told_so, row.refused);
+        const std::string after = read_file("out.mrc");
+        if (row.refused) {
+            EXPECT_EQ(after, row.before);
+        } else {
+            EXPECT_GT(split_records(after).size(), 1u);
+        }
+    }
+}
+
+// Two viewers save into one out.mrc at once, ROUNDS times each: one appends
+// the record shown, the other its filter's matches, which it writes beside
+// out.mrc and puts in its place. Every record that either said it saved is
+// there: the lock keeps each save from the other's.
+TEST_F(Extract, TwoViewersSavingAtOnceLoseNoRecord) {
+    constexpr int ROUNDS = 200;
+    constexpr int MATCHES = 50;
+    std::string input = titled_record("Plain");
+    for (int n = 0; n < MATCHES; ++n) input += titled_record("Needle");
+    write_file("in.mrc", input);
+    write_file("out.mrc", titled_record("Old"));
+    const auto start_viewer = [&](bool extract) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        int failed = 0;
+        for (int round = 0; round < ROUNDS; ++round) {
+            platform = HeadlessPlatform{};
+            if (extract) {
+                filter_by("245$a:needle");
+                platform.press(HP::F2);
+                platform.press(HP::ENTER);  // All matches
+            } else {
+                platform.press(HP::F2);
+            }
+            platform.press(HP::ENTER);  // Append
+            if (run_on("in.mrc") != 0) ++failed;
+        }
+        _exit(failed == 0 ? 0 : 1);
+    };
+    const pid_t appending = start_viewer(false);
+    ASSERT_GT(appending, 0);
+    const pid_t extracting = start_viewer(true);
+    ASSERT_GT(extracting, 0);
+    for (const pid_t pid : {appending, extracting}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::vector<std::string> saved = split_records(read_file("out.mrc"));
+    EXPECT_EQ(saved.size(), static_cast<std::size_t>(1 + ROUNDS + ROUNDS * MATCHES));
+    const auto plain = std::count(saved.begin(), saved.end(), titled_record("Plain"));
+    EXPECT_EQ(plain, ROUNDS);
+    for (const auto& entry : fs::directory_iterator(dir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "in.mrc" || name == "out.mrc") << name;
     }
 }
 

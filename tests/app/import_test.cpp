@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/screen_helpers.h"
@@ -108,6 +110,55 @@ TEST_F(Import, ARecordThatCannotBeConvertedShowsDamagedWithItsReason) {
     EXPECT_NE(row_text(screen_at(4), 1).find("2 / 3"), std::string::npos);
     EXPECT_NE(row_text(screen_at(5), 1).find("3 / 3"), std::string::npos);
     EXPECT_EQ(row_text(screen_at(5), 1).find("Not converted"), std::string::npos);
+}
+
+// A record that could not be converted is shown as a stand-in, which is no
+// MARC: F2 refuses it, and F9, as it stands or converted, leaves it out and
+// counts it with the damaged records.
+TEST_F(Import, StandInsAreNeverWrittenAsRecords) {
+    write_file("three.xml", "<collection>\n" + xml_record("One") + xml_record("Two", "<odd/>") +
+                                xml_record("Three") + "</collection>\n");
+    struct Row {
+        const char* name;
+        std::vector<KeyValue> keys;
+        const char* file;    // written, and read back
+        const char* record_mark;  // once in the file per record written
+        std::string told;    // in the message box, or on the title row
+    };
+    const Row rows[] = {
+        {"F2 on the stand-in", {HP::PGDN, HP::F2}, nullptr, nullptr, "Can't save record 2: it could not be converted"},
+        {"F9 as it stands", {HP::F9, HP::DOWN, HP::ENTER}, "export.mrc", "\x1d",
+         "2 records written to export.mrc; skipped: 1 damaged, 0 too long"},
+        {"F9 to MARCXML", {HP::F9, HP::DOWN, HP::TAB, HP::DOWN, HP::DOWN, HP::ENTER}, "out.xml", "<record>",
+         "2 records written to out.xml; skipped: 1 damaged, 0 too long"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform();
+        platform.keep_snapshots = true;
+        for (KeyValue key : row.keys) platform.press(key);
+        platform.press(HP::ENTER);
+        EXPECT_EQ(run_on("three.xml"), 0);
+        std::string screen;
+        for (std::size_t i = 0; i < waits(); ++i) {
+            for (int r = 1; r <= 25; ++r) screen += row_text(screen_at(i), r) + "\n";
+        }
+        EXPECT_NE(screen.find(row.told), std::string::npos) << screen;
+        if (row.file == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(dir() / "out.mrc"));
+            continue;
+        }
+        const std::string written = read_file(row.file);
+        int records = 0;
+        for (std::size_t at = written.find(row.record_mark); at != std::string::npos;
+             at = written.find(row.record_mark, at + 1)) {
+            ++records;
+        }
+        EXPECT_EQ(records, 2) << written;
+        EXPECT_EQ(written.find("*****"), std::string::npos) << written;
+        EXPECT_NE(written.find("Three"), std::string::npos) << written;
+        std::filesystem::remove(dir() / row.file);
+    }
 }
 
 TEST_F(Import, InputThatBreaksOffIsToldAndTheRecordsBeforeItAreShown) {

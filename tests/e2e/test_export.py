@@ -1,16 +1,24 @@
 """Export (F9) on a real terminal: a filter (F3) picks two records of six, F9
 offers the filter's records with their count, and MARCXML of those two is
-written to out.xml, which xmllint accepts; the summary says so."""
+written to out.xml, which xmllint accepts; the summary says so.
+
+SIGTERM while F9 writes a large file, into a new file, an append and an
+overwrite: the program dies of it, the file is as it was and nothing is left
+beside it. The signal is sent once the export has begun to write: the
+program holds a nameless file of the folder open, a hidden file stands beside
+the target, or the target has changed."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import HANG_TIMEOUT, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 
 def record(number):
@@ -63,11 +71,82 @@ def filtered_export(checks, binary, workdir):
         checks.expect_equal(lint.returncode, 0, "xmllint on out.xml")
 
 
+def writing(pid, workdir, name, old):
+    """Whether the export has begun writing: the program holds open a file of
+    workdir that has no name there yet, a hidden file has appeared beside the
+    target, or the target itself has changed."""
+    if any(entry.startswith(".") for entry in os.listdir(workdir)):
+        return True
+    target = os.path.join(workdir, name)
+    if os.path.exists(target) != (old is not None) or (old is not None and os.path.getsize(target) != len(old)):
+        return True
+    fd_dir = "/proc/%d/fd" % pid
+    try:
+        links = [os.readlink(os.path.join(fd_dir, fd)) for fd in os.listdir(fd_dir)]
+    except OSError:
+        return False
+    return any(link.startswith(workdir + "/") and link.endswith("(deleted)") for link in links)
+
+
+def killed_while_exporting(checks, binary, workdir, name, old, answer):
+    for entry in os.listdir(workdir):
+        if entry != "big.mrc":
+            os.remove(os.path.join(workdir, entry))
+    if old is not None:
+        with open(os.path.join(workdir, name), "wb") as f:
+            f.write(old)
+    with TmuxTerminal() as terminal:
+        terminal.start([binary, "big.mrc"], workdir)
+        terminal.wait_for_text("1 / %d" % BIG)
+        terminal.send_keys("F9")
+        terminal.wait_for_text("(*) The record shown")
+        terminal.send_keys("Down")
+        terminal.wait_for_text("(*) The whole file")
+        terminal.send_keys_taken("Tab")
+        downs = 5 if name.endswith(".mrk") else 2
+        for _ in range(downs):
+            terminal.send_keys_taken("Down")
+        terminal.wait_for_text(name)
+        terminal.send_keys("Enter")
+        if answer:
+            terminal.wait_for_text("already exists")
+            for key in answer[:-1]:
+                terminal.send_keys_taken(key)
+            terminal.send_keys(answer[-1])
+        pid = terminal.program_pid()
+        deadline = time.monotonic() + HANG_TIMEOUT
+        while not writing(pid, workdir, name, old):
+            if time.monotonic() > deadline:
+                raise AssertionError("the export did not begin; the screen shows:\n%s" % terminal.screen_text())
+            time.sleep(0.01)
+        os.kill(pid, signal.SIGTERM)
+        checks.expect_equal(terminal.wait_exit(), 128 + signal.SIGTERM, "exit status: death by SIGTERM")
+        expect_terminal_restored(checks, terminal)
+    left = sorted(os.listdir(workdir))
+    checks.expect_equal(left, sorted(["big.mrc"] + ([name] if old is not None else [])), "the files left")
+    if old is not None:
+        with open(os.path.join(workdir, name), "rb") as f:
+            checks.expect(f.read() == old, "%s is as it was" % name)
+
+
+BIG = 200000  # records: an export of them takes long enough to be caught in
+
+
 def main():
     binary = binary_from_argv()
     checks = Checks()
     workdir = tempfile.mkdtemp(prefix="vellumin-export-")
     checks.run("the filter's records exported as MARCXML", filtered_export, binary, workdir)
+    with open(os.path.join(workdir, "big.mrc"), "wb") as f:
+        f.write(b"".join(record(n) for n in range(1, BIG + 1)))
+    old_mrk = b"=LDR  00000nam  2200000   4500\r\n=001  old\r\n\r\n"
+    old_xml = b"<collection/>\n"
+    checks.run("SIGTERM during an export to a new file", killed_while_exporting, binary, workdir, "out.xml",
+               None, None)
+    checks.run("SIGTERM during an append", killed_while_exporting, binary, workdir, "out.mrk", old_mrk,
+               ["Enter"])
+    checks.run("SIGTERM during an overwrite", killed_while_exporting, binary, workdir, "out.xml", old_xml,
+               ["Left", "Enter"])
     shutil.rmtree(workdir)
     return checks.finish()
 
