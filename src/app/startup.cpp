@@ -75,12 +75,24 @@ constexpr std::size_t NAME_ROOM_IN_LONG_MESSAGE = 24;
 // ends here, nothing when there are records to show.
 std::optional<int> convert_records(Session& session, int copy) {
     Platform& platform = session.platform;
-    const ConvertResult converted = convert_input(platform, session.source_format, session.input_file.fd(), copy);
+    CopyBounds bounds;
+    bounds.most_bytes = session.start.copy_limit;
+    const ConvertResult converted =
+        convert_input(platform, session.source_format, session.input_file.fd(), copy, bounds);
     const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
     switch (converted.outcome) {
     case ConvertOutcome::Escaped:
         ::close(copy);
         return 0;
+    case ConvertOutcome::OverLimit:
+        ::close(copy);
+        tell_user(platform, fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
+                  session.in_name);
+        return 1;
+    case ConvertOutcome::LowSpace:
+        ::close(copy);
+        tell_user(platform, messages::COPY_LOW_SPACE, session.in_name);
+        return 1;
     case ConvertOutcome::NoRoom:
         ::close(copy);
         tell_user(platform, messages::COPY_NO_ROOM, session.in_name);
