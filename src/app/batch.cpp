@@ -302,7 +302,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
         case ConvertOutcome::Broken: {
             const std::string broken = message_line(
                 fill_message(messages::INPUT_BROKEN, {"%s", std::to_string(converted.stopped.line),
-                                                      converted.stopped.what})
+                                                      std::to_string(converted.records), converted.stopped.what})
                     .c_str(),
                 input.name);
             if (converted.records == 0) {

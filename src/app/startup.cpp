@@ -107,6 +107,7 @@ std::optional<int> convert_records(Session& session, int copy) {
         return 1;
     case ConvertOutcome::Broken:
         message_box(platform, fill_message(messages::INPUT_BROKEN, {name, std::to_string(converted.stopped.line),
+                                                                    std::to_string(converted.records),
                                                                     converted.stopped.what})
                                   .c_str());
         if (converted.records == 0) {
