@@ -1,6 +1,6 @@
 // The three readers. libyaz is loaded by its shared-object name, and libxml2's
 // functions are looked up through it (libyaz links libxml2, so the nodes the
-// reader expands are the ones yaz_marc_read_xml reads). libxml2 reports to
+// push parser builds are the ones yaz_marc_read_xml reads). libxml2 reports to
 // standard error unless told otherwise, which would write over the screen: every
 // report goes to the reader's handler, which keeps the first error.
 #include "screen/record_import.h"
@@ -673,8 +673,9 @@ private:
             self->ready_.push_back({ended, std::move(self->record_problem_)});
             self->record_ = nullptr;
             self->record_problem_.clear();
-        } else if (self->record_ == nullptr) {
-            // Outside the records: nothing of it is kept.
+        } else if (self->record_ == nullptr || self->record_bytes_ > LONGEST_XML_RECORD) {
+            // Outside the records nothing is kept, nor the rest of a record
+            // too long to convert.
             library.node_unlink(ended);
             library.node_free(ended);
         }
@@ -1026,8 +1027,8 @@ private:
             record.error = "its JSON nests deeper than " + std::to_string(DEEPEST_JSON_NESTING);
         } else if (text.find('\0') != std::string::npos) {
             record.error = "its JSON holds a zero byte";
-        } else if ((joined = json_surrogates_joined(text, record.error)).empty() && !record.error.empty()) {
-            // record.error says why
+        } else if (joined = json_surrogates_joined(text, record.error); !record.error.empty()) {
+            // A lone half of a surrogate pair or an escaped zero byte: record.error says which.
         } else if ((node = library_.json_parse(joined.c_str(), &message, &position)) == nullptr) {
             record.error = std::string("JSON: ") + (message != nullptr ? message : "not JSON") + " at byte " +
                            std::to_string(position);
