@@ -20,6 +20,7 @@
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
+#include "platform/unicode_text.h"
 #include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
@@ -105,16 +106,21 @@ std::optional<int> convert_records(Session& session, int copy) {
         ::close(copy);
         message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, converted.problem}).c_str());
         return 1;
-    case ConvertOutcome::Broken:
-        message_box(platform, fill_message(messages::INPUT_BROKEN, {name, std::to_string(converted.stopped.line),
-                                                                    std::to_string(converted.records),
-                                                                    converted.stopped.what})
-                                  .c_str());
+    case ConvertOutcome::Broken: {
+        // The line and the count of records read stay whole; what is wrong
+        // there takes the room that is left.
+        const std::string line = std::to_string(converted.stopped.line);
+        const std::string read = std::to_string(converted.records);
+        const std::string bare = fill_message(messages::INPUT_BROKEN, {name, line, read, ""});
+        const auto used = static_cast<std::size_t>(display_width(bare));
+        const std::string what = shorten_end(converted.stopped.what, used < MESSAGE_WIDTH ? MESSAGE_WIDTH - used : 0);
+        message_box(platform, fill_message(messages::INPUT_BROKEN, {name, line, read, what}).c_str());
         if (converted.records == 0) {
             ::close(copy);
             return 1;
         }
         break;
+    }
     case ConvertOutcome::Converted:
         break;
     }
