@@ -781,7 +781,10 @@ private:
     static void ignore_structured(void*, xmlErrorPtr) {}
     static void keep_error(void* context, xmlErrorPtr error) {
         XmlImport* self = self_of(context);
-        if (self == nullptr || error == nullptr || error->level < XML_ERR_ERROR || !self->error_.what.empty()) return;
+        // Only a fatal error ends the document; after any other (an entity no
+        // declaration in reach defines, a namespace that is no URI) the parser
+        // reads on, and what it means for a record is the record's.
+        if (self == nullptr || error == nullptr || error->level < XML_ERR_FATAL || !self->error_.what.empty()) return;
         std::string what = error->message != nullptr ? error->message : "the XML is not well-formed";
         while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
         // libxml2 says "Extra content at the end of the document" also of a
