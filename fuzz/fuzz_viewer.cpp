@@ -7,15 +7,18 @@
 // - every cell of the screen has been written;
 // - once the command loop runs, the counter reads "n / count" with 1 <= n <=
 //   count; count stays the same all run and is at most one more than the
-//   record terminators in the file (a file whose format was guessed may end in
-//   a record without one);
+//   record terminators in the records viewed (a file whose format was guessed
+//   may end in a record without one);
 // - nothing in the directory is written but out.mrc and the files of F9
 //   (plain files, under the names it offers or names edited from them): the
 //   input is unchanged, and no file written beside another is left (a hidden
 //   name ending in a dot and six letters or digits);
-// - out.mrc is a sequence of whole records of the input, each ending at a
+// - out.mrc is a sequence of whole records viewed, each ending at a
 //   terminator and starting right after the one before it, or (for the first
 //   record of a file whose format was guessed) inside the first 64 KiB.
+// The records viewed are the file's bytes, or, for a file the viewer copies
+// (gzip) or converts (MARCXML, MARC-in-JSON, .mrk), what the copy and the
+// conversion make of it, found here the way the viewer finds them.
 // A broken one traps.
 //
 // Input: byte 0 chooses what out.mrc is at the start (bits 0-1: none, a copy of
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "app/spool.h"
 #include "platform/headless/headless_platform.h"
 #include "viewer_keys.h"
 
@@ -105,6 +109,7 @@ constexpr std::size_t GUESSED_START_REACH = 64 * 1024;
 
 struct Run {
     std::string input;
+    std::string viewed;  // the records the viewer reads: the input, or its copy or conversion
     std::vector<std::string> spans;  // the pieces between terminators, each with its terminator
     std::vector<std::size_t> starts;
     std::set<std::string> whole_records;
@@ -114,14 +119,49 @@ struct Run {
     bool output_is_link = false;
 };
 
-// The pieces of the file that end at a record terminator, from its start.
+// The bytes of an open file from its start.
+std::string read_fd(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// What the viewer reads of the file at path: the file itself, or the copy of
+// gzip data and the records converted from another form, made as the viewer
+// makes them.
+std::string viewed_records(const fs::path& path) {
+    int current = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (current < 0) std::abort();
+    std::vector<int> open_files{current};
+    if (input_needs_copy(current)) {
+        const int copy = open_unlinked_temporary(temporary_directory());
+        if (copy < 0) std::abort();
+        open_files.push_back(copy);
+        spool_input_quietly(current, copy);
+        current = copy;
+    }
+    if (const InputFormat format = input_format_of(current); format != InputFormat::Iso2709) {
+        const int converted = open_unlinked_temporary(temporary_directory());
+        if (converted < 0) std::abort();
+        open_files.push_back(converted);
+        convert_input_quietly(format, current, converted);
+        current = converted;
+    }
+    std::string bytes = read_fd(current);
+    for (int fd : open_files) ::close(fd);
+    return bytes;
+}
+
+// The pieces of the records viewed that end at a record terminator, from the start.
 void split(Run& run) {
     std::size_t start = 0;
-    while (start < run.input.size()) {
-        std::size_t end = run.input.find(static_cast<char>(RECORD_END), start);
+    while (start < run.viewed.size()) {
+        std::size_t end = run.viewed.find(static_cast<char>(RECORD_END), start);
         if (end == std::string::npos) break;
         run.starts.push_back(start);
-        run.spans.push_back(run.input.substr(start, end - start + 1));
+        run.spans.push_back(run.viewed.substr(start, end - start + 1));
         start = end + 1;
     }
     run.whole_records.insert(run.spans.begin(), run.spans.end());
@@ -208,10 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t key_bytes = std::min<std::size_t>(data[1], size - 2);
     const std::uint8_t* keys = data + 2;
     run.input.assign(reinterpret_cast<const char*>(keys + key_bytes), size - 2 - key_bytes);
-    split(run);
 
     std::error_code ec;
     write_all(dir / "in.mrc", run.input);
+    run.viewed = viewed_records(dir / "in.mrc");
+    split(run);
     switch (run.output) {
     case NO_OUTPUT:
         break;

@@ -4,12 +4,17 @@
 //   make_seeds low-codes     one record of ten 245 fields alternating subfield
 //                            codes 0x01 and z, close to 99999 bytes: the parser
 //                            once took seconds on it
+//   make_seeds mrk FILE      the records of an ISO 2709 file in .mrk lines
 // Each writes its bytes to standard output.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <fstream>
+#include <sstream>
+
 #include "marc/marc.h"
+#include "marc/mnemonic.h"
 #include "viewer_keys.h"
 
 namespace {
@@ -32,6 +37,23 @@ bool write_low_codes() {
     return std::fwrite(record->raw.get(), 1, record->raw_size, stdout) == record->raw_size;
 }
 
+// Each record of the file, cut at its terminator, as .mrk lines; a record
+// whose directory does not hold together is left out.
+bool write_mnemonic(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end = file.find('\x1d'); end != std::string::npos; end = file.find('\x1d', start)) {
+        out += mnemonic_from_iso2709(std::string_view(file).substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +63,7 @@ int main(int argc, char** argv) {
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
     }
     if (what == "low-codes") return write_low_codes() ? 0 : 1;
-    std::fputs("usage: make_seeds viewer-keys | low-codes\n", stderr);
+    if (argc == 3 && std::strcmp(argv[1], "mrk") == 0) return write_mnemonic(argv[2]) ? 0 : 1;
+    std::fputs("usage: make_seeds viewer-keys | low-codes | mrk FILE\n", stderr);
     return 2;
 }

@@ -284,8 +284,17 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             problem = message_line(messages::NO_TEMPORARY_FILE, dir);
             return false;
         }
-        const ConvertResult converted = convert_input_quietly(format, input.file.fd(), converted_fd);
+        const ConvertResult converted = convert_input_quietly(format, input.file.fd(), converted_fd, bounds);
         switch (converted.outcome) {
+        case ConvertOutcome::OverLimit:
+            ::close(converted_fd);
+            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
+                                   input.name);
+            return false;
+        case ConvertOutcome::LowSpace:
+            ::close(converted_fd);
+            problem = message_line(messages::COPY_LOW_SPACE, input.name);
+            return false;
         case ConvertOutcome::NoRoom:
         case ConvertOutcome::WriteFailed:
             ::close(converted_fd);
@@ -301,7 +310,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
         case ConvertOutcome::Broken: {
             const std::string broken = message_line(
                 fill_message(messages::INPUT_BROKEN, {"%s", std::to_string(converted.stopped.line),
-                                                      converted.stopped.what})
+                                                      std::to_string(converted.records), converted.stopped.what})
                     .c_str(),
                 input.name);
             if (converted.records == 0) {

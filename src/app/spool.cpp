@@ -62,6 +62,20 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
+// Whether count more bytes may go to a copy that holds written: Copied when
+// they may, else OverLimit or LowSpace.
+SpoolOutcome within_bounds(const CopyBounds& bounds, int copy, std::int64_t written, std::size_t count) {
+    const auto size = static_cast<std::int64_t>(count);
+    if (size > bounds.most_bytes - written) return SpoolOutcome::OverLimit;
+    if (bounds.disk_space) {
+        const std::optional<DiskSpace> space = bounds.disk_space(copy);
+        if (space && space->total > 0 && space->available - size < space->total / 100 * LEAST_FREE_PERCENT) {
+            return SpoolOutcome::LowSpace;
+        }
+    }
+    return SpoolOutcome::Copied;
+}
+
 SpoolOutcome write_failure() {
     return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? SpoolOutcome::NoRoom : SpoolOutcome::WriteFailed;
 }
@@ -174,16 +188,9 @@ private:
     // Writes count bytes to the copy unless that would pass the bounds.
     bool put(const unsigned char* bytes, std::size_t count) {
         const auto size = static_cast<std::int64_t>(count);
-        if (size > bounds_.most_bytes - written_) {
-            failure_ = SpoolOutcome::OverLimit;
+        if (const SpoolOutcome bound = within_bounds(bounds_, copy_, written_, count); bound != SpoolOutcome::Copied) {
+            failure_ = bound;
             return false;
-        }
-        if (bounds_.disk_space) {
-            const std::optional<DiskSpace> space = bounds_.disk_space(copy_);
-            if (space && space->total > 0 && space->available - size < space->total / 100 * LEAST_FREE_PERCENT) {
-                failure_ = SpoolOutcome::LowSpace;
-                return false;
-            }
         }
         if (!write_all(copy_, bytes, count)) {
             failure_ = write_failure();
@@ -328,7 +335,7 @@ namespace {
 // RECORDS_PER_STEP records and returns false at the end or on a write failure)
 // until it returns false, and returns true when the user gave up first.
 using ConvertStep = std::function<bool()>;
-ConvertResult convert_with(InputFormat format, int source, int copy,
+ConvertResult convert_with(InputFormat format, int source, int copy, const CopyBounds& bounds,
                            const std::function<bool(const ConvertStep& step)>& drive,
                            const std::function<void(std::int64_t records)>& counted) {
     ConvertResult result;
@@ -343,6 +350,12 @@ ConvertResult convert_with(InputFormat format, int source, int copy,
     bool write_failed = false;
     const auto flush = [&] {
         if (pending.empty()) return true;
+        if (const SpoolOutcome bound = within_bounds(bounds, copy, result.bytes, pending.size());
+            bound != SpoolOutcome::Copied) {
+            result.outcome = bound == SpoolOutcome::OverLimit ? ConvertOutcome::OverLimit : ConvertOutcome::LowSpace;
+            write_failed = true;
+            return false;
+        }
         if (!write_all(copy, reinterpret_cast<const unsigned char*>(pending.data()), pending.size())) {
             result.outcome = write_failure() == SpoolOutcome::NoRoom ? ConvertOutcome::NoRoom : ConvertOutcome::WriteFailed;
             write_failed = true;
@@ -382,7 +395,7 @@ ConvertResult convert_with(InputFormat format, int source, int copy,
 
 }  // namespace
 
-ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy) {
+ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy, const CopyBounds& bounds) {
     TextScreen& screen = platform.screen();
     bool drawn = false;
     std::int64_t records = 0;
@@ -396,16 +409,16 @@ ConvertResult convert_input(Platform& platform, InputFormat format, int source, 
         records = n;
         if (drawn) show_convert_count(screen, n);
     };
-    return convert_with(format, source, copy, drive, counted);
+    return convert_with(format, source, copy, bounds, drive, counted);
 }
 
-ConvertResult convert_input_quietly(InputFormat format, int source, int copy) {
+ConvertResult convert_input_quietly(InputFormat format, int source, int copy, const CopyBounds& bounds) {
     const auto drive = [](const ConvertStep& step) {
         while (step()) {
         }
         return false;
     };
-    return convert_with(format, source, copy, drive, [](std::int64_t) {});
+    return convert_with(format, source, copy, bounds, drive, [](std::int64_t) {});
 }
 
 }  // namespace vellumin

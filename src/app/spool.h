@@ -87,6 +87,8 @@ enum class ConvertOutcome {
     Converted,    // the input is read to its end
     Broken,       // the input breaks off (stopped says where): the copy holds the records before
     Escaped,      // the user pressed Esc
+    OverLimit,    // the copy would pass CopyBounds::most_bytes
+    LowSpace,     // the copy would leave less than LEAST_FREE_PERCENT of its file system free
     NoRoom,       // the temporary file system is full
     WriteFailed,  // another write error
     NoReader      // the reader could not be had (problem says why)
@@ -103,10 +105,12 @@ struct ConvertResult {
 
 // Reads the records of source (from its start) in format and writes each into
 // copy as ISO 2709, or as a stand-in that says why it could not be converted,
-// with the copy window counting the records and Esc to give up. On return the
-// copy is positioned at its start. Neither descriptor is closed.
-ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy);
+// with the copy window counting the records and Esc to give up, within bounds
+// as a copy is. On return the copy is positioned at its start. Neither
+// descriptor is closed.
+ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy,
+                            const CopyBounds& bounds = {});
 // The same conversion for a run without a screen: no window and no Esc (never Escaped).
-ConvertResult convert_input_quietly(InputFormat format, int source, int copy);
+ConvertResult convert_input_quietly(InputFormat format, int source, int copy, const CopyBounds& bounds = {});
 
 }  // namespace vellumin

@@ -80,12 +80,24 @@ constexpr std::size_t NAME_ROOM_IN_LONG_MESSAGE = 24;
 // ends here, nothing when there are records to show.
 std::optional<int> convert_records(Session& session, int copy) {
     Platform& platform = session.platform;
-    const ConvertResult converted = convert_input(platform, session.source_format, session.input_file.fd(), copy);
+    CopyBounds bounds;
+    bounds.most_bytes = session.start.copy_limit;
+    const ConvertResult converted =
+        convert_input(platform, session.source_format, session.input_file.fd(), copy, bounds);
     const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
     switch (converted.outcome) {
     case ConvertOutcome::Escaped:
         ::close(copy);
         return 0;
+    case ConvertOutcome::OverLimit:
+        ::close(copy);
+        tell_user(platform, fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
+                  session.in_name);
+        return 1;
+    case ConvertOutcome::LowSpace:
+        ::close(copy);
+        tell_user(platform, messages::COPY_LOW_SPACE, session.in_name);
+        return 1;
     case ConvertOutcome::NoRoom:
         ::close(copy);
         tell_user(platform, messages::COPY_NO_ROOM, session.in_name);
@@ -98,15 +110,21 @@ std::optional<int> convert_records(Session& session, int copy) {
         ::close(copy);
         message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, converted.problem}).c_str());
         return 1;
-    case ConvertOutcome::Broken:
-        message_box(platform, fill_message(messages::INPUT_BROKEN, {name, std::to_string(converted.stopped.line),
-                                                                    converted.stopped.what})
-                                  .c_str());
+    case ConvertOutcome::Broken: {
+        // The line and the count of records read stay whole; what is wrong
+        // there takes the room that is left.
+        const std::string line = std::to_string(converted.stopped.line);
+        const std::string read = std::to_string(converted.records);
+        const std::string bare = fill_message(messages::INPUT_BROKEN, {name, line, read, ""});
+        const auto used = static_cast<std::size_t>(display_width(bare));
+        const std::string what = shorten_end(converted.stopped.what, used < MESSAGE_WIDTH ? MESSAGE_WIDTH - used : 0);
+        message_box(platform, fill_message(messages::INPUT_BROKEN, {name, line, read, what}).c_str());
         if (converted.records == 0) {
             ::close(copy);
             return 1;
         }
         break;
+    }
     case ConvertOutcome::Converted:
         break;
     }

@@ -41,8 +41,9 @@ inline constexpr const char* COPY_DAMAGED = "The compressed data of %s is damage
 // it are shown.
 inline constexpr const char* READ_FAILED = "Reading %s failed before its end";
 // Records in another format: the input breaks off; the "%s" are the file's
-// name, the line and what is wrong there. The records before it are shown.
-inline constexpr const char* INPUT_BROKEN = "%s breaks off at line %s: %s";
+// name, the line, the records read before it and what is wrong there. The
+// records before it are shown.
+inline constexpr const char* INPUT_BROKEN = "%s breaks off at line %s (records read: %s): %s";
 // They cannot be read at all: the file's name and why.
 inline constexpr const char* CANNOT_CONVERT = "Can't convert %s: %s";
 

@@ -115,10 +115,17 @@ std::size_t take_control(std::string& out, std::string_view text, std::string& e
 }
 
 // Undoes put_escaped; false with a message when a brace opens a name that is
-// not a mnemonic of the form.
+// not a mnemonic of the form, or the text holds a separator byte.
 bool take_escaped(std::string& out, std::string_view text, bool blanks_marked, std::string& error) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == RECORD_TERMINATOR || byte == FIELD_TERMINATOR || byte == SUBFIELD_DELIMITER) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", byte);
+            error = std::string("the text holds the separator byte ") + hex;
+            return false;
+        }
         if (blanks_marked && c == BLANK_MARK) {
             out += ' ';
         } else if (c == '{') {
@@ -332,7 +339,9 @@ bool MnemonicReader::next(MnemonicRecord& record) {
     }
     if (leader.empty()) return fail(record.first_line, "the record has no =LDR line");
     std::string image = build_image(std::move(leader), fields);
-    if (image.size() > LONGEST_RECORD) return fail(record.first_line, "the record is longer than 99999 bytes");
+    if (image.size() > LONGEST_RECORD) {
+        return fail(record.first_line, "too long for ISO 2709: " + std::to_string(image.size()) + " bytes");
+    }
     record.image = std::move(image);
     return true;
 }

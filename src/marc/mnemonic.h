@@ -42,10 +42,13 @@ struct MnemonicRecord {
 // Reads records one at a time from the whole text of a .mrk file. Lines may end
 // in "\n" or "\r\n"; blank lines separate records; a line that does not start
 // with "=" continues the line before it (long fields are folded that way by
-// some editors).
+// some editors). A text that holds a separator byte of ISO 2709 (0x1D, 0x1E,
+// 0x1F) is refused: the record would come apart at it. first_line is the
+// number of the text's first line in its file.
 class MnemonicReader {
 public:
-    explicit MnemonicReader(std::string_view text) : text_(text) {}
+    explicit MnemonicReader(std::string_view text, std::size_t first_line = 1)
+        : text_(text), line_number_(first_line - 1) {}
     // False at the end of the text; otherwise the next record (or its error).
     bool next(MnemonicRecord& record);
 

@@ -1,13 +1,15 @@
 // The three readers. libyaz is loaded by its shared-object name, and libxml2's
 // functions are looked up through it (libyaz links libxml2, so the nodes the
-// reader expands are the ones yaz_marc_read_xml reads). libxml2 reports to
+// push parser builds are the ones yaz_marc_read_xml reads). libxml2 reports to
 // standard error unless told otherwise, which would write over the screen: every
 // report goes to the reader's handler, which keeps the first error.
 #include "screen/record_import.h"
 
 #include <dlfcn.h>
-#include <libxml/xmlreader.h>
-#include <sys/mman.h>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yaz/json.h>
@@ -17,8 +19,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <string_view>
+#include <vector>
 
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
 
@@ -40,16 +45,20 @@ struct ImportLibrary {
     decltype(&json_parse2) json_parse = nullptr;
     decltype(&json_remove_node) json_remove = nullptr;
 
-    decltype(&xmlReaderForFd) reader_for_fd = nullptr;
-    decltype(&xmlFreeTextReader) reader_free = nullptr;
-    decltype(&xmlTextReaderRead) reader_read = nullptr;
-    decltype(&xmlTextReaderNext) reader_next = nullptr;
-    decltype(&xmlTextReaderNodeType) reader_node_type = nullptr;
-    decltype(&xmlTextReaderConstLocalName) reader_local_name = nullptr;
-    decltype(&xmlTextReaderConstNamespaceUri) reader_namespace = nullptr;
-    decltype(&xmlTextReaderExpand) reader_expand = nullptr;
-    decltype(&xmlTextReaderGetParserLineNumber) reader_line = nullptr;
-    decltype(&xmlTextReaderSetStructuredErrorHandler) reader_set_error_handler = nullptr;
+    decltype(&xmlCreatePushParserCtxt) push_parser_create = nullptr;
+    decltype(&xmlCtxtUseOptions) parser_options = nullptr;
+    decltype(&xmlParseChunk) parse_chunk = nullptr;
+    decltype(&xmlFreeParserCtxt) parser_free = nullptr;
+    decltype(&xmlFreeDoc) doc_free = nullptr;
+    decltype(&xmlSAXVersion) sax_version = nullptr;
+    decltype(&xmlSAX2StartElementNs) sax_start_element = nullptr;
+    decltype(&xmlSAX2EndElementNs) sax_end_element = nullptr;
+    decltype(&xmlSAX2Characters) sax_characters = nullptr;
+    decltype(&xmlSAX2CDataBlock) sax_cdata = nullptr;
+    decltype(&xmlSAX2Reference) sax_reference = nullptr;
+    decltype(&xmlGetDocEntity) doc_entity = nullptr;
+    decltype(&xmlUnlinkNode) node_unlink = nullptr;
+    decltype(&xmlFreeNode) node_free = nullptr;
     decltype(&xmlSetGenericErrorFunc) set_generic_error = nullptr;
     decltype(&xmlSetStructuredErrorFunc) set_structured_error = nullptr;
     decltype(&xmlBufferCreate) text_create = nullptr;
@@ -77,14 +86,15 @@ const ImportLibrary* load() {
         look_up(handle, "wrbuf_alloc", l.buffer_alloc) &&
         look_up(handle, "wrbuf_destroy", l.buffer_destroy) && look_up(handle, "wrbuf_rewind", l.buffer_rewind) &&
         look_up(handle, "json_parse2", l.json_parse) && look_up(handle, "json_remove_node", l.json_remove) &&
-        look_up(handle, "xmlReaderForFd", l.reader_for_fd) && look_up(handle, "xmlFreeTextReader", l.reader_free) &&
-        look_up(handle, "xmlTextReaderRead", l.reader_read) && look_up(handle, "xmlTextReaderNext", l.reader_next) &&
-        look_up(handle, "xmlTextReaderNodeType", l.reader_node_type) &&
-        look_up(handle, "xmlTextReaderConstLocalName", l.reader_local_name) &&
-        look_up(handle, "xmlTextReaderConstNamespaceUri", l.reader_namespace) &&
-        look_up(handle, "xmlTextReaderExpand", l.reader_expand) &&
-        look_up(handle, "xmlTextReaderGetParserLineNumber", l.reader_line) &&
-        look_up(handle, "xmlTextReaderSetStructuredErrorHandler", l.reader_set_error_handler) &&
+        look_up(handle, "xmlCreatePushParserCtxt", l.push_parser_create) &&
+        look_up(handle, "xmlCtxtUseOptions", l.parser_options) && look_up(handle, "xmlParseChunk", l.parse_chunk) &&
+        look_up(handle, "xmlFreeParserCtxt", l.parser_free) && look_up(handle, "xmlFreeDoc", l.doc_free) &&
+        look_up(handle, "xmlSAXVersion", l.sax_version) &&
+        look_up(handle, "xmlSAX2StartElementNs", l.sax_start_element) &&
+        look_up(handle, "xmlSAX2EndElementNs", l.sax_end_element) &&
+        look_up(handle, "xmlSAX2Characters", l.sax_characters) && look_up(handle, "xmlSAX2CDataBlock", l.sax_cdata) &&
+        look_up(handle, "xmlSAX2Reference", l.sax_reference) && look_up(handle, "xmlGetDocEntity", l.doc_entity) &&
+        look_up(handle, "xmlUnlinkNode", l.node_unlink) && look_up(handle, "xmlFreeNode", l.node_free) &&
         look_up(handle, "xmlSetGenericErrorFunc", l.set_generic_error) &&
         look_up(handle, "xmlSetStructuredErrorFunc", l.set_structured_error) &&
         look_up(handle, "xmlBufferCreate", l.text_create) && look_up(handle, "xmlBufferFree", l.text_free) &&
@@ -211,6 +221,256 @@ std::string unsound_image(const std::string& image) {
     return "it makes no sound ISO 2709 record (check " + std::to_string(check_code(check.result)) + ")";
 }
 
+// A record as its source gives it, field by field in the source's order: the
+// tag and, for a control field, its text; for a data field, the indicators
+// the source names (blank where it names none) and each subfield as ISO 2709
+// holds it, its code followed by its text.
+struct SourceField {
+    std::string tag;
+    bool control = false;
+    std::string text;
+    std::string indicators;
+    std::vector<std::string> subfields;
+};
+using SourceRecord = std::vector<SourceField>;
+
+// A field of an ISO 2709 image: its tag and its bytes without the terminator.
+struct ImageField {
+    std::string_view tag;
+    std::string_view content;
+};
+
+// The fields of a sound image, in directory order.
+std::vector<ImageField> image_fields(std::string_view image) {
+    using namespace iso2709;
+    std::vector<ImageField> fields;
+    const auto number = [&](std::size_t at, int digits) {
+        std::size_t value = 0;
+        for (int i = 0; i < digits; ++i) value = value * 10 + static_cast<std::size_t>(image[at + std::size_t(i)] - '0');
+        return value;
+    };
+    const std::size_t base = number(BASE_OFFSET, NUMBER_DIGITS);
+    for (std::size_t entry = LEADER_LENGTH; entry + DIRECTORY_ENTRY_LENGTH < base; entry += DIRECTORY_ENTRY_LENGTH) {
+        const std::size_t length = number(entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
+        const std::size_t start = number(entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
+        fields.push_back({image.substr(entry, 3), image.substr(base + start, length > 0 ? length - 1 : 0)});
+    }
+    return fields;
+}
+
+std::string field_name(std::size_t index, const SourceField& field) {
+    return "field " + std::to_string(index + 1) + " (" + field.tag + ")";
+}
+
+std::string separator_in(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == RECORD_TERMINATOR || byte == FIELD_TERMINATOR || byte == SUBFIELD_DELIMITER) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", byte);
+            return hex;
+        }
+    }
+    return {};
+}
+
+// Why the source cannot be held in ISO 2709 as it stands (a separator byte in
+// a text, a field or record too long); empty when it can. indicator_count is
+// what the leader gives each data field.
+std::string source_problem(const SourceRecord& source, std::size_t indicator_count) {
+    std::size_t total = LEADER_LENGTH + 1 + 1;  // the leader, the directory's terminator, the record's
+    std::string too_long;                        // the first field over MAX_FIELD_LENGTH
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const SourceField& field = source[i];
+        std::size_t length = (field.control ? field.text.size() : indicator_count) + 1;
+        std::string separator = separator_in(field.tag);
+        if (separator.empty()) separator = separator_in(field.control ? field.text : field.indicators);
+        for (const std::string& subfield : field.subfields) {
+            if (separator.empty()) separator = separator_in(subfield);
+            length += 1 + subfield.size();
+        }
+        if (!separator.empty()) return "the text of " + field_name(i, field) + " holds the separator byte " + separator;
+        if (length > MAX_FIELD_LENGTH && too_long.empty()) {
+            too_long = field_name(i, field) + " is " + std::to_string(length) + " bytes long, over " +
+                       std::to_string(MAX_FIELD_LENGTH);
+        }
+        total += DIRECTORY_ENTRY_LENGTH + length;
+    }
+    if (total > MAX_IMAGE_LENGTH) return "too long for ISO 2709: " + std::to_string(total) + " bytes";
+    return too_long;
+}
+
+// Why a sound image does not hold its source: a field or a subfield missing,
+// or a text that is not the source's; empty when it holds it all.
+std::string lost_from_source(const std::string& image, const SourceRecord& source) {
+    const std::vector<ImageField> fields = image_fields(image);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const SourceField& field = source[i];
+        if (i >= fields.size() || fields[i].tag != field.tag) return "a field was lost: " + field_name(i, field);
+        const std::string_view content = fields[i].content;
+        if (field.control) {
+            if (content != field.text) return "the text of " + field_name(i, field) + " was not kept";
+            continue;
+        }
+        std::vector<std::string_view> subfields;
+        std::size_t at = content.find(static_cast<char>(SUBFIELD_DELIMITER));
+        const std::string_view head = content.substr(0, std::min(at, content.size()));
+        for (std::size_t k = 0; k < field.indicators.size(); ++k) {
+            if (field.indicators[k] != ' ' && (k >= head.size() || head[k] != field.indicators[k])) {
+                return "the indicators of " + field_name(i, field) + " were not kept";
+            }
+        }
+        while (at != std::string_view::npos) {
+            const std::size_t next = content.find(static_cast<char>(SUBFIELD_DELIMITER), at + 1);
+            subfields.push_back(content.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
+            at = next;
+        }
+        if (subfields.size() != field.subfields.size()) return "a subfield of " + field_name(i, field) + " was lost";
+        for (std::size_t k = 0; k < subfields.size(); ++k) {
+            if (subfields[k] != field.subfields[k]) return "the text of " + field_name(i, field) + " was not kept";
+        }
+    }
+    if (fields.size() != source.size()) return "it has fields its source does not";
+    return {};
+}
+
+// The indicator count a leader gives (position 10), as libyaz reads it.
+std::size_t indicator_count_of(std::string_view leader) {
+    return leader.size() > 10 && leader[10] >= '0' && leader[10] <= '9' ? std::size_t(leader[10] - '0') : 2;
+}
+
+// The text of a record object with each escaped surrogate pair ("\\ud83d\\ude00",
+// as JSON writers give characters beyond the first 65536) written as the
+// UTF-8 of its character: libyaz would write each half on its own, which is
+// no UTF-8. Empty, with the reason in problem, for a lone half or an escaped
+// zero byte, which would end the text there.
+std::string json_surrogates_joined(const std::string& text, std::string& problem) {
+    const auto hex_at = [&](std::size_t at, unsigned& value) {
+        if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
+        value = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = text[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        return true;
+    };
+    std::string joined;
+    joined.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (!in_string) {
+            if (c == '"') in_string = true;
+            joined.push_back(c);
+            continue;
+        }
+        if (c == '"') {
+            in_string = false;
+        } else if (c == '\\') {
+            unsigned high = 0, low = 0;
+            if (!hex_at(at, high)) {
+                // Another escape: it and the character it escapes go as they are.
+                joined.push_back(c);
+                if (at + 1 < text.size()) joined.push_back(text[++at]);
+                continue;
+            }
+            if (high == 0) {
+                problem = "its JSON holds an escaped zero byte (\\u0000)";
+                return {};
+            }
+            if (high >= 0xD800 && high <= 0xDFFF) {
+                if (high > 0xDBFF || !hex_at(at + 6, low) || low < 0xDC00 || low > 0xDFFF) {
+                    problem = "its JSON holds half of a surrogate pair (\\u" + text.substr(at + 2, 4) + ") alone";
+                    return {};
+                }
+                const unsigned code = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+                joined.push_back(static_cast<char>(0xF0 | (code >> 18)));
+                joined.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+                joined.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                joined.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+                at += 11;
+                continue;
+            }
+        }
+        joined.push_back(c);
+    }
+    return joined;
+}
+
+// A MARC-in-JSON record's leader and fields as its JSON holds them, read as
+// libyaz reads them; what libyaz passes over (a field that is not an object,
+// a subfield that is not a text) is there too, so that its loss is seen.
+SourceRecord json_source(const json_node* record, std::string& leader) {
+    constexpr const char* NOT_A_TEXT = "\x01(not a text)";
+    SourceRecord source;
+    each_member(record, [&](const json_node* member) {
+        if (is_pair_named(member, "leader") && member->u.link[1]->type == json_node_string) {
+            leader = member->u.link[1]->u.string;
+        } else if (is_pair_named(member, "fields") && member->u.link[1]->type == json_node_array) {
+            each_member(member->u.link[1], [&](const json_node* field) {
+                if (field->type != json_node_object) {
+                    source.push_back({"?", true, NOT_A_TEXT, {}, {}});
+                    return true;
+                }
+                return each_member(field, [&](const json_node* pair) {
+                    if (pair->type != json_node_pair) {
+                        source.push_back({"?", true, NOT_A_TEXT, {}, {}});
+                        return true;
+                    }
+                    const std::string tag = pair->u.link[0]->u.string;
+                    const json_node* body = pair->u.link[1];
+                    if (body->type == json_node_string) {
+                        source.push_back({tag, true, body->u.string, {}, {}});
+                        return true;
+                    }
+                    if (body->type != json_node_object) {
+                        source.push_back({tag, true, NOT_A_TEXT, {}, {}});
+                        return true;
+                    }
+                    SourceField data{tag, false, {}, {}, {}};
+                    each_member(body, [&](const json_node* part) {
+                        if (part->type != json_node_pair) return true;
+                        const std::string name = part->u.link[0]->u.string;
+                        const json_node* value = part->u.link[1];
+                        if (name.size() == 4 && name.compare(0, 3, "ind") == 0 && name[3] >= '1' && name[3] <= '8' &&
+                            value->type == json_node_string) {
+                            const auto at = static_cast<std::size_t>(name[3] - '1');
+                            if (data.indicators.size() <= at) data.indicators.resize(at + 1, ' ');
+                            data.indicators[at] = value->u.string[0] != '\0' ? value->u.string[0] : ' ';
+                        } else if (name == "subfields" && value->type == json_node_array) {
+                            each_member(value, [&](const json_node* subfield) {
+                                if (subfield->type != json_node_object) {
+                                    data.subfields.push_back(NOT_A_TEXT);
+                                    return true;
+                                }
+                                return each_member(subfield, [&](const json_node* code) {
+                                    if (code->type == json_node_pair && code->u.link[1]->type == json_node_string) {
+                                        data.subfields.push_back(std::string(code->u.link[0]->u.string) +
+                                                                 code->u.link[1]->u.string);
+                                    } else {
+                                        data.subfields.push_back(NOT_A_TEXT);
+                                    }
+                                    return true;
+                                });
+                            });
+                        }
+                        return true;
+                    });
+                    source.push_back(std::move(data));
+                    return true;
+                });
+            });
+        }
+        return true;
+    });
+    return source;
+}
+
 // One libyaz record handle and its output buffer.
 class YazRecord {
 public:
@@ -225,22 +485,25 @@ public:
 
     yaz_marc_t marc() const { return marc_; }
 
-    // The record read last as ISO 2709 into record.image; the reason into
-    // record.error when libyaz cannot write it or what it writes is no sound
-    // record.
-    void to_iso2709(ImportedRecord& record) {
+    // The record read last as ISO 2709 into record.image, when it holds the
+    // whole of source; else the reason into record.error: libyaz cannot write
+    // it, what it writes is no sound record, or a field or a text of the
+    // source is not in it.
+    void to_iso2709(ImportedRecord& record, const SourceRecord& source, std::string_view leader) {
+        record.error = source_problem(source, indicator_count_of(leader));
+        if (!record.error.empty()) return;
         std::string image = written(YAZ_MARC_ISO2709);
         if (image.empty()) {
             record.error = "libyaz could not write it as ISO 2709";
             return;
         }
         if (image.size() > MAX_IMAGE_LENGTH) {
-            record.error = "it is " + std::to_string(image.size()) + " bytes long as ISO 2709, over " +
-                           std::to_string(MAX_RECORD_LENGTH);
+            record.error = "too long for ISO 2709: " + std::to_string(image.size()) + " bytes";
             return;
         }
         image[LEADER_CHARSET] = 'a';
         record.error = unsound_image(image);
+        if (record.error.empty()) record.error = lost_from_source(image, source);
         if (record.error.empty()) record.image = std::move(image);
     }
 
@@ -279,78 +542,331 @@ private:
 // or MARCXchange's, at any depth (a collection's children, a lone record, or
 // the records inside an OAI-PMH answer, whose own "record" elements are in
 // OAI's namespace and are looked into).
+//
+// libxml2's push parser is fed the input a piece at a time and builds the
+// tree of the record it is in; each record element is handed out as soon as
+// its end tag is parsed, so every whole record before a break is read. What
+// stands outside the records is dropped as it ends, and the memory is that of
+// one record. CDATA sections are text, and so are the entities the document
+// defines itself; an external entity is never read, and a record that uses
+// one is not converted.
 class XmlImport final : public RecordImport {
 public:
-    XmlImport(const ImportLibrary& library, int fd) : library_(library), yaz_(library) {
-        // Nothing is fetched from the network, no DTD is loaded and entities
-        // other than the five predefined ones and character references are not
-        // expanded: the input decides nothing beyond its own text.
-        reader_ = library_.reader_for_fd(fd, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT);
+    XmlImport(const ImportLibrary& library, int fd) : library_(library), yaz_(library), fd_(fd), chunk_(READ_CHUNK) {
+        xmlSAXHandler sax {};
+        library_.sax_version(&sax, 2);
+        sax.startElementNs = start_element;
+        sax.endElementNs = end_element;
+        sax.characters = characters;
+        sax.ignorableWhitespace = characters;
+        sax.cdataBlock = cdata;
+        sax.reference = reference;
+        sax.comment = nullptr;
+        sax.processingInstruction = nullptr;
+        sax.serror = keep_error;
+        sax.warning = nullptr;
+        sax.error = nullptr;
+        sax.fatalError = nullptr;
         library_.set_generic_error(nullptr, ignore_generic);
         library_.set_structured_error(nullptr, ignore_structured);
-        if (reader_ != nullptr) library_.reader_set_error_handler(reader_, keep_error, this);
+        parser_ = library_.push_parser_create(&sax, nullptr, nullptr, 0, nullptr);
+        if (parser_ == nullptr) return;
+        parser_->_private = this;
+        // Nothing is fetched from the network and no DTD is loaded.
+        library_.parser_options(parser_, XML_PARSE_NONET);
     }
     ~XmlImport() override {
-        if (reader_ != nullptr) library_.reader_free(reader_);
+        for (const Pending& pending : ready_) library_.node_free(pending.node);
+        if (record_ != nullptr) {
+            library_.node_unlink(record_);
+            library_.node_free(record_);
+        }
+        if (parser_ != nullptr) {
+            if (parser_->myDoc != nullptr) library_.doc_free(parser_->myDoc);
+            library_.parser_free(parser_);
+        }
     }
     XmlImport(const XmlImport&) = delete;
     XmlImport& operator=(const XmlImport&) = delete;
 
-    // The reader parses the input in pieces of 512 bytes and hands out no node
-    // of a piece in which the XML breaks: the records before the break are
-    // read, but for those in the bytes just before it.
     bool next(ImportedRecord& record) override {
         record = ImportedRecord{};
-        if (reader_ == nullptr || ended_) return false;
-        for (;;) {
-            const int status = at_next_ ? 1 : library_.reader_read(reader_);
-            at_next_ = false;
-            if (status == 0 && error_.what.empty()) return end();
-            if (status != 1 || !error_.what.empty()) return broken();
-            if (!is_record_element()) continue;
-            xmlNodePtr node = library_.reader_expand(reader_);
-            if (node == nullptr || !error_.what.empty()) return broken();
-            convert(node, record);
-            // Past the record's subtree, onto whatever follows it.
-            const int moved = library_.reader_next(reader_);
-            if (moved == 1) {
-                at_next_ = true;
-            } else if (moved == 0 && error_.what.empty()) {
-                ended_ = true;
-            }
-            return true;
-        }
+        while (ready_.empty() && !ended_) feed();
+        if (ready_.empty()) return finish();
+        const Pending pending = ready_.front();
+        ready_.pop_front();
+        convert(pending, record);
+        library_.node_free(pending.node);
+        return true;
     }
 
 private:
-    static void ignore_generic(void*, const char*, ...) {}
-    static void ignore_structured(void*, xmlErrorPtr) {}
-    static void keep_error(void* self, xmlErrorPtr error) {
-        auto& import = *static_cast<XmlImport*>(self);
-        if (error == nullptr || error->level < XML_ERR_ERROR || !import.error_.what.empty()) return;
-        std::string what = error->message != nullptr ? error->message : "the XML is not well-formed";
-        while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
-        import.error_.line = error->line;
-        import.error_.what = what.empty() ? "the XML is not well-formed" : what;
+    // A record element whose end tag was parsed, out of the tree, with what
+    // made it unfit for conversion while it was parsed (empty when nothing did).
+    struct Pending {
+        xmlNodePtr node;
+        std::string problem;
+    };
+
+    // The next piece of the input into the parser; at the end of the input
+    // (or of what can be read of it, or where the XML breaks) ended_.
+    void feed() {
+        if (parser_ == nullptr) {
+            ended_ = true;
+            return;
+        }
+        ssize_t got = 0;
+        do {
+            got = ::read(fd_, chunk_.data(), chunk_.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0 && error_.what.empty()) {
+            error_.line = parser_->input != nullptr ? parser_->input->line : 0;
+            error_.what = "the file could not be read on from here";
+        }
+        at_end_ = got <= 0;
+        const int status = library_.parse_chunk(parser_, chunk_.data(), got > 0 ? static_cast<int>(got) : 0, at_end_);
+        if (got <= 0 || status != 0 || !error_.what.empty()) ended_ = true;
     }
 
-    bool is_record_element() const {
-        if (library_.reader_node_type(reader_) != XML_READER_TYPE_ELEMENT) return false;
-        const xmlChar* name = library_.reader_local_name(reader_);
+    bool finish() {
+        if (!error_.what.empty() && stopped_.what.empty()) {
+            stopped_ = error_;
+            if (stopped_.line <= 0) stopped_.line = 1;
+        }
+        return false;
+    }
+
+    static XmlImport* self_of(void* context) {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        return parser != nullptr ? static_cast<XmlImport*>(parser->_private) : nullptr;
+    }
+    // Whether the call comes from the document's own parser: libxml2 parses
+    // an entity's text with a parser of its own, whose nodes make the
+    // entity's content and are kept whole.
+    bool is_main(void* context) const { return context == parser_; }
+
+    static void start_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                              int namespaces, const xmlChar** names, int attributes, int defaulted,
+                              const xmlChar** values) {
+        XmlImport* self = self_of(context);
+        const ImportLibrary& library = *import_library();
+        library.sax_start_element(context, name, prefix, uri, namespaces, names, attributes, defaulted, values);
+        if (self == nullptr || !self->is_main(context)) return;
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (self->record_ == nullptr && is_record_element(name, uri)) {
+            self->record_ = parser->node;
+            self->record_bytes_ = 0;
+            self->record_problem_.clear();
+        }
+        if (self->record_ != nullptr) self->record_bytes_ += ELEMENT_COST;
+    }
+
+    static void end_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+        XmlImport* self = self_of(context);
+        const ImportLibrary& library = *import_library();
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        xmlNodePtr ended = parser->node;
+        library.sax_end_element(context, name, prefix, uri);
+        if (self == nullptr || !self->is_main(context) || ended == nullptr) return;
+        if (ended == self->record_) {
+            library.node_unlink(ended);
+            self->ready_.push_back({ended, std::move(self->record_problem_)});
+            self->record_ = nullptr;
+            self->record_problem_.clear();
+        } else if (self->record_ == nullptr || self->record_bytes_ > LONGEST_XML_RECORD) {
+            // Outside the records nothing is kept, nor the rest of a record
+            // too long to convert.
+            library.node_unlink(ended);
+            library.node_free(ended);
+        }
+    }
+
+    // Text inside a record goes into its tree; a record grown past
+    // LONGEST_XML_RECORD keeps no more and is not converted.
+    void take_text(void* context, const xmlChar* text, int length) {
+        if (record_ == nullptr || length <= 0) return;
+        record_bytes_ += static_cast<std::size_t>(length);
+        if (record_bytes_ > LONGEST_XML_RECORD) {
+            if (record_problem_.empty()) {
+                record_problem_ = "the record is over " + std::to_string(LONGEST_XML_RECORD >> 20) + " MiB of XML";
+            }
+            return;
+        }
+        library_.sax_characters(context, text, length);
+    }
+
+    static void characters(void* context, const xmlChar* text, int length) {
+        XmlImport* self = self_of(context);
+        if (self == nullptr || !self->is_main(context)) {
+            import_library()->sax_characters(context, text, length);
+            return;
+        }
+        self->take_text(context, text, length);
+    }
+
+    static void cdata(void* context, const xmlChar* text, int length) {
+        XmlImport* self = self_of(context);
+        if (self == nullptr || !self->is_main(context)) {
+            import_library()->sax_cdata(context, text, length);
+            return;
+        }
+        self->take_text(context, text, length);
+    }
+
+    static void reference(void* context, const xmlChar* name) {
+        XmlImport* self = self_of(context);
+        if (self == nullptr || !self->is_main(context)) {
+            import_library()->sax_reference(context, name);
+            return;
+        }
+        if (self->record_ == nullptr) return;
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        xmlEntityPtr entity = self->library_.doc_entity(parser->myDoc, name);
+        if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY) {
+            if (self->record_problem_.empty()) {
+                self->record_problem_ =
+                    "it uses the entity &" + std::string(reinterpret_cast<const char*>(name)) + ";, which is not read";
+            }
+            return;
+        }
+        std::string text;
+        if (!entity_text(entity, 0, text)) {
+            if (self->record_problem_.empty()) {
+                self->record_problem_ = "its entity &" + std::string(reinterpret_cast<const char*>(name)) +
+                                        "; expands to more than " + std::to_string(MAX_IMAGE_LENGTH) + " bytes";
+            }
+            return;
+        }
+        self->take_text(context, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+    }
+
+    // The text an internal entity stands for, its own entities expanded in
+    // turn, into text; false when it nests too deep or grows past what a
+    // record can hold.
+    static bool entity_text(xmlEntityPtr entity, int depth, std::string& text) {
+        if (depth > DEEPEST_ENTITY_NESTING) return false;
+        if (entity->children == nullptr) {
+            if (entity->content != nullptr) text += reinterpret_cast<const char*>(entity->content);
+            return text.size() <= MAX_IMAGE_LENGTH;
+        }
+        return nodes_text(entity->children, depth, text);
+    }
+    static bool nodes_text(xmlNodePtr node, int depth, std::string& text) {
+        for (; node != nullptr; node = node->next) {
+            switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
+                break;
+            case XML_ENTITY_REF_NODE: {
+                auto* inner = reinterpret_cast<xmlEntityPtr>(node->children);
+                if (inner != nullptr && inner->etype == XML_INTERNAL_GENERAL_ENTITY &&
+                    !entity_text(inner, depth + 1, text)) {
+                    return false;
+                }
+                break;
+            }
+            case XML_ELEMENT_NODE:
+                if (!nodes_text(node->children, depth, text)) return false;
+                break;
+            default:
+                break;
+            }
+            if (text.size() > MAX_IMAGE_LENGTH) return false;
+        }
+        return true;
+    }
+
+    static void ignore_generic(void*, const char*, ...) {}
+    static void ignore_structured(void*, xmlErrorPtr) {}
+    static void keep_error(void* context, xmlErrorPtr error) {
+        XmlImport* self = self_of(context);
+        // Only a fatal error ends the document; after any other (an entity no
+        // declaration in reach defines, a namespace that is no URI) the parser
+        // reads on, and what it means for a record is the record's.
+        if (self == nullptr || error == nullptr || error->level < XML_ERR_FATAL || !self->error_.what.empty()) return;
+        std::string what = error->message != nullptr ? error->message : "the XML is not well-formed";
+        while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
+        // libxml2 says "Extra content at the end of the document" also of a
+        // file that ends inside an element.
+        const xmlParserCtxtPtr parser = self->parser_;
+        if (self->at_end_ && error->code == XML_ERR_DOCUMENT_END && parser->nameNr > 0 && parser->name != nullptr) {
+            what = std::string("the file ends before the end tag of ") + reinterpret_cast<const char*>(parser->name);
+        }
+        self->error_.line = error->line;
+        self->error_.what = what.empty() ? "the XML is not well-formed" : what;
+    }
+
+    static bool is_record_element(const xmlChar* name, const xmlChar* uri) {
         if (name == nullptr || std::strcmp(reinterpret_cast<const char*>(name), "record") != 0) return false;
-        const xmlChar* uri = library_.reader_namespace(reader_);
         if (uri == nullptr) return true;
         const std::string_view space = reinterpret_cast<const char*>(uri);
         return space == "http://www.loc.gov/MARC21/slim" || space.substr(0, 25) == "info:lc/xmlns/marcxchange";
     }
 
-    void convert(xmlNodePtr node, ImportedRecord& record) {
-        if (library_.marc_read_xml(yaz_.marc(), node) == 0) {
-            yaz_.to_iso2709(record);
+    static bool named(xmlNodePtr node, const char* name) {
+        return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    }
+    // All the text under a node, as a reader of the document sees it.
+    static std::string text_of(xmlNodePtr node) {
+        std::string text;
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+            if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+                if (child->content != nullptr) text += reinterpret_cast<const char*>(child->content);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                text += text_of(child);
+            }
+        }
+        return text;
+    }
+    static std::string attribute(xmlNodePtr node, const char* name) {
+        for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+            if (std::strcmp(reinterpret_cast<const char*>(attr->name), name) == 0) {
+                return text_of(reinterpret_cast<xmlNodePtr>(attr));
+            }
+        }
+        return {};
+    }
+    // The record's leader and fields as the document holds them.
+    static SourceRecord source_of(xmlNodePtr record, std::string& leader) {
+        SourceRecord source;
+        for (xmlNodePtr child = record->children; child != nullptr; child = child->next) {
+            if (named(child, "leader")) {
+                leader = text_of(child);
+            } else if (named(child, "controlfield")) {
+                source.push_back({attribute(child, "tag"), true, text_of(child), {}, {}});
+            } else if (named(child, "datafield")) {
+                SourceField field{attribute(child, "tag"), false, {}, {}, {}};
+                for (xmlAttrPtr attr = child->properties; attr != nullptr; attr = attr->next) {
+                    const char* name = reinterpret_cast<const char*>(attr->name);
+                    if (std::strncmp(name, "ind", 3) != 0 || name[3] < '1' || name[3] > '9' || name[4] != '\0') continue;
+                    const auto at = static_cast<std::size_t>(name[3] - '1');
+                    const std::string value = text_of(reinterpret_cast<xmlNodePtr>(attr));
+                    if (field.indicators.size() <= at) field.indicators.resize(at + 1, ' ');
+                    field.indicators[at] = value.empty() ? ' ' : value[0];
+                }
+                for (xmlNodePtr subfield = child->children; subfield != nullptr; subfield = subfield->next) {
+                    if (subfield->type == XML_ELEMENT_NODE) {
+                        field.subfields.push_back(attribute(subfield, "code") + text_of(subfield));
+                    }
+                }
+                source.push_back(std::move(field));
+            }
+        }
+        return source;
+    }
+
+    void convert(const Pending& pending, ImportedRecord& record) {
+        if (!pending.problem.empty()) {
+            record.error = pending.problem;
+        } else if (library_.marc_read_xml(yaz_.marc(), pending.node) == 0) {
+            std::string leader;
+            const SourceRecord source = source_of(pending.node, leader);
+            yaz_.to_iso2709(record, source, leader);
         } else {
             record.error = yaz_.complaint("libyaz could not read the record element");
         }
-        if (!record.error.empty()) record.source = dump(node);
+        if (!record.error.empty()) record.source = dump(pending.node);
     }
 
     std::string dump(xmlNodePtr node) const {
@@ -363,23 +879,24 @@ private:
         return dumped;
     }
 
-    bool end() {
-        ended_ = true;
-        return false;
-    }
-    bool broken() {
-        ended_ = true;
-        stopped_ = error_;
-        if (stopped_.what.empty()) stopped_.what = "the XML is not well-formed";
-        if (stopped_.line <= 0) stopped_.line = library_.reader_line(reader_);
-        return false;
-    }
+    // What an element costs a record beyond its text, for LONGEST_XML_RECORD.
+    static constexpr std::size_t ELEMENT_COST = 64;
+    // A record's XML is at most a few hundred kilobytes; beyond this its text
+    // is not kept and it is not converted.
+    static constexpr std::size_t LONGEST_XML_RECORD = 8 * 1024 * 1024;  // under libxml2's own limit of a text
+    static constexpr int DEEPEST_ENTITY_NESTING = 16;
 
     const ImportLibrary& library_;
     YazRecord yaz_;
-    xmlTextReaderPtr reader_ = nullptr;
-    ImportBreak error_;     // the first error libxml2 reported
-    bool at_next_ = false;  // the reader stands on a node not yet looked at
+    int fd_;
+    std::vector<char> chunk_;
+    xmlParserCtxtPtr parser_ = nullptr;
+    xmlNodePtr record_ = nullptr;  // the record element being parsed, in the tree
+    std::size_t record_bytes_ = 0;
+    std::string record_problem_;
+    std::deque<Pending> ready_;
+    ImportBreak error_;  // the first error libxml2 reported, or the read error
+    bool at_end_ = false;  // the input is read to its end and the parser told so
     bool ended_ = false;
 };
 
@@ -401,6 +918,7 @@ public:
     }
     std::int64_t line() const { return line_; }
     bool read_failed() const { return read_failed_; }
+    std::int64_t bytes_read() const { return bytes_read_; }
 
 private:
     bool fill() {
@@ -411,6 +929,7 @@ private:
             if (got <= 0) return false;
             at_ = 0;
             size_ = static_cast<std::size_t>(got);
+            bytes_read_ += got;
             return true;
         }
     }
@@ -418,6 +937,7 @@ private:
     std::string buffer_;
     std::size_t at_ = 0, size_ = 0;
     std::int64_t line_ = 1;
+    std::int64_t bytes_read_ = 0;
     bool read_failed_ = false;
 };
 
@@ -505,11 +1025,14 @@ private:
         const char* message = nullptr;
         std::size_t position = 0;
         json_node* node = nullptr;
+        std::string joined;
         if (deepest_ > DEEPEST_JSON_NESTING) {
             record.error = "its JSON nests deeper than " + std::to_string(DEEPEST_JSON_NESTING);
         } else if (text.find('\0') != std::string::npos) {
             record.error = "its JSON holds a zero byte";
-        } else if ((node = library_.json_parse(text.c_str(), &message, &position)) == nullptr) {
+        } else if (joined = json_surrogates_joined(text, record.error); !record.error.empty()) {
+            // A lone half of a surrogate pair or an escaped zero byte: record.error says which.
+        } else if ((node = library_.json_parse(joined.c_str(), &message, &position)) == nullptr) {
             record.error = std::string("JSON: ") + (message != nullptr ? message : "not JSON") + " at byte " +
                            std::to_string(position);
         } else {
@@ -517,7 +1040,9 @@ private:
             if (record.error.empty()) {
                 library_.marc_reset(yaz_.marc());
                 if (library_.marc_read_json_node(yaz_.marc(), node) == 0) {
-                    yaz_.to_iso2709(record);
+                    std::string leader;
+                    const SourceRecord source = json_source(node, leader);
+                    yaz_.to_iso2709(record, source, leader);
                 } else {
                     record.error = yaz_.complaint("it is not a MARC-in-JSON record");
                 }
@@ -551,52 +1076,96 @@ private:
     bool ended_ = false;
 };
 
-// .mrk: the file is mapped and read by MnemonicReader, which reports the line
-// of each record's problem itself.
+// .mrk: read with read(), a record at a time (its lines up to a blank one),
+// each given to MnemonicReader, which reports the line of its problem itself.
+// A regular file that ends before the size it had when the reading began was
+// cut short meanwhile, and says so.
 class MnemonicImport final : public RecordImport {
 public:
-    explicit MnemonicImport(int fd) {
+    explicit MnemonicImport(int fd) : source_(fd) {
         struct stat st {};
         const off_t start = ::lseek(fd, 0, SEEK_CUR);
-        if (fstat(fd, &st) != 0 || start < 0 || st.st_size <= start) return;
-        size_ = static_cast<std::size_t>(st.st_size);
-        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped == MAP_FAILED) {
-            stopped_.line = 1;
-            stopped_.what = std::string("the file could not be mapped: ") + std::strerror(errno);
-            size_ = 0;
-            return;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0 && st.st_size > start) {
+            expected_bytes_ = static_cast<std::int64_t>(st.st_size - start);
         }
-        ::madvise(mapped, size_, MADV_SEQUENTIAL);
-        mapped_ = mapped;
-        const std::string_view text(static_cast<const char*>(mapped), size_);
-        reader_ = std::make_unique<MnemonicReader>(text.substr(static_cast<std::size_t>(start)));
     }
-    ~MnemonicImport() override {
-        reader_.reset();
-        if (mapped_ != nullptr) ::munmap(mapped_, size_);
-    }
-    MnemonicImport(const MnemonicImport&) = delete;
-    MnemonicImport& operator=(const MnemonicImport&) = delete;
 
     bool next(ImportedRecord& record) override {
         record = ImportedRecord{};
-        if (reader_ == nullptr) return false;
+        if (ended_) return false;
+        std::string text;
+        std::int64_t first_line = 0;
+        bool over = false;
+        std::string line;
+        for (;;) {
+            const std::int64_t number = source_.line();
+            line.clear();
+            const bool got = take_line(line);
+            if (!got && line.empty()) break;
+            const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (blank && first_line == 0) continue;  // between records
+            if (blank) break;
+            if (first_line == 0) first_line = number;
+            if (text.size() + line.size() > LONGEST_MNEMONIC_RECORD) {
+                over = true;
+            } else {
+                text += line;
+            }
+            if (!got) break;
+        }
+        if (first_line == 0) return end();
+        if (over) {
+            record.error = "line " + std::to_string(first_line) + ": the record is over " +
+                           std::to_string(LONGEST_MNEMONIC_RECORD >> 20) + " MiB of text";
+            record.source = text.substr(0, STAND_IN_SOURCE_LIMIT);
+            return true;
+        }
+        MnemonicReader reader(text, static_cast<std::size_t>(first_line));
         MnemonicRecord read;
-        if (!reader_->next(read)) return false;
+        if (!reader.next(read)) return end();
         record.error = std::move(read.error);
         if (record.error.empty()) {
             record.error = unsound_image(read.image);
             if (!record.error.empty()) record.error = "line " + std::to_string(read.first_line) + ": " + record.error;
         }
-        if (record.error.empty()) record.image = std::move(read.image);
+        if (record.error.empty()) {
+            record.image = std::move(read.image);
+        } else {
+            record.source = std::move(text);
+        }
         return true;
     }
 
 private:
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::unique_ptr<MnemonicReader> reader_;
+    // The next line with its line end into line; false at the end of the
+    // input (line then holds what stood after the last line end).
+    bool take_line(std::string& line) {
+        for (int c = source_.get(); c >= 0; c = source_.get()) {
+            if (line.size() <= LONGEST_MNEMONIC_RECORD) line.push_back(static_cast<char>(c));
+            if (c == '\n') return true;
+        }
+        return false;
+    }
+
+    bool end() {
+        ended_ = true;
+        if (source_.read_failed()) {
+            stopped_.line = source_.line();
+            stopped_.what = "the file could not be read on from here";
+        } else if (expected_bytes_ > 0 && source_.bytes_read() < expected_bytes_) {
+            stopped_.line = source_.line();
+            stopped_.what = "the file was cut short while it was read";
+        }
+        return false;
+    }
+
+    // A record of 99999 bytes is a few hundred kilobytes of lines at most;
+    // text beyond this in one record is not kept.
+    static constexpr std::size_t LONGEST_MNEMONIC_RECORD = 16 * 1024 * 1024;
+
+    ByteSource source_;
+    std::int64_t expected_bytes_ = 0;  // a regular file's size from where the reading began
+    bool ended_ = false;
 };
 
 }  // namespace

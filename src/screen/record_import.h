@@ -1,10 +1,12 @@
 // The readers of the record formats that are not ISO 2709: MARCXML and
-// MARC-in-JSON through libyaz (the XML streamed with libxml2's reader, one
-// record element expanded at a time, so a file of any size is read in the
-// memory of one record), and .mrk through MnemonicReader. Each record comes out
-// as an ISO 2709 image, or as the reason it could not be made one; the input
-// itself stops only where its syntax breaks. libyaz, and libxml2 with it, are
-// loaded with dlopen on the first use, as for the decoding.
+// MARC-in-JSON through libyaz (the XML parsed by libxml2's push parser, each
+// record handed out as soon as its end tag is read, so a file of any size is
+// read in the memory of one record and every whole record before a break is
+// read), and .mrk through MnemonicReader, read a record's lines at a time.
+// Each record comes out as an ISO 2709 image that holds every field, subfield
+// and text of its source, or as the reason it could not be made one; the
+// input itself stops only where its syntax breaks. libyaz, and libxml2 with
+// it, are loaded with dlopen on the first use, as for the decoding.
 #pragma once
 
 #include <cstdint>

@@ -440,12 +440,12 @@ TEST_F(FindBatch, ConvertedInputThatBreaksOffOrHoldsAStandInIsTold) {
     const FindRun broken = find({"--find", "LDR", cut});
     EXPECT_EQ(broken.status, 2);
     EXPECT_EQ(records_of(broken.out).size(), 2u);
-    EXPECT_NE(broken.err.find("cut.xml breaks off at line"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("cut.xml breaks off at line 17 (records read: 2): "), std::string::npos) << broken.err;
 
     const FindRun none = find({"--find", "LDR", nothing});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_NE(none.err.find("nothing.xml breaks off at line"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("nothing.xml breaks off at line 3 (records read: 0): "), std::string::npos) << none.err;
 }
 
 }  // namespace vellumin::test

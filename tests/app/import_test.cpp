@@ -171,10 +171,11 @@ TEST_F(Import, InputThatBreaksOffIsToldAndTheRecordsBeforeItAreShown) {
         int code;
         std::size_t waits;
         const char* counter;  // nothing when the run ends at the message
+        const char* read;     // the records the message counts
     };
     const Row rows[] = {
-        {"cut.xml", 0, 2, "1 / 5"},
-        {"nothing.xml", 1, 1, nullptr},
+        {"cut.xml", 0, 2, "1 / 5", "(records read: 5)"},
+        {"nothing.xml", 1, 1, nullptr, "(records read: 0)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -186,6 +187,10 @@ TEST_F(Import, InputThatBreaksOffIsToldAndTheRecordsBeforeItAreShown) {
         ASSERT_EQ(waits(), row.waits);
         const std::string message = row_text(screen_at(0), 12);
         EXPECT_NE(message.find(std::string(row.file) + " breaks off at line "), std::string::npos) << message;
+        // The box wraps the message: the count stands on a row of its own.
+        std::string box;
+        for (int line = 10; line <= 16; ++line) box += row_text(screen_at(0), line) + "\n";
+        EXPECT_NE(box.find(row.read), std::string::npos) << box;
         if (row.counter != nullptr) {
             EXPECT_EQ(row_text(screen_at(1), 1, 75, 79), row.counter);
         }

@@ -24,6 +24,7 @@
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
+#include "platform/file_facts.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {
@@ -86,6 +87,18 @@ private:
 };
 
 using Spooling = ViewerRun;
+
+// count .mrk records of twenty short fields each: their ISO 2709 takes half as
+// much again as their text.
+std::string mnemonic_records(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += "=LDR  00000nam\\\\2200000\\\\\\4500\n";
+        for (int k = 0; k < 20; ++k) text += "=500  \\\\$a\n";
+        text += "\n";
+    }
+    return text;
+}
 
 TEST_F(Spooling, PipesAndGzipAreViewedFromACopyThatLeavesNothingBehind) {
     const std::string records = numbered_records(30);
@@ -340,6 +353,11 @@ TEST_F(Spooling, ACopyPastTheLimitIsStoppedAndLeavesNothingBehind) {
     const std::string below = std::to_string(records.size() - 1);
     write_file("zeros.gz", gzip_zeros(8 << 20));
     write_file("books.mrc.gz", gzip(records));
+    // Converted input is a copy too: 30 .mrk records of 7.6 KB that become
+    // 11 KB of ISO 2709, read in place and inflated first.
+    const std::string mrk = mnemonic_records(30);
+    write_file("books.mrk", mrk);
+    write_file("books.mrk.gz", gzip(mrk));
     struct Row {
         const char* name;
         std::string file;  // empty: the records through a pipe
@@ -354,6 +372,11 @@ TEST_F(Spooling, ACopyPastTheLimitIsStoppedAndLeavesNothingBehind) {
         {"records through a pipe past the limit", "", below, "stopped at " + below + " bytes: see --copy-limit"},
         {"records of exactly the limit", "books.mrc.gz", size, ""},
         {"records through a pipe of exactly the limit", "", size, ""},
+        {"a .mrk file that converts past the limit", "books.mrk", "9k",
+         "Copy of books.mrk stopped at 9 KiB: see --copy-limit"},
+        {"gzipped .mrk whose text is within the limit and its records past it", "books.mrk.gz", "9k",
+         "Copy of books.mrk.gz stopped at 9 KiB: see --copy-limit"},
+        {"a .mrk file within the limit", "books.mrk.gz", "12k", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -424,6 +447,36 @@ TEST_F(Spooling, ACopyStopsBeforeTheTemporaryFileSystemIsNearlyFull) {
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_GE(result.bytes, row.least);
         EXPECT_LE(result.bytes, row.most);
+        ::close(copy);
+        ::close(source);
+    }
+}
+
+// The conversion of records in another form keeps the same reserve of free
+// room as a copy.
+TEST_F(Spooling, AConversionStopsBeforeTheTemporaryFileSystemIsNearlyFull) {
+    constexpr std::int64_t MIB = 1 << 20;
+    write_file("books.mrk", mnemonic_records(300));
+    struct Row {
+        const char* name;
+        DiskSpace before;
+        ConvertOutcome outcome;
+    };
+    const Row rows[] = {
+        {"room enough", DiskSpace{1000 * MIB, 900 * MIB}, ConvertOutcome::Converted},
+        {"under 5 % free", DiskSpace{100 * MIB, 4 * MIB}, ConvertOutcome::LowSpace},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int source = ::open((dir() / "books.mrk").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(source, 0);
+        int copy = open_unlinked_temporary(dir().string());
+        ASSERT_GE(copy, 0);
+        CopyBounds bounds;
+        bounds.disk_space = [&](int) -> std::optional<DiskSpace> { return row.before; };
+        const ConvertResult result = convert_input_quietly(InputFormat::Mnemonic, source, copy, bounds);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.bytes, row.outcome == ConvertOutcome::Converted ? posix_file_length(copy) : 0);
         ::close(copy);
         ::close(source);
     }

@@ -150,27 +150,35 @@ TEST_F(RecordImportTest, AnXmlRecordThatCannotBeConvertedSaysWhyAndTheOthersGoOn
 }
 
 TEST_F(RecordImportTest, XmlThatBreaksOffKeepsTheRecordsBeforeAndSaysWhere) {
-    // The reader parses ahead of the records it hands out and hands out no
-    // node of the piece in which the XML breaks: here the break comes a few
-    // kilobytes into the record it cuts, as it does in a file cut at random.
+    // Every record whose end tag stands before the break is read, however
+    // close to the break it ends: here one breaks off a few kilobytes into
+    // the record it cuts, as a file cut at random does.
     std::string ten = "<collection>\n";
     for (int i = 0; i < 10; ++i) ten += xml_record("", "Record " + std::to_string(i + 1));
     const std::string started = "<record>\n" + std::string(LEADER) + "\n<datafield tag=\"500\" ind1=\" \" ind2=\" \">\n" +
                                 "<subfield code=\"a\">" + std::string(4000, '.') + "</subfield>\n";
-    ten += started;
     const auto lines = [](const std::string& text) {
         return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     };
+    std::string thousand = "<collection>\n";
+    for (int i = 0; i < 1000; ++i) thousand += xml_record("", "Record " + std::to_string(i + 1));
+    std::string six = "<collection>\n";
+    for (int i = 0; i < 6; ++i) six += xml_record("", "Record " + std::to_string(i + 1));
+    six += "</collection>\n";
     struct Row {
         const char* name;
         std::string text;
         std::size_t records;
         std::int64_t line;
+        std::string what;  // empty: whatever libxml2 says
     };
     const Row rows[] = {
-        {"cut inside the eleventh record", ten + "<subfield code=\"b\">cut", 10, lines(ten)},
-        {"a tag left open", ten + "</collection>\n", 10, lines(ten)},
-        {"not XML after the first tag", "<collection>\n\x01\x02", 0, 2},
+        {"cut inside the eleventh record", ten + started + "<subfield code=\"b\">cut", 10, lines(ten + started), ""},
+        {"a tag left open", ten + started + "</collection>\n", 10, lines(ten + started), ""},
+        {"not XML after the first tag", "<collection>\n\x01\x02", 0, 2, ""},
+        {"only </collection> missing", thousand, 1000, lines(thousand) - 1,
+         "the file ends before the end tag of collection"},
+        {"garbage after </collection>", six + "garbage\n", 6, lines(six), "Extra content at the end of the document"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -178,6 +186,9 @@ TEST_F(RecordImportTest, XmlThatBreaksOffKeepsTheRecordsBeforeAndSaysWhere) {
         EXPECT_EQ(imported.records.size(), row.records);
         for (const ImportedRecord& record : imported.records) EXPECT_EQ(record.error, "");
         EXPECT_NE(imported.stopped.what, "");
+        if (!row.what.empty()) {
+            EXPECT_EQ(imported.stopped.what, row.what);
+        }
         EXPECT_EQ(imported.stopped.line, row.line) << imported.stopped.what;
     }
 }
@@ -198,6 +209,103 @@ std::string json_record(const std::string& title) {
     return "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"id\"},"
            "{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\",\"subfields\":[{\"a\":\"" +
            title + "\"}]}}]}";
+}
+
+// A converted record holds every field, subfield and text of its source, or
+// it is not converted and says why: nothing is dropped on the way, whichever
+// of the three forms the record comes in.
+TEST_F(RecordImportTest, AConvertedRecordHoldsAllOfItsSourceOrSaysWhatItCannotHold) {
+    const auto xml_fields = [](const std::string& fields, const std::string& head = "") {
+        return head + "<collection><record>" + std::string(LEADER) + "<controlfield tag=\"001\">id</controlfield>" +
+               fields + "</record></collection>";
+    };
+    const auto xml_field = [](const char* tag, const std::string& text) {
+        return "<datafield tag=\"" + std::string(tag) + "\" ind1=\"1\" ind2=\"0\"><subfield code=\"a\">" + text +
+               "</subfield></datafield>";
+    };
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += xml_field("520", std::string(9000, 'n'));
+    const std::string entities =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE collection [<!ENTITY ent \"Entity text\"><!ENTITY outer \"A&inner;\">"
+        "<!ENTITY inner \"B\"><!ENTITY far SYSTEM \"far.txt\">]>\n";
+    const auto json_fields = [](const std::string& subfields) {
+        return "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"id\"},"
+               "{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\",\"subfields\":[" +
+               subfields + "]}}]}";
+    };
+    const std::string mrk_leader = "=LDR  00000nam\\\\2200000\\\\\\4500\n";
+    struct Row {
+        const char* name;
+        InputFormat format;
+        std::string text;
+        std::string title;  // 245 $a when converted
+        std::string error;  // the start of the reason when not
+    };
+    const Row rows[] = {
+        {"a 520 of 120,000 characters", InputFormat::MarcXml,
+         xml_fields(xml_field("520", std::string(120000, 'n')) + xml_field("245", "After")), "",
+         "too long for ISO 2709: 120080 bytes"},
+        {"twelve 520s of 9,000 characters", InputFormat::MarcXml, xml_fields(twelve), "",
+         "too long for ISO 2709: 108245 bytes"},
+        {"a field over 9999 bytes", InputFormat::MarcXml, xml_fields(xml_field("520", std::string(12000, 'n'))), "",
+         "field 2 (520) is 12005 bytes long, over 9999"},
+        {"CDATA", InputFormat::MarcXml, xml_fields(xml_field("245", "<![CDATA[Raw <b>bold</b>]]> and more")),
+         "Raw <b>bold</b> and more", ""},
+        {"an entity of the document", InputFormat::MarcXml, xml_fields(xml_field("245", "&ent; &outer;&amp;"), entities),
+         "Entity text AB&", ""},
+        {"an external entity", InputFormat::MarcXml, xml_fields(xml_field("245", "Far: &far;"), entities), "",
+         "it uses the entity &far;, which is not read"},
+        {"an entity no declaration in reach defines", InputFormat::MarcXml,
+         xml_fields(xml_field("245", "Far: &undefined;"),
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE collection SYSTEM \"elsewhere.dtd\">\n"),
+         "", "it uses the entity &undefined;, which is not read"},
+        {"an element inside a subfield", InputFormat::MarcXml, xml_fields(xml_field("245", "Raw <b>bold</b>")), "",
+         "the text of field 2 (245) was not kept"},
+        {"a separator in an XML text", InputFormat::MarcXml, xml_fields(xml_field("245", "a&#x1D;b")), "",
+         "!"},
+        {"a JSON surrogate pair", InputFormat::MarcJson, json_fields("{\"a\":\"smile \\ud83d\\ude00 caf\\u00e9\"}"),
+         "smile \xF0\x9F\x98\x80 caf\xC3\xA9", ""},
+        {"a lone JSON surrogate", InputFormat::MarcJson, json_fields("{\"a\":\"half \\ud83d.\"}"), "",
+         "its JSON holds half of a surrogate pair (\\ud83d) alone"},
+        {"an escaped zero byte", InputFormat::MarcJson, json_fields("{\"a\":\"cut \\u0000 here\"}"), "",
+         "its JSON holds an escaped zero byte"},
+        {"a separator in a JSON text", InputFormat::MarcJson, json_fields("{\"a\":\"one\\u001dtwo\"}"), "",
+         "the text of field 2 (245) holds the separator byte 0x1D"},
+        {"a JSON subfield that is no text", InputFormat::MarcJson, json_fields("{\"a\":\"kept\"},{\"b\":5}"), "",
+         "a subfield of field 2 (245) was lost"},
+        {"a JSON record over 99999 bytes", InputFormat::MarcJson,
+         json_fields("{\"a\":\"" + std::string(120000, 'n') + "\"}"), "", "too long for ISO 2709: 120058 bytes"},
+        {"a separator in a .mrk text", InputFormat::Mnemonic, mrk_leader + "=245  10$aone\x1etwo\n", "",
+         "line 2: the text holds the separator byte 0x1E"},
+        {"a .mrk record over 99999 bytes", InputFormat::Mnemonic,
+         mrk_leader + "=500  \\\\$a" + std::string(9000, 'n') + "\n" + [] {
+             std::string more;
+             for (int i = 0; i < 11; ++i) more += "=500  \\\\$a" + std::string(9000, 'n') + "\n";
+             return more;
+         }(),
+         "", "line 1: too long for ISO 2709: 108230 bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Imported imported = import_text(row.text, row.format);
+        if (row.error == "!") {
+            // libxml2 holds the byte no character of XML: the document breaks there.
+            EXPECT_TRUE(imported.records.empty());
+            EXPECT_NE(imported.stopped.what, "");
+            continue;
+        }
+        EXPECT_EQ(imported.stopped.what, "");
+        ASSERT_EQ(imported.records.size(), 1u);
+        const ImportedRecord& record = imported.records[0];
+        if (row.error.empty()) {
+            EXPECT_EQ(record.error, "");
+            EXPECT_EQ(subfield_a(record.image, "245"), row.title);
+        } else {
+            EXPECT_EQ(record.error.substr(0, row.error.size()), row.error);
+            EXPECT_EQ(record.image, "");
+            EXPECT_NE(record.source, "");
+        }
+    }
 }
 
 TEST_F(RecordImportTest, MarcInJsonComesAsAnArrayOrAsObjectsOneAfterAnother) {
@@ -259,6 +367,36 @@ TEST_F(RecordImportTest, MnemonicRecordsKeepTheirBytesAndLines) {
     EXPECT_EQ(subfield_a(imported.records[2].image, "245"), "Third");
     // A leader alone is no record the check passes.
     EXPECT_EQ(imported.records[3].error, "line 12: it has no fields");
+}
+
+// A .mrk file cut short between two reads (here, after the first record was
+// read) ends the records there with a break that says so; it never takes the
+// program down.
+TEST_F(RecordImportTest, AMnemonicFileCutShortWhileItIsReadSaysSo) {
+    std::string text;
+    for (int i = 1; i <= 2000; ++i) {
+        text += "=LDR  00000nam\\\\2200000\\\\\\4500\n=001  " + std::to_string(i) + "\n=245  10$aTitle " +
+                std::to_string(i) + "\n\n";
+    }
+    const fs::path path = write("cut.mrk", text);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string problem;
+    std::unique_ptr<RecordImport> import = open_record_import(InputFormat::Mnemonic, fd, problem);
+    ASSERT_NE(import, nullptr) << problem;
+    ImportedRecord record;
+    ASSERT_TRUE(import->next(record));
+    EXPECT_EQ(subfield_a(record.image, "245"), "Title 1");
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+    std::size_t records = 1;
+    while (import->next(record)) {
+        EXPECT_EQ(record.error, "") << "record " << records + 1;
+        ++records;
+    }
+    EXPECT_LT(records, 2000u);
+    EXPECT_EQ(import->stopped().what, "the file was cut short while it was read");
+    EXPECT_GT(import->stopped().line, 1);
+    ::close(fd);
 }
 
 // Records as ISO 2709 cut at their terminators.
