@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/rule_warnings.h"
 #include "app/session.h"
 #include "dialogs/messages.h"
+#include "marc/input_format.h"
 #include "platform/unicode_text.h"
 #include "schema/rule_check.h"
 
@@ -63,8 +65,13 @@ struct RecordChecker {
                 record_clear(*record);
             }
             if (detail.result == CheckResult::Ok) detail.result = CheckResult::NoRecord;
+            // A stand-in's own structure says nothing: its reason says what went wrong.
+            const std::optional<std::string> reason =
+                in.length > 0 ? stand_in_reason(in.bytes, static_cast<std::size_t>(in.length)) : std::nullopt;
+            std::string problem = reason ? fill_message(messages::NOT_CONVERTED_REASON, {*reason}) : describe_check(detail);
+            if (reason) problem = visible_text(problem);
             out += fill_message(messages::CHECK_LINE, {"\t", control_number_of(*record), messages::CHECK_DAMAGED_PLACE,
-                                                       describe_check(detail)});
+                                                       problem});
             out += '\n';
             return true;
         }

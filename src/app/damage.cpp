@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/session.h"
+#include "dialogs/messages.h"
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"
@@ -18,8 +19,6 @@ namespace vellumin {
 namespace {
 
 constexpr const char* FILE_CHANGED = "Error 1: the file changed since it was opened";
-// Before the reason a stand-in holds.
-constexpr const char* NOT_CONVERTED = "Not converted: ";
 
 std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
     char text[128];
@@ -84,7 +83,7 @@ void describe_damage(Session& session, const CheckDetail& check) {
     const MarcRecord& record = *session.record;
     if (session.source_format != InputFormat::Iso2709) {
         if (std::optional<std::string> reason = stand_in_reason(record.raw.get(), record.raw_size)) {
-            session.damage_text = NOT_CONVERTED + *reason;
+            session.damage_text = fill_message(messages::NOT_CONVERTED_REASON, {*reason});
             session.damage_position = -1;
             return;
         }

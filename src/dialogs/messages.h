@@ -215,6 +215,9 @@ inline constexpr const char* CHECK_LINE = "record %s, %s: %s: %s";
 inline constexpr const char* CHECK_CONTROL_NUMBER = "001 %s";
 inline constexpr const char* CHECK_NO_CONTROL_NUMBER = "no 001";
 inline constexpr const char* CHECK_DAMAGED_PLACE = "damaged";
+// What is wrong with a record of converted input that could not be converted,
+// in the viewer's title row and in --check: the reason its stand-in holds.
+inline constexpr const char* NOT_CONVERTED_REASON = "Not converted: %s";
 
 }  // namespace vellumin::messages
 

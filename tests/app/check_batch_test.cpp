@@ -65,6 +65,22 @@ TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
     }
 }
 
+// A record of converted input that could not be converted is named by the
+// reason its stand-in holds, not by the stand-in's own structure.
+TEST_F(CheckBatch, ARecordThatCouldNotBeConvertedSaysWhy) {
+    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string file = write_file("two.json",
+                                        R"([{"leader":"00000nam a2200000 a 4500","fields":[{"001":"n1"},)"
+                                        R"({"245":{"ind1":"1","ind2":" ","subfields":[{"a":"One"}]}}]},)"
+                                        "\n"
+                                        R"({"fields":[{"001":"n2"}]}])")
+                                 .string();
+    const CheckRun run = check(file, schema);
+    EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+    EXPECT_NE(run.out.find("record 2, no 001: damaged: Not converted: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error 4"), std::string::npos) << run.out;
+}
+
 TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
     const std::string schema = write_file("schema.json", SCHEMA).string();
     const std::string clean = write_file("clean.mrc", marc_record({{"001", "c1"}, {"245", "1 \x1f" "aT"}})).string();
