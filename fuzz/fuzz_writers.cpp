@@ -230,6 +230,12 @@ void write_everywhere(std::string_view image, ViewerCharset chosen) {
             if (utf8_result != WriteResult::Written) break;
             const TextOddities oddities = text_oddities(utf8);
             if (row.format == ExportFormat::Json && oddities.no_subfields) break;
+            // JSON carries a separator byte inside a text as an escape; its
+            // reader refuses such a record, with its reason.
+            if (row.format == ExportFormat::Json && oddities.separator) {
+                if (whole) broken("a text holding a separator reads back refused");
+                break;
+            }
             if (!whole) broken("MARCXML and MARC-in-JSON read back");
             if ((row.format == ExportFormat::Json || !oddities.xml_cannot) && images[0] != utf8) {
                 broken("MARCXML and MARC-in-JSON read back into the UTF-8 record");
