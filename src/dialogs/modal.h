@@ -1,7 +1,8 @@
 // The one loop of every window that takes the keys. A dialog gives only its
 // drawing and its key handling; the loop owns the rest: it places the window
 // for the screen's size and saves what the window and its shadow cover, draws
-// it, waits for a key (keys typed ahead are dropped), shows the cursor while it
+// it, waits for a key (keys typed during long work are dropped, LONG_WORK_MS;
+// keys that came together are all taken in order), shows the cursor while it
 // waits where the dialog wants it, beeps for a key that changes nothing, and
 // when the screen gets a new size has the backdrop drawn again and the window
 // drawn over it in its new place with its state. When the dialog is done the
