@@ -27,4 +27,13 @@ std::size_t KeyQueue::drop_come_since_taken() {
     return dropped;
 }
 
+KeyValue KeyQueue::take_first_of(bool (*wanted)(KeyValue key)) {
+    const auto found = std::find_if(keys_.begin(), keys_.end(), [wanted](const Entry& entry) { return wanted(entry.key); });
+    if (found == keys_.end()) return NO_KEY;
+    const KeyValue key = found->key;
+    if (static_cast<std::size_t>(found - keys_.begin()) < came_with_taken_) --came_with_taken_;
+    keys_.erase(found);
+    return key;
+}
+
 }  // namespace vellumin

@@ -35,6 +35,10 @@ public:
     // SCREEN_RESIZED; the keys that came with the taken key stay, and the order
     // of all that stays is kept. Gives how many were dropped.
     std::size_t drop_come_since_taken();
+    // Takes the first waiting key that wanted says yes to, out of its turn: the
+    // others stay waiting in order, and what came with the key taken last stays
+    // so. NO_KEY when none is waiting.
+    KeyValue take_first_of(bool (*wanted)(KeyValue key));
     // The character of the key taken last: 0 unless that was a UNICODE_KEY.
     char32_t character() const { return last_character_; }
     // Whether the key taken last came from a paste, and whether the next one does.

@@ -65,6 +65,11 @@ public:
     // for pasted ones and SCREEN_RESIZED.
     virtual std::int32_t key_taken_ms() = 0;
     virtual void drop_keys_come_since_taken() = 0;
+    // While work runs: looks at the keyboard as key_waiting() does (the screen
+    // may go out then), and takes the first waiting key that wanted says yes
+    // to, before the keys ahead of it, which stay waiting in order for the
+    // next question; NO_KEY when none waits.
+    virtual KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) = 0;
     // A key that quits was typed while the size notice hid the screen. It stays
     // true; from then on no key is waited for or taken as pasted, and every key
     // the program reads is Esc (get_key), which closes each window in turn and

@@ -369,7 +369,7 @@ TEST_F(Bursts, KeysThatComeTogetherDoWhatTheyDoOneAtATime) {
         {"F7 with its text and Enter", three, {}, KeyList{HP::F7} + typed("third") + KeyList{HP::ENTER}},
         {"/ with its text typed over the last one", three, KeyList{HP::F7} + typed("first") + KeyList{HP::ENTER},
          KeyList{key('/')} + typed("second") + KeyList{HP::ENTER}},
-        {"F3 with a query and Enter", three, {}, KeyList{HP::F3} + typed("245$a:hit") + KeyList{HP::ENTER}},
+        {"F3 with a query and Enter", three, {}, KeyList{HP::F3} + typed("245$a:hit") + KeyList{HP::ENTER, HP::END}},
         {"F5 with a number and Enter", numbered_records(20), {}, KeyList{HP::F5} + typed("12") + KeyList{HP::ENTER}},
         {"the viewer selection moved and taken", three, {}, {HP::F8, HP::DOWN, HP::DOWN, HP::ENTER}},
         {"F2 again with Append chosen", three, {HP::F2}, {HP::PGDN, HP::F2, HP::RIGHT, HP::ENTER}, "out.mrc"},
@@ -412,6 +412,19 @@ TEST_F(Bursts, AQueryTypedInOneBurstFiltersOnTheWholeQuery) {
     const std::string band = row_text(screen_at(waits() - 1), 1, 42, 79);
     EXPECT_EQ(band.substr(0, 18), " Filter: 245$a:hit") << band;
     EXPECT_EQ(band.substr(band.rfind("  ") + 2), "1 / 2 of 3") << band;
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+// An Esc that came with the key that began a search gives the search up, ahead
+// of the keys before it; the keys after the Enter are taken once it is over.
+TEST_F(Bursts, AnEscInABurstGivesTheSearchUpAndTheOtherKeysStay) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second") + titled_record("Third hit"));
+    platform.press_together(KeyList{HP::F7} + typed("hit") + KeyList{HP::ENTER, HP::PGDN, HP::ESC, HP::PGDN});
+    platform.press(HP::F1);
+    run_on("s.mrc");
+    // The search did not move, the two PgDn did, and the Esc did not quit: F1 was read.
+    EXPECT_EQ(row_text(screen_at(waits() - 1), 1, 70, 79), "     3 / 3");
+    EXPECT_EQ(platform.keys_left(), 0u);
     EXPECT_TRUE(platform.tones().empty());
 }
 

@@ -74,6 +74,22 @@ TEST(KeyQueue, DroppingKeepsWhatCameWithTheTakenKey) {
     EXPECT_EQ(take_all(queue), wanted);
 }
 
+// A key taken out of its turn (Esc during work) leaves the others in order, and
+// what came with the key taken before stays told apart from what came since.
+TEST(KeyQueue, AKeyTakenOutOfTurnLeavesTheRestAsTheyCame) {
+    KeyQueue queue;
+    queue.push(HP::F3);
+    queue.push(HP::character('j'));
+    queue.push(HP::ESC);
+    EXPECT_EQ(queue.take(0), HP::F3);
+    queue.push(HP::character('x'));  // came since
+    const auto is_esc = [](KeyValue key) { return key == HP::ESC; };
+    EXPECT_EQ(queue.take_first_of(is_esc), HP::ESC);
+    EXPECT_EQ(queue.take_first_of(is_esc), NO_KEY);
+    EXPECT_EQ(queue.drop_come_since_taken(), 1u);
+    EXPECT_EQ(take_all(queue), (std::vector<Read>{{HP::character('j'), 0}}));
+}
+
 // Before any key is taken, every waiting key came since.
 TEST(KeyQueue, BeforeTheFirstTakeEveryKeyCameSince) {
     KeyQueue queue;

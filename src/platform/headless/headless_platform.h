@@ -129,6 +129,10 @@ public:
     char32_t key_character() override { return waiting_.character(); }
     std::int32_t key_taken_ms() override { return waiting_.taken_ms(); }
     void drop_keys_come_since_taken() override { waiting_.drop_come_since_taken(); }
+    KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) override {
+        key_waiting();  // a look, as the program's look during work is
+        return waiting_.take_first_of(wanted);
+    }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;

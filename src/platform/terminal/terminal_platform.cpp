@@ -766,8 +766,15 @@ void TerminalPlatform::take_after_escape() {
 
 bool TerminalPlatform::key_waiting() {
     if (!keys_.empty()) return true;
+    look_at_keyboard();
+    return !keys_.empty();
+}
+
+// A look at most every POLL_INTERVAL_MS: what the terminal has sent, then the
+// frame, at most every FRAME_INTERVAL_MS.
+void TerminalPlatform::look_at_keyboard() {
     std::int64_t now = coarse_ms();
-    if (now - last_poll_ms_ < POLL_INTERVAL_MS) return false;
+    if (now - last_poll_ms_ < POLL_INTERVAL_MS) return;
     last_poll_ms_ = now;
     begin();
     // Input first, then the frame: a key that comes in after the user saw the
@@ -775,7 +782,15 @@ bool TerminalPlatform::key_waiting() {
     // frame shows is never taken in as typed before it.
     read_input(false);
     if (now - last_frame_ms_ >= FRAME_INTERVAL_MS) present();
-    return !keys_.empty();
+}
+
+KeyValue TerminalPlatform::take_key_out_of_turn(bool (*wanted)(KeyValue key)) {
+    // Keys may wait already (a burst that came with the key that began the
+    // work): the look happens anyway, for an Esc behind them and for the frame.
+    look_at_keyboard();
+    const KeyValue key = keys_.take_first_of(wanted);
+    if (key == SCREEN_RESIZED) resize_pending_ = false;
+    return key;
 }
 
 void TerminalPlatform::wait_for_key() {

@@ -54,6 +54,7 @@ public:
     bool pasted_key_waiting() override { return keys_.front_pasted(); }
     std::int32_t key_taken_ms() override { return keys_.taken_ms(); }
     void drop_keys_come_since_taken() override;
+    KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) override;
     bool quit_asked() override { return quit_asked_; }
 
     std::int32_t clock_ms() override;
@@ -64,6 +65,7 @@ public:
     struct Session;  // the curses side, from begin() to end()
 
 private:
+    void look_at_keyboard();
     void follow_terminal_size();
     void present();
     void read_input(bool wait);
