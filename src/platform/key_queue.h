@@ -41,9 +41,8 @@ public:
     KeyValue take_first_of(bool (*wanted)(KeyValue key));
     // The character of the key taken last: 0 unless that was a UNICODE_KEY.
     char32_t character() const { return last_character_; }
-    // Whether the key taken last came from a paste, and whether the next one does.
+    // Whether the key taken last came from a paste.
     bool pasted() const { return last_pasted_; }
-    bool front_pasted() const { return !keys_.empty() && keys_.front().pasted; }
     void clear() {
         keys_.clear();
         came_with_taken_ = 0;

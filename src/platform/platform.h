@@ -52,10 +52,8 @@ public:
     // The character of the UNICODE_KEY read last; 0 after any other key.
     virtual char32_t key_character() { return 0; }
     // Pasted text comes as its characters, each a key marked as pasted: whether
-    // the key read last was, and whether the key waiting next is (which a flush
-    // of keys typed ahead keeps).
+    // the key read last was (a drop of keys typed during work keeps them).
     virtual bool key_pasted() { return false; }
-    virtual bool pasted_key_waiting() { return false; }
     // The keys that came while the program worked. The keys waiting when the
     // program took a key came with it (one read of the keyboard: fast typing, a
     // paste without brackets); the keys that came later came while the program

@@ -24,12 +24,6 @@ void HeadlessPlatform::press_text(const std::string& text) {
     for (char c : text) press(character(c));
 }
 
-void HeadlessPlatform::press_text_together(const std::string& text) {
-    std::vector<KeyValue> keys;
-    for (char c : text) keys.push_back(character(c));
-    press_together(std::move(keys));
-}
-
 void HeadlessPlatform::wait_for_key() {
     if (keep_snapshots) snapshots_.push_back(screen_);
     if (!waiting_.empty()) return;

@@ -75,14 +75,12 @@ public:
     }
     // Keys that arrive together, all waiting at once, as fast typing or a paste
     // without brackets reaches a terminal program in one read, with keys typed
-    // while the program is busy with the first of them; a text as the keys of
-    // its characters.
+    // while the program is busy with the first of them.
     void press_together(std::vector<KeyValue> keys, std::vector<KeyValue> typed_while_busy = {}) {
         ScriptedKey burst{NO_KEY, std::move(typed_while_busy), {}};
         burst.together = std::move(keys);
         later_.push_back(std::move(burst));
     }
-    void press_text_together(const std::string& text);
     // A character no PC key gives, as the terminal reports it: UNICODE_KEY with c.
     void press_unicode(char32_t c) { later_.push_back({UNICODE_KEY, {}, {}, ScriptedKey::Kind::Key, 0, 0, c}); }
     // A pressed key with something done the moment it is handed to the program.
@@ -125,7 +123,6 @@ public:
     KeyValue read_key() override;
     bool key_pasted() override { return !quit_asked_ && waiting_.pasted(); }
     bool quit_asked() override { return quit_asked_; }
-    bool pasted_key_waiting() override { return waiting_.front_pasted(); }
     char32_t key_character() override { return waiting_.character(); }
     std::int32_t key_taken_ms() override { return waiting_.taken_ms(); }
     void drop_keys_come_since_taken() override { waiting_.drop_come_since_taken(); }
