@@ -21,13 +21,8 @@ KeyCode fold_key(KeyValue value) {
 
 KeyCode get_key(Platform& platform, KeyWaitMode mode) {
     if (platform.quit_asked()) return KEY_ESC;
-    if (mode == KeyWaitMode::Flush) {
-        bool resized = false;
-        // A paste is no key typed ahead: it stays for the field it was meant for.
-        while (platform.key_waiting() && !platform.pasted_key_waiting()) {
-            resized = platform.read_key() == SCREEN_RESIZED || resized;
-        }
-        if (resized) return KEY_RESIZE;
+    if (mode == KeyWaitMode::Flush && platform.clock_ms() - platform.key_taken_ms() >= LONG_WORK_MS) {
+        platform.drop_keys_come_since_taken();
     }
     if (mode == KeyWaitMode::Poll && !platform.key_waiting()) return platform.quit_asked() ? KEY_ESC : 0;
     // A wait ends with a key, or with the user asking to quit while the size

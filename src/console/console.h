@@ -27,8 +27,16 @@ inline constexpr KeyCode KEY_RESIZE = 0x10FF;
 enum class KeyWaitMode {
     Poll,   // 0 at once when nothing waits
     Wait,   // the next key, one typed ahead first
-    Flush,  // drop keys typed ahead (not a paste), then wait
+    Flush,  // after long work drop the keys typed during it, then wait
 };
+
+// Work on a key this long (a scan, a search, an export, on the platform's
+// clock from the moment the key was taken) makes the keys typed meanwhile
+// blind: a Flush drops them before the next question. Keys that came together
+// with the key (fast typing, a paste without brackets: one read of the
+// keyboard), pasted keys and a new size are never dropped, and after shorter
+// work (drawing, a beep) every key is taken in order.
+inline constexpr std::int32_t LONG_WORK_MS = 250;
 
 // Once the platform says the user asked to quit (Platform::quit_asked), every
 // call gives KEY_ESC at once, in every mode: every window gives up on Esc.

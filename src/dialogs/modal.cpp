@@ -28,6 +28,9 @@ void open_window(TextScreen& screen, OpenWindow& window) {
 
 void close_window(TextScreen& screen, OpenWindow& window) { restore_rect(screen, window.covered(), window.saved); }
 
+// The keys that work takes out of turn: Esc ends it, a new size redraws.
+bool ends_or_redraws_work(KeyValue key) { return key == SCREEN_RESIZED || fold_key(key) == KEY_ESC; }
+
 }  // namespace
 
 void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
@@ -64,12 +67,12 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
 WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_window,
                      const std::function<bool(std::int32_t wait_ms)>& step) {
     for (;;) {
-        for (KeyCode key = get_key(platform, KeyWaitMode::Poll); key != 0; key = get_key(platform, KeyWaitMode::Poll)) {
-            if (key == KEY_ESC) return WorkOutcome::Escaped;
-            if (key == KEY_RESIZE) {
-                redraw_backdrop(platform.screen());
-                if (redraw_window) redraw_window();
-            }
+        if (platform.quit_asked()) return WorkOutcome::Escaped;
+        for (KeyValue key = platform.take_key_out_of_turn(ends_or_redraws_work); key != NO_KEY;
+             key = platform.take_key_out_of_turn(ends_or_redraws_work)) {
+            if (key != SCREEN_RESIZED) return WorkOutcome::Escaped;
+            redraw_backdrop(platform.screen());
+            if (redraw_window) redraw_window();
         }
         if (!step(ESC_NOTICE_MS)) return WorkOutcome::Done;
     }

@@ -1,7 +1,8 @@
 // The one loop of every window that takes the keys. A dialog gives only its
 // drawing and its key handling; the loop owns the rest: it places the window
 // for the screen's size and saves what the window and its shadow cover, draws
-// it, waits for a key (keys typed ahead are dropped), shows the cursor while it
+// it, waits for a key (keys typed during long work are dropped, LONG_WORK_MS;
+// keys that came together are all taken in order), shows the cursor while it
 // waits where the dialog wants it, beeps for a key that changes nothing, and
 // when the screen gets a new size has the backdrop drawn again and the window
 // drawn over it in its new place with its state. When the dialog is done the
@@ -9,8 +10,8 @@
 //
 // The windows shown while work runs (the progress and copy windows) have the
 // other loop here: the keys are looked at between the steps of the work, each
-// step waits at most ESC_NOTICE_MS, Esc ends the work, and a new size has the
-// backdrop and the window drawn again.
+// step waits at most ESC_NOTICE_MS, Esc ends the work, a new size has the
+// backdrop and the window drawn again, and other keys wait for after the work.
 #pragma once
 
 #include <cstdint>
@@ -73,11 +74,13 @@ inline constexpr std::int32_t ESC_NOTICE_MS = 20;  // the longest the keyboard g
 
 enum class WorkOutcome { Done, Escaped };
 
-// Runs work until step returns false, or until Esc. Before each step every key
-// that came is read: Esc ends the work (an Esc already waiting always wins),
-// other keys are dropped, and a new size of the screen has the backdrop drawn
-// again and then redraw_window, when given. step(wait_ms) waits at most wait_ms
-// for something to do.
+// Runs work until step returns false, or until Esc. Before each step the
+// keyboard is looked at: an Esc waiting anywhere ends the work (one already
+// waiting always wins), and a new size of the screen has the backdrop drawn
+// again and then redraw_window, when given. Other keys stay waiting, in order:
+// the next question drops those typed during the work when it took long
+// (LONG_WORK_MS) and takes the keys that came with the key that began it.
+// step(wait_ms) waits at most wait_ms for something to do.
 WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_window,
                      const std::function<bool(std::int32_t wait_ms)>& step);
 

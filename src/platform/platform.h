@@ -52,10 +52,22 @@ public:
     // The character of the UNICODE_KEY read last; 0 after any other key.
     virtual char32_t key_character() { return 0; }
     // Pasted text comes as its characters, each a key marked as pasted: whether
-    // the key read last was, and whether the key waiting next is (which a flush
-    // of keys typed ahead keeps).
+    // the key read last was (a drop of keys typed during work keeps them).
     virtual bool key_pasted() { return false; }
-    virtual bool pasted_key_waiting() { return false; }
+    // The keys that came while the program worked. The keys waiting when the
+    // program took a key came with it (one read of the keyboard: fast typing, a
+    // paste without brackets); the keys that came later came while the program
+    // acted on it. key_taken_ms() is when the key read last was taken, on
+    // clock_ms() (0 before the first); drop_keys_come_since_taken() first takes
+    // in what the keyboard has sent, then drops the keys that came later, but
+    // for pasted ones and SCREEN_RESIZED.
+    virtual std::int32_t key_taken_ms() = 0;
+    virtual void drop_keys_come_since_taken() = 0;
+    // While work runs: looks at the keyboard as key_waiting() does (the screen
+    // may go out then), and takes the first waiting key that wanted says yes
+    // to, before the keys ahead of it, which stay waiting in order for the
+    // next question; NO_KEY when none waits.
+    virtual KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) = 0;
     // A key that quits was typed while the size notice hid the screen. It stays
     // true; from then on no key is waited for or taken as pasted, and every key
     // the program reads is Esc (get_key), which closes each window in turn and

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "platform/colour_roles.h"
 #include "app/session.h"
 #include "app_fixture.h"
@@ -119,6 +120,7 @@ TEST_F(RecordIndexTest, OtherKeysDuringTheScanAreDroppedSilently) {
     write_file("n.mrc", numbered_records(5));
     platform.type_ahead(HP::character('x'));
     platform.type_ahead(HP::PGDN);
+    platform.clock_step_ms = LONG_WORK_MS;  // the scan takes long
     EXPECT_EQ(run_on("n.mrc"), 0);
     EXPECT_EQ(shown_number(screen_at(0)), "1");
     EXPECT_TRUE(platform.tones().empty());

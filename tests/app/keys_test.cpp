@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
+#include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "screen/search_text.h"
 #include "support/screen_helpers.h"
@@ -63,9 +66,15 @@ struct RunResult {
 class Keys : public ViewerRun {
 protected:
     RunResult run_keys(const std::string& file, const std::vector<KeyValue>& keys) {
+        return run_script(file, [&keys](HeadlessPlatform& own) {
+            for (KeyValue k : keys) own.press(k);
+        });
+    }
+    // A run on its own platform with keys scripted by script.
+    RunResult run_script(const std::string& file, const std::function<void(HeadlessPlatform&)>& script) {
         HeadlessPlatform own;
         own.keep_snapshots = true;
-        for (KeyValue k : keys) own.press(k);
+        script(own);
         std::FILE* out = std::tmpfile();
         RunResult result;
         result.code = run_viewer({"vellumin", file}, [&own]() -> Platform& { return own; }, out);
@@ -337,6 +346,125 @@ TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
         }
     }
     EXPECT_EQ(key_row(ctrl_key('Z')), nullptr);
+}
+
+// Keys that arrive together (fast typing, a paste without brackets, one read
+// of the terminal) do in every dialog and on the main screen what the same keys
+// do pressed one at a time, each taken once the one before shows; keys typed
+// while the program works on a key for long are still dropped.
+using Bursts = Keys;
+
+struct BurstCase {
+    const char* name;
+    std::string file;
+    std::vector<KeyValue> before;  // pressed one at a time first, in both runs
+    std::vector<KeyValue> burst;
+    const char* output = "";       // a file the keys write, the same in both runs
+};
+
+TEST_F(Bursts, KeysThatComeTogetherDoWhatTheyDoOneAtATime) {
+    const std::string three = titled_record("First") + titled_record("Second hit") + titled_record("Third hit");
+    const BurstCase cases[] = {
+        {"five j in one read scroll five lines", long_record(60), {}, times(5, key('j'))},
+        {"F7 with its text and Enter", three, {}, KeyList{HP::F7} + typed("third") + KeyList{HP::ENTER}},
+        {"/ with its text typed over the last one", three, KeyList{HP::F7} + typed("first") + KeyList{HP::ENTER},
+         KeyList{key('/')} + typed("second") + KeyList{HP::ENTER}},
+        {"F3 with a query and Enter", three, {}, KeyList{HP::F3} + typed("245$a:hit") + KeyList{HP::ENTER, HP::END}},
+        {"F5 with a number and Enter", numbered_records(20), {}, KeyList{HP::F5} + typed("12") + KeyList{HP::ENTER}},
+        {"the viewer selection moved and taken", three, {}, {HP::F8, HP::DOWN, HP::DOWN, HP::ENTER}},
+        {"F2 again with Append chosen", three, {HP::F2}, {HP::PGDN, HP::F2, HP::RIGHT, HP::ENTER}, "out.mrc"},
+        {"F9 with a format, a name and Enter", three, {},
+         KeyList{HP::F9, HP::DOWN, HP::TAB, HP::DOWN, HP::DOWN, HP::TAB} + typed("x.xml") + KeyList{HP::ENTER},
+         "x.xml"},
+        {"the help window paged and closed", three, {}, {key('h'), HP::PGDN, HP::ESC, HP::PGDN}},
+        {"the file information closed by the next key", three, {}, {HP::F1, HP::ENTER, HP::END}},
+    };
+    const std::string path = write_file("keys.mrc", "").string();
+    for (const BurstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("keys.mrc", c.file);
+        std::filesystem::remove(dir() / "out.mrc");
+        std::filesystem::remove(dir() / "x.xml");
+        const RunResult together = run_script(path, [&c](HP& p) {
+            for (KeyValue k : c.before) p.press(k);
+            p.press_together(c.burst);
+        });
+        const std::string written = *c.output != '\0' ? read_file(c.output) : "";
+        std::filesystem::remove(dir() / "out.mrc");
+        std::filesystem::remove(dir() / "x.xml");
+        const RunResult alone = run_keys(path, c.before + c.burst);
+        EXPECT_EQ(together.code, 0);
+        EXPECT_EQ(together.tones, alone.tones);
+        EXPECT_TRUE(together.last_screen == alone.last_screen);
+        if (*c.output != '\0') {
+            EXPECT_FALSE(written.empty());
+            EXPECT_EQ(written, read_file(c.output));
+        }
+    }
+}
+
+// The filter's burst, read from the screen: the whole query is taken, not its
+// first character, and its matches are counted.
+TEST_F(Bursts, AQueryTypedInOneBurstFiltersOnTheWholeQuery) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second hit") + titled_record("Third hit"));
+    platform.press_together(KeyList{HP::F3} + typed("245$a:hit") + KeyList{HP::ENTER});
+    run_on("s.mrc");
+    const std::string band = row_text(screen_at(waits() - 1), 1, 42, 79);
+    EXPECT_EQ(band.substr(0, 18), " Filter: 245$a:hit") << band;
+    EXPECT_EQ(band.substr(band.rfind("  ") + 2), "1 / 2 of 3") << band;
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+// An Esc that came with the key that began a search gives the search up, ahead
+// of the keys before it; the keys after the Enter are taken once it is over.
+TEST_F(Bursts, AnEscInABurstGivesTheSearchUpAndTheOtherKeysStay) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second") + titled_record("Third hit"));
+    platform.press_together(KeyList{HP::F7} + typed("hit") + KeyList{HP::ENTER, HP::PGDN, HP::ESC, HP::PGDN});
+    platform.press(HP::F1);
+    run_on("s.mrc");
+    // The search did not move, the two PgDn did, and the Esc did not quit: F1 was read.
+    EXPECT_EQ(row_text(screen_at(waits() - 1), 1, 70, 79), "     3 / 3");
+    EXPECT_EQ(platform.keys_left(), 0u);
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+// Keys typed during long work are dropped before the next question, whether
+// the work looks at the keyboard (the filter's pass) or not (a key's work
+// that takes longer than a moment); keys typed during short work are taken.
+TEST_F(Bursts, KeysTypedDuringLongWorkAreDropped) {
+    struct Row {
+        const char* name;
+        std::function<void(HP&)> script;
+        const char* counter;
+    };
+    const Row rows[] = {
+        {"typed during a long filter pass",
+         [](HP& p) {
+             p.clock_step_ms = LONG_WORK_MS;
+             p.press(HP::F3);
+             p.press_text("not 001=0");
+             p.press(HP::ENTER, {HP::END, HP::F10});
+             p.press(HP::PGDN);
+         },
+         "2 / 20 of 20"},
+        {"typed during long work that never looks at the keyboard",
+         [](HP& p) { p.press_busy(HP::PGDN, LONG_WORK_MS, {HP::END, HP::F10}); p.press(HP::PGDN); },
+         "3 / 20"},
+        {"typed while a key's screen is drawn: taken",
+         [](HP& p) { p.press_busy(HP::PGDN, LONG_WORK_MS - 1, {HP::END, key('k')}); p.press(HP::PGUP); },
+         "19 / 20"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("n.mrc", numbered_records(20));
+        row.script(platform);
+        run_on("n.mrc");
+        const std::string band = row_text(screen_at(waits() - 1), 1, 42, 79);
+        EXPECT_EQ(band.substr(band.rfind("  ") + 2), row.counter) << band;
+        EXPECT_TRUE(platform.tones().empty());
+    }
 }
 
 }  // namespace

@@ -239,20 +239,18 @@ TEST_F(PieceScanTest, EscEndsADriveWhilePiecesAreStillBusy) {
         };
     });
     HeadlessPlatform platform;
-    platform.press(HP::character('x'));
-    platform.press(HP::ESC);
     int ticks = 0;
-    // The keys become waiting only when the program waits; a tick that waits
-    // for one stands for the user pressing keys while the scan runs.
+    // Each tick stands for the user pressing a key while the scan runs: x, then Esc.
     EXPECT_EQ(drive_scan(
                   platform, scan, [](PieceOutcome&, const PieceView&) { return true; },
                   [&] {
                       ++ticks;
-                      if (!platform.key_waiting()) platform.wait_for_key();
+                      if (ticks <= 2) platform.type_ahead(ticks == 1 ? HP::character('x') : HP::ESC);
                   }),
               DriveOutcome::Escaped);
     EXPECT_EQ(ticks, 2);
-    EXPECT_EQ(platform.keys_left(), 0u);
+    // x waits for the next question, which drops it when the work took long.
+    EXPECT_EQ(platform.keys_left(), 1u);
 }
 
 }  // namespace

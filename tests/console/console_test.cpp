@@ -2,6 +2,8 @@
 // through the headless speaker and clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/console.h"
@@ -54,14 +56,84 @@ TEST(GetKey, PollTakesTheWaitingKey) {
     EXPECT_EQ(get_key(platform, KeyWaitMode::Poll), 0);
 }
 
-TEST(GetKey, FlushModeDropsKeysTypedAhead) {
-    HP platform;
-    platform.type_ahead(HP::F1);
-    platform.type_ahead(HP::F2);
-    platform.type_ahead(HP::F4);
-    platform.press(HP::F5);
-    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_F5);
-    EXPECT_EQ(platform.keys_left(), 0u);
+// Flush reads after work on each key: keys typed during long work are dropped,
+// keys that came together with a key, or during short work, are all taken.
+TEST(GetKey, FlushModeDropsOnlyKeysTypedDuringLongWork) {
+    struct Row {
+        const char* name;
+        std::function<void(HP&)> script;
+        std::int32_t work_ms;  // the clock moves on by this after each key read
+        std::vector<KeyCode> wanted;
+    };
+    const KeyValue j = HP::character('j');
+    const Row rows[] = {
+        {"typed ahead while the start took long: dropped",
+         [](HP& p) {
+             p.type_ahead(HP::F1);
+             p.type_ahead(HP::F2);
+             p.type_ahead(HP::F4);
+             p.now_ms = LONG_WORK_MS;
+             p.press(HP::F5);
+         },
+         0, {KEY_F5}},
+        {"typed ahead within a moment of the start: taken",
+         [](HP& p) {
+             p.type_ahead(HP::F1);
+             p.type_ahead(HP::F2);
+             p.now_ms = LONG_WORK_MS - 1;
+             p.press(HP::F5);
+         },
+         0, {KEY_F1, KEY_F2, KEY_F5}},
+        {"repeats of a held key during its long work: dropped",
+         [](HP& p) {
+             p.press_busy(HP::PGDN, LONG_WORK_MS, {HP::PGDN, HP::PGDN});
+             p.press(HP::F10);
+         },
+         0, {KEY_PGDN, KEY_F10}},
+        {"keys while a key's screen is drawn: taken",
+         [](HP& p) {
+             p.press_busy(HP::PGDN, LONG_WORK_MS - 1, {HP::PGDN, HP::PGDN});
+             p.press(HP::F10);
+         },
+         0, {KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_F10}},
+        {"keys that came together: taken however long each one's work",
+         [j](HP& p) {
+             p.press_together({j, j, j, HP::F3});
+             p.press(HP::F10);
+         },
+         10 * LONG_WORK_MS, {'j', 'j', 'j', KEY_F3, KEY_F10}},
+        {"keys typed during the long work on the first of a burst: dropped, the burst stays",
+         [j](HP& p) {
+             p.press_together({HP::F3, j, j}, {HP::F1});
+             p.press(HP::F10);
+         },
+         LONG_WORK_MS, {KEY_F3, 'j', 'j', KEY_F10}},
+        {"keys typed during the short work on the first of a burst: taken after it",
+         [j](HP& p) {
+             p.press_together({HP::F3, j, j}, {HP::F1});
+             p.press(HP::F10);
+         },
+         LONG_WORK_MS - 1, {KEY_F3, 'j', 'j', KEY_F1, KEY_F10}},
+        {"a new size during long work: still read",
+         [](HP& p) {
+             p.press_busy(HP::PGDN, LONG_WORK_MS, {HP::F1, SCREEN_RESIZED, HP::F2});
+             p.press(HP::F10);
+         },
+         0, {KEY_PGDN, KEY_RESIZE, KEY_F10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HP platform;
+        row.script(platform);
+        std::vector<KeyCode> read;
+        for (std::size_t i = 0; i < row.wanted.size(); ++i) {
+            read.push_back(get_key(platform, KeyWaitMode::Flush));
+            platform.now_ms += row.work_ms;
+        }
+        EXPECT_EQ(read, row.wanted);
+        EXPECT_EQ(platform.keys_left(), 0u);
+        EXPECT_EQ(platform.exhausted_waits(), 0);
+    }
 }
 
 TEST(GetKey, WaitModeTakesAKeyTypedAhead) {
@@ -70,14 +142,6 @@ TEST(GetKey, WaitModeTakesAKeyTypedAhead) {
     platform.press(HP::F5);
     EXPECT_EQ(get_key(platform, KeyWaitMode::Wait), KEY_F2);
     EXPECT_EQ(get_key(platform, KeyWaitMode::Wait), KEY_F5);
-}
-
-TEST(GetKey, KeysTypedWhileBusyDoNotPileUpInFlushMode) {
-    HP platform;
-    platform.press(HP::PGDN, {HP::PGDN, HP::PGDN});  // held down: repeats arrive while busy
-    platform.press(HP::F10);
-    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_PGDN);
-    EXPECT_EQ(get_key(platform, KeyWaitMode::Flush), KEY_F10);
 }
 
 TEST(PlayTones, ToneStrings) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
@@ -202,6 +203,7 @@ TEST(FileInfo, AFileEndingInsideItsLastRecordSaysSoOnTwoMoreLines) {
     }
 }
 
+// A key typed during long work before the window opened (LONG_WORK_MS on the clock).
 TEST(FileInfo, TypedAheadKeyDoesNotCloseItAnyNextKeyDoes) {
     for (KeyValue key : {HeadlessPlatform::ESC, HeadlessPlatform::ENTER, HeadlessPlatform::F1,
                          HeadlessPlatform::character('1')}) {
@@ -210,6 +212,7 @@ TEST(FileInfo, TypedAheadKeyDoesNotCloseItAnyNextKeyDoes) {
         test::prepare_screen(platform);
         const TextScreen before = platform.screen();
         platform.type_ahead(HeadlessPlatform::ESC);
+        platform.now_ms = LONG_WORK_MS;
         platform.press(key);
         MarcRecord record;
         file_info_dialog(platform, facts_of("a.mrc"), record);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
@@ -119,6 +120,7 @@ TEST(MessageBox, TypedAheadKeyDoesNotCloseItAnyNextKeyDoes) {
         test::prepare_screen(platform);
         platform.type_ahead(HeadlessPlatform::ENTER);
         platform.type_ahead(HeadlessPlatform::character('y'));
+        platform.now_ms = LONG_WORK_MS;  // typed while the work before the box took long
         platform.press(c.key);
         message_box(platform, "Saved.");
         // The box waited once, with the typed-ahead keys gone, and the pressed

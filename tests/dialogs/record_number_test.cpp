@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
@@ -213,11 +214,13 @@ TEST(RecordNumber, FieldAndWindowWidenForLongCounts) {
     }
 }
 
+// Keys typed during long work, before the dialog and after a key in it.
 TEST(RecordNumber, KeysTypedAheadOrWhileBusyAreDropped) {
     HeadlessPlatform platform;
     test::prepare_screen(platform);
     platform.type_ahead(HeadlessPlatform::character('7'));
-    platform.press(HeadlessPlatform::character('1'), {HeadlessPlatform::character('2')});
+    platform.now_ms = LONG_WORK_MS;
+    platform.press_busy(HeadlessPlatform::character('1'), LONG_WORK_MS, {HeadlessPlatform::character('2')});
     platform.press(HeadlessPlatform::ENTER);
     EXPECT_EQ(ask_record_number(platform, 120), 1);
     EXPECT_EQ(platform.snapshots().size(), 2u);

@@ -2,7 +2,8 @@
 (made in a scratch directory) with matches planted at its start, middle and
 end: F3 shows only them with the counter of the matches, PgDn, End and F5
 move among them, F2 saves them into out.mrc byte for byte, and F3 again
-shows every record from the one shown.
+shows every record from the one shown. Keys typed while the filter's pass runs
+are dropped, not taken once it is over.
 """
 
 import os
@@ -52,8 +53,8 @@ def make_file(path):
 
 
 def type_text(terminal, text):
-    """One character at a time, each once the one before shows: the viewer
-    drops keys typed ahead of each question."""
+    """One character at a time, each once the one before shows, as a user
+    types who watches the field."""
     for i in range(len(text)):
         terminal.send_literal(text[i])
         terminal.wait_until(
@@ -120,6 +121,48 @@ def filters(checks, binary, workdir, path):
         checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
 
 
+def bar(lines):
+    """The progress bar of the window shown while the pass runs: (cells done,
+    cells in all), or None while no bar shows."""
+    for line in lines:
+        if "\u2591" in line:
+            cells = [c for c in line if c in "\u2588\u2591"]
+            return (cells.count("\u2588"), len(cells))
+    return None
+
+
+def keys_during_the_pass(checks, binary, workdir, path):
+    # On one processor the pass takes long enough to type into on any machine.
+    one = ["taskset", "-c", str(min(os.sched_getaffinity(0)))] if shutil.which("taskset") else []
+    with TmuxTerminal() as terminal:
+        terminal.start(one + [binary, path], workdir, program=binary)
+        terminal.wait_until(lambda lines: counter(lines) == (1, None), "record 1 of the million", timeout=LONG_TIMEOUT)
+        terminal.send_keys("F3")
+        terminal.wait_for_text("Filter by:")
+        terminal.send_literal("245$a:needlework")
+        terminal.wait_until(lambda lines: lines[12][FIELD].rstrip() == "245$a:needlework", "the query typed")
+        terminal.send_keys("Enter")
+
+        # End while the bar shows less than half done: the pass then runs on
+        # for as long again at least, so End comes while it runs.
+        def early_or_done(lines):
+            shown = bar(lines)
+            return (shown is not None and 2 * shown[0] < shown[1]) or counter(lines) == (1, 3)
+
+        lines = terminal.wait_until(early_or_done, "the pass's bar less than half full", timeout=LONG_TIMEOUT)
+        if counter(lines) == (1, 3):
+            print("    (the pass ended before its bar could be seen less than half full: nothing typed into it)")
+        else:
+            terminal.send_keys("End")
+        terminal.wait_until(lambda lines: counter(lines) == (1, 3), "the first of the three matches", timeout=LONG_TIMEOUT)
+        lines = terminal.wait_drawn("the first match drawn")
+        checks.expect_equal(counter(lines), (1, 3), "End typed during the pass dropped")
+        terminal.send_keys("PgDn")
+        terminal.wait_until(lambda lines: counter(lines) == (2, 3), "PgDn after the pass: the next match")
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+
+
 def main():
     binary = binary_from_argv()
     checks = Checks()
@@ -127,6 +170,7 @@ def main():
     path = os.path.join(workdir, "million.mrc")
     make_file(path)
     checks.run("the filter on a million records", filters, binary, workdir, path)
+    checks.run("keys typed during the filter's pass", keys_during_the_pass, binary, workdir, path)
     shutil.rmtree(workdir, ignore_errors=True)
     return checks.finish()
 

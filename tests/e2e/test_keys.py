@@ -14,6 +14,10 @@ directory, so that F2 saves there.
   (given here as ten minutes through ESCDELAY).
 - The mouse: a click on a label of the bar is that function key, the wheel
   scrolls.
+- Keys that arrive together, in one send-keys: five j scroll five lines, F5
+  with its number and Enter goes there, and a query sent into the filter's
+  field at once is taken whole (a corpus file of 383 records, 4 of them
+  audiobooks; skipped when the corpus is absent).
 """
 
 import os
@@ -27,6 +31,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "corpus")
+AUDIOBOOKS = os.path.join(CORPUS, "marc4j", "pride-and-prejudice-fixed.mrc")  # 383 records, 4 with 650 Aanikirjat
+FILTER_FIELD = slice(25, 65)  # columns 26 to 65 of row 13: the query field
 RECORDS = 8
 LABEL = slice(25, 31)  # columns 26 to 31 of row 25: the F4 label
 FIELD = slice(52, 58)  # columns 53 to 58 of row 13: the record number field
@@ -56,8 +63,8 @@ def start(terminal, binary, workdir, term):
 
 def expect_counter(checks, terminal, key, wanted):
     # A key that leaves the counter as it was (Home on the first record)
-    # shows nothing: it is taken before the next key, which would otherwise be
-    # typed ahead and dropped.
+    # shows nothing: it is taken before the next key is sent, so that each key
+    # is seen doing what it does alone.
     terminal.send_keys_taken(key)
     try:
         terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key))
@@ -73,7 +80,7 @@ def highlighted(terminal):
 
 def expect_bell(checks, terminal, what, key, literal=False):
     """A key without meaning: the bell rings, and the program waits for the
-    next key once the tone is over (a key during the tone would be typed ahead)."""
+    next key once the tone is over."""
     before = terminal.bells()
     try:
         terminal.send_keys_taken(key, literal=literal)
@@ -229,6 +236,55 @@ def mouse(checks, binary, workdir, term):
         expect_terminal_restored(checks, terminal)
 
 
+def long_record(lines):
+    """An ISO 2709 record whose 245 has `lines` subfields, a display line each."""
+    fields = [(b"001", b"long"), (b"245", b"10" + b"".join(b"\x1faLine %d" % i for i in range(lines)))]
+    directory = data = b""
+    for tag, content in fields:
+        stored = content + b"\x1e"
+        directory += b"%s%04d%05d" % (tag, len(stored), len(data))
+        data += stored
+    base = 24 + len(directory) + 1
+    return b"%05dnam  22%05d   4500" % (base + len(data) + 1, base) + directory + b"\x1e" + data + b"\x1d"
+
+
+def bursts(checks, binary, workdir, term):
+    """Keys sent in one send-keys reach the program in one write; each is taken."""
+    path = os.path.join(workdir, "long.mrc")
+    with open(path, "wb") as out:
+        out.write(long_record(60) * 20)
+    with TmuxTerminal() as terminal:
+        terminal.start([binary, path], workdir, term=term)
+        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of 20")
+        lines = terminal.wait_drawn("the record's screen drawn")
+        seventh = row(lines, 7)
+        terminal.send_literal("jjjjj")
+        terminal.wait_until(lambda lines: row(lines, 2) == seventh, "the view five lines down after jjjjj")
+        lines = terminal.wait_drawn("the view after jjjjj drawn")
+        checks.expect_equal(row(lines, 2), seventh, "five j in one write: five lines, no more")
+        terminal.send_keys("F5", "1", "2", "Enter")
+        terminal.wait_until(lambda lines: counter(lines) == 12, "record 12 after F5 12 Enter in one write")
+        checks.expect_equal(terminal.bells(), 0, "no key of the bursts beeped")
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+
+    if not os.path.exists(AUDIOBOOKS):
+        print("%s not found: the filter's burst skipped" % AUDIOBOOKS)
+        return
+    with TmuxTerminal() as terminal:
+        terminal.start([binary, "--charset", "Auto", os.path.abspath(AUDIOBOOKS)], workdir, term=term)
+        terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of 383")
+        terminal.send_keys("F3")
+        terminal.wait_for_text("Filter by:")
+        query = "650$a:aanikirjat"
+        terminal.send_literal(query)
+        terminal.wait_until(lambda lines: row(lines, 13)[FILTER_FIELD].rstrip() == query, "the whole query in the field")
+        terminal.send_keys("Enter")
+        terminal.wait_until(lambda lines: row(lines, 1).endswith("1 / 4 of 383"), "the first of the 4 matches")
+        terminal.send_keys("F10")
+        checks.expect_equal(terminal.wait_exit(), 0, "exit code after F10")
+
+
 def main():
     binary = binary_from_argv()
     checks = Checks()
@@ -237,6 +293,7 @@ def main():
         checks.run("navigation, views and dialogs, %s" % term, navigation_and_dialogs, binary, workdir, term)
         checks.run("Escape ends the program, %s" % term, escape_ends_at_once, binary, workdir, term)
         checks.run("the mouse, %s" % term, mouse, binary, workdir, term)
+        checks.run("keys that arrive together, %s" % term, bursts, binary, workdir, term)
     shutil.rmtree(workdir, ignore_errors=True)
     return checks.finish()
 

@@ -2,7 +2,7 @@
 paste, which the viewer turns on where terminfo has it):
 
 - a text pasted into the Search field arrives whole, though the keys of a
-  dialog's field are read one at a time after a flush of keys typed ahead;
+  dialog's field are read one at a time;
 - a line break in pasted text ends the paste there;
 - a paste into the record number field arrives whole too;
 - a paste into the main screen is ignored: "qG" pasted neither quits nor
@@ -84,8 +84,7 @@ def pastes(checks, binary, workdir, term):
         paste(terminal, "12")
         terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "12    ", "12 pasted whole")
         terminal.send_keys("BSpace")
-        # The dialog drops keys typed ahead of its redraw: each key waits for
-        # the effect of the one before.
+        # Each key waits for the effect of the one before.
         terminal.wait_until(lambda lines: padded(lines, 13)[NUMBER_FIELD] == "1     ", "the 2 rubbed out")
         terminal.send_keys("Enter")
         terminal.wait_until(

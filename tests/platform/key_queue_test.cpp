@@ -22,7 +22,7 @@ struct Read {
 std::vector<Read> take_all(KeyQueue& queue) {
     std::vector<Read> reads;
     while (!queue.empty()) {
-        KeyValue key = queue.take();
+        KeyValue key = queue.take(0);
         reads.push_back({key, queue.character()});
     }
     return reads;
@@ -50,6 +50,54 @@ TEST(KeyQueue, ClearedKeysTakeTheirCharactersWithThem) {
     EXPECT_TRUE(queue.empty());
     queue.push(UNICODE_KEY, U'ж');
     EXPECT_EQ(take_all(queue), (std::vector<Read>{{UNICODE_KEY, U'ж'}}));
+}
+
+// The keys waiting when a key is taken came with it and stay; of those pushed
+// since, only pasted ones and a new size stay, each in its place; the
+// characters stay with their keys.
+TEST(KeyQueue, DroppingKeepsWhatCameWithTheTakenKey) {
+    KeyQueue queue;
+    queue.push(HP::F3);
+    queue.push(UNICODE_KEY, U'λ');
+    queue.push(HP::character('j'));
+    EXPECT_EQ(queue.take(40), HP::F3);
+    EXPECT_EQ(queue.taken_ms(), 40);
+    queue.push(HP::character('x'));          // came since
+    queue.push(UNICODE_KEY, U'ж', true);     // pasted
+    queue.push(HP::DOWN);
+    queue.push(SCREEN_RESIZED);
+    queue.push(UNICODE_KEY, U'μ');
+    EXPECT_EQ(queue.drop_come_since_taken(), 3u);
+    const std::vector<Read> wanted = {
+        {UNICODE_KEY, U'λ'}, {HP::character('j'), 0}, {UNICODE_KEY, U'ж'}, {SCREEN_RESIZED, 0},
+    };
+    EXPECT_EQ(take_all(queue), wanted);
+}
+
+// A key taken out of its turn (Esc during work) leaves the others in order, and
+// what came with the key taken before stays told apart from what came since.
+TEST(KeyQueue, AKeyTakenOutOfTurnLeavesTheRestAsTheyCame) {
+    KeyQueue queue;
+    queue.push(HP::F3);
+    queue.push(HP::character('j'));
+    queue.push(HP::ESC);
+    EXPECT_EQ(queue.take(0), HP::F3);
+    queue.push(HP::character('x'));  // came since
+    const auto is_esc = [](KeyValue key) { return key == HP::ESC; };
+    EXPECT_EQ(queue.take_first_of(is_esc), HP::ESC);
+    EXPECT_EQ(queue.take_first_of(is_esc), NO_KEY);
+    EXPECT_EQ(queue.drop_come_since_taken(), 1u);
+    EXPECT_EQ(take_all(queue), (std::vector<Read>{{HP::character('j'), 0}}));
+}
+
+// Before any key is taken, every waiting key came since.
+TEST(KeyQueue, BeforeTheFirstTakeEveryKeyCameSince) {
+    KeyQueue queue;
+    queue.push(HP::F1);
+    queue.push(HP::F2);
+    EXPECT_EQ(queue.taken_ms(), 0);
+    EXPECT_EQ(queue.drop_come_since_taken(), 2u);
+    EXPECT_TRUE(queue.empty());
 }
 
 // The headless script: a UNICODE_KEY typed ahead by hand has no character, and

@@ -49,6 +49,20 @@ void HeadlessPlatform::wait_for_key() {
             }
             return;
         }
+        if (!next.together.empty()) {
+            if (notice_shown_) {
+                // As each key alone: dropped, but for one that quits.
+                for (KeyValue together : next.together) {
+                    quit_asked_ = quit_asked_ || quits_under_notice(together);
+                    if (!quit_asked_) ++dropped_keys_;
+                }
+                if (quit_asked_) return;
+                continue;
+            }
+            for (KeyValue together : next.together) waiting_.push(together);
+            pending_busy_ = std::move(next.typed_while_busy);
+            return;
+        }
         KeyValue key = next.kind == ScriptedKey::Kind::MousePress ? press_key(screen_, next.row, next.column) : next.key;
         // A press of the mouse under the notice is dropped, as the terminal drops it.
         if (notice_shown_ && next.kind == ScriptedKey::Kind::Key && quits_under_notice(key)) {
@@ -61,6 +75,7 @@ void HeadlessPlatform::wait_for_key() {
         }
         waiting_.push(key, next.character);
         pending_busy_ = std::move(next.typed_while_busy);
+        pending_busy_ms_ = next.busy_ms;
         return;
     }
     // The script is used up: Esc closes every dialog and ends the program.
@@ -73,7 +88,11 @@ void HeadlessPlatform::wait_for_key() {
 
 KeyValue HeadlessPlatform::read_key() {
     if (waiting_.empty()) wait_for_key();
-    KeyValue key = waiting_.take();
+    // The time of the take is read without a step of the clock: the program did
+    // not read it.
+    KeyValue key = waiting_.take(now_ms);
+    now_ms += pending_busy_ms_;
+    pending_busy_ms_ = 0;
     for (KeyValue busy : pending_busy_) waiting_.push(busy);
     pending_busy_.clear();
     return key;

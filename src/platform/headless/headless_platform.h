@@ -4,9 +4,12 @@
 // and hear.
 //
 // Keys come in two kinds: typed ahead (waiting before the program asks; a read in
-// flush mode drops them) and pressed later (one becomes waiting each time the
-// program waits with nothing waiting). A pressed key may carry keys typed while
-// the program is busy with it; they become waiting right after it is read.
+// flush mode drops them once the clock has moved on LONG_WORK_MS since the key
+// taken last) and pressed later (one becomes waiting each time the program waits
+// with nothing waiting). Keys pressed together become waiting at once, as one
+// read of a terminal hands them over. A pressed key may carry keys typed while
+// the program is busy with it and how long that work takes: once it is read the
+// clock moves on by that time and the keys typed meanwhile become waiting.
 //
 // The script may also change the screen's size and press the mouse, each at the
 // moment it comes to be pressed, as a terminal would: a size of at least 80 x 20
@@ -44,6 +47,8 @@ struct ScriptedKey {
     int row = 0, column = 0;  // the new size (rows, columns) or where the mouse was pressed
     char32_t character = 0;   // what a UNICODE_KEY stands for
     std::u32string pasted{};  // a paste's text
+    std::vector<KeyValue> together{};  // keys pressed together
+    std::int32_t busy_ms = 0;          // the clock moves on by this once the key is read
 };
 
 class HeadlessPlatform : public Platform {
@@ -62,6 +67,20 @@ public:
         later_.push_back({key, std::move(typed_while_busy), {}});
     }
     void press_text(const std::string& text);  // each character as a pressed key
+    // A pressed key whose work takes busy_ms on the clock, with keys typed meanwhile.
+    void press_busy(KeyValue key, std::int32_t busy_ms, std::vector<KeyValue> typed_while_busy = {}) {
+        ScriptedKey pressed{key, std::move(typed_while_busy), {}};
+        pressed.busy_ms = busy_ms;
+        later_.push_back(std::move(pressed));
+    }
+    // Keys that arrive together, all waiting at once, as fast typing or a paste
+    // without brackets reaches a terminal program in one read, with keys typed
+    // while the program is busy with the first of them.
+    void press_together(std::vector<KeyValue> keys, std::vector<KeyValue> typed_while_busy = {}) {
+        ScriptedKey burst{NO_KEY, std::move(typed_while_busy), {}};
+        burst.together = std::move(keys);
+        later_.push_back(std::move(burst));
+    }
     // A character no PC key gives, as the terminal reports it: UNICODE_KEY with c.
     void press_unicode(char32_t c) { later_.push_back({UNICODE_KEY, {}, {}, ScriptedKey::Kind::Key, 0, 0, c}); }
     // A pressed key with something done the moment it is handed to the program.
@@ -104,8 +123,13 @@ public:
     KeyValue read_key() override;
     bool key_pasted() override { return !quit_asked_ && waiting_.pasted(); }
     bool quit_asked() override { return quit_asked_; }
-    bool pasted_key_waiting() override { return waiting_.front_pasted(); }
     char32_t key_character() override { return waiting_.character(); }
+    std::int32_t key_taken_ms() override { return waiting_.taken_ms(); }
+    void drop_keys_come_since_taken() override { waiting_.drop_come_since_taken(); }
+    KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) override {
+        key_waiting();  // a look, as the program's look during work is
+        return waiting_.take_first_of(wanted);
+    }
     std::int32_t clock_ms() override { return now_ms += clock_step_ms; }
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
@@ -116,6 +140,7 @@ private:
     KeyQueue waiting_;
     std::deque<ScriptedKey> later_;
     std::vector<KeyValue> pending_busy_;
+    std::int32_t pending_busy_ms_ = 0;
     int exhausted_waits_ = 0;
     bool notice_shown_ = false;
     bool quit_asked_ = false;

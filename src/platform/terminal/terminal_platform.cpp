@@ -766,16 +766,31 @@ void TerminalPlatform::take_after_escape() {
 
 bool TerminalPlatform::key_waiting() {
     if (!keys_.empty()) return true;
+    look_at_keyboard();
+    return !keys_.empty();
+}
+
+// A look at most every POLL_INTERVAL_MS: what the terminal has sent, then the
+// frame, at most every FRAME_INTERVAL_MS.
+void TerminalPlatform::look_at_keyboard() {
     std::int64_t now = coarse_ms();
-    if (now - last_poll_ms_ < POLL_INTERVAL_MS) return false;
+    if (now - last_poll_ms_ < POLL_INTERVAL_MS) return;
     last_poll_ms_ = now;
     begin();
     // Input first, then the frame: a key that comes in after the user saw the
-    // frame is left for the next look, so a flush of keys typed ahead of a
-    // question (which polls here) never takes a key typed in answer to it.
+    // frame is left for the next look, so a key typed in answer to what the
+    // frame shows is never taken in as typed before it.
     read_input(false);
     if (now - last_frame_ms_ >= FRAME_INTERVAL_MS) present();
-    return !keys_.empty();
+}
+
+KeyValue TerminalPlatform::take_key_out_of_turn(bool (*wanted)(KeyValue key)) {
+    // Keys may wait already (a burst that came with the key that began the
+    // work): the look happens anyway, for an Esc behind them and for the frame.
+    look_at_keyboard();
+    const KeyValue key = keys_.take_first_of(wanted);
+    if (key == SCREEN_RESIZED) resize_pending_ = false;
+    return key;
 }
 
 void TerminalPlatform::wait_for_key() {
@@ -786,9 +801,19 @@ void TerminalPlatform::wait_for_key() {
 
 KeyValue TerminalPlatform::read_key() {
     if (keys_.empty()) wait_for_key();
-    KeyValue key = keys_.take();
+    // Whatever read_input took in with this key came with it: one burst.
+    KeyValue key = keys_.take(clock_ms());
     if (key == SCREEN_RESIZED) resize_pending_ = false;
     return key;
+}
+
+void TerminalPlatform::drop_keys_come_since_taken() {
+    begin();
+    // Keys typed during work that never looked at the keyboard are still with
+    // the terminal: in with them, unthrottled, so they go too. The frame for the
+    // next question is not out yet, so none of them answers it.
+    read_input(false);
+    keys_.drop_come_since_taken();
 }
 
 std::int32_t TerminalPlatform::clock_ms() {

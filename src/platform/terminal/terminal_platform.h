@@ -51,7 +51,9 @@ public:
     KeyValue read_key() override;
     char32_t key_character() override { return keys_.character(); }
     bool key_pasted() override { return !quit_asked_ && keys_.pasted(); }
-    bool pasted_key_waiting() override { return keys_.front_pasted(); }
+    std::int32_t key_taken_ms() override { return keys_.taken_ms(); }
+    void drop_keys_come_since_taken() override;
+    KeyValue take_key_out_of_turn(bool (*wanted)(KeyValue key)) override;
     bool quit_asked() override { return quit_asked_; }
 
     std::int32_t clock_ms() override;
@@ -62,6 +64,7 @@ public:
     struct Session;  // the curses side, from begin() to end()
 
 private:
+    void look_at_keyboard();
     void follow_terminal_size();
     void present();
     void read_input(bool wait);
