@@ -52,7 +52,7 @@ def make_file(path):
 
 def type_text(terminal, text):
     """One character at a time, each once the one before shows: the viewer
-    drops keys typed ahead of each question."""
+    drops keys that come during long work before its next question."""
     for i in range(len(text)):
         terminal.send_literal(text[i])
         terminal.wait_until(

@@ -45,8 +45,8 @@ def records_of(path):
 
 def expect_counter(checks, terminal, key, wanted):
     # A key that leaves the counter as it was (Home on the first record)
-    # shows nothing: it is taken before the next key, which would otherwise be
-    # typed ahead and dropped.
+    # shows nothing: it is taken before the next key, which would otherwise
+    # come during its work and might be dropped.
     terminal.send_keys_taken(key)
     try:
         terminal.wait_until(lambda lines: counter(lines) == wanted, "record %d after %s" % (wanted, key))

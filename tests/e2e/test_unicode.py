@@ -96,7 +96,7 @@ def indic_vowel_signs(checks, binary, workdir):
         terminal.send_keys("F7")
         terminal.wait_for_text("Search for:")
         # One character at a time, each once the one before shows: the viewer
-        # drops keys typed ahead of each question.
+        # drops keys that come during long work before its next question.
         for i in range(len(INDIC)):
             terminal.send_keys_taken(INDIC[i], literal=True)
             typed = "Search for:  " + INDIC[: i + 1].rstrip()

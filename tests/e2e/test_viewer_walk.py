@@ -12,8 +12,8 @@ way the loader reads them (the length field gives the bytes, at most 99999),
 and checked with the structure rules, so the counter, the F4 label, every row
 of the raw view and the leader line of the Fields view are known in advance.
 
-Every key loop of the viewer throws away keys typed ahead, so each key is sent
-only once the screen shows that the one before has been carried out; a key
+The viewer drops keys that come while it works on one for long, so each key is
+sent only once the screen shows that the one before has been carried out; a key
 whose effect cannot be seen is followed by F8 and Esc, which open and close the
 viewer selection and so prove that the program is waiting again.
 
