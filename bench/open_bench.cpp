@@ -56,7 +56,7 @@
 
 #include "app/record_finder.h"
 #include "app/session.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 

@@ -24,7 +24,7 @@
 #include "dialogs/dialogs.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "screen/layout.h"
 #include "screen/views.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "screen/convert.h"
+#include "text/convert.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "marc/input_format.h"
 #include "marc/marc.h"
-#include "screen/record_import.h"
+#include "formats/record_import.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "marc/marc.h"
-#include "screen/query.h"
+#include "query/query.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
-#include "screen/record_import.h"
-#include "screen/record_writer.h"
+#include "formats/record_import.h"
+#include "formats/record_writer.h"
 
 namespace {
 

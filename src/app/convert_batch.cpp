@@ -11,8 +11,8 @@
 #include "app/find_batch.h"
 #include "app/record_finder.h"
 #include "dialogs/messages.h"
-#include "screen/query.h"
-#include "screen/record_writer.h"
+#include "query/query.h"
+#include "formats/record_writer.h"
 
 namespace vellumin {
 

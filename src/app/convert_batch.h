@@ -1,6 +1,6 @@
 // vellumin --to FORMAT FILE...: every record of the files (with --find, the
 // ones a query matches) written to standard output in one of the export
-// formats (screen/record_writer.h), in file order, the files in turn and in
+// formats (formats/record_writer.h), in file order, the files in turn and in
 // one document (one collection, one array); a batch run (app/batch.h). Texts are
 // read as the Fields view shows them under Auto, which decides per record,
 // unless --charset names another conversion. Damaged records are left out and

@@ -1,5 +1,5 @@
 // Export (F9): the record shown, the filter's records or the whole file written
-// to a file in one of the export formats (screen/record_writer.h), under the
+// to a file in one of the export formats (formats/record_writer.h), under the
 // guards of every output file (app/output_file.h): never the input, never a
 // FIFO; a new file, an append and an overwrite are written beside the file and
 // put in its place once complete (an append copies the file's bytes first,

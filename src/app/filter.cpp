@@ -11,7 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/messages.h"
 #include "platform/unicode_text.h"
-#include "screen/query.h"
+#include "query/query.h"
 
 namespace vellumin {
 

@@ -12,7 +12,7 @@
 #include "app/record_finder.h"
 #include "dialogs/messages.h"
 #include "platform/unicode_text.h"
-#include "screen/query.h"
+#include "query/query.h"
 
 namespace vellumin {
 

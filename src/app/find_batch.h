@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app/options.h"
-#include "screen/query.h"
+#include "query/query.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {

@@ -14,8 +14,8 @@
 
 #include "app/spool.h"
 #include "marc/marc.h"
-#include "screen/convert.h"
-#include "screen/record_writer.h"
+#include "text/convert.h"
+#include "formats/record_writer.h"
 
 namespace vellumin {
 

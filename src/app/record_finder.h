@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/session.h"
-#include "screen/query.h"
+#include "query/query.h"
 
 namespace vellumin {
 

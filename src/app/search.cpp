@@ -20,7 +20,7 @@
 // memchr on its rarest character where that has few bytes, otherwise with a
 // Shift-And pass. A text without such a run decodes every record.
 //
-// A query (screen/query.h) is evaluated on each sound record's image where it
+// A query (query/query.h) is evaluated on each sound record's image where it
 // lies, reading only the fields its tests name; a record is parsed only when
 // a text that is not printable ASCII needs Auto's pick, or for the rare image
 // whose list the length limit would cut short.
@@ -32,8 +32,8 @@
 #include "dialogs/messages.h"
 #include "platform/unicode_text.h"
 #include "screen/field_lines.h"
-#include "screen/query.h"
-#include "screen/search_text.h"
+#include "query/query.h"
+#include "text/search_text.h"
 
 namespace vellumin {
 

@@ -21,8 +21,8 @@
 #include "scan/piece_scan.h"
 #include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
-#include "screen/convert.h"
-#include "screen/record_writer.h"
+#include "text/convert.h"
+#include "formats/record_writer.h"
 #include "screen/views.h"
 
 namespace vellumin {

@@ -13,7 +13,7 @@
 
 #include "marc/input_format.h"
 #include "platform/platform.h"
-#include "screen/record_import.h"
+#include "formats/record_import.h"
 
 namespace vellumin {
 

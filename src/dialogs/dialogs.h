@@ -18,9 +18,9 @@
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "screen/layout.h"
-#include "screen/record_writer.h"
+#include "formats/record_writer.h"
 
 namespace vellumin {
 

@@ -11,7 +11,7 @@
 #include "platform/cp866.h"
 #include "platform/unicode_text.h"
 #include "screen/field_names.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 
 namespace vellumin {
 

@@ -23,7 +23,7 @@
 #include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "schema/schema.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "screen/layout.h"
 
 namespace vellumin {

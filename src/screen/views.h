@@ -14,7 +14,7 @@
 #include "marc/marc.h"
 #include "platform/colour_roles.h"
 #include "platform/platform.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "screen/field_lines.h"
 
 namespace vellumin {

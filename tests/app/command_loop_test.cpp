@@ -11,7 +11,7 @@
 
 #include "platform/colour_roles.h"
 #include "app_fixture.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

@@ -12,7 +12,7 @@
 #include "app/record_set.h"
 #include "app/session.h"
 #include "app_fixture.h"
-#include "screen/query.h"
+#include "query/query.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

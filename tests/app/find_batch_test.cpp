@@ -17,7 +17,7 @@
 #include "app/find_batch.h"
 #include "app/options.h"
 #include "marc/marc.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "app_fixture.h"
 #include "caught_output.h"
 

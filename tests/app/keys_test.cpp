@@ -18,7 +18,7 @@
 #include "app_fixture.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

@@ -8,7 +8,7 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
-#include "screen/query.h"
+#include "query/query.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

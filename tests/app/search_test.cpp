@@ -19,7 +19,7 @@
 #include "support/record_builder.h"
 #include "platform/unicode_text.h"
 #include "screen/field_lines.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

@@ -8,7 +8,7 @@
 
 #include "platform/colour_roles.h"
 #include "platform/headless/headless_platform.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 #include "screen/views.h"
 #include "support/screen_helpers.h"
 #include "view_fixtures.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/convert.h"
+#include "text/convert.h"
 #include "screen/main_screen.h"
 #include "screen/views.h"
 

@@ -18,7 +18,7 @@
 
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Display conversion: the two maps checked entry by entry against their rules,
 // the decoder's cases byte by byte, and the length rule over every short input.
-#include "screen/convert.h"
+#include "text/convert.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/convert.h"
+#include "text/convert.h"
 
 struct yaz_marc_t_;
 struct wrbuf;

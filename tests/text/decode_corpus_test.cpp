@@ -11,7 +11,7 @@
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/unicode_text.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 
 namespace vellumin {
 namespace {

@@ -29,9 +29,9 @@
 #include <unordered_map>
 
 #include "platform/cp866.h"
-#include "screen/charset_tables.h"
-#include "screen/convert.h"
-#include "screen/yaz_library.h"
+#include "text/charset_tables.h"
+#include "text/convert.h"
+#include "text/yaz_library.h"
 
 namespace vellumin {
 

@@ -4,7 +4,7 @@
 // give every field in the order it stands. Each text is decoded with
 // decode_for_display, so a byte the conversion cannot read is written as the
 // U+FFFD the Fields view shows for it, and the UTF-8 is handed to libyaz.
-#include "screen/record_writer.h"
+#include "formats/record_writer.h"
 
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
@@ -16,7 +16,7 @@
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
-#include "screen/yaz_library.h"
+#include "text/yaz_library.h"
 
 namespace vellumin {
 

@@ -28,8 +28,8 @@
 #include <string_view>
 
 #include "marc/marc.h"
-#include "screen/charset_tables.h"
-#include "screen/convert.h"
+#include "text/charset_tables.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

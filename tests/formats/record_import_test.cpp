@@ -1,6 +1,6 @@
 // The readers of MARCXML, MARC-in-JSON and .mrk: small inputs of one oddity
 // each, and a round trip against yaz-marcdump over corpus files.
-#include "screen/record_import.h"
+#include "formats/record_import.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/convert.h"
-#include "screen/yaz_library.h"
+#include "text/convert.h"
+#include "text/yaz_library.h"
 
 namespace vellumin {
 namespace {

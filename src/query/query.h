@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/convert.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "marc/marc.h"
-#include "screen/convert.h"
-#include "screen/query.h"
+#include "text/convert.h"
+#include "query/query.h"
 #include "support/record_builder.h"
 
 namespace vellumin {

@@ -3,7 +3,7 @@
 // push parser builds are the ones yaz_marc_read_xml reads). libxml2 reports to
 // standard error unless told otherwise, which would write over the screen: every
 // report goes to the reader's handler, which keeps the first error.
-#include "screen/record_import.h"
+#include "formats/record_import.h"
 
 #include <dlfcn.h>
 #include <libxml/SAX2.h>

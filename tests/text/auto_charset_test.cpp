@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "marc/marc.h"
-#include "screen/convert.h"
+#include "text/convert.h"
 
 namespace vellumin {
 namespace {

@@ -3,7 +3,7 @@
 // byte gives at most one output byte, so a converted text is never longer than
 // its source. Only the Russian letters are translated by meaning; the rest of
 // Windows-1251 moves by fixed offsets and other UTF-8 characters become '#'.
-#include "screen/convert.h"
+#include "text/convert.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// The query language of screen/query.h: a recursive descent parser that keeps
+// The query language of query/query.h: a recursive descent parser that keeps
 // the position of every piece, a tree in one vector, and an evaluator that
 // reads, once per test, either a record's list or its image straight from the
 // bytes (marc/field_pieces.h), looking only at the fields of the test's tag. A
@@ -8,7 +8,7 @@
 // (otherwise its interpreter runs them), and each thread matches them with
 // its own limits and stack, kept in its scratch.
 #define PCRE2_CODE_UNIT_WIDTH 32
-#include "screen/query.h"
+#include "query/query.h"
 
 #include <pcre2.h>
 #include <utf8proc.h>
@@ -20,7 +20,7 @@
 #include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "platform/cp866.h"
-#include "screen/search_text.h"
+#include "text/search_text.h"
 
 namespace vellumin {
 

@@ -1,7 +1,7 @@
 // Loads libyaz by its shared-object name with dlopen and looks up the functions
 // the decoding and the record writers use. The library stays loaded until the
 // process ends.
-#include "screen/yaz_library.h"
+#include "text/yaz_library.h"
 
 #include <dlfcn.h>
 

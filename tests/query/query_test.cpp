@@ -1,7 +1,7 @@
 // Queries: each compare, places with codes, indicators and positions, the
 // words that join tests, folding of case and marks, texts read through the
 // conversion, parse errors with their places, and texts that stay plain.
-#include "screen/query.h"
+#include "query/query.h"
 
 #include <gtest/gtest.h>
 

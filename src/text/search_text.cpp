@@ -6,7 +6,7 @@
 // against ICU's simple folding for every code point of Unicode 15.)
 // The Basic Multilingual Plane is folded once into a table, since a search
 // folds every character of every record it decodes.
-#include "screen/search_text.h"
+#include "text/search_text.h"
 
 #include <utf8proc.h>
 
