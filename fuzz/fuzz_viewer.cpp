@@ -191,22 +191,43 @@ void check_screen(const TextScreen& screen, Run& run) {
     }
     const std::string::size_type slash = band.rfind(" / ");
     if (slash == std::string::npos) return;  // the command loop has not started
-    // "     n / count" ends the row: digits, " / ", digits, and nothing after.
+    // "     n / count" ends the row: digits, " / ", digits, and nothing after;
+    // with a filter on, "n / matches of count", the numbers with thousands
+    // separators.
+    const auto is_number = [](const std::string& text) {
+        return !text.empty() && text.size() < 26 && text.find_first_not_of("0123456789,") == std::string::npos &&
+               text.front() != ',';
+    };
+    const auto value = [](const std::string& text) {
+        long long v = 0;
+        for (const char c : text) {
+            if (c != ',') v = v * 10 + (c - '0');
+        }
+        return v;
+    };
     std::string::size_type first = slash;
-    while (first > 0 && band[first - 1] >= '0' && band[first - 1] <= '9') --first;
+    while (first > 0 && ((band[first - 1] >= '0' && band[first - 1] <= '9') || band[first - 1] == ',')) --first;
     const std::string number = band.substr(first, slash - first);
-    std::string count = band.substr(slash + 3);
-    while (!count.empty() && count.back() == ' ') count.pop_back();
-    const bool digits = !number.empty() && !count.empty() && number.size() < 19 && count.size() < 19 &&
-                        count.find_first_not_of("0123456789") == std::string::npos &&
-                        (first == 0 || band[first - 1] == ' ');
-    if (!digits) broken("the counter reads n / count", band);
-    const long long n = std::stoll(number);
-    const long long shown = std::stoll(count);
+    std::string rest = band.substr(slash + 3);
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    std::string matches;
+    std::string count = rest;
+    if (const std::string::size_type of = rest.find(" of "); of != std::string::npos) {
+        matches = rest.substr(0, of);
+        count = rest.substr(of + 4);
+        if (!is_number(matches)) broken("the counter reads n / matches of count", band);
+    }
+    if (!is_number(number) || !is_number(count) || (first != 0 && band[first - 1] != ' ')) {
+        broken("the counter reads n / count", band);
+    }
+    const long long n = value(number);
+    const long long shown = value(count);
+    const long long among = matches.empty() ? shown : value(matches);
     if (run.shown_count < 0) run.shown_count = shown;
     if (shown != run.shown_count) broken("the record count stays", band);
     if (shown < 1 || shown > run.most_records) broken("the counter counts records of the file", band);
-    if (n < 1 || n > shown) broken("the counter's record is one of them", band);
+    if (among < 1 || among > shown) broken("the filter's matches are records of the file", band);
+    if (n < 1 || n > among) broken("the counter's record is one of them", band);
 }
 
 // A name of the form the file written beside another takes: ".NAME.XXXXXX".
