@@ -19,7 +19,7 @@
 
 #include "app/options.h"
 #include "app/spool.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 

@@ -5,7 +5,7 @@
 // (scan/piece_scan.h), and what the workers make of the records is written to
 // an output descriptor in file order. The exit statuses follow grep's: 0 when
 // a record counted, 1 when none did, 2 on an error. What a run tells goes to
-// standard error as "vellumin: ..." lines, its messages in dialogs/messages.h,
+// standard error as "vellumin: ..." lines, its messages in text/messages.h,
 // every control byte in them shown as an escape (visible_text).
 //
 // A run names what it does with a record in a BatchWork; the opening, the

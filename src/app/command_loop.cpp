@@ -15,7 +15,7 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"

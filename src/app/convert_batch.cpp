@@ -10,7 +10,7 @@
 #include "app/batch.h"
 #include "app/find_batch.h"
 #include "app/record_finder.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "query/query.h"
 #include "formats/record_writer.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/session.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"

@@ -27,7 +27,7 @@
 #include "app/record_set.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"

@@ -9,7 +9,7 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 

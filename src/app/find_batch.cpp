@@ -10,7 +10,7 @@
 
 #include "app/batch.h"
 #include "app/record_finder.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 

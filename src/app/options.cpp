@@ -1,6 +1,6 @@
 // Reading the options: the settings file's lines, the words of VELLUMIN and the
 // command line all become (option, value) pairs first (what is wrong with one
-// is a message of dialogs/messages.h), and the values are then
+// is a message of text/messages.h), and the values are then
 // checked and applied in that order, so a later source overrides an earlier one
 // setting by setting. The words are read by hand rather than with getopt_long:
 // "+N" is no getopt option, the same reading serves VELLUMIN's words, and
@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/unicode_text.h"
 
 namespace vellumin {

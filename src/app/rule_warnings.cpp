@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "dialogs/messages.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -37,7 +37,7 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"

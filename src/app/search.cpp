@@ -29,7 +29,8 @@
 
 #include "app/record_finder.h"
 #include "app/session.h"
-#include "dialogs/messages.h"
+#include "dialogs/dialogs.h"
+#include "text/messages.h"
 #include "platform/unicode_text.h"
 #include "screen/field_lines.h"
 #include "query/query.h"

@@ -18,7 +18,7 @@
 #include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 #include "dialogs/dialogs.h"

@@ -54,6 +54,11 @@ inline constexpr std::size_t MESSAGE_WIDTH = 66;
 // their middle so the window fits).
 void message_box(Platform& platform, const char* text);
 
+// Shows a message of the table (text/messages.h) in the message box, name
+// (UTF-8) in place of its "%s", losing its middle where the whole would not
+// fit the box.
+void tell_user(Platform& platform, const char* format, const std::string& name);
+
 struct FileFacts {
     std::string in_name;       // as shown (UTF-8): the name the user gave
     std::int64_t file_size = 0;

@@ -10,7 +10,7 @@
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "screen/text_fit.h"
 

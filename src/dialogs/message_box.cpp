@@ -8,6 +8,7 @@
 #include "dialogs/modal.h"
 #include "platform/unicode_text.h"
 #include "screen/text_fit.h"
+#include "text/messages.h"
 
 namespace vellumin {
 
@@ -41,6 +42,13 @@ void message_box(Platform& platform, const char* text) {
     };
     // Whichever key it is, it closes the box.
     run_dialog(platform, window, draw, [](KeyCode) { return KeyStep::Done; });
+}
+
+void tell_user(Platform& platform, const char* format, const std::string& name) {
+    // The format is ASCII with one "%s"; the name is text, measured in cells.
+    const std::size_t fixed = std::string_view(format).size() - 2;
+    const std::size_t room = MESSAGE_WIDTH > fixed ? MESSAGE_WIDTH - fixed : 0;
+    message_box(platform, fill_message(format, {shorten_middle(name, room)}).c_str());
 }
 
 }  // namespace vellumin

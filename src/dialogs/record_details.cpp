@@ -14,7 +14,7 @@
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "marc/iso2709.h"
 

@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "dialogs/modal.h"
 
 namespace vellumin {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "dialogs/messages.h"
+#include "text/messages.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 

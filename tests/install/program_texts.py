@@ -67,12 +67,12 @@ def exit_statuses(source_dir):
         return sorted({0, 1} | {int(n) for n in EXIT_STATUS.findall(f.read())})
 
 
-# Where messages are made: the table of every message (src/dialogs/messages.h),
+# Where messages are made: the table of every message (src/text/messages.h),
 # and, so that a message written out elsewhere is not missed, the message boxes
 # and notices of the application (through tell_user and message_box, with the
 # text written out or as a named constant), its console lines, and the
 # terminal's refusals.
-MESSAGE_TABLE = os.path.join("src", "dialogs", "messages.h")
+MESSAGE_TABLE = os.path.join("src", "text", "messages.h")
 TELL_USER = re.compile(r'tell_user\(\s*[\w.]+,\s*"((?:[^"\\]|\\.)*)"')
 TELL_USER_NAMED = re.compile(r"tell_user\(\s*[\w.]+,\s*([^;]*?),\s*session\.\w+\)")
 MESSAGE_BOX = re.compile(r'message_box\(\s*[\w.]+,\s*\(?"((?:[^"\\]|\\.)*)"')

@@ -1,8 +1,8 @@
 // Every message the viewer tells the user, in one table: the lines printed on
 // standard output before the screen exists, the message boxes, and the notices
 // of the title row. A message that names a file (or a record number, or the
-// text searched for) holds one "%s" for it; tell_user fits the name into the
-// message box. The manual lists each of them (tests/install/check_manual.py
+// text searched for) holds one "%s" for it; the dialogs' tell_user fits the
+// name into the message box. Nothing here draws. The manual lists each of them (tests/install/check_manual.py
 // reads this file). The words of the windows themselves (titles, prompts,
 // buttons) stand with the layouts they are measured in.
 #pragma once
@@ -12,7 +12,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/platform.h"
 
 namespace vellumin::messages {
 
@@ -222,10 +221,6 @@ inline constexpr const char* NOT_CONVERTED_REASON = "Not converted: %s";
 }  // namespace vellumin::messages
 
 namespace vellumin {
-
-// Shows a message of the table in the message box, name (UTF-8) in place of its
-// "%s", losing its middle where the whole would not fit the box.
-void tell_user(Platform& platform, const char* format, const std::string& name);
 
 // ENDS_INSIDE_RECORD filled in for record record_no, of which the file holds bytes.
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes);

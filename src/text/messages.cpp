@@ -1,11 +1,9 @@
-// Filling a message's "%s" with a name, for the message box and for standard output.
-#include "dialogs/messages.h"
+// Filling a message's "%s" with names, for the message box and for standard output.
+#include "text/messages.h"
 
 #include <string_view>
 
-#include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
-#include "screen/text_fit.h"
 
 namespace vellumin {
 
@@ -14,28 +12,21 @@ namespace {
 constexpr std::string_view PLACE = "%s";
 
 // The message with name in its place; a message without one stays as it is.
-std::string filled(std::string_view pattern, const std::string& name, std::size_t room) {
+std::string filled(std::string_view pattern, const std::string& name) {
     const std::size_t at = pattern.find(PLACE);
     if (at == std::string_view::npos) return std::string(pattern);
     std::string message(pattern.substr(0, at));
-    message += room == std::string::npos ? name : shorten_middle(name, room);
+    message += name;
     message += pattern.substr(at + PLACE.size());
     return message;
 }
 
 }  // namespace
 
-void tell_user(Platform& platform, const char* format, const std::string& name) {
-    // The format is ASCII; the name is text, measured in cells.
-    const std::string_view pattern = format;
-    const std::size_t room = MESSAGE_WIDTH - (pattern.size() - PLACE.size());
-    message_box(platform, filled(pattern, name, room).c_str());
-}
-
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes) {
     const char* format = bytes == 1 ? messages::ENDS_INSIDE_RECORD_ONE_BYTE : messages::ENDS_INSIDE_RECORD;
-    const std::string once = filled(format, std::to_string(record_no), std::string::npos);
-    return filled(once, std::to_string(bytes), std::string::npos);
+    const std::string once = filled(format, std::to_string(record_no));
+    return filled(once, std::to_string(bytes));
 }
 
 std::string console_line(const char* format, const std::string& name) {
@@ -44,7 +35,7 @@ std::string console_line(const char* format, const std::string& name) {
     std::string line = "\n";
     // The line goes to a terminal outside the screen: a name with control
     // bytes in it must not steer it.
-    line += filled(format, visible_text(name), std::string::npos);
+    line += filled(format, visible_text(name));
     line += '\n';
     return line;
 }
