@@ -306,11 +306,13 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
             // Each indicator is one character of one byte in ISO 2709; one that
             // is not printable ASCII has no such character in UTF-8 and is
             // written as a blank, in every format alike.
-            indicator_text.assign(field.substr(0, std::min(first, WRITTEN_INDICATORS)));
-            indicator_text.resize(WRITTEN_INDICATORS, ' ');
-            for (char& c : indicator_text) {
-                if (c < 0x20 || c > 0x7E) c = ' ';
+            // Built a byte at a time: g++ 12 at -O2 warns of an overlapping copy
+            // (-Wrestrict, GCC bug 105329) in an assign from the view.
+            indicator_text.clear();
+            for (const char c : field.substr(0, std::min(first, WRITTEN_INDICATORS))) {
+                indicator_text.push_back(c < 0x20 || c > 0x7E ? ' ' : c);
             }
+            indicator_text.resize(WRITTEN_INDICATORS, ' ');
             yaz.marc_add_datafield(marc_, tag.c_str(), indicator_text.data(), indicator_text.size());
             field_length += indicator_text.size();
             std::size_t at = first;
@@ -322,9 +324,9 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
                 // A code is one byte in ISO 2709, and no XML text holds a control
                 // character: a code byte that is not printable ASCII is written
                 // as UNPRINTABLE_CODE, in every format alike.
-                text.assign(piece.substr(0, WRITTEN_CODE_LENGTH));
-                for (char& c : text) {
-                    if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_CODE;
+                text.clear();
+                for (const char c : piece.substr(0, WRITTEN_CODE_LENGTH)) {
+                    text.push_back(c < 0x20 || c > 0x7E ? UNPRINTABLE_CODE : c);
                 }
                 decode_into(piece.substr(WRITTEN_CODE_LENGTH), charset, controls, scratch, text);
                 yaz.marc_add_subfield(marc_, text.data(), text.size());
