@@ -5,7 +5,11 @@ output, and yaz-marcdump reads the MARCXML back into the very records that
 --to utf8 writes. A peer that is not installed is left out, and so is the
 corpus when it is absent.
 
-Usage: test_to.py <vellumin> [<corpus directory>]
+Usage: test_to.py <vellumin> [<corpus directory> [<part>/<parts>]]
+
+With a part, say 2/4, only every fourth corpus file from the second on is
+tried, and the checks without the corpus run in part 1 only: the build runs
+the parts side by side.
 """
 
 import gzip
@@ -107,10 +111,10 @@ def marc21_files(corpus):
     return files
 
 
-def check_peers(checks, binary, corpus, work):
+def check_peers(checks, binary, corpus, work, part, parts):
     have_xmllint = shutil.which("xmllint") is not None
     have_yaz = shutil.which("yaz-marcdump") is not None
-    files = marc21_files(corpus)
+    files = marc21_files(corpus)[part - 1::parts]
     if not files:
         print("no corpus: the peers' readings are not tried")
     for path in files:
@@ -142,11 +146,13 @@ def check_peers(checks, binary, corpus, work):
 def main():
     binary = sys.argv[1]
     corpus = sys.argv[2] if len(sys.argv) > 2 else ""
+    part, parts = (int(n) for n in sys.argv[3].split("/")) if len(sys.argv) > 3 else (1, 1)
     checks = Checks()
     with tempfile.TemporaryDirectory() as work:
-        check_sources(checks, binary, work)
+        if part == 1:
+            check_sources(checks, binary, work)
         if corpus and os.path.isdir(corpus):
-            check_peers(checks, binary, corpus, work)
+            check_peers(checks, binary, corpus, work, part, parts)
         else:
             print("no corpus: the peers' readings are not tried")
     if checks.failures:
