@@ -32,6 +32,7 @@ from tmux_harness import (  # noqa: E402
     BLUE,
     CYAN,
     HANG_TIMEOUT,
+    SKIP,
     Checks,
     TmuxTerminal,
     binary_from_argv,
@@ -723,15 +724,25 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vellumin-walk-") as cwd:
         for name, damaged, long_record, conversion, quit_key in SAMPLES:
             checks.run("data/%s" % name, walk_sample, binary, cwd, name, damaged, long_record, conversion, quit_key)
-        if not os.path.isdir(CORPUS_DIR):
-            print("--- corpus walks: skipped, %s is not there" % CORPUS_DIR)
-        else:
-            yaz_counts = manifest_counts()
-            for path, conversion in CORPUS:
-                if not os.path.isfile(os.path.join(CORPUS_DIR, path)):
-                    print("--- corpus %s: skipped, the file is not there" % path)
-                    continue
-                checks.run("corpus %s" % path, walk_corpus, binary, cwd, path, conversion, yaz_counts)
+        checks.expect_equal(sorted(os.listdir(cwd)), [], "files left in the working directory (no F2 was pressed)")
+    return checks.finish()
+
+
+def corpus_main():
+    """The walks of the corpus files, a test of their own (test_corpus_walk.py)
+    so that it runs beside the walks of the samples."""
+    binary = binary_from_argv()
+    checks = Checks()
+    if not os.path.isdir(CORPUS_DIR):
+        print("--- corpus walks: skipped, %s is not there" % CORPUS_DIR)
+        return SKIP
+    with tempfile.TemporaryDirectory(prefix="vellumin-walk-") as cwd:
+        yaz_counts = manifest_counts()
+        for path, conversion in CORPUS:
+            if not os.path.isfile(os.path.join(CORPUS_DIR, path)):
+                print("--- corpus %s: skipped, the file is not there" % path)
+                continue
+            checks.run("corpus %s" % path, walk_corpus, binary, cwd, path, conversion, yaz_counts)
         checks.expect_equal(sorted(os.listdir(cwd)), [], "files left in the working directory (no F2 was pressed)")
     return checks.finish()
 
