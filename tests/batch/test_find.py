@@ -15,33 +15,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from marc_support import Checks, iso2709_record  # noqa: E402
+
 LEADER = 24
 RECORD_TERMINATOR = b"\x1d"
 FIELD_TERMINATOR = 0x1E
-
-
-def record(fields, leader6=b"a"):
-    """An ISO 2709 record of (tag, data) pairs."""
-    directory = b""
-    data = b""
-    for tag, text in fields:
-        stored = text + b"\x1e"
-        directory += tag + b"%04d%05d" % (len(stored), len(data))
-        data += stored
-    base = LEADER + len(directory) + 1
-    length = base + len(data) + 1
-    leader = b"%05dn%sm  22%05d   4500" % (length, leader6, base)
-    return leader + directory + b"\x1e" + data + RECORD_TERMINATOR
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-            print("FAIL: " + what)
 
 
 def environment():
@@ -62,7 +41,7 @@ def run(binary, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, input_by
 def check_sources(checks, binary, work):
     """A file, standard input from a pipe and from a redirected file, and gzip
     data in both: the same records come out, whole."""
-    records = [record([(b"001", b"%d" % n), (b"245", b"10\x1faTitle %d" % n)] +
+    records = [iso2709_record([(b"001", b"%d" % n), (b"245", b"10\x1faTitle %d" % n)] +
                       ([(b"856", b"40\x1fuhttp://example.org/%d" % n)] if n % 4 == 0 else []))
                for n in range(1, 3001)]
     whole = b"".join(records)
@@ -129,10 +108,10 @@ def check_several_files(checks, binary, work, plain):
     first = os.path.join(work, "first.mrc")
     second = os.path.join(work, "second.mrc.gz")
     with open(first, "wb") as f:
-        f.write(record([(b"001", b"f1"), (b"856", b"40\x1fuhttp://example.org/f1")]) +
-                record([(b"001", b"f2"), (b"245", b"10\x1faNo link")]))
+        f.write(iso2709_record([(b"001", b"f1"), (b"856", b"40\x1fuhttp://example.org/f1")]) +
+                iso2709_record([(b"001", b"f2"), (b"245", b"10\x1faNo link")]))
     with gzip.open(second, "wb") as f:
-        f.write(record([(b"001", b"s1"), (b"856", b"40\x1fuhttp://example.org/s1")]))
+        f.write(iso2709_record([(b"001", b"s1"), (b"856", b"40\x1fuhttp://example.org/s1")]))
     with open(first, "rb") as f:
         first_856 = split_records(f.read())[0]
     with gzip.open(second, "rb") as f:

@@ -20,19 +20,15 @@ import subprocess
 import sys
 import tempfile
 
-FORMATS = ["iso2709", "utf8", "marcxml", "json", "line", "mrk"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from marc_support import Checks, iso2709_record  # noqa: E402
 
 
 def record(fields):
-    directory = b""
-    data = b""
-    for tag, text in fields:
-        stored = text + b"\x1e"
-        directory += tag + b"%04d%05d" % (len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    length = base + len(data) + 1
-    return b"%05dnam a22%05d   4500" % (length, base) + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record(fields, b"nam a")
+
+
+FORMATS = ["iso2709", "utf8", "marcxml", "json", "line", "mrk"]
 
 
 def environment():
@@ -46,16 +42,6 @@ def run(binary, args, input_bytes=None):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment(),
                           start_new_session=True, timeout=300)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-            print("FAIL: " + what)
 
 
 def check_sources(checks, binary, work):

@@ -10,6 +10,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from marc_support import iso2709_record  # noqa: E402
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "corpus")
 CHOICES = ["DOS", "Win", "UTF-8", "Auto", "Unicode", "MARC-8", "ISO 5426", "Win-1251 full", "Latin-1", "KOI8-R"]
@@ -20,16 +21,7 @@ SELECT_TITLE = " Select Viewer "
 
 def iso2709(fields, coding=b" "):
     """One record: fields are (tag, data) with data as stored; coding is leader/09."""
-    directory = b""
-    data = b""
-    for tag, content in fields:
-        stored = content + b"\x1e"
-        directory += tag + b"%04d%05d" % (len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    length = base + len(data) + 1
-    leader = b"%05dnam %s22%05d   4500" % (length, coding, base)
-    return leader + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record(fields, b"nam " + coding)
 
 
 def highlighted(terminal):

@@ -19,19 +19,11 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import HANG_TIMEOUT, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from marc_support import iso2709_record  # noqa: E402
 
 
 def record(number):
-    fields = [(b"001", b"r%d" % number), (b"245", b"10\x1faTitle %d" % number)]
-    directory = b""
-    data = b""
-    for tag, text in fields:
-        stored = text + b"\x1e"
-        directory += tag + b"%04d%05d" % (len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    length = base + len(data) + 1
-    return b"%05dnam  22%05d   4500" % (length, base) + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record([(b"001", b"r%d" % number), (b"245", b"10\x1faTitle %d" % number)])
 
 
 def filtered_export(checks, binary, workdir):

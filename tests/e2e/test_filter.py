@@ -15,6 +15,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import HANG_TIMEOUT, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from marc_support import iso2709_record  # noqa: E402
 
 RECORDS = 1000000
 PLANTED = (1, 500000, RECORDS)
@@ -24,17 +25,7 @@ LONG_TIMEOUT = 5 * HANG_TIMEOUT
 
 
 def record(control, title):
-    fields = [("001", control.encode()), ("245", b"10\x1fa" + title.encode())]
-    directory = b""
-    data = b""
-    for tag, content in fields:
-        stored = content + b"\x1e"
-        directory += b"%s%04d%05d" % (tag.encode(), len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    length = base + len(data) + 1
-    leader = b"%05dnam  22%05d   4500" % (length, base)
-    return leader + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record([("001", control), ("245", b"10\x1fa" + title.encode())])
 
 
 def image(n):

@@ -29,6 +29,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from marc_support import iso2709_record  # noqa: E402
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "corpus")
@@ -238,14 +239,7 @@ def mouse(checks, binary, workdir, term):
 
 def long_record(lines):
     """An ISO 2709 record whose 245 has `lines` subfields, a display line each."""
-    fields = [(b"001", b"long"), (b"245", b"10" + b"".join(b"\x1faLine %d" % i for i in range(lines)))]
-    directory = data = b""
-    for tag, content in fields:
-        stored = content + b"\x1e"
-        directory += b"%s%04d%05d" % (tag, len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    return b"%05dnam  22%05d   4500" % (base + len(data) + 1, base) + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record([(b"001", b"long"), (b"245", b"10" + b"".join(b"\x1faLine %d" % i for i in range(lines)))])
 
 
 def bursts(checks, binary, workdir, term):

@@ -14,6 +14,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from marc_support import iso2709_record  # noqa: E402
 
 NAME = "каталог-目录.mrc"
 TITLE = "中文标题 Ёлка"
@@ -21,14 +22,7 @@ TITLE = "中文标题 Ёлка"
 
 def marc_record(fields):
     """An ISO 2709 record of (tag, data) fields, data as bytes."""
-    directory, data = b"", b""
-    for tag, field in fields:
-        stored = field + b"\x1e"
-        directory += b"%3s%04d%05d" % (tag.encode(), len(stored), len(data))
-        data += stored
-    base = 24 + len(directory) + 1
-    leader = b"%05dnam a22%05d   4500" % (base + len(data) + 1, base)
-    return leader + directory + b"\x1e" + data + b"\x1d"
+    return iso2709_record(fields, b"nam a")
 
 
 def row(lines, number):

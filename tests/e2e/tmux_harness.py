@@ -23,6 +23,9 @@ import time
 import uuid
 from dataclasses import dataclass
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from marc_support import Checks  # noqa: E402,F401  (the tests import it from here)
+
 SKIP = 77
 # How long a wait may go on before the test is taken to hang. Waits end as soon
 # as what they wait for shows; this only bounds a program that never gets there,
@@ -452,43 +455,6 @@ class TmuxTerminal:
             if time.monotonic() > deadline:
                 raise AssertionError("the program did not end; the screen shows:\n%s" % self.screen_text())
             time.sleep(0.05)
-
-
-class Checks:
-    """Collects failed expectations so one run reports all of them."""
-
-    def __init__(self):
-        self.failures = []
-        self.current = ""
-
-    def case(self, name):
-        self.current = name
-        print("--- %s" % name)
-
-    def expect(self, condition, message):
-        if not condition:
-            self.failures.append("%s: %s" % (self.current, message))
-            print("FAIL: %s" % message)
-        return condition
-
-    def expect_equal(self, actual, expected, what):
-        return self.expect(actual == expected, "%s: expected %r, got %r" % (what, expected, actual))
-
-    def run(self, name, function, *args):
-        self.case(name)
-        try:
-            function(self, *args)
-        except AssertionError as error:
-            self.expect(False, str(error))
-
-    def finish(self):
-        if self.failures:
-            print("\n%d failure(s):" % len(self.failures))
-            for failure in self.failures:
-                print("  " + failure)
-            return 1
-        print("all passed")
-        return 0
 
 
 def binary_from_argv():
