@@ -1,6 +1,7 @@
 // Filling a message's "%s" with a name, for the message box and for standard output.
 #include "dialogs/messages.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "dialogs/dialogs.h"
@@ -30,6 +31,15 @@ void tell_user(Platform& platform, const char* format, const std::string& name) 
     const std::string_view pattern = format;
     const std::size_t room = MESSAGE_WIDTH - (pattern.size() - PLACE.size());
     message_box(platform, filled(pattern, name, room).c_str());
+}
+
+void tell_user_why(Platform& platform, const char* format, const std::string& name, int failure) {
+    const char* reason = std::strerror(failure);
+    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
+        if (known.error == failure) reason = known.text;
+    }
+    const std::string pattern = std::string(format) + reason;
+    tell_user(platform, pattern.c_str(), name);
 }
 
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes) {

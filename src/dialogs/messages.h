@@ -227,6 +227,10 @@ namespace vellumin {
 // "%s", losing its middle where the whole would not fit the box.
 void tell_user(Platform& platform, const char* format, const std::string& name);
 
+// tell_user for a format that ends where the system's reason for refusing
+// goes: the words of REFUSAL_REASONS for failure, or strerror's.
+void tell_user_why(Platform& platform, const char* format, const std::string& name, int failure);
+
 // ENDS_INSIDE_RECORD filled in for record record_no, of which the file holds bytes.
 std::string ends_inside_record(std::int64_t record_no, std::int64_t bytes);
 
