@@ -28,7 +28,6 @@ namespace vellumin {
 namespace {
 
 constexpr const char* STDIN_ARGUMENT = "-";
-constexpr std::size_t PADDING_CHECK_BUFFER = 64 * 1024;
 constexpr int TAKER_WAIT_MS = 50;
 
 std::string strip_console_line(const std::string& line) {
@@ -41,21 +40,6 @@ std::string strip_console_line(const std::string& line) {
 
 std::string message_line(const char* format, const std::string& name) {
     return strip_console_line(console_line(format, name));
-}
-
-// Whether [from, to) holds a byte that is not padding; bytes that cannot be
-// read count as more than padding.
-bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
-    std::vector<std::uint8_t> buffer(PADDING_CHECK_BUFFER);
-    while (from < to) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, PADDING_CHECK_BUFFER));
-        const std::int64_t got = file.read_at(buffer.data(), want, from);
-        if (got <= 0) return true;
-        const auto end = buffer.begin() + got;
-        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
-        from += got;
-    }
-    return false;
 }
 
 // The descriptor of the input; -1 with the problem said.
