@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/input_open.h"
 #include "app/options.h"
 #include "app/spool.h"
 #include "dialogs/messages.h"
@@ -27,7 +28,6 @@ namespace vellumin {
 
 namespace {
 
-constexpr const char* STDIN_ARGUMENT = "-";
 constexpr int TAKER_WAIT_MS = 50;
 
 std::string strip_console_line(const std::string& line) {
@@ -40,43 +40,6 @@ std::string strip_console_line(const std::string& line) {
 
 std::string message_line(const char* format, const std::string& name) {
     return strip_console_line(console_line(format, name));
-}
-
-// The descriptor of the input; -1 with the problem said.
-int open_input(const std::string& argument, const std::string& name, std::string& problem) {
-    const bool from_stdin = argument == STDIN_ARGUMENT;
-    int fd = -1;
-    if (from_stdin) {
-        if (isatty(STDIN_FILENO)) {
-            problem = message_line(messages::STDIN_IS_TERMINAL, "");
-            return -1;
-        }
-        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    } else {
-        // Without blocking, so that a FIFO with no writer cannot hold the open.
-        fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    }
-    if (fd >= 0) {
-        const int status = fcntl(fd, F_GETFL);
-        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
-    }
-    if (fd < 0) {
-        problem = message_line(errno == ENOENT || errno == ENOTDIR ? messages::FILE_NOT_FOUND : messages::FILE_NOT_OPENED,
-                               name);
-        return -1;
-    }
-    if (!from_stdin && isatty(fd)) {
-        problem = message_line(messages::FILE_IS_TERMINAL, name);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Holds SIGPIPE off the calling thread (and the workers it starts) while a
@@ -213,8 +176,12 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
 bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
                       const CopyBounds& bounds) {
     input.name = argument == STDIN_ARGUMENT ? messages::STDIN_NAME : argument;
-    const int fd = open_input(argument, input.name, problem);
-    if (fd < 0) return false;
+    const InputOpening opening = open_input(argument);
+    if (opening.fd < 0) {
+        problem = message_line(opening.problem, input.name);
+        return false;
+    }
+    const int fd = opening.fd;
     input.file.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
     struct stat source {};
     if (fstat(fd, &source) == 0 && S_ISREG(source.st_mode)) {
