@@ -19,6 +19,7 @@
 
 #include "app/input_open.h"
 #include "app/options.h"
+#include "app/record_walk.h"
 #include "app/spool.h"
 #include "dialogs/messages.h"
 #include "platform/file_facts.h"
@@ -123,10 +124,9 @@ private:
     std::size_t most_kept_;
 };
 
-// The records that begin in a piece: at the first record's byte, or right
-// after a terminator. A last stretch of padding is no record. Each record the
-// work appended bytes for gets two marks when numbered: its ordinal in the
-// piece and the end of its bytes.
+// The records that begin in a piece (walk_piece_records), each given to the
+// work. Each record the work appended bytes for gets two marks when numbered:
+// its ordinal in the piece and the end of its bytes.
 PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, OutputBuffers& buffers) {
     const MarcRecord& separators = *input.separators;
     const std::uint8_t terminator = separators.record_terminator;
@@ -135,19 +135,10 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
     return [&separators, terminator, first, file_end, work = std::move(work), numbered, &buffers](
                const PieceView& piece, PieceOutcome& outcome) {
         outcome.bytes = buffers.take();
-        const std::uint8_t* const data_end = piece.data + piece.size;
-        const std::uint8_t* start = piece.first_record(first, terminator);
-        if (start == nullptr) return;
-        const std::uint8_t* const piece_end = piece.at(piece.end);
-        while (start < piece_end) {
-            if (piece.stop_requested()) return;
-            const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
-            if (hit == nullptr && piece.data_end() == file_end && std::all_of(start, data_end, is_padding_byte)) {
-                return;  // the padding after the last record
-            }
+        walk_piece_records(piece, first, terminator, file_end, [&](const std::uint8_t* start, std::int64_t available) {
             BatchRecord record;
             record.bytes = start;
-            record.available = data_end - start;
+            record.available = available;
             record.length = image_length(start, record.available);
             record.damaged = record.length == 0 || check_image(separators, start, record.length).result != CheckResult::Ok;
             const std::size_t before = outcome.bytes.size();
@@ -156,7 +147,7 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
                 outcome.bytes.resize(before);
                 outcome.found = true;  // no piece after this one is wanted
                 outcome.failed = true;
-                return;
+                return false;
             }
             if (counted) ++outcome.matched;
             if (record.damaged) ++outcome.tally;
@@ -165,9 +156,8 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
                 outcome.marks.push_back(static_cast<std::uint32_t>(outcome.bytes.size()));
             }
             ++outcome.count;
-            if (hit == nullptr) return;
-            start = static_cast<const std::uint8_t*>(hit) + 1;
-        }
+            return true;
+        });
     };
 }
 
@@ -310,12 +300,7 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
     BatchTotals totals;
     if (input.separators && input.end > input.begin) {
         const SigpipeHeld sigpipe_held;
-        PieceRange range;
-        range.begin = input.begin;
-        range.end = input.end;
-        range.file_end = input.end;
-        range.lead = 1;
-        range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
+        const PieceRange range = record_range(input.begin, input.end, input.end);
         const ByteStream& file = input.file;
         const PieceReader reader = [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
             return file.read_at(dest, count, offset);
