@@ -67,25 +67,32 @@ TEST(DirectoryCursor, StopsAtItsEndAtTheImageEndAndWithoutABaseAddress) {
 }
 
 TEST(DirectoryCursor, NumbersThatAreNotDigitsOrPastTheImageAreNone) {
+    // Each image is the first `size` bytes of DIGITS: the digits after it are
+    // not the image's, and a number must not take them.
+    const std::string DIGITS = "0012345678";
     struct Case {
         const char* name;
-        std::string image;
+        std::size_t size;
         std::size_t at;
         int digits;
         std::size_t expected;
     };
     const Case cases[] = {
-        {"five digits", "0012345", 2, 5, 12345},
-        {"leading zeros", "00007", 0, 5, 7},
-        {"a letter among them", "12a45", 0, 5, NO_NUMBER},
-        {"a blank among them", "12 45", 0, 5, NO_NUMBER},
-        {"the last digit past the end", "1234", 0, 5, NO_NUMBER},
-        {"starting past the end", "12345", 9, 2, NO_NUMBER},
-        {"starting at the end", "12345", 5, 1, NO_NUMBER},
+        {"five digits", 7, 2, 5, 12345},
+        {"leading zeros", 7, 0, 5, 123},
+        {"the last digit past the end", 6, 2, 5, NO_NUMBER},
+        {"starting at the end", 5, 5, 1, NO_NUMBER},
+        {"starting past the end", 5, 7, 2, NO_NUMBER},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(vellumin::iso2709::number_at(row.image, row.at, row.digits), row.expected);
+        EXPECT_EQ(vellumin::iso2709::number_at(std::string_view(DIGITS).substr(0, row.size), row.at, row.digits),
+                  row.expected);
+    }
+    const char* const not_digits[] = {"12a45", "12 45", "1234\x1e"};
+    for (const char* text : not_digits) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(vellumin::iso2709::number_at(text, 0, 5), NO_NUMBER);
     }
     SCOPED_TRACE("an entry whose length is not digits");
     std::string image = with_byte(RECORD, entry_offset(1) + vellumin::iso2709::ENTRY_LENGTH_OFFSET, 'x');
