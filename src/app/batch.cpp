@@ -17,7 +17,9 @@
 #include <mutex>
 #include <vector>
 
+#include "app/input_open.h"
 #include "app/options.h"
+#include "app/record_walk.h"
 #include "app/spool.h"
 #include "text/messages.h"
 #include "platform/file_facts.h"
@@ -27,8 +29,6 @@ namespace vellumin {
 
 namespace {
 
-constexpr const char* STDIN_ARGUMENT = "-";
-constexpr std::size_t PADDING_CHECK_BUFFER = 64 * 1024;
 constexpr int TAKER_WAIT_MS = 50;
 
 std::string strip_console_line(const std::string& line) {
@@ -41,58 +41,6 @@ std::string strip_console_line(const std::string& line) {
 
 std::string message_line(const char* format, const std::string& name) {
     return strip_console_line(console_line(format, name));
-}
-
-// Whether [from, to) holds a byte that is not padding; bytes that cannot be
-// read count as more than padding.
-bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
-    std::vector<std::uint8_t> buffer(PADDING_CHECK_BUFFER);
-    while (from < to) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, PADDING_CHECK_BUFFER));
-        const std::int64_t got = file.read_at(buffer.data(), want, from);
-        if (got <= 0) return true;
-        const auto end = buffer.begin() + got;
-        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
-        from += got;
-    }
-    return false;
-}
-
-// The descriptor of the input; -1 with the problem said.
-int open_input(const std::string& argument, const std::string& name, std::string& problem) {
-    const bool from_stdin = argument == STDIN_ARGUMENT;
-    int fd = -1;
-    if (from_stdin) {
-        if (isatty(STDIN_FILENO)) {
-            problem = message_line(messages::STDIN_IS_TERMINAL, "");
-            return -1;
-        }
-        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    } else {
-        // Without blocking, so that a FIFO with no writer cannot hold the open.
-        fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    }
-    if (fd >= 0) {
-        const int status = fcntl(fd, F_GETFL);
-        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
-    }
-    if (fd < 0) {
-        problem = message_line(errno == ENOENT || errno == ENOTDIR ? messages::FILE_NOT_FOUND : messages::FILE_NOT_OPENED,
-                               name);
-        return -1;
-    }
-    if (!from_stdin && isatty(fd)) {
-        problem = message_line(messages::FILE_IS_TERMINAL, name);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Holds SIGPIPE off the calling thread (and the workers it starts) while a
@@ -176,10 +124,9 @@ private:
     std::size_t most_kept_;
 };
 
-// The records that begin in a piece: at the first record's byte, or right
-// after a terminator. A last stretch of padding is no record. Each record the
-// work appended bytes for gets two marks when numbered: its ordinal in the
-// piece and the end of its bytes.
+// The records that begin in a piece (walk_piece_records), each given to the
+// work. Each record the work appended bytes for gets two marks when numbered:
+// its ordinal in the piece and the end of its bytes.
 PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, OutputBuffers& buffers) {
     const MarcRecord& separators = *input.separators;
     const std::uint8_t terminator = separators.record_terminator;
@@ -188,19 +135,10 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
     return [&separators, terminator, first, file_end, work = std::move(work), numbered, &buffers](
                const PieceView& piece, PieceOutcome& outcome) {
         outcome.bytes = buffers.take();
-        const std::uint8_t* const data_end = piece.data + piece.size;
-        const std::uint8_t* start = piece.first_record(first, terminator);
-        if (start == nullptr) return;
-        const std::uint8_t* const piece_end = piece.at(piece.end);
-        while (start < piece_end) {
-            if (piece.stop_requested()) return;
-            const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
-            if (hit == nullptr && piece.data_end() == file_end && std::all_of(start, data_end, is_padding_byte)) {
-                return;  // the padding after the last record
-            }
+        walk_piece_records(piece, first, terminator, file_end, [&](const std::uint8_t* start, std::int64_t available) {
             BatchRecord record;
             record.bytes = start;
-            record.available = data_end - start;
+            record.available = available;
             record.length = image_length(start, record.available);
             record.damaged = record.length == 0 || check_image(separators, start, record.length).result != CheckResult::Ok;
             const std::size_t before = outcome.bytes.size();
@@ -209,7 +147,7 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
                 outcome.bytes.resize(before);
                 outcome.found = true;  // no piece after this one is wanted
                 outcome.failed = true;
-                return;
+                return false;
             }
             if (counted) ++outcome.matched;
             if (record.damaged) ++outcome.tally;
@@ -218,9 +156,8 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
                 outcome.marks.push_back(static_cast<std::uint32_t>(outcome.bytes.size()));
             }
             ++outcome.count;
-            if (hit == nullptr) return;
-            start = static_cast<const std::uint8_t*>(hit) + 1;
-        }
+            return true;
+        });
     };
 }
 
@@ -229,8 +166,12 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
 bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
                       const CopyBounds& bounds) {
     input.name = argument == STDIN_ARGUMENT ? messages::STDIN_NAME : argument;
-    const int fd = open_input(argument, input.name, problem);
-    if (fd < 0) return false;
+    const InputOpening opening = open_input(argument);
+    if (opening.fd < 0) {
+        problem = message_line(opening.problem, input.name);
+        return false;
+    }
+    const int fd = opening.fd;
     input.file.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
     struct stat source {};
     if (fstat(fd, &source) == 0 && S_ISREG(source.st_mode)) {
@@ -359,12 +300,7 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
     BatchTotals totals;
     if (input.separators && input.end > input.begin) {
         const SigpipeHeld sigpipe_held;
-        PieceRange range;
-        range.begin = input.begin;
-        range.end = input.end;
-        range.file_end = input.end;
-        range.lead = 1;
-        range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
+        const PieceRange range = record_range(input.begin, input.end, input.end);
         const ByteStream& file = input.file;
         const PieceReader reader = [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
             return file.read_at(dest, count, offset);

@@ -224,17 +224,6 @@ bool export_chosen(Session& session, const ExportChoice& choice, RecordExport& r
     return sound && records.finish();
 }
 
-// A message that names the file and says why the system refused; the format
-// ends where the reason goes.
-void tell_user_why(Session& session, const char* format, const std::string& name, int failure) {
-    const char* reason = std::strerror(failure);
-    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
-        if (known.error == failure) reason = known.text;
-    }
-    const std::string pattern = std::string(format) + reason;
-    tell_user(session.platform, pattern.c_str(), name);
-}
-
 void tell_summary(Session& session, const ExportTally& tally, const std::string& name) {
     const std::int64_t skipped = tally.damaged + tally.too_long;
     const std::string plural = tally.written == 1 ? "" : "s";
@@ -352,7 +341,7 @@ void export_records(Session& session) {
         tell_user(platform, messages::APPEND_NOT_WHOLE, name);
         return;
     case ReplaceResult::DirectoryRefused:
-        tell_user_why(session, messages::OVERWRITE_REFUSED, name, failure);
+        tell_user_why(session.platform, messages::OVERWRITE_REFUSED, name, failure);
         return;
     case ReplaceResult::Failed:
         break;

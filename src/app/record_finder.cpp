@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/record_walk.h"
 #include "app/scan_progress.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
@@ -27,30 +28,27 @@ WalkMode walk_mode(SearchDirection direction) {
     return direction == SearchDirection::Forward ? WalkMode::First : WalkMode::Last;
 }
 
-// Tests every record that begins in the piece: at the range's first byte, or
-// right after a terminator, keeping its matches as the mode says (after
-// First's match the scan ends; otherwise it goes on to the end of the range).
-// A record the test cannot tell about ends the walk and the scan, whatever the
-// mode: count is then the number of records before it.
-PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, RecordTest test, WalkMode mode) {
-    return [range_begin, terminator, test = std::move(test), mode](const PieceView& piece, PieceOutcome& outcome) {
-        const std::uint8_t* const data_end = piece.data + piece.size;
-        const std::uint8_t* start = piece.first_record(range_begin, terminator);
-        if (start == nullptr) return;
-        const std::uint8_t* const piece_end = piece.at(piece.end);
-        while (start < piece_end) {
-            if (piece.stop_requested()) return;
-            const int verdict = test(start, data_end - start);
+// Tests every record that begins in the piece (walk_piece_records), keeping
+// its matches as the mode says (after First's match the scan ends; otherwise
+// it goes on to the end of the range). A record the test cannot tell about
+// ends the walk and the scan, whatever the mode: count is then the number of
+// records before it.
+PieceWork record_walker(const PieceRange& range, std::uint8_t terminator, RecordTest test, WalkMode mode) {
+    return [range_begin = range.begin, file_end = range.file_end, terminator, test = std::move(test),
+            mode](const PieceView& piece, PieceOutcome& outcome) {
+        walk_piece_records(piece, range_begin, terminator, file_end, [&](const std::uint8_t* start,
+                                                                         std::int64_t available) {
+            const int verdict = test(start, available);
             if ((verdict & TEST_TOO_COSTLY) != 0) {
                 outcome.found = true;
                 outcome.failed = true;
-                return;
+                return false;
             }
             if ((verdict & TEST_DAMAGED) != 0) ++outcome.tally;
             if ((verdict & TEST_MATCH) != 0) {
                 if (mode == WalkMode::First) {
                     outcome.found = true;  // ends the scan after this piece
-                    return;                // count is the number of records before it
+                    return false;          // count is the number of records before it
                 }
                 const auto before = static_cast<std::uint32_t>(outcome.count);
                 if (mode == WalkMode::Last) {
@@ -60,10 +58,8 @@ PieceWork record_walker(std::int64_t range_begin, std::uint8_t terminator, Recor
                 }
             }
             ++outcome.count;
-            const void* hit = std::memchr(start, terminator, static_cast<std::size_t>(data_end - start));
-            if (hit == nullptr) return;
-            start = static_cast<const std::uint8_t*>(hit) + 1;
-        }
+            return true;
+        });
     };
 }
 
@@ -118,7 +114,7 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
         piece.data_offset = data_offset;
         piece.data = bytes.data();
         piece.size = static_cast<std::size_t>(got);
-        record_walker(range.begin, terminator, test, walk_mode(direction))(piece, outcome);
+        record_walker(range, terminator, test, walk_mode(direction))(piece, outcome);
     }
     unread.damaged = outcome.tally;
     const std::int64_t next = first_number + outcome.count;
@@ -149,15 +145,8 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     return unread;
 }
 
-
 PieceRange pass_range(const Session& session, const Pass& pass) {
-    PieceRange range;
-    range.begin = pass.begin;
-    range.end = pass.end;
-    range.file_end = session.file_size;
-    range.lead = 1;
-    range.tail = static_cast<std::size_t>(MAX_RECORD_LENGTH) + 1;
-    return range;
+    return record_range(pass.begin, pass.end, session.file_size);
 }
 
 }  // namespace
@@ -204,7 +193,7 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
         std::int64_t next_number = pass.first_record;
         std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
         PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
-                       [&] { return record_walker(range.begin, terminator, make_test(), mode); });
+                       [&] { return record_walker(range, terminator, make_test(), mode); });
         std::int64_t last_match = 0;  // backward: the last match of the pass so far
         const DriveOutcome drive = drive_scan(
             platform, scan,
@@ -284,7 +273,7 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
         const PieceRange range = pass_range(session, pass);
         std::int64_t next_number = pass.first_record;
         PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
-                       [&] { return record_walker(range.begin, terminator, make_test(), WalkMode::Every); });
+                       [&] { return record_walker(range, terminator, make_test(), WalkMode::Every); });
         const DriveOutcome drive = drive_scan(
             session.platform, scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {

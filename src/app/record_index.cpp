@@ -143,22 +143,6 @@ bool list_the_rest(const ByteStream& file, std::int64_t from, std::int64_t to, s
     return true;
 }
 
-// Whether [from, to) holds a byte that is not padding (is_padding_byte). Bytes
-// that cannot be read are not known to be padding: they count as a record,
-// which then says what it can.
-bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
-    std::vector<std::uint8_t> buffer(REREAD_BUFFER);
-    while (from < to) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, REREAD_BUFFER));
-        const std::int64_t got = file.read_at(buffer.data(), want, from);
-        if (got <= 0) return true;
-        const auto end = buffer.begin() + got;
-        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
-        from += got;
-    }
-    return false;
-}
-
 }  // namespace
 
 void compact_index(RecordIndex& index) {

@@ -107,18 +107,6 @@ void tell_saved(Session& session, const char* format, std::int64_t records, std:
     session.notice_over_title = true;
 }
 
-// A message that names the file and says why the system refused; the format
-// ends where the reason goes.
-void tell_user_why(Session& session, const char* format, const std::string& name, int failure) {
-    const char* reason = std::strerror(failure);
-    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
-        if (known.error == failure) reason = known.text;
-    }
-    const std::string pattern = std::string(format) + reason;
-    tell_user(session.platform, pattern.c_str(), name);
-}
-
-
 // What came of writing the filter's matches into the output.
 enum class CopyOutcome { Copied, Escaped, ReadFailed, WriteFailed };
 
@@ -282,7 +270,7 @@ void save_record(Session& session) {
             tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
             return;
         case ReplaceResult::DirectoryRefused:
-            tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
+            tell_user_why(session.platform, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
             return;
         case ReplaceResult::Failed:
             break;
@@ -399,7 +387,7 @@ void save_matches(Session& session) {
         tell_user(session.platform, messages::APPEND_NOT_WHOLE, session.out_name);
         return;
     case ReplaceResult::DirectoryRefused:
-        tell_user_why(session, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
+        tell_user_why(session.platform, messages::OVERWRITE_REFUSED, session.out_name, replaced.failure);
         return;
     case ReplaceResult::Failed:
         tell_not_copied(session, copied == CopyOutcome::Copied ? CopyOutcome::WriteFailed : copied);

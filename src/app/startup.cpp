@@ -15,6 +15,7 @@
 #include "app/convert_batch.h"
 #include "app/check_batch.h"
 #include "app/find_batch.h"
+#include "app/input_open.h"
 #include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"
@@ -42,8 +43,6 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
     }
     if (dir.empty() || dir.back() != '/') dir += '/';
 }
-
-constexpr const char* STDIN_ARGUMENT = "-";
 
 constexpr const char* USAGE_HELP =
     "Usage: vellumin [OPTIONS] FILE\n"
@@ -220,46 +219,14 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     const std::string in_name = from_stdin ? messages::STDIN_NAME : invocation.file;
 
     // Open the input before anything else touches the terminal, so that the
-    // failures can be told on the console. A named file is opened without
-    // blocking: a FIFO with no writer would otherwise hold open() before
-    // anything is shown. Reads block as usual afterwards.
-    int fd = -1;
-    if (from_stdin) {
-        if (isatty(STDIN_FILENO)) {
-            std::fputs(console_line(messages::STDIN_IS_TERMINAL).c_str(), out);
-            std::fflush(out);
-            return 1;
-        }
-        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    } else {
-        fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    }
-    if (fd >= 0) {
-        int status = fcntl(fd, F_GETFL);
-        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        struct stat st {};
-        // A directory opens for reading on this system but is no file to view.
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
-    }
-    if (fd < 0) {
-        const char* why = errno == ENOENT || errno == ENOTDIR ? messages::FILE_NOT_FOUND : messages::FILE_NOT_OPENED;
-        std::fputs(console_line(why, in_name).c_str(), out);
+    // failures can be told on the console.
+    const InputOpening opening = open_input(invocation.file);
+    if (opening.fd < 0) {
+        std::fputs(console_line(opening.problem, in_name).c_str(), out);
         std::fflush(out);
         return 1;
     }
-    // A terminal named as the file (/dev/stdin or /dev/tty typed at the
-    // terminal) would take the keys as records, Esc among them, and its line
-    // discipline would change the bytes: refused like "-" from the terminal.
-    if (!from_stdin && isatty(fd)) {
-        std::fputs(console_line(messages::FILE_IS_TERMINAL, in_name).c_str(), out);
-        std::fflush(out);
-        ::close(fd);
-        return 1;
-    }
+    const int fd = opening.fd;
 
     // Input that cannot be read in place gets its temporary copy now, while
     // failing is still a plain line on the console; so does input that may

@@ -1,6 +1,7 @@
 // The message box: one line of text in a red window with an " Ok " button,
 // centred on the screen together with its shadow, closed by the next key. A new
 // size of the screen is no key: the box stays open in its new place.
+#include <cstring>
 #include <string>
 
 #include "dialogs/dialog_parts.h"
@@ -49,6 +50,15 @@ void tell_user(Platform& platform, const char* format, const std::string& name) 
     const std::size_t fixed = std::string_view(format).size() - 2;
     const std::size_t room = MESSAGE_WIDTH > fixed ? MESSAGE_WIDTH - fixed : 0;
     message_box(platform, fill_message(format, {shorten_middle(name, room)}).c_str());
+}
+
+void tell_user_why(Platform& platform, const char* format, const std::string& name, int failure) {
+    const char* reason = std::strerror(failure);
+    for (const messages::RefusalReason& known : messages::REFUSAL_REASONS) {
+        if (known.error == failure) reason = known.text;
+    }
+    const std::string pattern = std::string(format) + reason;
+    tell_user(platform, pattern.c_str(), name);
 }
 
 }  // namespace vellumin

@@ -36,7 +36,6 @@ constexpr std::size_t WRITTEN_INDICATORS = 2;
 constexpr char WRITTEN_INDICATOR_COUNT = '2';
 constexpr std::size_t WRITTEN_CODE_LENGTH = 1;
 constexpr char WRITTEN_IDENTIFIER_LENGTH = '2';  // the delimiter and the code
-constexpr std::size_t TAG_LENGTH = 3;
 constexpr char UNPRINTABLE_CODE = '?';
 
 struct LeaderDigit {
@@ -73,21 +72,6 @@ int yaz_mode(ExportFormat format) {
     }
     return YAZ_MARC_ISO2709;
 }
-
-// The number of `digits` decimal digits at `at`, or npos.
-std::size_t number_at(std::string_view image, std::size_t at, int digits) {
-    if (at + static_cast<std::size_t>(digits) > image.size()) return std::string_view::npos;
-    std::size_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const char c = image[at + static_cast<std::size_t>(i)];
-        if (c < '0' || c > '9') return std::string_view::npos;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return value;
-}
-
-// Control fields are 001 to 009 (and 00A..., as letters stand in local tags).
-bool is_control_tag(std::string_view tag) { return tag[0] == '0' && tag[1] == '0'; }
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -254,7 +238,7 @@ WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, s
 
 WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset charset, std::string& out) {
     const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
-    if (image.size() < static_cast<std::size_t>(LEADER_LENGTH) + 1 || base == std::string_view::npos ||
+    if (image.size() < static_cast<std::size_t>(LEADER_LENGTH) + 1 || base == NO_NUMBER ||
         base > image.size() || base < static_cast<std::size_t>(LEADER_LENGTH) + 1) {
         return WriteResult::Unsound;
     }
@@ -285,18 +269,18 @@ WriteResult RecordWriter::write_converted(std::string_view image, ViewerCharset 
     std::string tag, text, indicator_text;
     // Measured as libyaz will write the ISO 2709 record: leader, directory and its terminator, fields, terminator.
     std::size_t record_length = static_cast<std::size_t>(LEADER_LENGTH) + 2;
-    for (std::size_t entry = LEADER_LENGTH; entry + DIRECTORY_ENTRY_LENGTH < base; entry += DIRECTORY_ENTRY_LENGTH) {
-        const std::size_t length = number_at(image, entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
-        const std::size_t start = number_at(image, entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
-        if (length == std::string_view::npos || start == std::string_view::npos || length == 0 ||
+    for (DirectoryCursor directory{image, base - 1}; directory.at_entry(); directory.next()) {
+        const std::size_t length = directory.field_length();
+        const std::size_t start = directory.field_start();
+        if (length == NO_NUMBER || start == NO_NUMBER || length == 0 ||
             base + start + length > image.size()) {
             return WriteResult::Unsound;
         }
         tag.clear();
-        plain_or_decoded(image.substr(entry, TAG_LENGTH), charset, controls, scratch, tag);
+        plain_or_decoded(directory.tag(), charset, controls, scratch, tag);
         std::string_view field = image.substr(base + start, length - 1);  // without its terminator
         std::size_t field_length = 1;
-        if (is_control_tag(image.substr(entry, TAG_LENGTH))) {
+        if (is_control_tag(directory.tag())) {
             text.clear();
             decode_into(field, charset, controls, scratch, text);
             yaz.marc_add_controlfield(marc_, tag.c_str(), text.data(), text.size());

@@ -12,8 +12,6 @@ namespace {
 
 using namespace iso2709;
 
-inline constexpr int TAG_LENGTH = 3;  // entry bytes 0-2: the tag
-
 bool is_tag_character(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -80,26 +78,24 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     // Lies in the image: the directory terminator at base - 1 does. A tag is
     // three letters or digits (ISO 2709 allows both; local tags such as CAT or
     // LKR are letters); the length and the start are digits.
-    for (std::int32_t entry = LEADER_LENGTH; entry < LEADER_LENGTH + directory_length;
-         entry += DIRECTORY_ENTRY_LENGTH) {
-        for (std::int32_t i = entry; i < entry + TAG_LENGTH; ++i) {
+    const DirectoryCursor directory{std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+                                    base - 1};
+    for (DirectoryCursor entry = directory; entry.at_entry(); entry.next()) {
+        const auto at = static_cast<std::int64_t>(entry.entry);
+        for (std::int64_t i = at; i < at + static_cast<std::int64_t>(TAG_LENGTH); ++i) {
             if (!is_tag_character(image.bytes[i])) return failed(CheckResult::DirectoryNotNumeric, i);
         }
-        for (std::int32_t i = entry + TAG_LENGTH; i < entry + DIRECTORY_ENTRY_LENGTH; ++i) {
+        for (std::int64_t i = at + static_cast<std::int64_t>(TAG_LENGTH); i < at + DIRECTORY_ENTRY_LENGTH; ++i) {
             if (image.bytes[i] < '0' || image.bytes[i] > '9') return failed(CheckResult::DirectoryNotNumeric, i);
         }
     }
 
-    const std::int32_t directory_end = LEADER_LENGTH + directory_length;
-    for (std::int32_t entry = LEADER_LENGTH; entry < directory_end; entry += DIRECTORY_ENTRY_LENGTH) {
-        const std::uint32_t field_length =
-            decimal_value_capped(image.bytes + entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
-        const std::uint32_t start =
-            decimal_value_capped(image.bytes + entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
-        const std::int64_t last = std::int64_t{base} + start + field_length - 1;
+    for (DirectoryCursor entry = directory; entry.at_entry(); entry.next()) {
+        const std::int64_t last = std::int64_t{base} + static_cast<std::int64_t>(entry.field_start()) +
+                                  static_cast<std::int64_t>(entry.field_length()) - 1;
         if (!image.byte_is(last, record.field_terminator)) {
             CheckDetail detail = failed(CheckResult::NoFieldTerminator, last);
-            for (int k = 0; k < 3; ++k) detail.tag[k] = static_cast<char>(image.bytes[entry + k]);
+            for (std::size_t k = 0; k < TAG_LENGTH; ++k) detail.tag[k] = entry.tag()[k];
             return detail;
         }
     }

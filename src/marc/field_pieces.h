@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "marc/iso2709.h"
 #include "marc/marc.h"
@@ -49,10 +50,13 @@ struct ImageReading {
                    : 0;
     }
 
-    std::size_t entry_count() const {
-        if (size <= static_cast<std::size_t>(LEADER_LENGTH)) return 0;
-        return (find(field_terminator, LEADER_LENGTH, size) - LEADER_LENGTH) / DIRECTORY_ENTRY_LENGTH;
+    // The directory as the parse reads it: its entries run up to the first
+    // field terminator after the leader, wherever the base address points.
+    iso2709::DirectoryCursor directory() const {
+        return {std::string_view(reinterpret_cast<const char*>(raw), size), find(field_terminator, LEADER_LENGTH, size)};
     }
+
+    std::size_t entry_count() const { return directory().count(); }
 
     const std::uint8_t* entry(std::size_t e) const { return raw + LEADER_LENGTH + e * DIRECTORY_ENTRY_LENGTH; }
 

@@ -112,6 +112,9 @@ bool skip_record(MarcRecord& record, ByteStream& file);
 // byte 0x1A, which block padding and text tools leave behind. Bytes there that
 // hold any other byte are one more record, which the file ends inside.
 bool is_padding_byte(std::uint8_t c);
+// Whether bytes [from, to) of the file hold a byte that is not padding. Bytes
+// that cannot be read are not known to be padding: they count as more.
+bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to);
 // On every failure raw is none. A failure after the five length digits were read
 // (a length of 0, a file that ends too soon, no memory for the buffer) leaves the
 // file at the record's first byte; digits that are not digits leave it 5 bytes on.

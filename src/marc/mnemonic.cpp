@@ -18,7 +18,6 @@ constexpr std::size_t ENTRY_SIZE = DIRECTORY_ENTRY_LENGTH;
 constexpr std::size_t LONGEST_RECORD = MAX_RECORD_LENGTH;
 constexpr char BLANK_MARK = '\\';
 constexpr char DELIMITER_MARK = '$';
-constexpr std::size_t TAG_CHARACTERS = 3;
 constexpr std::size_t INDICATOR_COUNT = 2;
 
 struct Mnemonic {
@@ -32,20 +31,6 @@ constexpr std::array<Mnemonic, 4> MNEMONICS{{
     {'{', "{lcub}"},
     {'}', "{rcub}"},
 }};
-
-// Whether a tag names a control field: 001 to 009 (and 00A..., as letters may
-// stand in local tags).
-bool is_control_tag(std::string_view tag) { return tag.size() == 3 && tag[0] == '0' && tag[1] == '0'; }
-
-std::size_t number_at(std::string_view image, std::size_t at, int digits) {
-    std::size_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const char c = image[at + static_cast<std::size_t>(i)];
-        if (c < '0' || c > '9') return std::string_view::npos;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return value;
-}
 
 constexpr char32_t ESCAPE = 0x1B;
 constexpr std::string_view ESCAPE_MNEMONIC = "{esc}";
@@ -196,15 +181,15 @@ std::string control_mnemonic(char32_t c) {
 std::string mnemonic_from_iso2709(std::string_view image) {
     if (image.size() < LEADER_SIZE + 1) return {};
     const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
-    if (base == std::string_view::npos || base > image.size() || base < LEADER_SIZE + 1) return {};
+    if (base == NO_NUMBER || base > image.size() || base < LEADER_SIZE + 1) return {};
     std::string out = "=LDR  ";
     put_escaped(out, image.substr(0, LEADER_SIZE), true);
     out += "\r\n";
-    for (std::size_t entry = LEADER_SIZE; entry + ENTRY_SIZE < base; entry += ENTRY_SIZE) {
-        const std::string_view tag = image.substr(entry, TAG_CHARACTERS);
-        const std::size_t length = number_at(image, entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
-        const std::size_t start = number_at(image, entry + ENTRY_START_OFFSET, NUMBER_DIGITS);
-        if (length == std::string_view::npos || start == std::string_view::npos || length == 0 ||
+    for (DirectoryCursor directory{image, base - 1}; directory.at_entry(); directory.next()) {
+        const std::string_view tag = directory.tag();
+        const std::size_t length = directory.field_length();
+        const std::size_t start = directory.field_start();
+        if (length == NO_NUMBER || start == NO_NUMBER || length == 0 ||
             base + start + length > image.size()) {
             return {};
         }

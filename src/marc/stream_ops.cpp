@@ -145,6 +145,20 @@ bool is_padding_byte(std::uint8_t c) {
     return c == BLANK || c == '\n' || c == '\r' || c == 0x00 || c == DOS_END_OF_FILE;
 }
 
+bool holds_more_than_padding(const ByteStream& file, std::int64_t from, std::int64_t to) {
+    constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+    std::vector<std::uint8_t> buffer(BUFFER_SIZE);
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, BUFFER_SIZE));
+        const std::int64_t got = file.read_at(buffer.data(), want, from);
+        if (got <= 0) return true;
+        const auto end = buffer.begin() + got;
+        if (std::find_if_not(buffer.begin(), end, is_padding_byte) != end) return true;
+        from += got;
+    }
+    return false;
+}
+
 bool read_record(MarcRecord& record, ByteStream& file) {
     record.raw.reset();
     record.raw_size = 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "marc/field_walk.h"
+#include "marc/iso2709.h"
 #include "schema/fixed_fields.h"
 
 namespace vellumin {
@@ -24,8 +25,7 @@ namespace {
 constexpr char BLANK = ' ';
 constexpr char LINKAGE_CODE = '6';          // MARC 21 $6: the linked field's tag, then its occurrence
 constexpr std::string_view ALTERNATE_GRAPHIC = "880";  // MARC 21: holds a field in another script
-constexpr std::string_view CONTROL_BLOCK = "00";
-constexpr std::string_view PHYSICAL_DESCRIPTION = "007";  // MARC 21: its length follows its category      // tags 001 to 009: no indicators, no subfields
+constexpr std::string_view PHYSICAL_DESCRIPTION = "007";  // MARC 21: its length follows its category
 constexpr int TAG_LENGTH = 3;
 
 // Per flavour: the title field, and the leader 06 codes of records the
@@ -71,8 +71,6 @@ struct Scratch {
 };
 
 std::string tag_of(const FieldNode& node) { return std::string(node.tag, ::strnlen(node.tag, TAG_LENGTH)); }
-
-bool is_control_tag(std::string_view tag) { return tag.substr(0, 2) == CONTROL_BLOCK; }
 
 // The length a set of position tables gives a field: one past its last position.
 int length_of(const std::vector<const PositionType*>& tables) {
@@ -234,14 +232,14 @@ struct Checker {
             const bool linked = tag == ALTERNATE_GRAPHIC && schema.field(ALTERNATE_GRAPHIC) != nullptr;
             if (linked) {
                 const std::string target = linked_tag(gathered);
-                if (target.empty() || is_control_tag(target)) continue;
+                if (target.empty() || iso2709::is_control_tag(target)) continue;
                 tag = target;
                 counted = std::string(ALTERNATE_GRAPHIC) + tag;
             }
             const FieldDef* def = schema.field(tag);
             if (def == nullptr) continue;  // unknown and local tags carry no rules
             if (scratch.occurrence(counted)++ > 0 && !def->repeatable) add(RuleKind::RepeatedField, tag, gathered.field);
-            if (is_control_tag(tag)) {
+            if (iso2709::is_control_tag(tag)) {
                 check_fixed(*def, gathered, gathered.head->text);
                 continue;
             }

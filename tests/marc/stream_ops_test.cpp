@@ -289,6 +289,33 @@ TEST(SkipBlanks, StopsAtFirstOtherByteOrReportsEnd) {
     }
 }
 
+TEST(HoldsMoreThanPadding, PaddingOnlyIsNoneAndUnreadBytesCountAsMore) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t from, to;
+        bool expected;
+    };
+    const std::string padding = std::string("  \r\n\0\x1a", 6) + std::string(70000, ' ');
+    std::string late_letter = padding;
+    late_letter[66000] = 'x';  // past the first buffer's worth of bytes
+    const Case cases[] = {
+        {"blanks, line ends, zero and 0x1A bytes", padding, 0, 70006, false},
+        {"a letter past the first buffer", late_letter, 0, 70006, true},
+        {"a letter before the range", late_letter, 66001, 70006, false},
+        {"a letter at the range's end, outside it", late_letter, 0, 66000, false},
+        {"an empty range", "x", 0, 0, false},
+        {"bytes past the end of the file", "  ", 0, 10, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempFile file(row.bytes);
+        ByteStream in;
+        ASSERT_TRUE(in.open(file.path(), ByteStream::Mode::Read));
+        EXPECT_EQ(holds_more_than_padding(in, row.from, row.to), row.expected);
+    }
+}
+
 TEST(WriteRecord, WritesOnlyBytesTheImageHolds) {
     const std::string plain = iso2709(test_leader(), {data_field("245", "10", {{'a', "Title"}})});
     // A field that starts with a delimiter: parsing counts two indicator bytes
