@@ -1,7 +1,7 @@
 // Loading a shared library by its shared-object name with dlopen, on first
-// need, and looking up the functions a loader's table names, as libyaz's loader
-// (text/yaz_library.h) does. A library loaded stays loaded until the process
-// ends.
+// need, and looking up the functions a loader's table names: libyaz's loader
+// (text/yaz_library.h) and libxml2's (formats/xml_library.h) both load this way.
+// A library loaded stays loaded until the process ends.
 #pragma once
 
 #include <initializer_list>

@@ -1,15 +1,19 @@
 // Loads libyaz by its shared-object name and looks up the functions the
-// decoding and the record writers use.
+// decoding, the record writers and the readers use.
 #include "text/yaz_library.h"
 
 #include <atomic>
 #include <initializer_list>
+#include <type_traits>
 
 #include "text/shared_library.h"
 
 namespace vellumin {
 
 namespace {
+
+static_assert(std::is_same_v<decltype(YazLibrary::marc_read_xml), decltype(&yaz_marc_read_xml)>,
+              "marc_read_xml is not of yaz_marc_read_xml's type");
 
 std::atomic<bool> loaded{false};
 
@@ -31,6 +35,10 @@ const YazLibrary* load() {
         {"yaz_marc_write_mode", library.marc_write_mode},
         {"yaz_marc_enable_collection", library.marc_enable_collection},
         {"yaz_marc_write_trailer", library.marc_write_trailer},
+        {"yaz_marc_read_xml", library.marc_read_xml},
+        {"yaz_marc_read_json_node", library.marc_read_json_node},
+        {"json_parse2", library.json_parse},
+        {"json_remove_node", library.json_remove},
         {"wrbuf_alloc", library.buffer_alloc},
         {"wrbuf_destroy", library.buffer_destroy},
         {"wrbuf_rewind", library.buffer_rewind},
