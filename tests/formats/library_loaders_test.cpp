@@ -88,6 +88,7 @@ void expect_one_libxml2() {
 TEST(LibraryLoaders, AnImportLoadsLibyazThroughTheLoaderTheDecodingUses) {
     if (yaz_library_loaded()) GTEST_SKIP() << "an earlier test in this process loaded libyaz";
     ASSERT_FALSE(loaded(VELLUMIN_YAZ_SONAME)) << "libyaz came with the program";
+    ASSERT_FALSE(loaded(VELLUMIN_XML2_SONAME)) << "libxml2 came with the program";
     EXPECT_EQ(import_text(JSON_RECORD, InputFormat::MarcJson), 1);
     EXPECT_TRUE(loaded(VELLUMIN_YAZ_SONAME));
     EXPECT_TRUE(yaz_library_loaded());
