@@ -1,20 +1,12 @@
-// The three readers. libyaz is loaded by its shared-object name, and libxml2's
-// functions are looked up through it (libyaz links libxml2, so the nodes the
-// push parser builds are the ones yaz_marc_read_xml reads). libxml2 reports to
-// standard error unless told otherwise, which would write over the screen: every
-// report goes to the reader's handler, which keeps the first error.
+// The three readers. libyaz comes from its one loader (text/yaz_library.h) and
+// libxml2 from its own (formats/xml_library.h): libyaz links libxml2, so the
+// nodes the push parser builds are ones yaz_marc_read_xml reads. libxml2 reports
+// to standard error unless told otherwise, which would write over the screen:
+// every report goes to the reader's handler, which keeps the first error.
 #include "formats/record_import.h"
 
-#include <dlfcn.h>
-#include <libxml/SAX2.h>
-#include <libxml/entities.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaz/json.h>
-#include <yaz/marcdisp.h>
-#include <yaz/wrbuf.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,94 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/xml_library.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
+#include "text/yaz_library.h"
 
 namespace vellumin {
 
 namespace {
-
-struct ImportLibrary {
-    decltype(&yaz_marc_create) marc_create = nullptr;
-    decltype(&yaz_marc_destroy) marc_destroy = nullptr;
-    decltype(&yaz_marc_xml) marc_xml = nullptr;
-    decltype(&yaz_marc_read_xml) marc_read_xml = nullptr;
-    decltype(&yaz_marc_read_json_node) marc_read_json_node = nullptr;
-    decltype(&yaz_marc_write_mode) marc_write_mode = nullptr;
-    decltype(&yaz_marc_reset) marc_reset = nullptr;
-    decltype(&wrbuf_alloc) buffer_alloc = nullptr;
-    decltype(&wrbuf_destroy) buffer_destroy = nullptr;
-    decltype(&wrbuf_rewind) buffer_rewind = nullptr;
-    decltype(&json_parse2) json_parse = nullptr;
-    decltype(&json_remove_node) json_remove = nullptr;
-
-    decltype(&xmlCreatePushParserCtxt) push_parser_create = nullptr;
-    decltype(&xmlCtxtUseOptions) parser_options = nullptr;
-    decltype(&xmlParseChunk) parse_chunk = nullptr;
-    decltype(&xmlFreeParserCtxt) parser_free = nullptr;
-    decltype(&xmlFreeDoc) doc_free = nullptr;
-    decltype(&xmlSAXVersion) sax_version = nullptr;
-    decltype(&xmlSAX2StartElementNs) sax_start_element = nullptr;
-    decltype(&xmlSAX2EndElementNs) sax_end_element = nullptr;
-    decltype(&xmlSAX2Characters) sax_characters = nullptr;
-    decltype(&xmlSAX2CDataBlock) sax_cdata = nullptr;
-    decltype(&xmlSAX2Reference) sax_reference = nullptr;
-    decltype(&xmlGetDocEntity) doc_entity = nullptr;
-    decltype(&xmlUnlinkNode) node_unlink = nullptr;
-    decltype(&xmlFreeNode) node_free = nullptr;
-    decltype(&xmlSetGenericErrorFunc) set_generic_error = nullptr;
-    decltype(&xmlSetStructuredErrorFunc) set_structured_error = nullptr;
-    decltype(&xmlBufferCreate) text_create = nullptr;
-    decltype(&xmlBufferFree) text_free = nullptr;
-    decltype(&xmlNodeDump) node_dump = nullptr;
-    decltype(&xmlBufferContent) text_content = nullptr;
-    decltype(&xmlBufferLength) text_length = nullptr;
-};
-
-template <typename Function>
-bool look_up(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-const ImportLibrary* load() {
-    void* handle = dlopen(VELLUMIN_YAZ_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    static ImportLibrary l;
-    const bool found =
-        look_up(handle, "yaz_marc_create", l.marc_create) && look_up(handle, "yaz_marc_destroy", l.marc_destroy) &&
-        look_up(handle, "yaz_marc_xml", l.marc_xml) && look_up(handle, "yaz_marc_read_xml", l.marc_read_xml) &&
-        look_up(handle, "yaz_marc_read_json_node", l.marc_read_json_node) &&
-        look_up(handle, "yaz_marc_write_mode", l.marc_write_mode) && look_up(handle, "yaz_marc_reset", l.marc_reset) &&
-        look_up(handle, "wrbuf_alloc", l.buffer_alloc) &&
-        look_up(handle, "wrbuf_destroy", l.buffer_destroy) && look_up(handle, "wrbuf_rewind", l.buffer_rewind) &&
-        look_up(handle, "json_parse2", l.json_parse) && look_up(handle, "json_remove_node", l.json_remove) &&
-        look_up(handle, "xmlCreatePushParserCtxt", l.push_parser_create) &&
-        look_up(handle, "xmlCtxtUseOptions", l.parser_options) && look_up(handle, "xmlParseChunk", l.parse_chunk) &&
-        look_up(handle, "xmlFreeParserCtxt", l.parser_free) && look_up(handle, "xmlFreeDoc", l.doc_free) &&
-        look_up(handle, "xmlSAXVersion", l.sax_version) &&
-        look_up(handle, "xmlSAX2StartElementNs", l.sax_start_element) &&
-        look_up(handle, "xmlSAX2EndElementNs", l.sax_end_element) &&
-        look_up(handle, "xmlSAX2Characters", l.sax_characters) && look_up(handle, "xmlSAX2CDataBlock", l.sax_cdata) &&
-        look_up(handle, "xmlSAX2Reference", l.sax_reference) && look_up(handle, "xmlGetDocEntity", l.doc_entity) &&
-        look_up(handle, "xmlUnlinkNode", l.node_unlink) && look_up(handle, "xmlFreeNode", l.node_free) &&
-        look_up(handle, "xmlSetGenericErrorFunc", l.set_generic_error) &&
-        look_up(handle, "xmlSetStructuredErrorFunc", l.set_structured_error) &&
-        look_up(handle, "xmlBufferCreate", l.text_create) && look_up(handle, "xmlBufferFree", l.text_free) &&
-        look_up(handle, "xmlNodeDump", l.node_dump) && look_up(handle, "xmlBufferContent", l.text_content) &&
-        look_up(handle, "xmlBufferLength", l.text_length);
-    if (!found) {
-        dlclose(handle);
-        return nullptr;
-    }
-    return &l;
-}
-
-const ImportLibrary* import_library() {
-    static const ImportLibrary* const library = load();
-    return library;
-}
 
 constexpr std::size_t LEADER_CHARSET = 9;  // leader/09: "a" for UCS/Unicode
 constexpr std::size_t READ_CHUNK = 64 * 1024;
@@ -474,7 +387,7 @@ SourceRecord json_source(const json_node* record, std::string& leader) {
 // One libyaz record handle and its output buffer.
 class YazRecord {
 public:
-    explicit YazRecord(const ImportLibrary& library)
+    explicit YazRecord(const YazLibrary& library)
         : library_(library), marc_(library.marc_create()), buffer_(library.buffer_alloc()) {}
     ~YazRecord() {
         library_.buffer_destroy(buffer_);
@@ -533,7 +446,7 @@ private:
         return std::string(wrbuf_buf(buffer_), wrbuf_len(buffer_));
     }
 
-    const ImportLibrary& library_;
+    const YazLibrary& library_;
     yaz_marc_t marc_;
     WRBUF buffer_;
 };
@@ -552,9 +465,10 @@ private:
 // one is not converted.
 class XmlImport final : public RecordImport {
 public:
-    XmlImport(const ImportLibrary& library, int fd) : library_(library), yaz_(library), fd_(fd), chunk_(READ_CHUNK) {
+    XmlImport(const YazLibrary& library, const XmlLibrary& xml, int fd)
+        : library_(library), xml_(xml), yaz_(library), fd_(fd), chunk_(READ_CHUNK) {
         xmlSAXHandler sax {};
-        library_.sax_version(&sax, 2);
+        xml_.sax_version(&sax, 2);
         sax.startElementNs = start_element;
         sax.endElementNs = end_element;
         sax.characters = characters;
@@ -567,23 +481,23 @@ public:
         sax.warning = nullptr;
         sax.error = nullptr;
         sax.fatalError = nullptr;
-        library_.set_generic_error(nullptr, ignore_generic);
-        library_.set_structured_error(nullptr, ignore_structured);
-        parser_ = library_.push_parser_create(&sax, nullptr, nullptr, 0, nullptr);
+        xml_.set_generic_error(nullptr, ignore_generic);
+        xml_.set_structured_error(nullptr, ignore_structured);
+        parser_ = xml_.push_parser_create(&sax, nullptr, nullptr, 0, nullptr);
         if (parser_ == nullptr) return;
         parser_->_private = this;
         // Nothing is fetched from the network and no DTD is loaded.
-        library_.parser_options(parser_, XML_PARSE_NONET);
+        xml_.parser_options(parser_, XML_PARSE_NONET);
     }
     ~XmlImport() override {
-        for (const Pending& pending : ready_) library_.node_free(pending.node);
+        for (const Pending& pending : ready_) xml_.node_free(pending.node);
         if (record_ != nullptr) {
-            library_.node_unlink(record_);
-            library_.node_free(record_);
+            xml_.node_unlink(record_);
+            xml_.node_free(record_);
         }
         if (parser_ != nullptr) {
-            if (parser_->myDoc != nullptr) library_.doc_free(parser_->myDoc);
-            library_.parser_free(parser_);
+            if (parser_->myDoc != nullptr) xml_.doc_free(parser_->myDoc);
+            xml_.parser_free(parser_);
         }
     }
     XmlImport(const XmlImport&) = delete;
@@ -596,7 +510,7 @@ public:
         const Pending pending = ready_.front();
         ready_.pop_front();
         convert(pending, record);
-        library_.node_free(pending.node);
+        xml_.node_free(pending.node);
         return true;
     }
 
@@ -624,7 +538,7 @@ private:
             error_.what = "the file could not be read on from here";
         }
         at_end_ = got <= 0;
-        const int status = library_.parse_chunk(parser_, chunk_.data(), got > 0 ? static_cast<int>(got) : 0, at_end_);
+        const int status = xml_.parse_chunk(parser_, chunk_.data(), got > 0 ? static_cast<int>(got) : 0, at_end_);
         if (got <= 0 || status != 0 || !error_.what.empty()) ended_ = true;
     }
 
@@ -649,8 +563,8 @@ private:
                               int namespaces, const xmlChar** names, int attributes, int defaulted,
                               const xmlChar** values) {
         XmlImport* self = self_of(context);
-        const ImportLibrary& library = *import_library();
-        library.sax_start_element(context, name, prefix, uri, namespaces, names, attributes, defaulted, values);
+        const XmlLibrary& xml = *xml_library();
+        xml.sax_start_element(context, name, prefix, uri, namespaces, names, attributes, defaulted, values);
         if (self == nullptr || !self->is_main(context)) return;
         auto* parser = static_cast<xmlParserCtxtPtr>(context);
         if (self->record_ == nullptr && is_record_element(name, uri)) {
@@ -663,21 +577,21 @@ private:
 
     static void end_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
         XmlImport* self = self_of(context);
-        const ImportLibrary& library = *import_library();
+        const XmlLibrary& xml = *xml_library();
         auto* parser = static_cast<xmlParserCtxtPtr>(context);
         xmlNodePtr ended = parser->node;
-        library.sax_end_element(context, name, prefix, uri);
+        xml.sax_end_element(context, name, prefix, uri);
         if (self == nullptr || !self->is_main(context) || ended == nullptr) return;
         if (ended == self->record_) {
-            library.node_unlink(ended);
+            xml.node_unlink(ended);
             self->ready_.push_back({ended, std::move(self->record_problem_)});
             self->record_ = nullptr;
             self->record_problem_.clear();
         } else if (self->record_ == nullptr || self->record_bytes_ > LONGEST_XML_RECORD) {
             // Outside the records nothing is kept, nor the rest of a record
             // too long to convert.
-            library.node_unlink(ended);
-            library.node_free(ended);
+            xml.node_unlink(ended);
+            xml.node_free(ended);
         }
     }
 
@@ -692,13 +606,13 @@ private:
             }
             return;
         }
-        library_.sax_characters(context, text, length);
+        xml_.sax_characters(context, text, length);
     }
 
     static void characters(void* context, const xmlChar* text, int length) {
         XmlImport* self = self_of(context);
         if (self == nullptr || !self->is_main(context)) {
-            import_library()->sax_characters(context, text, length);
+            xml_library()->sax_characters(context, text, length);
             return;
         }
         self->take_text(context, text, length);
@@ -707,7 +621,7 @@ private:
     static void cdata(void* context, const xmlChar* text, int length) {
         XmlImport* self = self_of(context);
         if (self == nullptr || !self->is_main(context)) {
-            import_library()->sax_cdata(context, text, length);
+            xml_library()->sax_cdata(context, text, length);
             return;
         }
         self->take_text(context, text, length);
@@ -716,12 +630,12 @@ private:
     static void reference(void* context, const xmlChar* name) {
         XmlImport* self = self_of(context);
         if (self == nullptr || !self->is_main(context)) {
-            import_library()->sax_reference(context, name);
+            xml_library()->sax_reference(context, name);
             return;
         }
         if (self->record_ == nullptr) return;
         auto* parser = static_cast<xmlParserCtxtPtr>(context);
-        xmlEntityPtr entity = self->library_.doc_entity(parser->myDoc, name);
+        xmlEntityPtr entity = self->xml_.doc_entity(parser->myDoc, name);
         if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY) {
             if (self->record_problem_.empty()) {
                 self->record_problem_ =
@@ -870,12 +784,12 @@ private:
     }
 
     std::string dump(xmlNodePtr node) const {
-        xmlBufferPtr text = library_.text_create();
+        xmlBufferPtr text = xml_.text_create();
         if (text == nullptr) return {};
-        library_.node_dump(text, node->doc, node, 0, 0);
-        std::string dumped(reinterpret_cast<const char*>(library_.text_content(text)),
-                           static_cast<std::size_t>(library_.text_length(text)));
-        library_.text_free(text);
+        xml_.node_dump(text, node->doc, node, 0, 0);
+        std::string dumped(reinterpret_cast<const char*>(xml_.text_content(text)),
+                           static_cast<std::size_t>(xml_.text_length(text)));
+        xml_.text_free(text);
         return dumped;
     }
 
@@ -886,7 +800,8 @@ private:
     static constexpr std::size_t LONGEST_XML_RECORD = 8 * 1024 * 1024;  // under libxml2's own limit of a text
     static constexpr int DEEPEST_ENTITY_NESTING = 16;
 
-    const ImportLibrary& library_;
+    const YazLibrary& library_;
+    const XmlLibrary& xml_;
     YazRecord yaz_;
     int fd_;
     std::vector<char> chunk_;
@@ -946,7 +861,7 @@ private:
 // braces, outside strings, and parsed alone.
 class JsonImport final : public RecordImport {
 public:
-    JsonImport(const ImportLibrary& library, int fd) : library_(library), yaz_(library), source_(fd) {}
+    JsonImport(const YazLibrary& library, int fd) : library_(library), yaz_(library), source_(fd) {}
 
     bool next(ImportedRecord& record) override {
         record = ImportedRecord{};
@@ -1066,7 +981,7 @@ private:
         return false;
     }
 
-    const ImportLibrary& library_;
+    const YazLibrary& library_;
     YazRecord yaz_;
     ByteSource source_;
     int deepest_ = 0;  // how deep the object last taken nests
@@ -1173,12 +1088,19 @@ private:
 std::unique_ptr<RecordImport> open_record_import(InputFormat format, int fd, std::string& problem) {
     if (format == InputFormat::Iso2709) return nullptr;
     if (format == InputFormat::Mnemonic) return std::make_unique<MnemonicImport>(fd);
-    const ImportLibrary* library = import_library();
+    const YazLibrary* library = yaz_library();
     if (library == nullptr) {
         problem = std::string("libyaz (") + VELLUMIN_YAZ_SONAME + ") could not be loaded";
         return nullptr;
     }
-    if (format == InputFormat::MarcXml) return std::make_unique<XmlImport>(*library, fd);
+    if (format == InputFormat::MarcXml) {
+        const XmlLibrary* xml = xml_library();
+        if (xml == nullptr) {
+            problem = std::string("libxml2 (") + VELLUMIN_XML2_SONAME + ") could not be loaded";
+            return nullptr;
+        }
+        return std::make_unique<XmlImport>(*library, *xml, fd);
+    }
     return std::make_unique<JsonImport>(*library, fd);
 }
 

@@ -1,13 +1,22 @@
-// libyaz's character conversions and its MARC writers, loaded the first time a
-// MARC-8 or ISO 5426 text is decoded or a record is written in a converted
-// format, rather than when the program starts: the library brings some thirty
+// libyaz's character conversions, its MARC writers and its readers of MARCXML
+// and MARC-in-JSON, loaded the first time a MARC-8 or ISO 5426 text is decoded,
+// a record is written in a converted format or a file in one of those formats is
+// opened, rather than when the program starts: the library brings some thirty
 // others with it (XML, XSLT, TLS, ICU), and loading them costs every start-up
-// milliseconds that a file in any other character set never needs.
+// milliseconds that a file in any other character set never needs. This is the
+// one loader of libyaz: the decoding here and the readers and writers of
+// formats/ (which sits above this library) all take it from here.
 #pragma once
 
+#include <yaz/json.h>
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
 #include <yaz/yaz-iconv.h>
+
+// libxml2's node, which yaz_marc_read_xml reads: <yaz/marcdisp.h> declares that
+// function only where YAZ_HAVE_XML2 is defined, which a file that includes this
+// header need not do, so its type is spelt out below.
+struct _xmlNode;
 
 namespace vellumin {
 
@@ -29,6 +38,12 @@ struct YazLibrary {
     decltype(&yaz_marc_write_mode) marc_write_mode = nullptr;
     decltype(&yaz_marc_enable_collection) marc_enable_collection = nullptr;
     decltype(&yaz_marc_write_trailer) marc_write_trailer = nullptr;
+    // A record read from a MARCXML element or a MARC-in-JSON object.
+    int (*marc_read_xml)(yaz_marc_t marc, const _xmlNode* node) = nullptr;
+    decltype(&yaz_marc_read_json_node) marc_read_json_node = nullptr;
+    decltype(&json_parse2) json_parse = nullptr;
+    decltype(&json_remove_node) json_remove = nullptr;
+
     decltype(&wrbuf_alloc) buffer_alloc = nullptr;
     decltype(&wrbuf_destroy) buffer_destroy = nullptr;
     decltype(&wrbuf_rewind) buffer_rewind = nullptr;
