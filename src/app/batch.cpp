@@ -410,4 +410,21 @@ int batch_status(const BatchTotals& totals) {
     return totals.counted > 0 ? BATCH_COUNTED : BATCH_NONE_COUNTED;
 }
 
+void run_each_file(const Invocation& invocation, int out_fd, std::FILE* err, BatchOutcome& outcome,
+                   const std::function<void(BatchInput&)>& run_file) {
+    for (const std::string& file : invocation.files) {
+        BatchInput input;
+        if (!open_run_input(invocation, file, out_fd, input, err)) {
+            outcome.failed = true;
+            continue;
+        }
+        run_file(input);
+        if (outcome.output_failed) break;
+    }
+}
+
+void tell_records(std::FILE* err, const char* format, const std::string& name, std::int64_t count) {
+    if (count > 0) tell_batch(err, fill_message(format, {name, std::to_string(count), count == 1 ? "" : "s"}));
+}
+
 }  // namespace vellumin

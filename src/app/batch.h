@@ -151,4 +151,15 @@ struct BatchOutcome {
     }
 };
 
+// Runs run_file on each file of the invocation in turn, opened by
+// open_run_input: a file that cannot be opened is told and makes the outcome
+// failed, and no file is run once the output failed. run_file adds what it
+// found to outcome.
+void run_each_file(const Invocation& invocation, int out_fd, std::FILE* err, BatchOutcome& outcome,
+                   const std::function<void(BatchInput&)>& run_file);
+
+// A count of a file's records told on err, when there are any: format holds
+// the file's name, the count and the plural's "s".
+void tell_records(std::FILE* err, const char* format, const std::string& name, std::int64_t count);
+
 }  // namespace vellumin

@@ -157,16 +157,10 @@ int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, 
     const bool named = invocation.files.size() > 1;
     std::vector<SchemaFlavour> told;
     BatchOutcome outcome;
-    for (const std::string& file : invocation.files) {
-        BatchInput input;
-        if (!open_run_input(invocation, file, out_fd, input, err)) {
-            outcome.failed = true;
-            continue;
-        }
+    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
         const std::string prefix = named ? visible_text(input.name) + ": " : "";
         outcome.add(check_file(input, shelf, prefix, out_fd, told, err, settings));
-        if (outcome.output_failed) break;
-    }
+    });
     if (outcome.failed) return CHECK_FAILED;
     return outcome.counted ? CHECK_FOUND : CHECK_CLEAN;
 }

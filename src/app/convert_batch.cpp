@@ -158,39 +158,27 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     bool first = true;
     std::string problem;
     BatchOutcome outcome;
-    for (const std::string& file : invocation.files) {
-        BatchInput input;
-        if (!open_run_input(invocation, file, out_fd, input, err)) {
-            outcome.failed = true;
-            continue;
-        }
+    bool start_failed = false;
+    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
         if (!started && !write_batch_output(out_fd, ends.start(), problem)) {
             tell_batch(err, problem);
-            return BATCH_FAILED;
+            start_failed = outcome.output_failed = true;
+            return;
         }
         started = true;
         const FileConversion converted =
             convert_file(input, format, finds ? &query : nullptr, request.charset, between, first, out_fd, settings);
         const std::int64_t damaged =
             converts_texts(format) ? converted.totals.damaged - converted.stand_ins + converted.unsound : 0;
-        if (damaged > 0) {
-            tell_batch(err, fill_message(messages::DAMAGED_SKIPPED, {input.name, std::to_string(damaged),
-                                                                     damaged == 1 ? "" : "s"}));
-        }
-        if (converted.stand_ins > 0) {
-            tell_batch(err, fill_message(messages::NOT_CONVERTED_SKIPPED, {input.name, std::to_string(converted.stand_ins),
-                                                                           converted.stand_ins == 1 ? "" : "s"}));
-            // A record lost on the way in is an error of the run, though the others were written.
-            outcome.failed = true;
-        }
-        if (converted.too_long > 0) {
-            tell_batch(err, fill_message(messages::TOO_LONG_SKIPPED, {input.name, std::to_string(converted.too_long),
-                                                                      converted.too_long == 1 ? "" : "s"}));
-        }
+        tell_records(err, messages::DAMAGED_SKIPPED, input.name, damaged);
+        tell_records(err, messages::NOT_CONVERTED_SKIPPED, input.name, converted.stand_ins);
+        // A record lost on the way in is an error of the run, though the others were written.
+        if (converted.stand_ins > 0) outcome.failed = true;
+        tell_records(err, messages::TOO_LONG_SKIPPED, input.name, converted.too_long);
         if (!converted.totals.problem.empty()) tell_batch(err, converted.totals.problem);
         outcome.add(converted.totals);
-        if (outcome.output_failed) break;
-    }
+    });
+    if (start_failed) return BATCH_FAILED;
     if (started && !outcome.output_failed && !write_batch_output(out_fd, ends.end(), problem)) {
         tell_batch(err, problem);
         outcome.failed = true;

@@ -80,25 +80,16 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
     // With more than one file, each count is "FILE:N", as grep -c gives it.
     const bool counts_named = invocation.files.size() > 1;
     BatchOutcome outcome;
-    for (const std::string& file : invocation.files) {
-        BatchInput input;
-        if (!open_run_input(invocation, file, out_fd, input, err)) {
-            outcome.failed = true;
-            continue;
-        }
+    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
         BatchTotals totals = find_in(input, query, request, out_fd, settings);
-        if (totals.damaged > 0) {
-            tell_batch(err, fill_message(messages::DAMAGED_LEFT_OUT, {input.name, std::to_string(totals.damaged),
-                                                                      totals.damaged == 1 ? "" : "s"}));
-        }
+        tell_records(err, messages::DAMAGED_LEFT_OUT, input.name, totals.damaged);
         if (totals.problem.empty() && request.count) {
             const std::string line = (counts_named ? input.name + ":" : "") + std::to_string(totals.counted) + "\n";
             totals.output_failed = !write_batch_output(out_fd, line, totals.problem);
         }
         if (!totals.problem.empty()) tell_batch(err, totals.problem);
         outcome.add(totals);
-        if (outcome.output_failed) break;
-    }
+    });
     return outcome.status();
 }
 
