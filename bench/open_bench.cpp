@@ -56,9 +56,9 @@
 
 #include "app/record_finder.h"
 #include "app/session.h"
-#include "text/search_text.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
+#include "text/search_text.h"
 
 extern char** environ;
 

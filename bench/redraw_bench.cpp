@@ -24,9 +24,9 @@
 #include "dialogs/dialogs.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
-#include "text/convert.h"
 #include "screen/layout.h"
 #include "screen/views.h"
+#include "text/convert.h"
 
 namespace vellumin::bench {
 namespace {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "marc/byte_stream.h"
 #include "app/session.h"
+#include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"

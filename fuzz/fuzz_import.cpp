@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "formats/record_import.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
-#include "formats/record_import.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/record_import.h"
+#include "formats/record_writer.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
-#include "formats/record_import.h"
-#include "formats/record_writer.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "app/options.h"
 #include "app/record_walk.h"
 #include "app/spool.h"
-#include "text/messages.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -15,10 +15,10 @@
 #include "app/record_finder.h"
 #include "app/rule_warnings.h"
 #include "app/session.h"
-#include "text/messages.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
 #include "schema/rule_check.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -15,7 +15,6 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
@@ -23,6 +22,7 @@
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

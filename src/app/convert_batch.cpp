@@ -10,9 +10,9 @@
 #include "app/batch.h"
 #include "app/find_batch.h"
 #include "app/record_finder.h"
-#include "text/messages.h"
-#include "query/query.h"
 #include "formats/record_writer.h"
+#include "query/query.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "app/session.h"
-#include "text/messages.h"
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

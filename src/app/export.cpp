@@ -27,11 +27,11 @@
 #include "app/record_set.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

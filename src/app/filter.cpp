@@ -9,9 +9,9 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

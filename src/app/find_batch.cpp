@@ -10,9 +10,9 @@
 
 #include "app/batch.h"
 #include "app/record_finder.h"
-#include "text/messages.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -19,8 +19,8 @@
 #include <optional>
 
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "platform/unicode_text.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/spool.h"
+#include "formats/record_writer.h"
 #include "marc/marc.h"
 #include "text/convert.h"
-#include "formats/record_writer.h"
 
 namespace vellumin {
 

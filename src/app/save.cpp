@@ -37,10 +37,10 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

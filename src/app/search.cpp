@@ -30,10 +30,10 @@
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "platform/unicode_text.h"
-#include "screen/field_lines.h"
 #include "query/query.h"
+#include "screen/field_lines.h"
+#include "text/messages.h"
 #include "text/search_text.h"
 
 namespace vellumin {

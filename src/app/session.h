@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "app/record_set.h"
+#include "formats/record_writer.h"
 #include "marc/byte_stream.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
@@ -21,9 +22,8 @@
 #include "scan/piece_scan.h"
 #include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
-#include "text/convert.h"
-#include "formats/record_writer.h"
 #include "screen/views.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "formats/record_import.h"
 #include "marc/input_format.h"
 #include "platform/platform.h"
-#include "formats/record_import.h"
 
 namespace vellumin {
 

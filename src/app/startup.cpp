@@ -12,19 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/convert_batch.h"
 #include "app/check_batch.h"
+#include "app/convert_batch.h"
 #include "app/find_batch.h"
 #include "app/input_open.h"
 #include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"
-#include "text/messages.h"
+#include "dialogs/dialogs.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
-#include "dialogs/dialogs.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

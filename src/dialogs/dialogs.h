@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "formats/record_writer.h"
 #include "marc/marc.h"
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
-#include "text/convert.h"
 #include "screen/layout.h"
-#include "formats/record_writer.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

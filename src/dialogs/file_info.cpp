@@ -10,9 +10,9 @@
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "screen/text_fit.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

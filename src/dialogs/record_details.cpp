@@ -14,9 +14,9 @@
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/modal.h"
 #include "marc/iso2709.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -14,8 +14,8 @@
 #include "console/console.h"
 #include "dialogs/dialog_parts.h"
 #include "dialogs/dialogs.h"
-#include "text/messages.h"
 #include "dialogs/modal.h"
+#include "text/messages.h"
 
 namespace vellumin {
 

@@ -23,8 +23,8 @@
 #include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "schema/schema.h"
-#include "text/convert.h"
 #include "screen/layout.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

@@ -14,8 +14,8 @@
 #include "marc/marc.h"
 #include "platform/colour_roles.h"
 #include "platform/platform.h"
-#include "text/convert.h"
 #include "screen/field_lines.h"
+#include "text/convert.h"
 
 namespace vellumin {
 

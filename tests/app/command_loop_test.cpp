@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/colour_roles.h"
 #include "app_fixture.h"
-#include "text/convert.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
+#include "text/convert.h"
 
 namespace vellumin::test {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
+#include "platform/colour_roles.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
 

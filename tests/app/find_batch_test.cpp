@@ -16,10 +16,10 @@
 
 #include "app/find_batch.h"
 #include "app/options.h"
-#include "marc/marc.h"
-#include "text/convert.h"
 #include "app_fixture.h"
 #include "caught_output.h"
+#include "marc/marc.h"
+#include "text/convert.h"
 
 namespace vellumin::test {
 namespace {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
-#include "platform/colour_roles.h"
 #include "app/session.h"
 #include "app_fixture.h"
+#include "console/console.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

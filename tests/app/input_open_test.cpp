@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/input_open.h"
-#include "text/messages.h"
 #include "support/record_builder.h"
+#include "text/messages.h"
 
 namespace vellumin {
 namespace {

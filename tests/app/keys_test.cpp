@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "app/key_table.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
-#include "text/search_text.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
+#include "text/search_text.h"
 
 namespace vellumin::test {
 namespace {

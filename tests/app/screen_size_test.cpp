@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "app_fixture.h"
-#include "support/record_builder.h"
+#include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
 #include "screen/field_lines.h"
-#include "text/search_text.h"
+#include "support/record_builder.h"
 #include "support/screen_helpers.h"
+#include "text/search_text.h"
 
 namespace vellumin::test {
 namespace {

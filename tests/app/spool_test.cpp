@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/colour_roles.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "app_fixture.h"
+#include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "support/screen_helpers.h"
 

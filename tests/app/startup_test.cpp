@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "platform/colour_roles.h"
 #include "app_fixture.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin::test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "text/messages.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
+#include "text/messages.h"
 
 namespace vellumin::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
+#include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 
 namespace vellumin {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/colour_roles.h"
 #include "dialogs/dialog_test_support.h"
 #include "dialogs/dialogs.h"
+#include "platform/colour_roles.h"
 #include "platform/headless/headless_platform.h"
 #include "support/screen_helpers.h"
 

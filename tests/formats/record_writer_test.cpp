@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/record_import.h"
+#include "formats/record_writer.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
-#include "formats/record_import.h"
-#include "formats/record_writer.h"
 #include "support/record_builder.h"
 
 namespace vellumin {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "marc/marc.h"
-#include "text/convert.h"
 #include "query/query.h"
 #include "support/record_builder.h"
+#include "text/convert.h"
 
 namespace vellumin {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "platform/colour_roles.h"
 #include "platform/headless/headless_platform.h"
-#include "text/search_text.h"
 #include "screen/views.h"
 #include "support/screen_helpers.h"
+#include "text/search_text.h"
 #include "view_fixtures.h"
 
 namespace vellumin {

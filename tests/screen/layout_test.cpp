@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "text/convert.h"
 #include "screen/main_screen.h"
 #include "screen/views.h"
+#include "text/convert.h"
 
 namespace vellumin {
 namespace {

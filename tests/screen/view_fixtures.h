@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour_roles.h"
 #include "marc/marc.h"
+#include "platform/colour_roles.h"
 #include "platform/text_screen.h"
 #include "support/screen_helpers.h"
 
