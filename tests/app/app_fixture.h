@@ -70,4 +70,14 @@ private:
     std::filesystem::path old_cwd_;
 };
 
+// A field schema of two fields, 001 and 245 (ind1 0 or 1, $a not repeatable),
+// for the runs that check records against one.
+inline constexpr const char* TITLE_SCHEMA = R"({"fields": {
+  "001": {"tag": "001", "label": "Control number", "repeatable": false},
+  "245": {"tag": "245", "label": "Title", "repeatable": false,
+    "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
+    "indicator2": null,
+    "subfields": {"a": {"label": "Title", "repeatable": false}}}
+}})";
+
 }  // namespace vellumin::test

@@ -17,14 +17,6 @@
 namespace vellumin::test {
 namespace {
 
-constexpr const char* SCHEMA = R"({"fields": {
-  "001": {"tag": "001", "label": "Control number", "repeatable": false},
-  "245": {"tag": "245", "label": "Title", "repeatable": false,
-    "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
-    "indicator2": null,
-    "subfields": {"a": {"label": "Title", "repeatable": false}}}
-}})";
-
 using CheckRun = BatchRun;
 
 CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {}) {
@@ -40,7 +32,7 @@ const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
 class CheckBatch : public ViewerRun {};
 
 TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
-    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
     std::string records;
     for (int n = 1; n <= 300; ++n) {
         const std::string title = n == 7 ? "21\x1f" "aOne\x1f" "aTwo" : "1 \x1f" "aTitle";
@@ -68,7 +60,7 @@ TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
 // A record of converted input that could not be converted is named by the
 // reason its stand-in holds, not by the stand-in's own structure.
 TEST_F(CheckBatch, ARecordThatCouldNotBeConvertedSaysWhy) {
-    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
     const std::string file = write_file("two.json",
                                         R"([{"leader":"00000nam a2200000 a 4500","fields":[{"001":"n1"},)"
                                         R"({"245":{"ind1":"1","ind2":" ","subfields":[{"a":"One"}]}}]},)"
@@ -82,7 +74,7 @@ TEST_F(CheckBatch, ARecordThatCouldNotBeConvertedSaysWhy) {
 }
 
 TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
-    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
     const std::string clean = write_file("clean.mrc", marc_record({{"001", "c1"}, {"245", "1 \x1f" "aT"}})).string();
     const std::string found =
         write_file("found.mrc", marc_record({{"001", "f1"}, {"245", "1 \x1f" "aT"}}) +
@@ -137,7 +129,7 @@ TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
 }
 
 TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
-    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
     const std::string bytes = marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}});
     const std::string file = write_file("found.mrc", bytes).string();
     const Invocation invocation = read_invocation({"vellumin", "--check", file}, {});
@@ -154,7 +146,7 @@ TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
 }
 
 TEST_F(CheckBatch, CleanFileIsStatusZeroAndMissingSchemaAnError) {
-    const std::string schema = write_file("schema.json", SCHEMA).string();
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
     const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
     const CheckRun clean = check(file, schema);
     EXPECT_EQ(clean.status, CHECK_CLEAN);

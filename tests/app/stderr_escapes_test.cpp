@@ -17,14 +17,6 @@
 namespace vellumin::test {
 namespace {
 
-constexpr const char* SCHEMA = R"({"fields": {
-  "001": {"tag": "001", "label": "Control number", "repeatable": false},
-  "245": {"tag": "245", "label": "Title", "repeatable": false,
-    "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
-    "indicator2": null,
-    "subfields": {"a": {"label": "Title", "repeatable": false}}}
-}})";
-
 // The control bytes a terminal acts on, beside the line ends the program writes.
 bool holds_a_control(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,7 +31,7 @@ class StderrEscapes : public ViewerRun {};
 
 TEST_F(StderrEscapes, WhatIsQuotedShowsItsControlBytesAsEscapes) {
     SchemaPaths schemas;
-    schemas.marc21 = write_file("schema.json", SCHEMA).string();
+    schemas.marc21 = write_file("schema.json", TITLE_SCHEMA).string();
     std::string damaged = titled_record("broken");
     damaged[28] = 'X';
     write_file("dam\x1b]0;owned\x07.mrc", titled_record("sound") + damaged);
