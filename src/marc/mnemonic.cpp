@@ -14,7 +14,6 @@ namespace {
 using namespace iso2709;
 
 constexpr std::size_t LEADER_SIZE = LEADER_LENGTH;
-constexpr std::size_t ENTRY_SIZE = DIRECTORY_ENTRY_LENGTH;
 constexpr std::size_t LONGEST_RECORD = MAX_RECORD_LENGTH;
 constexpr char BLANK_MARK = '\\';
 constexpr char DELIMITER_MARK = '$';
