@@ -17,9 +17,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/input_open.h"
+#include "records/input_open.h"
 #include "app/options.h"
-#include "app/record_walk.h"
+#include "records/record_walk.h"
 #include "app/spool.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"

@@ -23,8 +23,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/output_file.h"
-#include "app/record_set.h"
+#include "records/output_file.h"
+#include "records/record_set.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/modal.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/record_walk.h"
+#include "records/record_walk.h"
 #include "app/scan_progress.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"

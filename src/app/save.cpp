@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output_file.h"
+#include "records/output_file.h"
 #include "app/record_finder.h"
 #include "app/session.h"
 #include "dialogs/dialogs.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/record_set.h"
+#include "records/record_set.h"
 #include "formats/record_writer.h"
 #include "marc/byte_stream.h"
 #include "marc/input_format.h"

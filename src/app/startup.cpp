@@ -15,7 +15,7 @@
 #include "app/check_batch.h"
 #include "app/convert_batch.h"
 #include "app/find_batch.h"
-#include "app/input_open.h"
+#include "records/input_open.h"
 #include "app/key_table.h"
 #include "app/session.h"
 #include "app/spool.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/record_finder.h"
-#include "app/record_set.h"
+#include "records/record_set.h"
 #include "app/session.h"
 #include "app_fixture.h"
 #include "query/query.h"

@@ -4,7 +4,7 @@
 // locked just before the rename, so a name that is turned into a link
 // meanwhile can never lead the rename to another file. A rename replaces the
 // directory entry itself, never what a link there points to.
-#include "app/output_file.h"
+#include "records/output_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

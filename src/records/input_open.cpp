@@ -1,4 +1,4 @@
-#include "app/input_open.h"
+#include "records/input_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/record_walk.h"
+#include "records/record_walk.h"
 
 namespace vellumin {
 namespace {

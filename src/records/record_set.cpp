@@ -1,5 +1,5 @@
 // The bit set of record numbers and its block counts.
-#include "app/record_set.h"
+#include "records/record_set.h"
 
 #include <bit>
 

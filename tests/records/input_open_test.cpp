@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/input_open.h"
+#include "records/input_open.h"
 #include "support/record_builder.h"
 #include "text/messages.h"
 
