@@ -405,11 +405,6 @@ void tell_batch(std::FILE* err, const std::string& line) {
     std::fflush(err);
 }
 
-int batch_status(const BatchTotals& totals) {
-    if (!totals.problem.empty()) return BATCH_FAILED;
-    return totals.counted > 0 ? BATCH_COUNTED : BATCH_NONE_COUNTED;
-}
-
 void run_each_file(const Invocation& invocation, int out_fd, std::FILE* err, BatchOutcome& outcome,
                    const std::function<void(BatchInput&)>& run_file) {
     for (const std::string& file : invocation.files) {

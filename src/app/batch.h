@@ -130,9 +130,6 @@ bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err
 bool open_run_input(const Invocation& invocation, const std::string& argument, int out_fd, BatchInput& input,
                     std::FILE* err);
 
-// What totals end in: BATCH_FAILED with a problem, else BATCH_COUNTED or BATCH_NONE_COUNTED.
-int batch_status(const BatchTotals& totals);
-
 // What the files of a run come to together, as grep's status: a file that
 // failed outweighs a record counted in any other.
 struct BatchOutcome {

@@ -1,6 +1,6 @@
 // Export (F9): the record shown, the filter's records or the whole file written
 // to a file in one of the export formats (formats/record_writer.h), under the
-// guards of every output file (app/output_file.h): never the input, never a
+// guards of every output file (records/output_file.h): never the input, never a
 // FIFO; a new file, an append and an overwrite are written beside the file and
 // put in its place once complete (an append copies the file's bytes first,
 // under its lock), so a failed or abandoned export, a signal or kill -9 leaves

@@ -18,7 +18,7 @@
 // Esc, a signal or kill -9 leaves the file as it was and nothing beside it.
 // A record that converted input could not give (a stand-in) is no record to
 // save: F2 refuses it (the filter never matches it, being damaged). An append goes only onto a file that ends with a whole record, and
-// holds the file's lock (app/output_file.h) from the check to the last byte,
+// holds the file's lock (records/output_file.h) from the check to the last byte,
 // so that two viewers saving into one out.mrc never lose each other's records.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -17,6 +17,13 @@
 namespace vellumin::test {
 namespace {
 
+// The status one file's totals give a run.
+int status_of(const BatchTotals& totals) {
+    BatchOutcome outcome;
+    outcome.add(totals);
+    return outcome.status();
+}
+
 const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {5, 4}};
 
 std::string read_fd(int fd) {
@@ -63,7 +70,7 @@ TEST_F(BatchRunner, EachRecordIsGivenOnceAsTheViewerCountsIt) {
         EXPECT_EQ(totals.counted, 3);
         EXPECT_EQ(totals.damaged, 2);
         EXPECT_EQ(totals.problem, "");
-        EXPECT_EQ(batch_status(totals), BATCH_COUNTED);
+        EXPECT_EQ(status_of(totals), BATCH_COUNTED);
     }
 }
 
@@ -114,7 +121,7 @@ TEST_F(BatchRunner, AnOutputThatRefusesBytesEndsTheRunAsAFailure) {
     const BatchTotals totals = run_batch(input, make_work, full, {}, {64, 2});
     ::close(full);
     EXPECT_EQ(totals.problem, "can't write to standard output: No space left on device");
-    EXPECT_EQ(batch_status(totals), BATCH_FAILED);
+    EXPECT_EQ(status_of(totals), BATCH_FAILED);
 }
 
 TEST_F(BatchRunner, InputThatIsNoneOrNotMarcIsToldBeforeAnyRecord) {
@@ -129,7 +136,7 @@ TEST_F(BatchRunner, InputThatIsNoneOrNotMarcIsToldBeforeAnyRecord) {
     EXPECT_EQ(padding.separators, nullptr);
     const BatchTotals totals = run_batch(padding, [] { return BatchWork{}; }, STDOUT_FILENO);
     EXPECT_EQ(totals.records, 0);
-    EXPECT_EQ(batch_status(totals), BATCH_NONE_COUNTED);
+    EXPECT_EQ(status_of(totals), BATCH_NONE_COUNTED);
 }
 
 }  // namespace
