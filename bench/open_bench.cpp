@@ -54,11 +54,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "text/search_text.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 extern char** environ;
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "screen/main_screen.h"
 #include "screen/views.h"
+#include "viewer/session.h"
 
 namespace vellumin::bench {
 namespace {

@@ -42,9 +42,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/spool.h"
 #include "platform/headless/headless_platform.h"
+#include "viewer/session.h"
+#include "viewer/spool.h"
 #include "viewer_keys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/session.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 

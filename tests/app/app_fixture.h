@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 

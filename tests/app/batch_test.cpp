@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
 #include "app_fixture.h"
+#include "batch/batch.h"
 
 namespace vellumin::test {
 namespace {

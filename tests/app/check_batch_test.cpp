@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/check_batch.h"
-#include "app/options.h"
 #include "app_fixture.h"
+#include "batch/check_batch.h"
 #include "caught_output.h"
+#include "cli/options.h"
 
 namespace vellumin::test {
 namespace {

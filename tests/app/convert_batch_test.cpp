@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/convert_batch.h"
-#include "app/options.h"
 #include "app_fixture.h"
+#include "batch/convert_batch.h"
 #include "caught_output.h"
+#include "cli/options.h"
 
 namespace vellumin::test {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/record_finder.h"
-#include "records/record_set.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "query/query.h"
+#include "records/record_set.h"
 #include "support/screen_helpers.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/find_batch.h"
-#include "app/options.h"
 #include "app_fixture.h"
+#include "batch/find_batch.h"
 #include "caught_output.h"
+#include "cli/options.h"
 #include "marc/marc.h"
 #include "text/convert.h"
 

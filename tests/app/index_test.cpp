@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "app/session.h"
 #include "app_fixture.h"
 #include "console/console.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/key_table.h"
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
 #include "text/search_text.h"
+#include "viewer/key_table.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

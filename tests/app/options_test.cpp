@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_progress.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "console/console.h"
+#include "viewer/scan_progress.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

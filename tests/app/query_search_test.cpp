@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "query/query.h"
 #include "support/screen_helpers.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/record_finder.h"
-#include "app/session.h"
-#include "app/spool.h"
 #include "app_fixture.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
+#include "viewer/spool.h"
 
 namespace vellumin::test {
 namespace {

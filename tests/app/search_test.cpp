@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
@@ -21,6 +19,8 @@
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
 #include "text/search_text.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -20,12 +20,12 @@
 #include <string>
 #include <thread>
 
-#include "app/session.h"
-#include "app/spool.h"
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "support/screen_helpers.h"
+#include "viewer/session.h"
+#include "viewer/spool.h"
 
 namespace vellumin::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "app_fixture.h"
 #include "caught_output.h"
+#include "viewer/session.h"
 
 namespace vellumin::test {
 namespace {

@@ -7,7 +7,7 @@ option or a message added to the code cannot go undocumented."""
 import os
 import re
 
-KEY_TABLE_HEADER = os.path.join("src", "app", "key_table.h")
+KEY_TABLE_HEADER = os.path.join("src", "viewer", "key_table.h")
 KEY_TABLE = re.compile(r"\n(?:inline )?constexpr KeyRow KEY_TABLE\[\] = \{(.*?)\n\};", re.S)
 # A key of a row: its code (KEY_F7, 'q', ctrl_key('F')) and its name for a person.
 KEY_NAME = re.compile(r"""\{(KEY_\w+|'[^']+'|ctrl_key\('\w'\)), "([^"]+)"\}""")
@@ -34,7 +34,7 @@ def mentions_key(text, spelling):
     return re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(spelling), text) is not None
 
 
-OPTIONS_HEADER = os.path.join("src", "app", "options.h")
+OPTIONS_HEADER = os.path.join("src", "cli", "options.h")
 OPTION_IDS = re.compile(r"enum class OptionId \{([^}]*)\}")
 OPTION_ROW = re.compile(r'\{OptionId::(\w+),\s*(nullptr|"[^"]*"),\s*"([^"]*)",\s*(nullptr|"[^"]*"),\s*(nullptr|"[^"]*"),')
 EXIT_STATUS = re.compile(r"constexpr int EXIT_\w+\s*=\s*(\d+);")
@@ -94,7 +94,10 @@ def _sources(source_dir, folder):
 def messages(source_dir):
     with open(os.path.join(source_dir, MESSAGE_TABLE)) as f:
         found = set(text for _, text in NAMED_TEXT.findall(f.read()))
-    for text in _sources(source_dir, os.path.join("src", "app")):
+    # The folders whose code tells the user things.
+    program = [text for folder in ("viewer", "batch", "cli", "records")
+               for text in _sources(source_dir, os.path.join("src", folder))]
+    for text in program:
         named = dict(NAMED_TEXT.findall(text))
         found.update(TELL_USER.findall(text))
         found.update(MESSAGE_BOX.findall(text))

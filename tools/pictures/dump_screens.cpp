@@ -18,8 +18,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/session.h"
 #include "platform/headless/headless_platform.h"
+#include "viewer/session.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "platform/terminal/terminal_platform.h"
+#include "viewer/session.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -1,18 +1,18 @@
 // The --to run on the batch runner. Each worker has a writer of its own; the
 // records' output comes back in file order, and the separators of a JSON array
 // go between the records there, on the calling thread.
-#include "app/convert_batch.h"
+#include "batch/convert_batch.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
 
-#include "app/batch.h"
-#include "app/find_batch.h"
-#include "app/record_finder.h"
+#include "batch/batch.h"
+#include "batch/find_batch.h"
 #include "formats/record_writer.h"
 #include "query/query.h"
 #include "text/messages.h"
+#include "viewer/record_finder.h"
 
 namespace vellumin {
 

@@ -6,12 +6,12 @@
 // and the record shown stays.
 #include <string>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 #include "text/messages.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -2,17 +2,17 @@
 // told with the place it goes wrong), then each sound record tested by the
 // finders' query test on the workers, the matching ones copied whole. A record
 // the query is too costly for stops the run there, an error.
-#include "app/find_batch.h"
+#include "batch/find_batch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "app/batch.h"
-#include "app/record_finder.h"
+#include "batch/batch.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 #include "text/messages.h"
+#include "viewer/record_finder.h"
 
 namespace vellumin {
 

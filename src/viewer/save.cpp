@@ -33,14 +33,14 @@
 #include <string>
 #include <vector>
 
-#include "records/output_file.h"
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"
+#include "records/output_file.h"
 #include "text/messages.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -12,19 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/check_batch.h"
-#include "app/convert_batch.h"
-#include "app/find_batch.h"
-#include "records/input_open.h"
-#include "app/key_table.h"
-#include "app/session.h"
-#include "app/spool.h"
+#include "batch/check_batch.h"
+#include "batch/convert_batch.h"
+#include "batch/find_batch.h"
 #include "dialogs/dialogs.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
+#include "records/input_open.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
 #include "text/messages.h"
+#include "viewer/key_table.h"
+#include "viewer/session.h"
+#include "viewer/spool.h"
 
 namespace vellumin {
 

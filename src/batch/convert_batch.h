@@ -1,7 +1,7 @@
 // vellumin --to FORMAT FILE...: every record of the files (with --find, the
 // ones a query matches) written to standard output in one of the export
 // formats (formats/record_writer.h), in file order, the files in turn and in
-// one document (one collection, one array); a batch run (app/batch.h). Texts are
+// one document (one collection, one array); a batch run (batch/batch.h). Texts are
 // read as the Fields view shows them under Auto, which decides per record,
 // unless --charset names another conversion. Damaged records are left out and
 // counted on standard error, except in iso2709, which copies every record as
@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {

@@ -15,10 +15,10 @@
 #include <bit>
 #include <cstring>
 
-#include "app/scan_progress.h"
-#include "app/session.h"
 #include "dialogs/progress.h"
 #include "scan/piece_scan.h"
+#include "viewer/scan_progress.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/key_table.h"
-#include "app/record_finder.h"
-#include "app/rule_warnings.h"
-#include "app/session.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/record_details.h"
@@ -23,6 +19,10 @@
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
 #include "text/messages.h"
+#include "viewer/key_table.h"
+#include "viewer/record_finder.h"
+#include "viewer/rule_warnings.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "records/record_set.h"
+#include "cli/options.h"
 #include "formats/record_writer.h"
 #include "marc/byte_stream.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
+#include "records/record_set.h"
 #include "scan/piece_scan.h"
 #include "schema/rule_check.h"
 #include "schema/schema_shelf.h"

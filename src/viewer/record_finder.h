@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "app/session.h"
 #include "query/query.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

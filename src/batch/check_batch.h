@@ -2,14 +2,14 @@
 // file's flavour, one line on standard output per warning and per damaged
 // record, each with the record's number and its 001 (and, when there are
 // several files, after the file's name), in file order, the files in turn; a
-// batch run (app/batch.h) on all the CPUs the process may use. The exit status is 0 when
+// batch run (batch/batch.h) on all the CPUs the process may use. The exit status is 0 when
 // nothing was found, 1 when something was, 2 on an error (the schema or the
 // input cannot be had, the output refuses the lines).
 #pragma once
 
 #include <cstdio>
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "scan/piece_scan.h"
 #include "schema/schema_shelf.h"
 

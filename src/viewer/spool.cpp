@@ -7,7 +7,7 @@
 // the way; whether the input is gzip is told by its first two bytes. The
 // conversion of other formats reads its source in steps of a few hundred
 // records, so Esc is seen between them.
-#include "app/spool.h"
+#include "viewer/spool.h"
 
 #include <fcntl.h>
 #include <poll.h>

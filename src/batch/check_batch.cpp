@@ -1,7 +1,7 @@
 // The --check run on the batch runner: the schema loaded on the calling
 // thread before the workers start (they only read it), each record parsed and
 // checked on a worker, and its lines numbered in file order by the runner.
-#include "app/check_batch.h"
+#include "batch/check_batch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/batch.h"
-#include "app/record_finder.h"
-#include "app/rule_warnings.h"
-#include "app/session.h"
+#include "batch/batch.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
 #include "schema/rule_check.h"
 #include "text/messages.h"
+#include "viewer/record_finder.h"
+#include "viewer/rule_warnings.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -1,6 +1,6 @@
 // vellumin --find QUERY FILE...: the records a query matches, byte for byte,
 // on standard output in file order, the files in turn, or with --count their
-// number (FILE:N for each when there are several); a batch run (app/batch.h). Records are matched as F7 matches them, their texts read as
+// number (FILE:N for each when there are several); a batch run (batch/batch.h). Records are matched as F7 matches them, their texts read as
 // the Fields view shows them under the conversion asked for (Auto deciding per
 // record unless --charset names another). A damaged record is never matched,
 // whatever the query, not even by "not 856": nothing can be said of fields
@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "app/options.h"
+#include "cli/options.h"
 #include "query/query.h"
 #include "scan/piece_scan.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/spool.h"
 #include "formats/record_writer.h"
 #include "marc/marc.h"
 #include "text/convert.h"
+#include "viewer/spool.h"
 
 namespace vellumin {
 

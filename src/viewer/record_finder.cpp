@@ -2,17 +2,17 @@
 // shown and those up to it into two byte ranges, finding where records begin in
 // a piece, numbering the one found from the pieces' counts, and the progress
 // window with the Esc that ends the search.
-#include "app/record_finder.h"
+#include "viewer/record_finder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "records/record_walk.h"
-#include "app/scan_progress.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
 #include "platform/file_facts.h"
+#include "records/record_walk.h"
+#include "viewer/scan_progress.h"
 
 namespace vellumin {
 

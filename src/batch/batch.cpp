@@ -2,7 +2,7 @@
 // does it, the walk over the records that begin in each piece (as the finders
 // walk them: at the first record's byte and after each terminator), and the
 // calling thread writing the pieces' output in piece order.
-#include "app/batch.h"
+#include "batch/batch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,13 +17,13 @@
 #include <mutex>
 #include <vector>
 
-#include "records/input_open.h"
-#include "app/options.h"
-#include "records/record_walk.h"
-#include "app/spool.h"
+#include "cli/options.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
+#include "records/input_open.h"
+#include "records/record_walk.h"
 #include "text/messages.h"
+#include "viewer/spool.h"
 
 namespace vellumin {
 

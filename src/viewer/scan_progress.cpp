@@ -1,5 +1,5 @@
 // The loop that waits on a scan while polling the keys.
-#include "app/scan_progress.h"
+#include "viewer/scan_progress.h"
 
 #include "dialogs/modal.h"
 

@@ -23,15 +23,15 @@
 #include <cstring>
 #include <string>
 
-#include "records/output_file.h"
-#include "records/record_set.h"
-#include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/modal.h"
 #include "dialogs/progress.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
+#include "records/output_file.h"
+#include "records/record_set.h"
 #include "text/messages.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

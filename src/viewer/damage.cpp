@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/session.h"
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"
 #include "text/messages.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

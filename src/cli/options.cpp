@@ -5,7 +5,7 @@
 // setting by setting. The words are read by hand rather than with getopt_long:
 // "+N" is no getopt option, the same reading serves VELLUMIN's words, and
 // getopt keeps its place and prints its complaints in globals of its own.
-#include "app/options.h"
+#include "cli/options.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

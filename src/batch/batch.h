@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/options.h"
-#include "app/spool.h"
+#include "cli/options.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "scan/piece_scan.h"
+#include "viewer/spool.h"
 
 namespace vellumin {
 

@@ -27,14 +27,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/record_finder.h"
-#include "app/session.h"
 #include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 #include "screen/field_lines.h"
 #include "text/messages.h"
 #include "text/search_text.h"
+#include "viewer/record_finder.h"
+#include "viewer/session.h"
 
 namespace vellumin {
 

@@ -1,4 +1,4 @@
-#include "app/key_table.h"
+#include "viewer/key_table.h"
 
 #include <algorithm>
 
