@@ -56,8 +56,8 @@
 
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
+#include "records/record_finder.h"
 #include "text/search_text.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 extern char** environ;
@@ -581,18 +581,18 @@ ViewerCharset charset_named(const std::string& name) {
 int find_once(const std::string& path, const std::string& kind, const std::string& charset_name) {
     HeadlessPlatform platform;
     Session session(platform);
-    if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) return 1;
-    session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(detect_format(session.input_file));
-    if (!session.record || build_index(session) != ScanOutcome::Indexed) return 1;
+    if (!session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) return 1;
+    session.file.size = posix_file_length(session.file.stream.fd());
+    session.file.record = record_new(detect_format(session.file.stream));
+    if (!session.file.record || build_index(session) != WorkEnd::Done) return 1;
     session.record_no = 1;
     const ViewerCharset charset = charset_named(charset_name);
     std::u32string query;
     for (const char* c = ABSENT_TEXT; *c != '\0'; ++c) query += static_cast<char32_t>(*c);
     const Clock::time_point start = Clock::now();
     const FindResult found = kind == "damaged"
-                                 ? find_record(session, damaged_test(*session.record))
-                                 : find_record(session, search_test(*session.record, charset, fold_text(query)));
+                                 ? find_record(session, damaged_test(*session.file.record))
+                                 : find_record(session, search_test(*session.file.record, charset, fold_text(query)));
     const double elapsed = seconds_since(start);
     std::printf("found %d seconds %.6f peak_rss_mib %.2f\n", found.kind == FindResult::Kind::Found ? 1 : 0, elapsed,
                 peak_rss_mib());
@@ -662,28 +662,28 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
     HeadlessPlatform platform;
     Session session(platform);
     session.in_name = path;
-    if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
+    if (!session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
         std::fprintf(stderr, "open_bench: can't open %s\n", path.c_str());
         return 1;
     }
-    session.file_size = posix_file_length(session.input_file.fd());
-    const MarcFormat format = detect_format(session.input_file);
-    session.record = record_new(format);
-    if (!session.record) {
+    session.file.size = posix_file_length(session.file.stream.fd());
+    const MarcFormat format = detect_format(session.file.stream);
+    session.file.record = record_new(format);
+    if (!session.file.record) {
         std::fprintf(stderr, "open_bench: %s is not a MARC file\n", path.c_str());
         return 1;
     }
     const Clock::time_point scan_start = Clock::now();
-    if (build_index(session) != ScanOutcome::Indexed) return 1;
+    if (build_index(session) != WorkEnd::Done) return 1;
     const double scan = seconds_since(scan_start);
-    const std::int64_t count = session.record_count;
+    const std::int64_t count = session.file.record_count;
     if (count != expected_count(path)) {
         std::printf("jumps %s: the scan counted %" PRId64 " records, the file has %" PRId64 "\n", label.c_str(), count,
                     expected_count(path));
         return 1;
     }
     std::printf("%s: %" PRId64 " records, scan %.3f s in process, index_step %" PRId64 ", index_used %d\n", label.c_str(),
-                count, scan, session.index.index_step, session.index.index_used);
+                count, scan, session.file.index.index_step, session.file.index.index_used);
 
     std::vector<Jump> plan = {{"End", count, {}}, {"Home", 1, {}}, {"middle", count / 2, {}}};
     for (int r = 0; r < repeats; ++r) {
@@ -692,15 +692,15 @@ int jumps(const std::string& path, const std::string& label, int repeats) {
             const Clock::time_point start = Clock::now();
             load_record(session);
             jump.times.push_back(seconds_since(start));
-            if (session.damaged || loaded_number(*session.record) != jump.record_no) {
+            if (session.damaged || loaded_number(*session.file.record) != jump.record_no) {
                 std::printf("jump %s: record %" PRId64 " loaded as %" PRId64 "%s\n", jump.name, jump.record_no,
-                            loaded_number(*session.record), session.damaged ? " (damaged)" : "");
+                            loaded_number(*session.file.record), session.damaged ? " (damaged)" : "");
                 return 1;
             }
         }
     }
     for (const Jump& jump : plan) {
-        const std::int64_t skips = (jump.record_no - 1) % session.index.index_step;
+        const std::int64_t skips = (jump.record_no - 1) % session.file.index.index_step;
         std::printf("jump %-6s to record %" PRId64 " (1 seek + %" PRId64 " skips): first %.3f ms, median %.3f ms, max %.3f ms"
                     " over %d loads\n",
                     jump.name, jump.record_no, skips, jump.times.front() * 1e3, median(jump.times) * 1e3,

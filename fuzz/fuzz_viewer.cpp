@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "records/spool.h"
 #include "viewer/session.h"
-#include "viewer/spool.h"
 #include "viewer_keys.h"
 
 namespace {
@@ -139,14 +139,14 @@ std::string viewed_records(const fs::path& path) {
         const int copy = open_unlinked_temporary(temporary_directory());
         if (copy < 0) std::abort();
         open_files.push_back(copy);
-        spool_input_quietly(current, copy);
+        spool_input(current, copy);
         current = copy;
     }
     if (const InputFormat format = input_format_of(current); format != InputFormat::Iso2709) {
         const int converted = open_unlinked_temporary(temporary_directory());
         if (converted < 0) std::abort();
         open_files.push_back(converted);
-        convert_input_quietly(format, current, converted);
+        convert_input(format, current, converted);
         current = converted;
     }
     std::string bytes = read_fd(current);

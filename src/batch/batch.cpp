@@ -22,8 +22,8 @@
 #include "platform/unicode_text.h"
 #include "records/input_open.h"
 #include "records/record_walk.h"
+#include "records/spool.h"
 #include "text/messages.h"
-#include "viewer/spool.h"
 
 namespace vellumin {
 
@@ -185,7 +185,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             problem = message_line(messages::NO_TEMPORARY_FILE, dir);
             return false;
         }
-        const SpoolResult copied = spool_input_quietly(fd, copy_fd, bounds);
+        const SpoolResult copied = spool_input(fd, copy_fd, bounds);
         switch (copied.outcome) {
         case SpoolOutcome::OverLimit:
             ::close(copy_fd);
@@ -225,7 +225,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             problem = message_line(messages::NO_TEMPORARY_FILE, dir);
             return false;
         }
-        const ConvertResult converted = convert_input_quietly(format, input.file.fd(), converted_fd, bounds);
+        const ConvertResult converted = convert_input(format, input.file.fd(), converted_fd, bounds);
         switch (converted.outcome) {
         case ConvertOutcome::OverLimit:
             ::close(converted_fd);

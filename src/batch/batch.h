@@ -24,8 +24,8 @@
 #include "cli/options.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
+#include "records/spool.h"
 #include "scan/piece_scan.h"
-#include "viewer/spool.h"
 
 namespace vellumin {
 

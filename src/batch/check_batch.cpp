@@ -14,10 +14,10 @@
 #include "batch/batch.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
+#include "records/record_finder.h"
 #include "schema/rule_check.h"
+#include "schema/rule_warnings.h"
 #include "text/messages.h"
-#include "viewer/record_finder.h"
-#include "viewer/rule_warnings.h"
 #include "viewer/session.h"
 
 namespace vellumin {

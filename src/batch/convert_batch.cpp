@@ -11,8 +11,8 @@
 #include "batch/find_batch.h"
 #include "formats/record_writer.h"
 #include "query/query.h"
+#include "records/record_finder.h"
 #include "text/messages.h"
-#include "viewer/record_finder.h"
 
 namespace vellumin {
 

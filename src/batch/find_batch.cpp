@@ -11,8 +11,8 @@
 #include "batch/batch.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
+#include "records/record_finder.h"
 #include "text/messages.h"
-#include "viewer/record_finder.h"
 
 namespace vellumin {
 

@@ -14,8 +14,8 @@
 
 #include "formats/record_writer.h"
 #include "marc/marc.h"
+#include "records/spool.h"
 #include "text/convert.h"
-#include "viewer/spool.h"
 
 namespace vellumin {
 

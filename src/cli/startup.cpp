@@ -19,12 +19,13 @@
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 #include "records/input_open.h"
+#include "records/spool.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
 #include "text/messages.h"
 #include "viewer/key_table.h"
+#include "viewer/scan_progress.h"
 #include "viewer/session.h"
-#include "viewer/spool.h"
 
 namespace vellumin {
 
@@ -82,7 +83,7 @@ std::optional<int> convert_records(Session& session, int copy) {
     CopyBounds bounds;
     bounds.most_bytes = session.start.copy_limit;
     const ConvertResult converted =
-        convert_input(platform, session.source_format, session.input_file.fd(), copy, bounds);
+        convert_input(session.source_format, session.file.stream.fd(), copy, bounds, convert_window_sink(platform));
     const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
     switch (converted.outcome) {
     case ConvertOutcome::Escaped:
@@ -127,9 +128,9 @@ std::optional<int> convert_records(Session& session, int copy) {
     case ConvertOutcome::Converted:
         break;
     }
-    session.input_file.close();
-    session.input_file.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
-    session.file_size = converted.bytes;
+    session.file.stream.close();
+    session.file.stream.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+    session.file.size = converted.bytes;
     // Converted texts are UTF-8 with leader/09 saying so (.mrk keeps its own
     // leader): Auto reads them right, where the start's DOS would not.
     if (session.start.charset == StartSettings{}.charset) session.start.charset = ViewerCharset::Auto;
@@ -150,23 +151,24 @@ bool output_is_input(const Session& session) {
     struct stat out_st {};
     struct stat in_st {};
     if (stat(session.out_name.c_str(), &out_st) != 0) return false;
-    if (!session.input_file.is_open() || fstat(session.input_file.fd(), &in_st) != 0) return false;
+    if (!session.file.stream.is_open() || fstat(session.file.stream.fd(), &in_st) != 0) return false;
     return out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino;
 }
 
 std::optional<int> index_input(Session& session) {
     switch (build_index(session)) {
-    case ScanOutcome::Escaped:
+    case WorkEnd::Escaped:
         return 0;
-    case ScanOutcome::NoRecords:
+    case WorkEnd::ReadFailed:
+        tell_user(session.platform, messages::READ_FAILED, session.in_name);
+        if (session.file.record_count == 0) return 1;
+        return std::nullopt;
+    case WorkEnd::Done:
+        break;
+    }
+    if (session.file.record_count == 0) {
         show_not_marc(session);
         return 1;
-    case ScanOutcome::ReadFailed:
-        tell_user(session.platform, messages::READ_FAILED, session.in_name);
-        if (session.record_count == 0) return 1;
-        return std::nullopt;
-    case ScanOutcome::Indexed:
-        break;
     }
     return std::nullopt;
 }
@@ -257,7 +259,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.in_name = in_name;
     if (environment.schema_paths) session.schemas.paths = *environment.schema_paths;
     session.start = invocation.settings;
-    session.input_file.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+    session.file.stream.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     if (from_stdin) {
         session.file_base = in_name;
     } else {
@@ -269,8 +271,8 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         session.out_state =
             posix_directory_entry(session.out_name) == EntryCheck::Exists ? OutputState::Exists : OutputState::New;
     }
-    session.file_size = posix_file_length(fd);
-    if (session.file_size < 0) session.file_size = 0;
+    session.file.size = posix_file_length(fd);
+    if (session.file.size < 0) session.file.size = 0;
     session.file_date = posix_file_date(fd);
 
     draw_main_screen(platform, session.file_dir, session.file_base);
@@ -280,7 +282,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     if (copy_fd >= 0) {
         CopyBounds bounds;
         bounds.most_bytes = session.start.copy_limit;
-        SpoolResult copied = spool_input(platform, fd, copy_fd, bounds);
+        SpoolResult copied = spool_input(fd, copy_fd, bounds, copy_window_sink(platform));
         switch (copied.outcome) {
         case SpoolOutcome::Escaped:
             close_temporaries();
@@ -313,12 +315,12 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
             break;
         }
         // From here on the copy is the input; the source is done with.
-        session.input_file.close();
-        session.input_file.adopt(copy_fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
-        session.file_size = copied.bytes;
+        session.file.stream.close();
+        session.file.stream.adopt(copy_fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+        session.file.size = copied.bytes;
     }
     if (converted_fd >= 0) {
-        session.source_format = input_format_of(session.input_file.fd());
+        session.source_format = input_format_of(session.file.stream.fd());
         if (session.source_format == InputFormat::Iso2709) {
             ::close(converted_fd);
         } else if (const std::optional<int> code = convert_records(session, converted_fd)) {
@@ -326,23 +328,23 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         }
     }
 
-    FormatGuess guess = guess_format(session.input_file);
+    FormatGuess guess = guess_format(session.file.stream);
     if (guess.format == MarcFormat::Unknown) {
         show_not_marc(session);
         return finish(session, 1);
     }
-    session.first_record = guess.start;
+    session.file.first_record = guess.start;
     session.format_guessed = guess.guessed;
-    session.record = record_new(guess.format);
+    session.file.record = record_new(guess.format);
 
     if (const std::optional<int> code = index_input(session)) return finish(session, *code);
 
     command_loop(session);
 
-    record_free(session.record);
-    session.index.index_slots.clear();
-    session.index.index_slots.shrink_to_fit();
-    int code = session.input_file.close() ? 0 : 1;
+    record_free(session.file.record);
+    session.file.index.index_slots.clear();
+    session.file.index.index_slots.shrink_to_fit();
+    int code = session.file.stream.close() ? 0 : 1;
     return finish(session, code);
 }
 

@@ -14,14 +14,14 @@
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
+#include "records/record_finder.h"
+#include "schema/rule_warnings.h"
 #include "screen/hex_view.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
 #include "text/messages.h"
 #include "viewer/key_table.h"
-#include "viewer/record_finder.h"
-#include "viewer/rule_warnings.h"
 #include "viewer/session.h"
 
 namespace vellumin {
@@ -63,7 +63,7 @@ ViewerCharset charset_in_force(const Session& session) {
 // every byte of the record. A damaged record has no fields to read it from.
 void decide_auto(Session& session) {
     if (session.charset == ViewerCharset::Auto && !session.damaged) {
-        session.auto_charset = decide_auto_charset(*session.record);
+        session.auto_charset = decide_auto_charset(*session.file.record);
     }
 }
 
@@ -74,7 +74,7 @@ bool shows_match(const Session& session) {
 // The schema whose names the Fields view shows, when they are on and it loaded.
 const Schema* names_schema(Session& session) {
     if (!session.show_names) return nullptr;
-    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(session.record->format));
+    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(session.file.record->format));
     return load.ok() ? &load.schema : nullptr;
 }
 
@@ -110,9 +110,9 @@ void refresh_warnings(Session& session) {
     session.warnings.clear();
     session.field_lines_current = false;
     if (!session.check_rules || session.damaged) return;
-    const SchemaFlavour flavour = schema_flavour(session.record->format);
+    const SchemaFlavour flavour = schema_flavour(session.file.record->format);
     const SchemaLoad& load = shelf_schema(session.schemas, flavour);
-    if (load.ok()) session.warnings = check_rules(*session.record, load.schema, flavour);
+    if (load.ok()) session.warnings = check_rules(*session.file.record, load.schema, flavour);
 }
 
 const FieldLines& fields_lines(Session& session) {
@@ -122,7 +122,7 @@ const FieldLines& fields_lines(Session& session) {
     const int width = screen_layout(session.platform.screen()).view_line_width;
     const Schema* names = names_schema(session);
     if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names)) {
-        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines, names);
+        lay_out_field_lines(*session.file.record, charset, width, highlight, session.field_lines, names);
         mark_warned_lines(session.field_lines, session.warnings);
         session.field_lines_current = true;
     }
@@ -145,7 +145,7 @@ void scroll_to_match(Session& session) {
 // The bytes the raw view shows: those of a record that could not be read come
 // from their own buffer.
 const MarcRecord& raw_bytes(const Session& session) {
-    return session.unreadable ? *session.unreadable : *session.record;
+    return session.unreadable ? *session.unreadable : *session.file.record;
 }
 
 // The raw view in the form chosen with x: the bytes as glyphs, or in hex
@@ -212,11 +212,11 @@ std::string grouped(std::int64_t number) {
 int write_counter(Session& session) {
     if (!filter_on(session)) {
         return std::snprintf(session.line_buf, sizeof session.line_buf, "%6" PRId64 " / %" PRId64,
-                             session.record_no, session.record_count);
+                             session.record_no, session.file.record_count);
     }
     const RecordSet& matches = session.filter.matches;
     const std::string counter = grouped(member_rank(matches, session.record_no)) + " / " + grouped(matches.count) +
-                                " of " + grouped(session.record_count);
+                                " of " + grouped(session.file.record_count);
     return std::snprintf(session.line_buf, sizeof session.line_buf, "%s", counter.c_str());
 }
 
@@ -297,7 +297,7 @@ void write_title_status(Session& session) {
 // call, and from then on the records' warnings are looked for. Nothing, and a
 // message box says why, when it cannot be had.
 const Schema* rule_schema(Session& session) {
-    const SchemaFlavour flavour = schema_flavour(session.record->format);
+    const SchemaFlavour flavour = schema_flavour(session.file.record->format);
     const SchemaLoad& load = shelf_schema(session.schemas, flavour);
     if (!load.ok()) {
         message_box(session.platform, schema_problem(session.schemas, flavour, load).c_str());
@@ -344,7 +344,7 @@ bool next_warned(Session& session) {
     write_title_status(session);
     if (!raw_on_screen(session)) show_fields(session);
     const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
-    const RecordTestMaker test = warnings_test(*session.record, *schema, schema_flavour(session.record->format));
+    const RecordTestMaker test = warnings_test(*session.file.record, *schema, schema_flavour(session.file.record->format));
     FindResult found = find_record(session, test, SearchDirection::Forward, within);
     switch (found.kind) {
     case FindResult::Kind::Found:
@@ -368,7 +368,7 @@ bool next_warned(Session& session) {
 // wrapping past the end; true when one was found.
 bool next_damaged(Session& session) {
     const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
-    FindResult found = find_record(session, damaged_test(*session.record), SearchDirection::Forward, within);
+    FindResult found = find_record(session, damaged_test(*session.file.record), SearchDirection::Forward, within);
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;
@@ -405,7 +405,7 @@ void clamp_scroll(Session& session) {
 
 // The record shown parsed again from its image in the order chosen.
 void parse_in_order(Session& session) {
-    MarcRecord& record = *session.record;
+    MarcRecord& record = *session.file.record;
     std::unique_ptr<std::uint8_t[]> raw = std::move(record.raw);
     const std::uint32_t size = record.raw_size;
     record_clear(record);
@@ -440,7 +440,7 @@ void switch_order(Session& session) {
 // whose schema cannot be read stay off, and a message box says why.
 void switch_names(Session& session) {
     if (!session.show_names) {
-        const SchemaFlavour flavour = schema_flavour(session.record->format);
+        const SchemaFlavour flavour = schema_flavour(session.file.record->format);
         forget_failed_schema(session.schemas, flavour);  // installed since the last l, perhaps
         const SchemaLoad& load = shelf_schema(session.schemas, flavour);
         if (!load.ok()) {
@@ -496,7 +496,7 @@ bool step_record(Session& session, int step) {
     if (filter_on(session)) {
         const RecordSet& matches = session.filter.matches;
         next = step > 0 ? next_member(matches, session.record_no) : previous_member(matches, session.record_no);
-    } else if (step > 0 ? session.record_no < session.record_count : session.record_no > 1) {
+    } else if (step > 0 ? session.record_no < session.file.record_count : session.record_no > 1) {
         next = session.record_no + step;
     }
     if (next == 0) {
@@ -513,7 +513,7 @@ std::int64_t first_record(const Session& session) {
 }
 std::int64_t last_record(const Session& session) {
     return filter_on(session) ? nth_member(session.filter.matches, session.filter.matches.count)
-                              : session.record_count;
+                              : session.file.record_count;
 }
 
 // F5: a record number, or while the filter is on the number of a match.
@@ -524,7 +524,7 @@ bool go_to(Session& session) {
         session.record_no = nth_member(session.filter.matches, k);
         return true;
     }
-    const std::int64_t n = ask_record_number(session.platform, session.record_count);
+    const std::int64_t n = ask_record_number(session.platform, session.file.record_count);
     if (n == 0) return false;
     session.record_no = n;
     return true;
@@ -564,17 +564,17 @@ void show_details(Session& session, KeyCode key) {
     const MarcRecord& bytes = raw_bytes(session);
     RecordDetails details;
     details.record_no = session.record_no;
-    details.record_count = session.record_count;
+    details.record_count = session.file.record_count;
     details.file_offset = session.record_start;
     details.bytes = bytes.raw.get();
     details.size = bytes.raw ? bytes.raw_size : 0;
-    details.format = session.record->format;
-    details.field_terminator = session.record->field_terminator;
+    details.format = session.file.record->format;
+    details.field_terminator = session.file.record->field_terminator;
     if (session.damaged) {
         details.reason = session.damage_text;
         details.reason_position = session.damage_position;
     }
-    if (session.record_no == session.record_count) details.unterminated_bytes = session.unterminated_bytes;
+    if (session.record_no == session.file.record_count) details.unterminated_bytes = session.file.unterminated_bytes;
     details_dialog(session.platform, details, key);
 }
 
@@ -619,12 +619,12 @@ bool carry_out(Session& session, KeyCode key) {
         session.quit = true;
         return true;
     case Command::FileInfo: {
-        FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
+        FileFacts facts{session.in_name, session.file.size, session.file_date, session.file.record_count};
         facts.format_guessed = session.format_guessed;
         facts.damaged_count = session.damaged_count;
         facts.converted_from = input_format_name(session.source_format);
-        facts.unterminated_bytes = session.unterminated_bytes;
-        if (file_info_dialog(platform, facts, *session.record) == KEY_F1) show_help(session);
+        facts.unterminated_bytes = session.file.unterminated_bytes;
+        if (file_info_dialog(platform, facts, *session.file.record) == KEY_F1) show_help(session);
         return false;
     }
     case Command::Help:
@@ -731,8 +731,8 @@ void take_start(Session& session) {
     session.charset = start.charset;
     session.field_order = start.order;
     session.record_no = 1;
-    if (start.record > session.record_count) {
-        message_box(session.platform, no_such_record(std::to_string(start.record), session.record_count).c_str());
+    if (start.record > session.file.record_count) {
+        message_box(session.platform, no_such_record(std::to_string(start.record), session.file.record_count).c_str());
     } else {
         session.record_no = start.record;
     }
@@ -741,7 +741,7 @@ void take_start(Session& session) {
     session.last_search = start.search;
     // The search looks after the record shown, then from the first record up to
     // it: it begins at from when the one before from stands for the record shown.
-    session.record_no = from > 1 ? from - 1 : session.record_count;
+    session.record_no = from > 1 ? from - 1 : session.file.record_count;
     if (!search_records(session, SearchDirection::Forward)) {
         session.record_no = from;
     } else if (from == 1) {
@@ -772,11 +772,11 @@ ScreenBackdrop::ScreenBackdrop(Session& s) : session(s) {
 ScreenBackdrop::~ScreenBackdrop() { session.platform.screen().backdrop = nullptr; }
 
 void load_record(Session& session) {
-    MarcRecord& record = *session.record;
+    MarcRecord& record = *session.file.record;
     record_clear(record);
-    seek_record(session, session.record_no);
-    session.record_start = session.input_file.tell();
-    read_record(record, session.input_file);
+    seek_record(session.file, session.record_no);
+    session.record_start = session.file.stream.tell();
+    read_record(record, session.file.stream);
     session.scroll.raw_scroll = 0;
     session.scroll.fields_scroll = 0;
     session.field_lines_current = false;

@@ -80,7 +80,7 @@ std::int64_t damage_position(const CheckDetail& detail) {
 }
 
 void describe_damage(Session& session, const CheckDetail& check) {
-    const MarcRecord& record = *session.record;
+    const MarcRecord& record = *session.file.record;
     if (session.source_format != InputFormat::Iso2709) {
         if (std::optional<std::string> reason = stand_in_reason(record.raw.get(), record.raw_size)) {
             session.damage_text = fill_message(messages::NOT_CONVERTED_REASON, {*reason});
@@ -93,10 +93,10 @@ void describe_damage(Session& session, const CheckDetail& check) {
 }
 
 void read_unreadable(Session& session) {
-    seek_record(session, session.record_no);
-    ByteStream& file = session.input_file;
+    seek_record(session.file, session.record_no);
+    ByteStream& file = session.file.stream;
     const std::int64_t start = file.tell();
-    const std::uint8_t terminator = session.record->record_terminator;
+    const std::uint8_t terminator = session.file.record->record_terminator;
     std::string bytes;
     for (int c = file.get_byte(); c >= 0 && bytes.size() < UNREADABLE_SHOWN; c = file.get_byte()) {
         bytes.push_back(static_cast<char>(c));
@@ -110,7 +110,7 @@ void read_unreadable(Session& session) {
     // The scan counted this record; a file that is now shorter than it was
     // then explains any reason below.
     const std::int64_t now = posix_file_length(file.fd());
-    if (now >= 0 && now < session.file_size) {
+    if (now >= 0 && now < session.file.size) {
         session.damage_text = FILE_CHANGED;
         session.damage_position = -1;
     } else if (bytes.size() < iso2709::NUMBER_DIGITS) {
@@ -119,9 +119,9 @@ void read_unreadable(Session& session) {
         session.damage_text = "Error 1: record length is not a number";
     } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is 0";
-    } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) > session.file_size - start) {
+    } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) > session.file.size - start) {
         session.damage_text = format_text("Error 1: length %05" PRId64 " runs past the end of the file (%" PRId64 " left)",
-                                          decimal_value(digits, iso2709::NUMBER_DIGITS), session.file_size - start);
+                                          decimal_value(digits, iso2709::NUMBER_DIGITS), session.file.size - start);
     } else {
         session.damage_text = "Error 1: no memory to read the record";
         session.damage_position = -1;

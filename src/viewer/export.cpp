@@ -61,7 +61,7 @@ bool names_input(const Session& session, const std::string& name) {
     struct stat out_st {};
     struct stat in_st {};
     if (stat(name.c_str(), &out_st) != 0) return false;
-    if (!session.input_file.is_open() || fstat(session.input_file.fd(), &in_st) != 0) return false;
+    if (!session.file.stream.is_open() || fstat(session.file.stream.fd(), &in_st) != 0) return false;
     return out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino;
 }
 
@@ -70,16 +70,16 @@ bool names_input(const Session& session, const std::string& name) {
 class RecordExport {
 public:
     RecordExport(Session& session, RecordWriter& writer, ByteStream& out, ExportTally& tally)
-        : session_(session), writer_(writer), out_(out), tally_(tally), record_(record_new(session.record->format)) {
+        : session_(session), writer_(writer), out_(out), tally_(tally), record_(record_new(session.file.record->format)) {
         gathered_ = writer_.start();
     }
 
     // Record n, from its start: the input is positioned there. Leaves the input
     // at the next record's start; false when the input or the output failed.
     bool take_record_here() {
-        ByteStream& file = session_.input_file;
+        ByteStream& file = session_.file.stream;
         const std::int64_t start = file.tell();
-        const std::uint8_t terminator = session_.record->record_terminator;
+        const std::uint8_t terminator = session_.file.record->record_terminator;
         std::uint8_t leader[LEADER_LENGTH];
         const std::int64_t head = file.read_at(leader, sizeof leader, start);
         if (head <= 0) {
@@ -142,7 +142,7 @@ public:
     }
 
     bool take_record(std::int64_t n) {
-        seek_record(session_, n);
+        seek_record(session_.file, n);
         return take_record_here();
     }
 
@@ -175,15 +175,15 @@ bool export_with_progress(Session& session, RecordExport& records, ExportTally& 
     SavedRect under_bar;
     save_rect(platform.screen(), bar.cover(), under_bar);
     bar.draw();
-    const std::int64_t total = filtered ? session.filter.matches.count : session.record_count;
+    const std::int64_t total = filtered ? session.filter.matches.count : session.file.record_count;
     const auto next_after = [&](std::int64_t n) -> std::int64_t {
         if (filtered) return next_member(session.filter.matches, n);
-        return n < session.record_count ? n + 1 : 0;
+        return n < session.file.record_count ? n + 1 : 0;
     };
     std::int64_t next = next_after(0);
     std::int64_t done = 0;
     bool sound = true;
-    if (!filtered && next != 0) seek_record(session, next);
+    if (!filtered && next != 0) seek_record(session.file, next);
     const WorkOutcome worked = run_work(
         platform,
         [&] {
@@ -276,7 +276,7 @@ void export_records(Session& session) {
             tell_user(platform, messages::NOT_A_FILE, name);
             return;
         }
-        if (same_file(before, session.input_file.fd())) {
+        if (same_file(before, session.file.stream.fd())) {
             tell_user(platform, messages::IS_THE_INPUT, session.in_name);
             return;
         }
@@ -321,10 +321,10 @@ void export_records(Session& session) {
     } else {
         ReplaceRequest request;
         request.name = name;
-        request.input_fd = session.input_file.fd();
+        request.input_fd = session.file.stream.fd();
         request.append = !overwrite;
         // An ISO 2709 file ends with a whole record, or takes no more.
-        if (choice.format == ExportFormat::Iso2709) request.terminator = session.record->record_terminator;
+        if (choice.format == ExportFormat::Iso2709) request.terminator = session.file.record->record_terminator;
         if (choice.format == ExportFormat::Utf8) request.terminator = RECORD_TERMINATOR;
         const ReplaceOutcome replaced = replace_file(request, work);
         result = replaced.result;

@@ -9,8 +9,8 @@
 #include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
+#include "records/record_finder.h"
 #include "text/messages.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin {
@@ -47,7 +47,7 @@ bool run_filter(Session& session) {
         return false;
     }
     RecordSet matches;
-    const FilterScan scan = filter_records(session, query_test(*session.record, session.charset, query), matches);
+    const FilterScan scan = filter_records(session, query_test(*session.file.record, session.charset, query), matches);
     switch (scan.kind) {
     case FilterScan::Kind::Escaped:
         return false;

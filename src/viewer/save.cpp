@@ -38,8 +38,9 @@
 #include "dialogs/progress.h"
 #include "marc/input_format.h"
 #include "records/output_file.h"
+#include "records/record_finder.h"
 #include "text/messages.h"
-#include "viewer/record_finder.h"
+#include "viewer/scan_progress.h"
 #include "viewer/session.h"
 
 namespace vellumin {
@@ -58,15 +59,15 @@ std::optional<bool> overwrite_chosen(Session& session) {
 
 // The record's bytes from the input, from its start through its terminator.
 bool copy_record(Session& session, ByteStream& out) {
-    seek_record(session, session.record_no);
-    return session.input_file.copy_through(session.record->record_terminator, out) && out.flush();
+    seek_record(session.file, session.record_no);
+    return session.file.stream.copy_through(session.file.record->record_terminator, out) && out.flush();
 }
 
 // Whether the record ends with its terminator before the file ends (a file
 // whose format was guessed may end in a record without one).
 bool has_terminator(Session& session) {
-    seek_record(session, session.record_no);
-    return session.input_file.find_byte(session.record->record_terminator);
+    seek_record(session.file, session.record_no);
+    return session.file.stream.find_byte(session.file.record->record_terminator);
 }
 
 // How many records the output file held before this save: its record
@@ -116,21 +117,21 @@ enum class CopyOutcome { Copied, Escaped, ReadFailed, WriteFailed };
 // ESC_NOTICE_MS the keys are looked at: Esc gives up.
 CopyOutcome copy_matches(Session& session, ByteStream& out) {
     const RecordSet& matches = session.filter.matches;
-    const std::uint8_t terminator = session.record->record_terminator;
+    const std::uint8_t terminator = session.file.record->record_terminator;
     Platform& platform = session.platform;
     LateProgress progress(platform, PROGRESS_AFTER_MS, matches.count);
     std::int64_t next = next_member(matches, 0);
     std::int64_t at = 0;  // the record whose start the input stands at (0: none known)
     const auto copy_next = [&] {
-        if (at == 0 || next < at || next - at >= session.index.index_step) {
-            seek_record(session, next);
+        if (at == 0 || next < at || next - at >= session.file.index.index_step) {
+            seek_record(session.file, next);
         } else {
             for (; at < next; ++at) {
-                if (!session.input_file.find_byte(terminator)) return false;
+                if (!session.file.stream.find_byte(terminator)) return false;
             }
         }
         at = next + 1;
-        return session.input_file.copy_through(terminator, out);
+        return session.file.stream.copy_through(terminator, out);
     };
     CopyOutcome outcome = CopyOutcome::Copied;
     const WorkOutcome worked = run_work(platform, [&] { progress.redraw(); }, [&](std::int32_t) {
@@ -186,7 +187,7 @@ void save_record(Session& session) {
         return;
     }
 
-    const MarcRecord& record = *session.record;
+    const MarcRecord& record = *session.file.record;
     if (!record.raw) {
         // Nothing of this record could be read: there is no record to copy.
         tell_user(session.platform, messages::RECORD_UNREADABLE, std::to_string(session.record_no));
@@ -246,7 +247,7 @@ void save_record(Session& session) {
     }
     // Caught before anything is written: a name that has turned into the input
     // file during the run, by a link made after the start.
-    if (same_file(before, session.input_file.fd())) {
+    if (same_file(before, session.file.stream.fd())) {
         tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
@@ -259,7 +260,7 @@ void save_record(Session& session) {
     if (overwrite && S_ISREG(before.st_mode)) {
         ReplaceRequest request;
         request.name = session.out_name;
-        request.input_fd = session.input_file.fd();
+        request.input_fd = session.file.stream.fd();
         const ReplaceOutcome replaced = replace_file(request, sized(copy, size));
         switch (replaced.result) {
         case ReplaceResult::Replaced:
@@ -280,7 +281,7 @@ void save_record(Session& session) {
             // The lock is held until the record is in: another viewer that
             // replaces the file meanwhile waits, or has already put its own in
             // place, which is then the file written.
-            if (!lock_output(session.out_name, output, before) || same_file(before, session.input_file.fd())) {
+            if (!lock_output(session.out_name, output, before) || same_file(before, session.file.stream.fd())) {
                 tell_user(session.platform, messages::CHANGED_MEANWHILE, session.out_name);
                 return;
             }
@@ -346,7 +347,7 @@ void save_matches(Session& session) {
         tell_user(session.platform, messages::NOT_A_FILE, session.out_name);
         return;
     }
-    if (same_file(before, session.input_file.fd())) {
+    if (same_file(before, session.file.stream.fd())) {
         tell_user(session.platform, messages::IS_THE_INPUT, session.in_name);
         return;
     }
@@ -371,9 +372,9 @@ void save_matches(Session& session) {
     // append, written under the file's lock.
     ReplaceRequest request;
     request.name = session.out_name;
-    request.input_fd = session.input_file.fd();
+    request.input_fd = session.file.stream.fd();
     request.append = !overwrite;
-    request.terminator = session.record->record_terminator;
+    request.terminator = session.file.record->record_terminator;
     const ReplaceOutcome replaced = replace_file(request, sized(write, size));
     switch (replaced.result) {
     case ReplaceResult::Replaced:

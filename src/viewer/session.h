@@ -18,6 +18,9 @@
 #include "marc/marc.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
+#include "records/record_file.h"
+#include "records/record_finder.h"
+#include "records/record_index.h"
 #include "records/record_set.h"
 #include "scan/piece_scan.h"
 #include "schema/rule_check.h"
@@ -28,25 +31,12 @@
 namespace vellumin {
 
 inline constexpr const char* OUTPUT_FILE_NAME = "out.mrc";
-// The input is read in 128 KiB pieces: with 8 KiB ones the scan of a large file
-// spends more time entering and leaving read() than looking at the bytes.
-inline constexpr std::size_t INPUT_BUFFER_SIZE = 128 * 1024;
 inline constexpr int LINE_BUF_SIZE = 81;
 
 enum class OutputState {
     New,      // no entry named out.mrc at start-up: saves append
     Exists,   // it existed: the first save asks Overwrite / Append / Cancel
     IsInput,  // it is the input file: saving is refused
-};
-
-inline constexpr int INDEX_SLOTS = 10000;
-
-// Every index_step-th record's offset: slot j holds the start of the record with
-// ordinal j * index_step. The step grows tenfold each time the table fills.
-struct RecordIndex {
-    std::vector<std::int64_t> index_slots;  // INDEX_SLOTS entries once the scan starts
-    std::int64_t index_step = 1;
-    std::int32_t index_used = 0;
 };
 
 enum class ViewKind { Fields, Raw };
@@ -69,30 +59,16 @@ struct Session {
     std::string file_dir;   // absolute directory in which the file lies, ending in '/'
     std::string file_base;  // its base name
     std::string out_name = OUTPUT_FILE_NAME;
-    std::int64_t file_size = 0;
     PackedDate file_date = 0;
     OutputState out_state = OutputState::New;
 
-    // Where the first record begins when the format had to be guessed (-1: the
-    // first leader was sound, and the scan starts after the blanks before it).
-    std::int64_t first_record = -1;
     bool format_guessed = false;
     // What the input holds: anything but ISO 2709 is viewed from its records
     // converted into a temporary copy.
     InputFormat source_format = InputFormat::Iso2709;
 
-    ByteStream input_file;
-    std::unique_ptr<MarcRecord> record;
-
-    // The scan.
-    RecordIndex index;
-    std::int64_t record_count = 0;
-    std::int64_t scan_offset = 0;
-    // When the bytes after the last terminator are more than padding, they are
-    // one more record, the last, which the file ends inside: how many there are
-    // (0: the file ends after a terminator, or in padding).
-    std::int64_t unterminated_bytes = 0;
-    PieceScanSettings scan_settings;  // how the scans cut the file; tests make the pieces tiny
+    // The input, its record (the one shown is loaded into it) and its index.
+    RecordFile file;
 
     // How the command loop starts: the record, the conversion and a first search.
     StartSettings start;
@@ -171,17 +147,6 @@ inline bool for_each_filtered_record(const Session& session, const std::function
     return for_each_member(session.filter.matches, visit);
 }
 
-// ReadFailed: the file could not be read to its end; the records before the
-// failure are indexed (there may be none).
-enum class ScanOutcome { Indexed, Escaped, NoRecords, ReadFailed };
-
-// The scans read the input through its byte stream's reads at an offset.
-inline PieceReader piece_reader(const ByteStream& file) {
-    return [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
-        return file.read_at(dest, count, offset);
-    };
-}
-
 // What a run reads beside its arguments: where its settings come from (none
 // unless given) and where an option that is not understood is told (out
 // unless given).
@@ -201,15 +166,28 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
                std::FILE* out, const std::function<bool()>& terminal_ready = {},
                const RunEnvironment& environment = {});
 
-ScanOutcome build_index(Session& session);
+// The index scan of session.file with the progress bar drawn and Esc to give
+// it up (records/record_index.h).
+WorkEnd build_index(Session& session);
 // The index scan of the input at start-up, and what the user is told when it
 // ends the run or could not read the whole file: the exit code when the run
 // ends here, nothing when there are records to show.
 std::optional<int> index_input(Session& session);
-void compact_index(RecordIndex& index);
-// Positions the input at the start of record number n (1-based): one seek and at
-// most index_step - 1 skips.
-void seek_record(Session& session, std::int64_t n);
+
+// The finders on session.file from the record shown, with the progress window
+// once they run long and Esc to give up (records/record_finder.h).
+FindResult find_record(Session& session, const RecordTestMaker& make_test,
+                       SearchDirection direction = SearchDirection::Forward, const RecordSet* within = nullptr);
+FilterScan filter_records(Session& session, const RecordTestMaker& make_test, RecordSet& matches);
+// Runs the search (a plain text or a query) for session.last_search from the record shown, either way; true when a
+// record was found (record_no set, its matches to be marked), otherwise the
+// user was told or gave up.
+bool search_records(Session& session, SearchDirection direction);
+// F3: with no filter on, asks for a query and runs it over the whole file;
+// true when it matched (the filter is on, and its first match is to be shown),
+// otherwise the user was told or gave up. With the filter on, clears it: the
+// record shown stays, and the notice says so.
+bool run_filter(Session& session);
 
 // What an unreadable record shows raw: at most this many of its bytes.
 inline constexpr std::size_t UNREADABLE_SHOWN = 100000;

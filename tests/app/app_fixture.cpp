@@ -138,14 +138,14 @@ const TextScreen& ViewerRun::screen_at(std::size_t i) const {
 std::unique_ptr<IndexedFile> index_file(const std::string& path, std::size_t piece_size, int workers) {
     auto indexed = std::make_unique<IndexedFile>();
     Session& session = indexed->session;
-    if (!session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
+    if (!session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
         ADD_FAILURE() << "cannot open " << path;
         return nullptr;
     }
-    session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(MarcFormat::Usmarc);
-    session.scan_settings = {piece_size, workers};
-    if (build_index(session) != ScanOutcome::Indexed) {
+    session.file.size = posix_file_length(session.file.stream.fd());
+    session.file.record = record_new(MarcFormat::Usmarc);
+    session.file.scan_settings = {piece_size, workers};
+    if (build_index(session) != WorkEnd::Done) {
         ADD_FAILURE() << "cannot index " << path;
         return nullptr;
     }

@@ -12,9 +12,9 @@
 
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
+#include "records/record_finder.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -169,11 +169,11 @@ TEST_F(Damage, TheFinderNumbersRecordsAlikeHoweverTheFileIsCut) {
             const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, workers);
             ASSERT_NE(indexed, nullptr);
             Session& session = indexed->session;
-            ASSERT_EQ(session.record_count, 61);
+            ASSERT_EQ(session.file.record_count, 61);
             for (std::int64_t from : {std::int64_t{1}, std::int64_t{3}, std::int64_t{20}, std::int64_t{59}, std::int64_t{61}}) {
                 SCOPED_TRACE(from);
                 session.record_no = from;
-                const FindResult found = find_record(session, damaged_test(*session.record));
+                const FindResult found = find_record(session, damaged_test(*session.file.record));
                 auto next = std::upper_bound(damaged.begin(), damaged.end(), from);
                 const std::int64_t expected = next == damaged.end() ? damaged.front() : *next;
                 EXPECT_EQ(found.kind, FindResult::Kind::Found);
@@ -194,12 +194,12 @@ TEST_F(Damage, TheFinderReachesTheRecordTheFileEndsInsideHoweverTheFileIsCut) {
             const std::unique_ptr<IndexedFile> indexed = index_file(path, piece_size, workers);
             ASSERT_NE(indexed, nullptr);
             Session& session = indexed->session;
-            ASSERT_EQ(session.record_count, 41);
-            EXPECT_EQ(session.unterminated_bytes, 150);
+            ASSERT_EQ(session.file.record_count, 41);
+            EXPECT_EQ(session.file.unterminated_bytes, 150);
             for (std::int64_t from : {std::int64_t{1}, std::int64_t{40}, std::int64_t{41}}) {
                 SCOPED_TRACE(from);
                 session.record_no = from;
-                const FindResult found = find_record(session, damaged_test(*session.record));
+                const FindResult found = find_record(session, damaged_test(*session.file.record));
                 EXPECT_EQ(found.kind, FindResult::Kind::Found);
                 EXPECT_EQ(found.record_no, 41);
                 EXPECT_EQ(found.wrapped, from == 41);
@@ -238,18 +238,18 @@ TEST_F(Damage, TheFinderFindsTheRecordsAFileCutShortLost) {
                 write_file("cut.mrc", bytes);
                 HeadlessPlatform quiet;
                 Session session(quiet);
-                ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-                session.file_size = static_cast<std::int64_t>(bytes.size());
-                session.record = record_new(MarcFormat::Usmarc);
-                session.scan_settings = {piece_size, workers};
-                ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
-                ASSERT_EQ(session.record_count, 40);
+                ASSERT_TRUE(session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+                session.file.size = static_cast<std::int64_t>(bytes.size());
+                session.file.record = record_new(MarcFormat::Usmarc);
+                session.file.scan_settings = {piece_size, workers};
+                ASSERT_EQ(build_index(session), WorkEnd::Done);
+                ASSERT_EQ(session.file.record_count, 40);
                 std::filesystem::resize_file(path, static_cast<std::uintmax_t>(cut.size));
                 for (std::int64_t from : {std::int64_t{1}, first_lost - 1, first_lost, std::int64_t{40}}) {
                     if (from < 1) continue;
                     SCOPED_TRACE(from);
                     session.record_no = from;
-                    const FindResult found = find_record(session, damaged_test(*session.record));
+                    const FindResult found = find_record(session, damaged_test(*session.file.record));
                     const std::int64_t expected = from < first_lost ? first_lost : (from < 40 ? from + 1 : first_lost);
                     EXPECT_EQ(found.kind, FindResult::Kind::Found);
                     EXPECT_EQ(found.record_no, expected);
@@ -298,17 +298,17 @@ TEST_F(Damage, AReadThatFailsIsNotANothingFound) {
     const std::string path = write_file("failing.mrc", bytes).string();
     HeadlessPlatform quiet;
     Session session(quiet);
-    ASSERT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    session.file_size = static_cast<std::int64_t>(bytes.size());
-    session.record = record_new(MarcFormat::Usmarc);
-    ASSERT_EQ(build_index(session), ScanOutcome::Indexed);
+    ASSERT_TRUE(session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    session.file.size = static_cast<std::int64_t>(bytes.size());
+    session.file.record = record_new(MarcFormat::Usmarc);
+    ASSERT_EQ(build_index(session), WorkEnd::Done);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_GE(::dup2(ends[0], session.input_file.fd()), 0);
+    ASSERT_GE(::dup2(ends[0], session.file.stream.fd()), 0);
     ::close(ends[0]);
     ::close(ends[1]);
     session.record_no = 1;
-    EXPECT_EQ(find_record(session, damaged_test(*session.record)).kind, FindResult::Kind::ReadFailed);
+    EXPECT_EQ(find_record(session, damaged_test(*session.file.record)).kind, FindResult::Kind::ReadFailed);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 #include "app_fixture.h"
 #include "query/query.h"
+#include "records/record_finder.h"
 #include "records/record_set.h"
 #include "support/screen_helpers.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -110,7 +110,7 @@ TEST(FilterPass, ListsEveryMatchHoweverTheFileIsCut) {
         const Query query = parse_query(U"245$a:needle");
         RecordSet matches;
         const FilterScan scan =
-            filter_records(session, query_test(*session.record, ViewerCharset::Auto, query), matches);
+            filter_records(session, query_test(*session.file.record, ViewerCharset::Auto, query), matches);
         EXPECT_EQ(scan.kind, FilterScan::Kind::Done);
         EXPECT_EQ(scan.damaged, 1);
         std::vector<std::int64_t> members;

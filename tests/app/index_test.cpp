@@ -37,15 +37,15 @@ struct Scanned {
 };
 
 void open_input(Scanned& s, const std::string& path) {
-    ASSERT_TRUE(s.session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    s.session.file_size = posix_file_length(s.session.input_file.fd());
-    s.session.record = record_new(detect_format(s.session.input_file));
-    ASSERT_TRUE(s.session.record);
+    ASSERT_TRUE(s.session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    s.session.file.size = posix_file_length(s.session.file.stream.fd());
+    s.session.file.record = record_new(detect_format(s.session.file.stream));
+    ASSERT_TRUE(s.session.file.record);
 }
 
 void scan(Scanned& s, const std::string& path) {
     open_input(s, path);
-    ASSERT_EQ(build_index(s.session), ScanOutcome::Indexed);
+    ASSERT_EQ(build_index(s.session), WorkEnd::Done);
 }
 
 // A device whose reads fail with EIO from a given offset on: any read that
@@ -81,9 +81,9 @@ TEST_F(RecordIndexTest, StepAndSlotsAtTheCompactionBoundaries) {
         write_file("n.mrc", numbered_records(row.records));
         Scanned s;
         scan(s, (dir() / "n.mrc").string());
-        EXPECT_EQ(s.session.record_count, row.records);
-        EXPECT_EQ(s.session.index.index_step, row.step);
-        EXPECT_EQ(s.session.index.index_used, row.used);
+        EXPECT_EQ(s.session.file.record_count, row.records);
+        EXPECT_EQ(s.session.file.index.index_step, row.step);
+        EXPECT_EQ(s.session.file.index.index_used, row.used);
         for (std::int64_t n : {std::int64_t{1}, std::int64_t{9991}, std::int64_t{10000}, std::int64_t{row.records}}) {
             if (n > row.records) continue;
             s.session.record_no = n;
@@ -133,10 +133,10 @@ TEST_F(RecordIndexTest, BlanksBeforeTheFirstRecordAndBytesAfterTheLast) {
     write_file("n.mrc", "   " + two + "tail without terminator");
     Scanned s;
     scan(s, (dir() / "n.mrc").string());
-    EXPECT_EQ(s.session.record_count, 3);
-    EXPECT_EQ(s.session.index.index_slots[0], 3);
-    EXPECT_EQ(s.session.index.index_slots[2], static_cast<std::int64_t>(3 + two.size()));
-    EXPECT_EQ(s.session.unterminated_bytes, 23);
+    EXPECT_EQ(s.session.file.record_count, 3);
+    EXPECT_EQ(s.session.file.index.index_slots[0], 3);
+    EXPECT_EQ(s.session.file.index.index_slots[2], static_cast<std::int64_t>(3 + two.size()));
+    EXPECT_EQ(s.session.file.unterminated_bytes, 23);
 }
 
 TEST_F(RecordIndexTest, ProgressBarFillsAllTwentyCells) {
@@ -196,19 +196,19 @@ TEST_F(RecordIndexTest, AReadErrorEndsTheIndexAndKeepsTheRecordsReadBefore) {
         write_file("n.mrc", row.bytes);
         Scanned s;
         open_input(s, (dir() / "n.mrc").string());
-        s.session.input_file.set_reader(row.reader);
-        s.session.scan_settings = row.settings;
-        ASSERT_EQ(build_index(s.session), ScanOutcome::ReadFailed);
+        s.session.file.stream.set_reader(row.reader);
+        s.session.file.scan_settings = row.settings;
+        ASSERT_EQ(build_index(s.session), WorkEnd::ReadFailed);
         const std::int64_t all = terminators_before(row.bytes, static_cast<std::int64_t>(row.bytes.size()));
         if (row.kept >= 0) {
-            EXPECT_EQ(s.session.record_count, row.kept);
+            EXPECT_EQ(s.session.file.record_count, row.kept);
         } else {
-            EXPECT_GT(s.session.record_count, 2);
-            EXPECT_LT(s.session.record_count, all);
+            EXPECT_GT(s.session.file.record_count, 2);
+            EXPECT_LT(s.session.file.record_count, all);
         }
-        if (s.session.record_count > 0 && &row.bytes == &records) {
+        if (s.session.file.record_count > 0 && &row.bytes == &records) {
             // The sequential reads are sound: every record kept is shown.
-            for (std::int64_t n : {std::int64_t{1}, s.session.record_count}) {
+            for (std::int64_t n : {std::int64_t{1}, s.session.file.record_count}) {
                 s.session.record_no = n;
                 load_record(s.session);
                 EXPECT_EQ(shown_number(s.platform.screen()), std::to_string(n));
@@ -236,14 +236,14 @@ TEST_F(RecordIndexTest, AReadErrorAtStartUpIsToldAndTheRecordsBeforeItAreShown) 
         s.platform.press(HP::ENTER);
         s.session.in_name = "n.mrc";
         open_input(s, (dir() / "n.mrc").string());
-        s.session.input_file.set_reader(failing_reader(row.fail_at));
-        s.session.scan_settings = {1000, 4};
+        s.session.file.stream.set_reader(failing_reader(row.fail_at));
+        s.session.file.scan_settings = {1000, 4};
         EXPECT_EQ(index_input(s.session), row.code);
         ASSERT_EQ(s.platform.snapshots().size(), 1u);
         const std::string message = "Reading n.mrc failed before its end";
         EXPECT_NE(row_text(s.platform.snapshots()[0], 12, 1, 80).find(message), std::string::npos);
         EXPECT_EQ(s.platform.keys_left(), 0u);
-        EXPECT_EQ(s.session.record_count, terminators_before(records, row.fail_at / 1000 * 1000));
+        EXPECT_EQ(s.session.file.record_count, terminators_before(records, row.fail_at / 1000 * 1000));
     }
 }
 

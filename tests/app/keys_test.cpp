@@ -15,10 +15,10 @@
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "platform/colour_roles.h"
+#include "records/record_finder.h"
 #include "support/screen_helpers.h"
 #include "text/search_text.h"
 #include "viewer/key_table.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -211,7 +211,7 @@ TEST_F(Keys, TheFinderBackwardFindsTheLastMatchBeforeTheRecordShown) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.from);
             session.record_no = c.from;
-            const FindResult found = find_record(session, search_test(*session.record, ViewerCharset::Dos, fold_text(U"hit")),
+            const FindResult found = find_record(session, search_test(*session.file.record, ViewerCharset::Dos, fold_text(U"hit")),
                                                  SearchDirection::Backward);
             EXPECT_EQ(found.kind, FindResult::Kind::Found);
             EXPECT_EQ(found.record_no, c.found);

@@ -10,6 +10,7 @@
 
 #include "app_fixture.h"
 #include "console/console.h"
+#include "records/scan_drive.h"
 #include "viewer/scan_progress.h"
 #include "viewer/session.h"
 
@@ -67,17 +68,17 @@ IndexFacts sequential_index(const std::string& path) {
 IndexFacts engine_index(const std::string& path, PieceScanSettings settings) {
     HeadlessPlatform platform;
     Session session(platform);
-    EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-    session.file_size = posix_file_length(session.input_file.fd());
-    session.record = record_new(MarcFormat::Usmarc);
-    session.scan_settings = settings;
+    EXPECT_TRUE(session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+    session.file.size = posix_file_length(session.file.stream.fd());
+    session.file.record = record_new(MarcFormat::Usmarc);
+    session.file.scan_settings = settings;
     IndexFacts facts;
-    if (build_index(session) != ScanOutcome::Indexed) return facts;
-    facts.record_count = session.record_count;
-    facts.step = session.index.index_step;
-    facts.used = session.index.index_used;
-    facts.slots.assign(session.index.index_slots.begin(), session.index.index_slots.begin() + facts.used);
-    facts.scan_offset = session.scan_offset;
+    if (build_index(session) != WorkEnd::Done) return facts;
+    facts.record_count = session.file.record_count;
+    facts.step = session.file.index.index_step;
+    facts.used = session.file.index.index_used;
+    facts.slots.assign(session.file.index.index_slots.begin(), session.file.index.index_slots.begin() + facts.used);
+    facts.scan_offset = session.file.scan_offset;
     return facts;
 }
 
@@ -189,16 +190,15 @@ TEST_F(PieceScanTest, OutcomesComeInPieceOrderAndTheFirstFoundEndsTheScan) {
     EXPECT_EQ(scan.piece_count(), 90);
     std::vector<std::int64_t> taken;
     HeadlessPlatform platform;
-    EXPECT_EQ(drive_scan(
-                  platform, scan,
+    EXPECT_EQ(drive_scan(scan,
                   [&](PieceOutcome& outcome, const PieceView& piece) {
                       taken.push_back(piece.index);
                       EXPECT_EQ(outcome.count, 10);
                       EXPECT_EQ(piece.begin, 100 + 10 * piece.index);
                       return !outcome.found;
                   },
-                  [] {}),
-              DriveOutcome::Done);
+                  [] {}, key_sink(platform)),
+              WorkEnd::Done);
     ASSERT_EQ(taken.size(), 24u);
     for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], static_cast<std::int64_t>(i));
 }
@@ -223,7 +223,7 @@ TEST_F(PieceScanTest, PiecesSeeTheirLeadAndTailBytesClippedToTheFile) {
     });
     HeadlessPlatform platform;
     int pieces = 0;
-    drive_scan(platform, scan, [&](PieceOutcome&, const PieceView&) { return ++pieces > 0; }, [] {});
+    drive_scan(scan, [&](PieceOutcome&, const PieceView&) { return ++pieces > 0; }, [] {}, key_sink(platform));
     EXPECT_EQ(pieces, 3);
     EXPECT_FALSE(wrong);
 }
@@ -241,13 +241,13 @@ TEST_F(PieceScanTest, EscEndsADriveWhilePiecesAreStillBusy) {
     HeadlessPlatform platform;
     int ticks = 0;
     // Each tick stands for the user pressing a key while the scan runs: x, then Esc.
-    EXPECT_EQ(drive_scan(
-                  platform, scan, [](PieceOutcome&, const PieceView&) { return true; },
+    EXPECT_EQ(drive_scan(scan, [](PieceOutcome&, const PieceView&) { return true; },
                   [&] {
                       ++ticks;
                       if (ticks <= 2) platform.type_ahead(ticks == 1 ? HP::character('x') : HP::ESC);
-                  }),
-              DriveOutcome::Escaped);
+                  },
+                  key_sink(platform)),
+              WorkEnd::Escaped);
     EXPECT_EQ(ticks, 2);
     // x waits for the next question, which drops it when the work took long.
     EXPECT_EQ(platform.keys_left(), 1u);

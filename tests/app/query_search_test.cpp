@@ -7,8 +7,8 @@
 
 #include "app_fixture.h"
 #include "query/query.h"
+#include "records/record_finder.h"
 #include "support/screen_helpers.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -66,7 +66,7 @@ TEST_F(QueryFinder, StopsOnTheRecordTheQueryHoldsForHoweverTheFileIsCut) {
             for (const char* p = c.query; *p != 0; ++p) text += static_cast<char32_t>(*p);
             const Query query = parse_query(text);
             ASSERT_NE(query.kind, Query::Kind::Error);
-            FindResult found = find_record(session, query_test(*session.record, ViewerCharset::Auto, query));
+            FindResult found = find_record(session, query_test(*session.file.record, ViewerCharset::Auto, query));
             if (c.found == 1) {
                 // The record shown is looked at last.
                 EXPECT_TRUE(found.wrapped);

@@ -19,10 +19,11 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
 #include "platform/colour_roles.h"
+#include "records/record_finder.h"
+#include "records/spool.h"
 #include "support/screen_helpers.h"
-#include "viewer/record_finder.h"
+#include "viewer/scan_progress.h"
 #include "viewer/session.h"
-#include "viewer/spool.h"
 
 namespace vellumin::test {
 namespace {
@@ -205,7 +206,7 @@ TEST_P(ScreenSizes, MessageBoxAndProgressWindowArePlacedForTheSize) {
     ::close(ends[1]);
     int copy = open_unlinked_temporary(dir().string());
     ASSERT_GE(copy, 0);
-    EXPECT_EQ(spool_input(platform, ends[0], copy).outcome, SpoolOutcome::Copied);
+    EXPECT_EQ(spool_input(ends[0], copy, {}, copy_window_sink(platform)).outcome, SpoolOutcome::Copied);
     EXPECT_EQ(row_text(platform.screen(), 13 + size.row_offset, 30 + size.column_offset, 49 + size.column_offset),
               "     5000 bytes read");
     EXPECT_EQ(char_at(platform.screen(), 12 + size.row_offset, 27 + size.column_offset), DOUBLE_DOWN_AND_RIGHT);
@@ -484,12 +485,12 @@ TEST_F(Resizing, EveryDialogMovesWithItsState) {
 // A session on its own platform, its file indexed or not, the screen drawn.
 struct QuietSession {
     explicit QuietSession(const std::string& path, bool indexed) : session(platform) {
-        EXPECT_TRUE(session.input_file.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
-        session.file_size = posix_file_length(session.input_file.fd());
-        session.record = record_new(MarcFormat::Usmarc);
-        session.scan_settings = {100, 2};
+        EXPECT_TRUE(session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE));
+        session.file.size = posix_file_length(session.file.stream.fd());
+        session.file.record = record_new(MarcFormat::Usmarc);
+        session.file.scan_settings = {100, 2};
         if (indexed) {
-            EXPECT_EQ(build_index(session), ScanOutcome::Indexed);
+            EXPECT_EQ(build_index(session), WorkEnd::Done);
         }
         redraw_screen(session);
     }
@@ -519,14 +520,14 @@ TEST_F(Resizing, IndexProgressWindowMovesToTheNewSize) {
             moved_seen = true;
         }
     };
-    ASSERT_EQ(build_index(quiet.session), ScanOutcome::Indexed);
+    ASSERT_EQ(build_index(quiet.session), WorkEnd::Done);
     ASSERT_TRUE(moved_seen);
     EXPECT_EQ(bar_before, std::string(20, '\xB0'));
     ASSERT_EQ(moved.columns, 132);
     EXPECT_EQ(char_at(moved, 12 + 9, 27 + 26), DOUBLE_DOWN_AND_RIGHT);
     EXPECT_EQ(row_text(moved, 13 + 9, 30 + 26, 49 + 26), bar_before);
     EXPECT_TRUE(span_has_attr(moved, 1, 1, 132, TITLE_ATTRIBUTE)) << "the screen below, for the new size";
-    EXPECT_EQ(quiet.session.record_count, 30);
+    EXPECT_EQ(quiet.session.file.record_count, 30);
 }
 
 // A search's window, some cells of its bar full, given a new size: the screen

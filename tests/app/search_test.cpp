@@ -15,11 +15,11 @@
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
+#include "records/record_finder.h"
 #include "screen/field_lines.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"
 #include "text/search_text.h"
-#include "viewer/record_finder.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -120,7 +120,7 @@ TEST_F(SearchFinder, MatchesTheTextAsTheViewShowsItHoweverTheFileIsCut) {
             ASSERT_NE(indexed, nullptr);
             Session& session = indexed->session;
             session.record_no = 1;
-            const FindResult found = find_record(session, search_test(*session.record, c.charset, fold_text(c.query)));
+            const FindResult found = find_record(session, search_test(*session.file.record, c.charset, fold_text(c.query)));
             if (c.found == 0) {
                 EXPECT_EQ(found.kind, FindResult::Kind::NotFound);
             } else {

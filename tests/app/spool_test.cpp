@@ -23,9 +23,10 @@
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
+#include "records/spool.h"
 #include "support/screen_helpers.h"
+#include "viewer/scan_progress.h"
 #include "viewer/session.h"
-#include "viewer/spool.h"
 
 namespace vellumin::test {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(Spooling, EscIsSeenWhileTheSourceDeliversNothingOrEndlessBlanks) {
         int copy = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(copy, 0);
         LateEsc late;
-        SpoolResult result = spool_input(late, fds[0], copy);
+        SpoolResult result = spool_input(fds[0], copy, {}, copy_window_sink(late));
         EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
         EXPECT_GE(late.looks, 5);
         if (!flood) {
@@ -295,7 +296,7 @@ TEST_F(Spooling, AFullTemporaryFileSystemIsNoRoom) {
     FedPipe pipe(numbered_records(50));
     int full = ::open("/dev/full", O_RDWR | O_CLOEXEC);
     if (full < 0) GTEST_SKIP() << "no /dev/full on this machine";
-    SpoolResult result = spool_input(platform, pipe.read_end(), full);
+    SpoolResult result = spool_input(pipe.read_end(), full, {}, copy_window_sink(platform));
     EXPECT_EQ(result.outcome, SpoolOutcome::NoRoom);
     ::close(full);
     char drain[4096];
@@ -310,7 +311,7 @@ TEST_F(Spooling, TheCopyWindowCountsTheBytesWritten) {
         FedPipe pipe(packed ? gzip(text) : text);
         int copy = open_unlinked_temporary(dir().string());
         ASSERT_GE(copy, 0);
-        SpoolResult result = spool_input(platform, pipe.read_end(), copy);
+        SpoolResult result = spool_input(pipe.read_end(), copy, {}, copy_window_sink(platform));
         EXPECT_EQ(result.outcome, SpoolOutcome::Copied);
         EXPECT_EQ(result.bytes, 5000);
         EXPECT_EQ(row_text(platform.screen(), 13, 30, 49), "     5000 bytes read");
@@ -333,7 +334,7 @@ TEST_F(Spooling, EscIsAnsweredWhileALittleGzipInflatesToALot) {
     ASSERT_GE(copy, 0);
     LateEsc late(3);
     late.clock_step_ms = 5;
-    SpoolResult result = spool_input(late, source, copy);
+    SpoolResult result = spool_input(source, copy, {}, copy_window_sink(late));
     EXPECT_EQ(result.outcome, SpoolOutcome::Escaped);
     EXPECT_GE(late.looks, 3);
     EXPECT_GT(result.bytes, 0);
@@ -443,7 +444,7 @@ TEST_F(Spooling, ACopyStopsBeforeTheTemporaryFileSystemIsNearlyFull) {
             EXPECT_EQ(::fstat(fd, &st), 0);
             return DiskSpace{row.before->total, row.before->available - st.st_size};
         };
-        SpoolResult result = spool_input(platform, source, copy, bounds);
+        SpoolResult result = spool_input(source, copy, bounds, copy_window_sink(platform));
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_GE(result.bytes, row.least);
         EXPECT_LE(result.bytes, row.most);
@@ -474,7 +475,7 @@ TEST_F(Spooling, AConversionStopsBeforeTheTemporaryFileSystemIsNearlyFull) {
         ASSERT_GE(copy, 0);
         CopyBounds bounds;
         bounds.disk_space = [&](int) -> std::optional<DiskSpace> { return row.before; };
-        const ConvertResult result = convert_input_quietly(InputFormat::Mnemonic, source, copy, bounds);
+        const ConvertResult result = convert_input(InputFormat::Mnemonic, source, copy, bounds);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(result.bytes, row.outcome == ConvertOutcome::Converted ? posix_file_length(copy) : 0);
         ::close(copy);
@@ -518,7 +519,7 @@ TEST_F(Spooling, AReadErrorIsToldAndWhatCameBeforeIsKept) {
         }
         int copy = open_unlinked_temporary(dir().string());
         ASSERT_GE(copy, 0);
-        SpoolResult result = spool_input(platform, source, copy);
+        SpoolResult result = spool_input(source, copy, {}, copy_window_sink(platform));
         EXPECT_EQ(result.outcome, SpoolOutcome::ReadFailed);
         EXPECT_EQ(result.bytes, static_cast<std::int64_t>(c.before.size()));
         std::string kept(c.before.size() + 1, '\0');

@@ -1,5 +1,5 @@
 // The schema's problem in words, and the finders' test for records with warnings.
-#include "viewer/rule_warnings.h"
+#include "schema/rule_warnings.h"
 
 #include <memory>
 

@@ -1,13 +1,14 @@
-// The copy of input that cannot be read in place. The source is waited on with
-// poll() in short slices, and what it gives is inflated and written in slices
-// timed by the platform's clock, so the keyboard is looked at several times in
-// every 50 ms whether the source delivers a flood of bytes, a little gzip data
-// that inflates to a flood, or nothing at all. gzip
+// The copy of input that cannot be read in place. Under a sink that limits its
+// steps, the source is waited on with poll() in short slices, and what it
+// gives is inflated and written in slices timed by the sink's clock, so the
+// sink is asked several times in every 50 ms whether the source delivers a
+// flood of bytes, a little gzip data that inflates to a flood, or nothing at
+// all; with no limit, reads block and each slice runs to its end. gzip
 // data (one or more members, as gzip writes them) is inflated through zlib on
 // the way; whether the input is gzip is told by its first two bytes. The
 // conversion of other formats reads its source in steps of a few hundred
-// records, so Esc is seen between them.
-#include "viewer/spool.h"
+// records, so the sink is asked between them.
+#include "records/spool.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,8 +24,6 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/modal.h"
-#include "dialogs/progress.h"
 #include "marc/marc.h"
 
 namespace vellumin {
@@ -250,22 +249,19 @@ std::optional<DiskSpace> disk_space_of(int fd) {
     return DiskSpace{static_cast<std::int64_t>(st.f_blocks) * unit, static_cast<std::int64_t>(st.f_bavail) * unit};
 }
 
-SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBounds& bounds) {
-    TextScreen& screen = platform.screen();
-    draw_copy_window(screen, 0);
-
+SpoolResult spool_input(int source, int copy, const CopyBounds& bounds, const ProgressSink& sink) {
     SpoolResult result;
     Copier copier(copy, bounds);
     std::vector<unsigned char> chunk(SPOOL_CHUNK);
-    // The window in its new place after the screen below, with the count so far.
-    const auto redraw_window = [&] { draw_copy_window(screen, copier.written()); };
+    report_progress(sink, 0);
     const auto stop = [&](SpoolOutcome outcome) {
         result.outcome = outcome;
         return false;
     };
-    const WorkOutcome worked = run_work(platform, redraw_window, [&](std::int32_t wait_ms) {
+    const bool finished = run_steps(sink, [&](std::int32_t wait_ms) {
         // The wait for the source and the work on what it gave share the step's time.
-        const std::int64_t started = platform.clock_ms();
+        const bool limited = wait_ms != NO_WAIT_LIMIT;
+        const std::int32_t started = limited ? sink.clock_ms() : 0;
         if (!copier.pending()) {
             pollfd waiting {source, POLLIN, 0};
             const int ready = ::poll(&waiting, 1, wait_ms);
@@ -280,41 +276,13 @@ SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBoun
             }
             if (!copier.take(chunk.data(), static_cast<std::size_t>(got))) return stop(copier.failure());
         }
-        const bool went_on = copier.work([&] { return platform.clock_ms() - started >= wait_ms; });
+        const bool went_on = copier.work([&] { return limited && sink.clock_ms() - started >= wait_ms; });
         if (!went_on) return stop(copier.failure());
         if (copier.damaged()) return stop(SpoolOutcome::Damaged);
-        show_copy_count(screen, copier.written());
+        report_progress(sink, copier.written());
         return true;
     });
-    if (worked == WorkOutcome::Escaped) result.outcome = SpoolOutcome::Escaped;
-    result.bytes = copier.written();
-    ::lseek(copy, 0, SEEK_SET);
-    return result;
-}
-
-SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds) {
-    SpoolResult result;
-    Copier copier(copy, bounds);
-    std::vector<unsigned char> chunk(SPOOL_CHUNK);
-    const auto never = [] { return false; };
-    for (;;) {
-        const ssize_t got = ::read(source, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (!copier.finish()) result.outcome = copier.failure();
-            else if (got < 0) result.outcome = SpoolOutcome::ReadFailed;
-            else if (copier.damaged()) result.outcome = SpoolOutcome::Damaged;
-            break;
-        }
-        if (!copier.take(chunk.data(), static_cast<std::size_t>(got)) || !copier.work(never)) {
-            result.outcome = copier.failure();
-            break;
-        }
-        if (copier.damaged()) {
-            result.outcome = SpoolOutcome::Damaged;
-            break;
-        }
-    }
+    if (!finished) result.outcome = SpoolOutcome::Escaped;
     result.bytes = copier.written();
     ::lseek(copy, 0, SEEK_SET);
     return result;
@@ -329,15 +297,8 @@ InputFormat input_format_of(int fd) {
     return got > 0 ? detect_input_format(head, static_cast<std::size_t>(got)) : InputFormat::Iso2709;
 }
 
-namespace {
-
-// The conversion, step by step: drive calls the step (which converts
-// RECORDS_PER_STEP records and returns false at the end or on a write failure)
-// until it returns false, and returns true when the user gave up first.
-using ConvertStep = std::function<bool()>;
-ConvertResult convert_with(InputFormat format, int source, int copy, const CopyBounds& bounds,
-                           const std::function<bool(const ConvertStep& step)>& drive,
-                           const std::function<void(std::int64_t records)>& counted) {
+ConvertResult convert_input(InputFormat format, int source, int copy, const CopyBounds& bounds,
+                           const ProgressSink& sink) {
     ConvertResult result;
     ::lseek(source, 0, SEEK_SET);
     std::unique_ptr<RecordImport> import = open_record_import(format, source, result.problem);
@@ -366,7 +327,8 @@ ConvertResult convert_with(InputFormat format, int source, int copy, const CopyB
         return true;
     };
     ImportedRecord record;
-    const bool escaped = drive([&] {
+    report_progress(sink, 0);
+    const bool finished = run_steps(sink, [&](std::int32_t) {
         for (int i = 0; i < RECORDS_PER_STEP; ++i) {
             if (!import->next(record)) {
                 if (!flush()) return false;
@@ -385,40 +347,12 @@ ConvertResult convert_with(InputFormat format, int source, int copy, const CopyB
             ++result.records;
             if (pending.size() >= CONVERT_WRITE_SIZE && !flush()) return false;
         }
-        counted(result.records);
+        report_progress(sink, result.records);
         return true;
     });
-    if (escaped && !write_failed) result.outcome = ConvertOutcome::Escaped;
+    if (!finished && !write_failed) result.outcome = ConvertOutcome::Escaped;
     ::lseek(copy, 0, SEEK_SET);
     return result;
-}
-
-}  // namespace
-
-ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy, const CopyBounds& bounds) {
-    TextScreen& screen = platform.screen();
-    bool drawn = false;
-    std::int64_t records = 0;
-    const auto drive = [&](const ConvertStep& step) {
-        draw_convert_window(screen, 0);
-        drawn = true;
-        const auto redraw_window = [&] { draw_convert_window(screen, records); };
-        return run_work(platform, redraw_window, [&](std::int32_t) { return step(); }) == WorkOutcome::Escaped;
-    };
-    const auto counted = [&](std::int64_t n) {
-        records = n;
-        if (drawn) show_convert_count(screen, n);
-    };
-    return convert_with(format, source, copy, bounds, drive, counted);
-}
-
-ConvertResult convert_input_quietly(InputFormat format, int source, int copy, const CopyBounds& bounds) {
-    const auto drive = [](const ConvertStep& step) {
-        while (step()) {
-        }
-        return false;
-    };
-    return convert_with(format, source, copy, bounds, drive, [](std::int64_t) {});
 }
 
 }  // namespace vellumin

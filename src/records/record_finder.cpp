@@ -1,18 +1,17 @@
 // The finders' side of the scanning engine: cutting the records after the one
 // shown and those up to it into two byte ranges, finding where records begin in
 // a piece, numbering the one found from the pieces' counts, and the progress
-// window with the Esc that ends the search.
-#include "viewer/record_finder.h"
+// told to the sink.
+#include "records/record_finder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/progress.h"
 #include "platform/file_facts.h"
+#include "records/record_index.h"
 #include "records/record_walk.h"
-#include "viewer/scan_progress.h"
+#include "records/scan_drive.h"
 
 namespace vellumin {
 
@@ -86,14 +85,14 @@ const std::uint8_t NO_BYTES[1] = {0};  // what a record past the end of the file
 // record counted past them tested as one with no bytes, which is how
 // load_record finds them. Bytes that cannot be read, or a file that is not
 // shorter than the pass, leave them unread.
-UnreadRecords test_unread_records(Session& session, const PieceRange& range, std::int64_t from,
+UnreadRecords test_unread_records(RecordFile& file, const PieceRange& range, std::int64_t from,
                                   std::uint8_t terminator, const RecordTest& test, std::int64_t first_number,
                                   std::int64_t last_number, SearchDirection direction) {
     UnreadRecords unread;
-    const int fd = session.input_file.fd();
+    const int fd = file.stream.fd();
     const std::int64_t file_end = posix_file_length(fd);
     const std::int64_t data_offset = from > range.begin ? from - 1 : range.begin;
-    const std::int64_t most = static_cast<std::int64_t>(session.scan_settings.piece_size + range.lead + range.tail);
+    const std::int64_t most = static_cast<std::int64_t>(file.scan_settings.piece_size + range.lead + range.tail);
     if (file_end < 0 || file_end >= range.end || file_end - data_offset > most) {
         unread.readable = false;
         return unread;
@@ -101,7 +100,7 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     // At least one byte is asked for, so that a file that cannot be read at all
     // says so even where it seems to end before the records.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file_end - data_offset, 1)));
-    const std::int64_t got = session.input_file.read_at(bytes.data(), bytes.size(), data_offset);
+    const std::int64_t got = file.stream.read_at(bytes.data(), bytes.size(), data_offset);
     if (got < 0) {
         unread.readable = false;
         return unread;
@@ -145,60 +144,43 @@ UnreadRecords test_unread_records(Session& session, const PieceRange& range, std
     return unread;
 }
 
-PieceRange pass_range(const Session& session, const Pass& pass) {
-    return record_range(pass.begin, pass.end, session.file_size);
+PieceRange pass_range(const RecordFile& file, const Pass& pass) {
+    return record_range(pass.begin, pass.end, file.size);
 }
 
 }  // namespace
 
-RecordTestMaker damaged_test(const MarcRecord& separators) {
-    return [&separators]() -> RecordTest {
-        return [&separators](const std::uint8_t* bytes, std::int64_t available) {
-            const std::int32_t length = image_length(bytes, available);
-            const bool damaged = length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok;
-            return damaged ? TEST_MATCH | TEST_DAMAGED : 0;
-        };
-    };
-}
-
-std::int64_t record_offset(Session& session, std::int64_t n) {
-    if (n > session.record_count) return session.scan_offset;
-    seek_record(session, n);
-    return session.input_file.tell();
-}
-
-FindResult find_record(Session& session, const RecordTestMaker& make_test, SearchDirection direction,
-                       const RecordSet* within) {
-    Platform& platform = session.platform;
-    const std::int64_t shown = session.record_no;
+FindResult find_record(RecordFile& file, std::int64_t shown, const RecordTestMaker& make_test,
+                       SearchDirection direction, const RecordSet* within, const ProgressSink& sink) {
     const bool forward = direction == SearchDirection::Forward;
     // Forward: after the one shown, then from the first up to it. Backward: the
     // ones before it, then from it to the end.
-    const std::int64_t split = record_offset(session, forward ? shown + 1 : shown);
-    const std::int64_t start = record_offset(session, 1);
+    const std::int64_t split = record_offset(file, forward ? shown + 1 : shown);
+    const std::int64_t start = record_offset(file, 1);
     const Pass passes[2] = {
-        forward ? Pass{shown + 1, session.record_count, split, session.scan_offset} : Pass{1, shown - 1, start, split},
-        forward ? Pass{1, shown, start, split} : Pass{shown, session.record_count, split, session.scan_offset},
+        forward ? Pass{shown + 1, file.record_count, split, file.scan_offset} : Pass{1, shown - 1, start, split},
+        forward ? Pass{1, shown, start, split} : Pass{shown, file.record_count, split, file.scan_offset},
     };
-    const std::uint8_t terminator = session.record->record_terminator;
+    const std::uint8_t terminator = file.record->record_terminator;
     // Within a set every match of a piece is listed, and the set picks among them.
     const WalkMode mode = within != nullptr ? WalkMode::Every : walk_mode(direction);
-    LateProgress window(platform, PROGRESS_AFTER_MS, (passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin));
+    const std::int64_t total = (passes[0].end - passes[0].begin) + (passes[1].end - passes[1].begin);
+    std::int64_t done = 0;
 
     FindResult result;
     for (int p = 0; p < 2 && result.kind == FindResult::Kind::NotFound; ++p) {
         const Pass& pass = passes[p];
         if (pass.end <= pass.begin) continue;
-        const PieceRange range = pass_range(session, pass);
+        const PieceRange range = pass_range(file, pass);
         std::int64_t next_number = pass.first_record;
         std::int64_t taken_end = pass.begin;  // the bytes of the pieces taken end here
-        PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
+        PieceScan scan(piece_reader(file.stream), range, file.scan_settings,
                        [&] { return record_walker(range, terminator, make_test(), mode); });
         std::int64_t last_match = 0;  // backward: the last match of the pass so far
-        const DriveOutcome drive = drive_scan(
-            platform, scan,
+        const WorkEnd drive = drive_scan(
+            scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
-                window.done += piece.end - piece.begin;
+                done += piece.end - piece.begin;
                 taken_end = piece.end;
                 result.damaged += outcome.tally;
                 if (within != nullptr) {
@@ -233,14 +215,14 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
                 next_number += outcome.count;
                 return true;
             },
-            [&] { window.tick(); }, [&] { window.redraw(); });
-        if (drive == DriveOutcome::Escaped) {
+            [&] { report_progress(sink, done, total); }, sink);
+        if (drive == WorkEnd::Escaped) {
             result.kind = FindResult::Kind::Escaped;
         } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed() && within != nullptr) {
             // Which of the records past the bytes read are members is not known.
             result.kind = FindResult::Kind::ReadFailed;
         } else if (result.kind == FindResult::Kind::NotFound && scan.read_failed()) {
-            const UnreadRecords unread = test_unread_records(session, range, taken_end, terminator, make_test(),
+            const UnreadRecords unread = test_unread_records(file, range, taken_end, terminator, make_test(),
                                                              next_number, pass.last_record, direction);
             result.damaged += unread.damaged;
             if (!unread.readable) {
@@ -263,21 +245,22 @@ FindResult find_record(Session& session, const RecordTestMaker& make_test, Searc
     return result;
 }
 
-FilterScan filter_records(Session& session, const RecordTestMaker& make_test, RecordSet& matches) {
-    reset_record_set(matches, session.record_count);
-    const Pass pass{1, session.record_count, record_offset(session, 1), session.scan_offset};
-    const std::uint8_t terminator = session.record->record_terminator;
-    LateProgress window(session.platform, PROGRESS_AFTER_MS, pass.end - pass.begin);
+FilterScan filter_records(RecordFile& file, const RecordTestMaker& make_test, RecordSet& matches,
+                          const ProgressSink& sink) {
+    reset_record_set(matches, file.record_count);
+    const Pass pass{1, file.record_count, record_offset(file, 1), file.scan_offset};
+    const std::uint8_t terminator = file.record->record_terminator;
+    std::int64_t done = 0;
     FilterScan result;
     if (pass.end > pass.begin) {
-        const PieceRange range = pass_range(session, pass);
+        const PieceRange range = pass_range(file, pass);
         std::int64_t next_number = pass.first_record;
-        PieceScan scan(piece_reader(session.input_file), range, session.scan_settings,
+        PieceScan scan(piece_reader(file.stream), range, file.scan_settings,
                        [&] { return record_walker(range, terminator, make_test(), WalkMode::Every); });
-        const DriveOutcome drive = drive_scan(
-            session.platform, scan,
+        const WorkEnd drive = drive_scan(
+            scan,
             [&](PieceOutcome& outcome, const PieceView& piece) {
-                window.done += piece.end - piece.begin;
+                done += piece.end - piece.begin;
                 result.damaged += outcome.tally;
                 if (outcome.failed) {
                     result.kind = FilterScan::Kind::TooCostly;
@@ -288,8 +271,8 @@ FilterScan filter_records(Session& session, const RecordTestMaker& make_test, Re
                 next_number += outcome.count;
                 return true;
             },
-            [&] { window.tick(); }, [&] { window.redraw(); });
-        if (drive == DriveOutcome::Escaped) {
+            [&] { report_progress(sink, done, pass.end - pass.begin); }, sink);
+        if (drive == WorkEnd::Escaped) {
             result.kind = FilterScan::Kind::Escaped;
         } else if (result.kind != FilterScan::Kind::TooCostly &&
                    (scan.read_failed() || next_number != pass.last_record + 1)) {

@@ -5,8 +5,10 @@
 // scanning engine: the workers list the terminators of their pieces, and the
 // pieces are taken back in file order by one countdown, which strides over each
 // list to the records that take a slot, so the index does not depend on how
-// the file was cut. A 20-cell progress bar fills as the pieces are taken; Esc
-// is noticed between waits.
+// the file was cut. The sink hears how far the pass has come as the pieces
+// are taken, and may give it up between waits.
+#include "records/record_index.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,10 +17,8 @@
 #include <bit>
 #include <cstring>
 
-#include "dialogs/progress.h"
+#include "records/scan_drive.h"
 #include "scan/piece_scan.h"
-#include "viewer/scan_progress.h"
-#include "viewer/session.h"
 
 namespace vellumin {
 
@@ -86,43 +86,43 @@ PieceWork terminator_lister(std::uint8_t terminator, std::size_t piece_size) {
 
 // The sequential slot countdown, fed the terminators in file order.
 struct SlotFiller {
-    Session& session;
+    RecordFile& input;
     std::int64_t until_next_slot = 0;
 
     // The records that end at piece_begin + each mark, in order: the countdown
     // strides from one record that takes a slot to the next, so a piece costs
     // its slots, not its records.
     void records_end_at(std::int64_t piece_begin, const std::vector<std::uint32_t>& marks) {
-        RecordIndex& index = session.index;
+        RecordIndex& index = input.index;
         const auto count = static_cast<std::int64_t>(marks.size());
         std::int64_t done = 0;
         while (done < count) {
             if (until_next_slot == 0) {
                 until_next_slot = index.index_step;
-                index.index_slots[index.index_used++] = session.scan_offset;
+                index.index_slots[index.index_used++] = input.scan_offset;
                 if (index.index_used == INDEX_SLOTS) compact_index(index);
             }
             const std::int64_t run = std::min(until_next_slot, count - done);
             until_next_slot -= run;
             done += run;
-            session.record_count += run;
-            session.scan_offset = piece_begin + marks[static_cast<std::size_t>(done - 1)] + 1;
+            input.record_count += run;
+            input.scan_offset = piece_begin + marks[static_cast<std::size_t>(done - 1)] + 1;
         }
     }
 
     void record_ends_at(std::int64_t terminator_offset) {
-        RecordIndex& index = session.index;
+        RecordIndex& index = input.index;
         // Every index_step-th record gets a slot; a countdown spares a division
         // per record. It restarts with the step in force when the slot was taken,
         // so the record after a compaction's last slot lands on the new step.
-        ++session.record_count;
+        ++input.record_count;
         if (until_next_slot == 0) {
             until_next_slot = index.index_step;
-            index.index_slots[index.index_used++] = session.scan_offset;
+            index.index_slots[index.index_used++] = input.scan_offset;
             if (index.index_used == INDEX_SLOTS) compact_index(index);
         }
         --until_next_slot;
-        session.scan_offset = terminator_offset + 1;
+        input.scan_offset = terminator_offset + 1;
     }
 };
 
@@ -151,91 +151,86 @@ void compact_index(RecordIndex& index) {
     for (int k = 10; k < INDEX_SLOTS; k += 10) index.index_slots[index.index_used++] = index.index_slots[k];
 }
 
-ScanOutcome build_index(Session& session) {
-    ProgressBar bar(session.platform.screen());
-    bar.draw();
-    const std::int64_t progress_step = session.file_size / PROGRESS_CELLS;
-    std::int64_t progress_next = progress_step;
-    int cells = 0;
-
-    RecordIndex& index = session.index;
+WorkEnd build_index(RecordFile& input, const ProgressSink& sink) {
+    RecordIndex& index = input.index;
     index.index_slots.assign(INDEX_SLOTS, 0);
     index.index_used = 0;
     index.index_step = 1;
-    session.record_count = 0;
-    session.unterminated_bytes = 0;
+    input.record_count = 0;
+    input.unterminated_bytes = 0;
 
-    MarcRecord& record = *session.record;
-    ByteStream& file = session.input_file;
-    if (session.first_record >= 0) {
-        file.seek(session.first_record, ByteStream::Whence::Start);
+    MarcRecord& record = *input.record;
+    ByteStream& file = input.stream;
+    if (input.first_record >= 0) {
+        file.seek(input.first_record, ByteStream::Whence::Start);
     } else {
         skip_blanks(record, file);
     }
-    session.scan_offset = file.tell();
+    input.scan_offset = file.tell();
 
     const std::uint8_t terminator = record.record_terminator;
-    const std::size_t piece_size = session.scan_settings.piece_size;
+    const std::size_t piece_size = input.scan_settings.piece_size;
     PieceRange range;
-    range.begin = session.scan_offset;
-    range.end = std::max(session.file_size, range.begin);
+    range.begin = input.scan_offset;
+    range.end = std::max(input.size, range.begin);
     range.file_end = range.end;
-    SlotFiller filler{session};
-    DriveOutcome outcome;
+    SlotFiller filler{input};
+    WorkEnd outcome;
     bool read_failed = false;
     {
-        PieceScan scan(piece_reader(file), range, session.scan_settings,
+        PieceScan scan(piece_reader(file), range, input.scan_settings,
                        [terminator, piece_size] { return terminator_lister(terminator, piece_size); });
         outcome = drive_scan(
-            session.platform, scan,
+            scan,
             [&](PieceOutcome& piece_outcome, const PieceView& piece) {
                 filler.records_end_at(piece.begin, piece_outcome.marks);
                 if (!piece_outcome.overflow) return true;
                 // A piece that cannot be read again ends the index at the last
                 // terminator read, as a read error does anywhere.
-                read_failed = !list_the_rest(file, session.scan_offset, piece.end, terminator, filler);
+                read_failed = !list_the_rest(file, input.scan_offset, piece.end, terminator, filler);
                 return !read_failed;
             },
             [&] {
-                if (session.record_count == 0) return;  // the bar moves from the first record on
-                while (session.scan_offset >= progress_next && cells != PROGRESS_CELLS) {
-                    ++cells;
-                    progress_next += progress_step;
-                }
-                bar.fill_to(cells);
+                // The progress counts from the first record on.
+                if (input.record_count > 0) report_progress(sink, input.scan_offset, input.size);
             },
-            [&bar] { bar.redraw(); });
+            sink);
         read_failed = read_failed || scan.read_failed();
     }
 
-    if (outcome == DriveOutcome::Done && !read_failed &&
-        holds_more_than_padding(file, session.scan_offset, session.file_size)) {
+    if (outcome == WorkEnd::Done && !read_failed &&
+        holds_more_than_padding(file, input.scan_offset, input.size)) {
         // The file ends inside a record: it counts, and fails the check.
-        session.unterminated_bytes = session.file_size - session.scan_offset;
-        filler.record_ends_at(session.file_size - 1);
+        input.unterminated_bytes = input.size - input.scan_offset;
+        filler.record_ends_at(input.size - 1);
     }
 
-    if (outcome == DriveOutcome::Escaped) {
+    if (outcome == WorkEnd::Escaped) {
         index.index_slots.clear();
         file.close();
-        return ScanOutcome::Escaped;
+        return WorkEnd::Escaped;
     }
-    if (session.record_count == 0) {
+    if (input.record_count == 0) {
         index.index_slots.clear();
         file.close();
     }
-    if (read_failed) return ScanOutcome::ReadFailed;
-    return session.record_count == 0 ? ScanOutcome::NoRecords : ScanOutcome::Indexed;
+    return read_failed ? WorkEnd::ReadFailed : WorkEnd::Done;
 }
 
-void seek_record(Session& session, std::int64_t n) {
-    const RecordIndex& index = session.index;
+void seek_record(RecordFile& input, std::int64_t n) {
+    const RecordIndex& index = input.index;
     std::int64_t ordinal = n - 1;
-    session.input_file.seek(index.index_slots[static_cast<std::size_t>(ordinal / index.index_step)],
+    input.stream.seek(index.index_slots[static_cast<std::size_t>(ordinal / index.index_step)],
                             ByteStream::Whence::Start);
     for (std::int64_t skips = ordinal % index.index_step; skips > 0; --skips) {
-        skip_record(*session.record, session.input_file);
+        skip_record(*input.record, input.stream);
     }
+}
+
+std::int64_t record_offset(RecordFile& file, std::int64_t n) {
+    if (n > file.record_count) return file.scan_offset;
+    seek_record(file, n);
+    return file.stream.tell();
 }
 
 }  // namespace vellumin

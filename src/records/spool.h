@@ -13,7 +13,7 @@
 
 #include "formats/record_import.h"
 #include "marc/input_format.h"
-#include "platform/platform.h"
+#include "records/progress.h"
 
 namespace vellumin {
 
@@ -68,16 +68,14 @@ struct SpoolResult {
     std::int64_t bytes = 0;  // bytes in the copy
 };
 
-// Copies source into copy, inflating gzip data, with a window that counts the
-// bytes written to the copy and Esc to give up, within bounds. Esc is seen
-// within a few tens of milliseconds of work or of waiting, however much a
-// little compressed data inflates to and even while the source delivers
-// nothing. On return the copy is positioned at its start. Neither descriptor
-// is closed.
-SpoolResult spool_input(Platform& platform, int source, int copy, const CopyBounds& bounds = {});
-// The same copy for a run without a screen: blocking reads, no window and no
-// Esc (never Escaped).
-SpoolResult spool_input_quietly(int source, int copy, const CopyBounds& bounds = {});
+// Copies source into copy, inflating gzip data, within bounds, telling the
+// sink the bytes written to the copy. Under a sink whose steps have a wait
+// limit, the sink is asked within a few tens of milliseconds of work or of
+// waiting, however much a little compressed data inflates to and even while
+// the source delivers nothing; with no limit (the empty sink) the reads block.
+// Escaped only when the sink gave the copy up. On return the copy is
+// positioned at its start. Neither descriptor is closed.
+SpoolResult spool_input(int source, int copy, const CopyBounds& bounds = {}, const ProgressSink& sink = {});
 
 // The format of the input open on fd, by its first INPUT_HEAD_SIZE bytes (read
 // with pread: the position is not moved).
@@ -105,12 +103,10 @@ struct ConvertResult {
 
 // Reads the records of source (from its start) in format and writes each into
 // copy as ISO 2709, or as a stand-in that says why it could not be converted,
-// with the copy window counting the records and Esc to give up, within bounds
-// as a copy is. On return the copy is positioned at its start. Neither
-// descriptor is closed.
-ConvertResult convert_input(Platform& platform, InputFormat format, int source, int copy,
-                            const CopyBounds& bounds = {});
-// The same conversion for a run without a screen: no window and no Esc (never Escaped).
-ConvertResult convert_input_quietly(InputFormat format, int source, int copy, const CopyBounds& bounds = {});
+// within bounds as a copy is, telling the sink the records converted (first 0,
+// once the reader is had). Escaped only when the sink gave it up. On return
+// the copy is positioned at its start. Neither descriptor is closed.
+ConvertResult convert_input(InputFormat format, int source, int copy, const CopyBounds& bounds = {},
+                            const ProgressSink& sink = {});
 
 }  // namespace vellumin

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "query/record_tests.h"
 #include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
-#include "viewer/record_finder.h"
 
 namespace vellumin {
 

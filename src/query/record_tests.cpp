@@ -1,0 +1,368 @@
+// The record tests of F7, Shift-F7, F3 and --find. Each worker walks the records
+// that could match over the fields as the Fields view lays them out
+// (marc/field_walk.h), decoding each text as the view
+// does (the conversion in force, Auto's pick made per record), and looks for
+// the folded search text in each tag, indicator pair and field or subfield
+// text on its own, as the view marks it, so that a match never runs across a
+// subfield boundary. It lays out no cells.
+//
+// Decoding every record would cost far more than reading it, so a raw-byte
+// prefilter comes first. Under a one-byte conversion every character the view
+// shows comes from one byte, so the bytes that show as each character of the
+// text, in either case, are known, and a record whose bytes hold no run of
+// them cannot match. Under the others the same holds for the longest run of
+// ASCII letters and digits in the text (without k and s, which Unicode folds
+// together with characters outside ASCII): UTF-8 shows them only for their own
+// bytes, and so do MARC-8 and ISO 5426 (and whatever Auto picks) in a record
+// without an escape byte; a record with one is parsed, and of its texts (each
+// decoded on its own from the default sets) only those that hold an escape or
+// pass the same test are decoded. The run is found with
+// memchr on its rarest character where that has few bytes, otherwise with a
+// Shift-And pass. A text without such a run decodes every record.
+//
+// A query (query/query.h) is evaluated on each sound record's image where it
+// lies, reading only the fields its tests name; a record is parsed only when
+// a text that is not printable ASCII needs Auto's pick, or for the rare image
+// whose list the length limit would cut short.
+#include "query/record_tests.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "marc/field_walk.h"
+#include "marc/iso2709.h"
+#include "text/search_text.h"
+
+namespace vellumin {
+
+namespace {
+
+constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
+constexpr std::size_t INDICATOR_PAIR = 2;
+
+// A field's tag and indicators as the first line of it in the Fields view
+// shows them, each blank-padded to its width: the search looks for the text
+// in each on its own.
+struct FieldHeadText {
+    char tag[iso2709::TAG_LENGTH];
+    char indicators[INDICATOR_PAIR];
+    std::string_view tag_text() const { return {tag, iso2709::TAG_LENGTH}; }
+    std::string_view indicator_text() const { return {indicators, INDICATOR_PAIR}; }
+};
+
+// The head of the field that piece opens; the indicators only when it has them.
+void read_field_head(const FieldText& piece, FieldHeadText& head) {
+    std::memset(&head, ' ', sizeof head);
+    std::memcpy(head.tag, piece.head.tag, ::strnlen(piece.head.tag, iso2709::TAG_LENGTH));
+    if (piece.subfield == 0) {
+        const char* text = piece.head.text.c_str();
+        std::memcpy(head.indicators, text, ::strnlen(text, INDICATOR_PAIR));
+    }
+}
+
+
+bool one_byte_conversion(ViewerCharset charset) {
+    return charset == ViewerCharset::Dos || charset == ViewerCharset::Win || charset == ViewerCharset::Win1251 ||
+           charset == ViewerCharset::Latin1 || charset == ViewerCharset::Koi8r;
+}
+
+// Characters whose every source under UTF-8 is the one ASCII byte of either case.
+bool ascii_only_source(char32_t folded) {
+    if (folded == U'k' || folded == U's') return false;
+    return (folded >= U'a' && folded <= U'z') || (folded >= U'0' && folded <= U'9');
+}
+
+constexpr std::uint8_t ESCAPE = 0x1B;          // MARC-8 and ISO 5426 change character sets with it
+constexpr std::size_t MAX_ANCHOR_BYTES = 4;     // more, and the Shift-And pass is the quicker
+
+bool escapes_sets(ViewerCharset charset) {
+    return charset == ViewerCharset::Marc8 || charset == ViewerCharset::Iso5426 || charset == ViewerCharset::Auto;
+}
+
+// masks[b] has bit i set when byte b can stand for character i of the text. A
+// record can match only when its bytes hold a run that fits every position.
+struct Prefilter {
+    bool active = false;
+    bool none_can_match = false;  // a character of the text that no byte shows as
+    bool unless_escape = false;   // a record holding an escape byte is decoded regardless
+    std::size_t length = 0;
+    std::uint64_t masks[256] = {};
+    // The position with the fewest bytes that stand for it, found with memchr;
+    // never a blank, the commonest byte of any record (a text that has only
+    // blanks or positions of many bytes takes the Shift-And pass).
+    std::size_t anchor = 0;
+    std::uint8_t anchor_bytes[MAX_ANCHOR_BYTES] = {};
+    std::size_t anchor_count = 0;
+
+    void choose_anchor() {
+        std::size_t best = 1000;
+        for (std::size_t i = 0; i < length; ++i) {
+            std::size_t count = 0;
+            for (int b = 0; b < 256; ++b) count += (masks[b] >> i) & 1;
+            if (count == 0) none_can_match = true;
+            const std::size_t weight = ((masks[static_cast<std::uint8_t>(' ')] >> i) & 1) != 0 ? count + 256 : count;
+            if (weight < best) {
+                best = weight;
+                anchor = i;
+            }
+        }
+        anchor_count = 0;
+        if (best > MAX_ANCHOR_BYTES) return;
+        for (int b = 0; b < 256; ++b) {
+            if ((masks[b] >> anchor) & 1) anchor_bytes[anchor_count++] = static_cast<std::uint8_t>(b);
+        }
+    }
+
+    bool fits_at(const std::uint8_t* bytes, std::size_t count, std::size_t start) const {
+        if (start + length > count) return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (((masks[bytes[start + i]] >> i) & 1) == 0) return false;
+        }
+        return true;
+    }
+
+    bool may_match(const std::uint8_t* bytes, std::size_t count) const {
+        if (!active) return true;
+        if (unless_escape && std::memchr(bytes, ESCAPE, count) != nullptr) return true;
+        if (none_can_match) return false;
+        if (anchor_count > 0) {
+            for (std::size_t k = 0; k < anchor_count; ++k) {
+                const std::uint8_t* p = bytes + anchor;
+                const std::uint8_t* const end = bytes + count;
+                while (p < end) {
+                    const void* hit = std::memchr(p, anchor_bytes[k], static_cast<std::size_t>(end - p));
+                    if (hit == nullptr) break;
+                    const auto* at = static_cast<const std::uint8_t*>(hit);
+                    if (fits_at(bytes, count, static_cast<std::size_t>(at - bytes) - anchor)) return true;
+                    p = at + 1;
+                }
+            }
+            return false;
+        }
+        const std::uint64_t last = std::uint64_t{1} << (length - 1);
+        std::uint64_t state = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            state = ((state << 1) | 1) & masks[bytes[i]];
+            if ((state & last) != 0) return true;
+        }
+        return false;
+    }
+};
+
+Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset charset) {
+    Prefilter filter;
+    if (one_byte_conversion(charset)) {
+        // What each byte shows as, folded.
+        char32_t shown[256];
+        DecodedText decoded;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            decode_for_display(std::string_view(&byte, 1), charset, decoded);
+            shown[b] = decoded.size() == 1 ? fold_case(decoded[0].code_point) : 0;
+        }
+        filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
+        for (std::size_t i = 0; i < filter.length; ++i) {
+            for (int b = 1; b < 256; ++b) {
+                if (shown[b] == folded_query[i]) filter.masks[b] |= std::uint64_t{1} << i;
+            }
+        }
+    } else {
+        // Every other conversion shows an ASCII letter or digit only for that
+        // byte in either case, as long as no escape changed the character set.
+        std::size_t best_start = 0, best_length = 0;
+        for (std::size_t i = 0; i < folded_query.size();) {
+            std::size_t j = i;
+            while (j < folded_query.size() && ascii_only_source(folded_query[j])) ++j;
+            if (j - i > best_length) {
+                best_start = i;
+                best_length = j - i;
+            }
+            i = j + 1;
+        }
+        filter.length = std::min(best_length, MAX_PREFILTER_LENGTH);
+        for (std::size_t i = 0; i < filter.length; ++i) {
+            const char32_t c = folded_query[best_start + i];
+            filter.masks[c] |= std::uint64_t{1} << i;
+            if (c >= U'a' && c <= U'z') filter.masks[c - U'a' + U'A'] |= std::uint64_t{1} << i;
+        }
+        filter.unless_escape = escapes_sets(charset);
+    }
+    filter.active = filter.length > 0;
+    if (filter.active) filter.choose_anchor();
+    return filter;
+}
+
+// One worker's search: its own record to parse into and its buffers.
+struct RecordSearch {
+    const MarcRecord& separators;
+    std::unique_ptr<MarcRecord> record;
+    ViewerCharset charset;
+    const std::u32string& query;
+    const Prefilter& prefilter;
+    DecodedText decoded;
+    std::u32string folded;
+    FieldHeadText head;
+    std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
+
+    bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
+
+    bool glyphs_hold(std::string_view bytes) {
+        fold_glyphs(bytes, folded);
+        return holds(folded);
+    }
+
+    bool text_holds(std::string_view text, ViewerCharset in_force) {
+        decode_for_display(text, in_force, decoded);
+        fold_decoded(decoded, folded);
+        return holds(folded);
+    }
+
+    int test(const std::uint8_t* bytes, std::int64_t available) {
+        const std::int32_t length = image_length(bytes, available);
+        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
+        if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
+
+        MarcRecord& r = *record;
+        parse_image(r, image_capacity, separators, bytes, length);
+        const ViewerCharset in_force = charset == ViewerCharset::Auto ? decide_auto_charset(r) : charset;
+
+        // The pieces the Fields view marks a match in: the tag and indicators
+        // of each field's first line, and each text.
+        const bool matched = !walk_field_texts(r, [&](const FieldText& piece) {
+            if (piece.opens_field()) {
+                read_field_head(piece, head);
+                if (glyphs_hold(head.tag_text())) return false;
+                if (!piece.whole_field() && glyphs_hold(head.indicator_text())) return false;
+            }
+            // Each text is decoded from the default sets, so the prefilter
+            // that held for the whole record holds for the text alone: a text
+            // that fails it (and holds no escape) cannot match.
+            const std::string_view text = piece.text();
+            if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return true;
+            return !text_holds(text, in_force);
+        });
+        if (matched) return TEST_MATCH;
+        return 0;
+    }
+};
+
+// Whether every conversion Auto can pick shows the text as its bytes: printable
+// ASCII only, and so no escape to another character set.
+bool shows_as_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+// One worker's query: the record image read in place, and a record to parse
+// it into only when a text needs Auto's pick or the image is one the list
+// would cut short.
+struct RecordQuery {
+    const MarcRecord& separators;
+    std::unique_ptr<MarcRecord> record;
+    ViewerCharset charset;
+    const Query& query;
+    std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
+    bool ascii_as_is = false;        // of the conversion in force (Auto: of each it picks for such a text)
+    std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
+
+    int test(const std::uint8_t* bytes, std::int64_t available) {
+        const std::int32_t length = image_length(bytes, available);
+        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
+        MarcRecord& r = *record;
+        bool parsed = false;
+        // Auto's pick costs a look at the whole parsed record: it is made when
+        // a text needs it, which a query of tags and positions, or of texts in
+        // printable ASCII, never does.
+        ViewerCharset in_force = charset;
+        const QueryDecoder decode = [&](std::string_view text, DecodedText& out) {
+            if (in_force == ViewerCharset::Auto) {
+                if (shows_as_ascii(text)) {
+                    decode_for_display(text, ViewerCharset::Unicode, out);
+                    return;
+                }
+                if (!parsed) {
+                    parse_image(r, image_capacity, separators, bytes, length);
+                    parsed = true;
+                }
+                in_force = decide_auto_charset(r);
+            }
+            decode_for_display(text, in_force, out);
+        };
+        const ImageMatch answer = query_matches_image(query, separators, bytes, static_cast<std::size_t>(length),
+                                                      decode, *scratch, ascii_as_is);
+        switch (answer) {
+        case ImageMatch::Yes: return TEST_MATCH;
+        case ImageMatch::No: return 0;
+        case ImageMatch::TooCostly: return TEST_TOO_COSTLY;
+        case ImageMatch::Unread: break;
+        }
+        if (!parsed) parse_image(r, image_capacity, separators, bytes, length);
+        parsed = true;
+        switch (query_matches(query, r, decode, *scratch, ascii_as_is)) {
+        case QueryMatch::Yes: return TEST_MATCH;
+        case QueryMatch::No: return 0;
+        case QueryMatch::TooCostly: return TEST_TOO_COSTLY;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+RecordTestMaker damaged_test(const MarcRecord& separators) {
+    return [&separators]() -> RecordTest {
+        return [&separators](const std::uint8_t* bytes, std::int64_t available) {
+            const std::int32_t length = image_length(bytes, available);
+            const bool damaged = length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok;
+            return damaged ? TEST_MATCH | TEST_DAMAGED : 0;
+        };
+    };
+}
+
+void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
+                 std::int32_t length) {
+    std::unique_ptr<std::uint8_t[]> buffer = std::move(r.raw);
+    record_clear(r);
+    r.order = separators.order;
+    const std::size_t needed = static_cast<std::size_t>(length) + 1;
+    if (!buffer || capacity < needed) {
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+        capacity = needed;
+    }
+    r.raw = std::move(buffer);
+    std::memcpy(r.raw.get(), bytes, static_cast<std::size_t>(length));
+    r.raw[length] = 0;
+    r.raw_size = static_cast<std::uint32_t>(length);
+    r.record_length = static_cast<std::uint32_t>(length);
+    parse_record(r);
+}
+
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query) {
+    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain));
+    auto held = std::make_shared<const Query>(query);
+    return [&separators, charset, held]() -> RecordTest {
+        auto search = std::make_shared<RecordQuery>(
+            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(),
+                        printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), 0});
+        return [search, held](const std::uint8_t* bytes, std::int64_t available) {
+            return search->test(bytes, available);
+        };
+    };
+}
+
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
+    auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
+    auto query = std::make_shared<const std::u32string>(folded_query);
+    return [&separators, charset, prefilter, query]() -> RecordTest {
+        auto search = std::make_shared<RecordSearch>(
+            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}, 0});
+        return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
+            return search->test(bytes, available);
+        };
+    };
+}
+
+}  // namespace vellumin
