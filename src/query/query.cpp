@@ -173,7 +173,7 @@ private:
     // the rest of "pride and prejudice" does: only blanks, and, or and not
     // stand between the value and the problem.
     bool after_bare_value(std::size_t position) const {
-        if (bare_value_end_ == std::u32string::npos || position <= bare_value_end_ || position > text_.size()) return false;
+        if (bare_value_end_ == std::u32string::npos || position <= bare_value_end_ || position >= text_.size()) return false;
         std::u32string between;
         for (std::size_t i = bare_value_end_; i < position; ++i) between += ascii_lower(text_[i]);
         std::size_t at = 0;
@@ -580,7 +580,7 @@ const char* problem_words(QueryProblem problem) {
     switch (problem) {
     case QueryProblem::None: return "no problem";
     case QueryProblem::ExpectedPlace: return "a tag, LDR, not or ( was wanted";
-    case QueryProblem::BadTag: return "a tag is three digits or dots, then $, ^, / or a compare";
+    case QueryProblem::BadTag: return "a tag of three digits or dots, or LDR, was wanted";
     case QueryProblem::BadCodes: return "subfield codes were wanted after $";
     case QueryProblem::BadIndicator: return "1 or 2 was wanted after ^";
     case QueryProblem::BadRange: return "a position or a range like 35-37 was wanted after /";

@@ -112,6 +112,9 @@ inline constexpr const char* NO_WARNED_RECORD = "No record with rule warnings";
 inline constexpr const char* NO_WARNED_MATCH = "No record with rule warnings among the matches";
 inline constexpr const char* WARNINGS_OF_DAMAGED = "A damaged record is not checked: d tells what is wrong with it";
 inline constexpr const char* NOT_FOUND_AMONG_MATCHES = "Not found among the matches: %s";
+// The same for a text with query characters that is no query, searched as text.
+inline constexpr const char* NOT_FOUND_AS_TEXT = "Not found as text: %s";
+inline constexpr const char* NOT_FOUND_AS_TEXT_AMONG_MATCHES = "Not found as text among the matches: %s";
 
 // F2 with the filter on asks: the number of matches, "es" unless it is 1, and
 // the output file's name.
@@ -119,6 +122,8 @@ inline constexpr const char* SAVE_MATCHES_QUESTION = "Save the %s match%s of the
 
 // Message boxes: the filter (F3). The query as typed; the whole file stays shown.
 inline constexpr const char* NO_RECORD_MATCHES = "No record matches %s";
+// The same for a text with query characters that is no query, searched as text.
+inline constexpr const char* NO_RECORD_HOLDS_TEXT = "No record holds the text %s";
 
 // The file information and the Details window, when the bytes after the last
 // terminator are a record without one: its number, then how many of its bytes
@@ -135,8 +140,8 @@ inline constexpr const char* WARNINGS_COUNT = "%s rule warning%s (w)";
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
 // F7 and F3 on a text with query characters that is no query.
-inline constexpr const char* SEARCHED_AS_TEXT_NOTICE = "Not a query: searched as text";
-inline constexpr const char* SEARCHED_AS_TEXT_WRAP_NOTICE = "Searched as text, on from the first record";
+inline constexpr const char* SEARCHED_AS_TEXT_NOTICE = "Searched as text";
+inline constexpr const char* SEARCHED_AS_TEXT_WRAP_NOTICE = "Searched as text, wrapped";
 // o: the order the Fields view shows now.
 inline constexpr const char* STORED_ORDER_NOTICE = "Fields as stored";
 inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
