@@ -360,9 +360,10 @@ bool search_records(Session& session, SearchDirection direction) {
         session.damaged_count = found.damaged;
         std::string text;
         for (char32_t c : session.last_search) text += utf8_of(c);
-        const char* const told = query.searched_as_text
-                                     ? (within != nullptr ? messages::NOT_FOUND_AS_TEXT_AMONG_MATCHES : messages::NOT_FOUND_AS_TEXT)
-                                     : (within != nullptr ? messages::NOT_FOUND_AMONG_MATCHES : messages::NOT_FOUND);
+        const char* told = within != nullptr ? messages::NOT_FOUND_AMONG_MATCHES : messages::NOT_FOUND;
+        if (query.searched_as_text) {
+            told = within != nullptr ? messages::NOT_FOUND_AS_TEXT_AMONG_MATCHES : messages::NOT_FOUND_AS_TEXT;
+        }
         tell_user(session.platform, told, text);
         return false;
     }

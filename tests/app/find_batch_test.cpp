@@ -209,9 +209,11 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
          "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 2\n  (OCoLC)609528259\n"
          "   ^\n  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
         {"a tag and a number, no longer a plain text", {"--find", "245 100", good},
-         "vellumin: Bad query: and, or or the end was wanted at character 5\n  245 100\n      ^\n  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+         "vellumin: Bad query: and, or or the end was wanted at character 5\n  245 100\n      ^\n"
+         "  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
         {"dots, no longer a plain text", {"--find", "...", good},
-         "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 1\n  ...\n  ^\n  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+         "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 1\n  ...\n  ^\n"
+         "  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
         {"a value with blanks", {"--find", "245$a:pride and prejudice", good},
          "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 17; a value with blanks "
          "goes in double quotes, as in 245$a:\"pride and prejudice\"\n  245$a:pride and prejudice\n                  ^\n"},
