@@ -1,7 +1,8 @@
 // Fuzz target for queries: the input, read as UTF-8, is parsed, and a query
 // that parses is run on a small record under two conversions. Parsing must
 // end with a query, a plain text or an error whose place lies inside the text
-// (or just past it), and no query may crash or run without end.
+// (or just past it), read_query must read each query as one, and no query may
+// crash or run without end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Query query = parse_query(text);
     if (query.kind == Query::Kind::Error && query.error.position > text.size()) broken("error inside the text");
     if (query.kind == Query::Kind::Plain && query.plain != text) broken("a plain text is the text");
+    for (const QueryUse use : {QueryUse::Search, QueryUse::Batch}) {
+        const Query read = read_query(text, use);
+        if (read.kind == Query::Kind::Error && read.error.position > text.size()) broken("error inside the text");
+        if (read.kind != query.kind && query.kind == Query::Kind::Expression) broken("a query is read as one");
+        if (read.searched_as_text && use == QueryUse::Batch) broken("--find searches no text it was not given");
+    }
     if (query.kind != Query::Kind::Expression) return 0;
     auto scratch = make_query_scratch();
     for (ViewerCharset charset : {ViewerCharset::Unicode, ViewerCharset::Marc8}) {

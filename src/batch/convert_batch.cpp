@@ -131,7 +131,7 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     Query query;
     const bool finds = !request.find.empty();
     if (finds) {
-        query = parse_query(request.find);
+        query = batch_query(request);
         if (query.kind == Query::Kind::Error) {
             tell_bad_query(err, request.find, query.error);
             return BATCH_FAILED;

@@ -33,7 +33,15 @@ void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError
     const std::u32string before = text.substr(0, std::min(error.position, text.size()));
     std::fprintf(err, "  %s\n  %s^\n", visible_text(valid_utf8(utf8_text(text))).c_str(),
                  std::string(static_cast<std::size_t>(display_width(visible_text(utf8_text(before)))), ' ').c_str());
+    if (error.hint == QueryHint::PlainText) std::fprintf(err, "  %s\n", messages::FIND_TEXT_HINT);
     std::fflush(err);
+}
+
+Query batch_query(const BatchRequest& request) {
+    if (!request.plain_text) return read_query(request.find, QueryUse::Batch);
+    Query query;
+    query.plain = request.find;
+    return query;
 }
 
 namespace {
@@ -69,7 +77,7 @@ BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& r
 
 int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
     const BatchRequest& request = invocation.batch;
-    const Query query = parse_query(request.find);
+    const Query query = batch_query(request);
     if (query.kind == Query::Kind::Error) {
         tell_bad_query(err, request.find, query.error);
         return BATCH_FAILED;

@@ -18,8 +18,13 @@ namespace vellumin {
 // The run for an Invocation of Action::Find; the exit status. The records go
 // to out's descriptor, unbuffered; the count through out. Problems go to err.
 // A query that does not parse, on err: the problem, then the query with a
-// caret under the character it is about.
+// caret under the character it is about, and the way to search it as text
+// when it does not start as a query does.
 void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError& error);
+
+// What a batch run searches for: --find's query as read_query reads it in
+// batch, or --text's plain text.
+Query batch_query(const BatchRequest& request);
 
 int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings = {});
 

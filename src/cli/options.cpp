@@ -364,6 +364,7 @@ std::string apply(const Given& given, StartSettings& settings) {
         return "";
     }
     case OptionId::Find:
+    case OptionId::Text:
     case OptionId::Count:
     case OptionId::To:
     case OptionId::Check:
@@ -381,10 +382,12 @@ std::string apply_batch(const std::vector<Given>& given, Invocation& invocation)
     for (const Given& one : given) {
         switch (one.option->id) {
         case OptionId::Find:
+        case OptionId::Text:
             if (one.value.empty()) return told("", fill_message(messages::EMPTY_VALUE, {one.option->long_form}));
             if (!decode_utf8(one.value, batch.find)) {
                 return told("", fill_message(messages::FIND_NOT_UTF8, {quoted(valid_utf8(one.value))}));
             }
+            batch.plain_text = one.option->id == OptionId::Text;  // the last of them counts
             break;
         case OptionId::Count:
             batch.count = true;
@@ -443,7 +446,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
                                                                  : Invocation::Action::Version;
             return invocation;
         }
-        finds = finds || given.option->id == OptionId::Find;
+        finds = finds || given.option->id == OptionId::Find || given.option->id == OptionId::Text;
         counts = counts || given.option->id == OptionId::Count;
         converts = converts || given.option->id == OptionId::To;
         checks = checks || given.option->id == OptionId::Check;

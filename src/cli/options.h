@@ -22,7 +22,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Text, Count, To, Check, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -33,7 +33,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 13> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -44,6 +44,7 @@ inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
      "stop copying a pipe or gzip input past SIZE bytes,"},
     {OptionId::Find, nullptr, "--find", "QUERY", nullptr,
      "write the records QUERY matches to standard output"},
+    {OptionId::Text, nullptr, "--text", "TEXT", nullptr, "the same for the records holding the plain text TEXT"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
     {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
@@ -75,7 +76,8 @@ std::string settings_file_path(const char* xdg_config_home, const char* home);
 // What a batch run (--find, --to) is asked for. Such a run reads the command line
 // only: neither the settings file nor VELLUMIN.
 struct BatchRequest {
-    std::u32string find;                      // the query as given
+    std::u32string find;                      // the query as given (--text: the text)
+    bool plain_text = false;                  // --text: find is a plain text, never a query
     bool count = false;                       // --count: the number of matches instead of the records
     ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
     std::optional<ExportFormat> to;               // --to: the records converted, not copied

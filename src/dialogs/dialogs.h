@@ -59,6 +59,10 @@ void message_box(Platform& platform, const char* text);
 // fit the box.
 void tell_user(Platform& platform, const char* format, const std::string& name);
 
+// tell_user for a text that matters whole, the reason of a bad query: the
+// message wraps at blanks over up to four lines of the box.
+void tell_user_wrapped(Platform& platform, const char* format, const std::string& text);
+
 // tell_user for a format that ends where the system's reason for refusing
 // goes: the words of REFUSAL_REASONS for failure, or strerror's.
 void tell_user_why(Platform& platform, const char* format, const std::string& name, int failure);

@@ -20,6 +20,7 @@
 #include "marc/field_walk.h"
 #include "marc/marc.h"
 #include "platform/cp866.h"
+#include "text/messages.h"
 #include "text/search_text.h"
 
 namespace vellumin {
@@ -49,7 +50,7 @@ struct Place {
     std::string codes;        // subfield codes; empty: the whole field
     int indicator = 0;        // 1 or 2; 0: none
     bool ranged = false;
-    std::size_t from = 0, to = 0;  // byte positions, both included
+    std::size_t from = 0, to = 0;  // positions, both included: bytes or characters (query.h)
 };
 
 struct Test {
@@ -62,7 +63,9 @@ struct Test {
     pcre2_code* regex = nullptr;
 };
 
-enum class NodeKind { And, Or, Not, Test };
+// Field: one field of test.place.tag holds for the tests under left, each of
+// which names its place in that field alone.
+enum class NodeKind { And, Or, Not, Test, Field };
 
 struct Node {
     NodeKind kind = NodeKind::Test;
@@ -125,6 +128,8 @@ std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> make_query_scratch() {
 namespace {
 
 bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+// The signs a blank may be written with in an indicator or a position.
+bool is_blank_sign(char32_t c) { return c == U'#' || c == U'\\' || c == U'_'; }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
 
@@ -134,16 +139,21 @@ public:
 
     bool parse(QueryError& error) {
         skip_blanks();
-        if (!either(out_.root, 0)) {
-            error = error_;
-            return false;
-        }
+        bool parsed = either(out_.root, 0);
         skip_blanks();
-        if (at_ < text_.size()) {
-            error = QueryError{QueryProblem::UnexpectedText, at_, {}};
-            return false;
+        if (parsed && at_ < text_.size()) parsed = fail(QueryProblem::UnexpectedText, at_);
+        if (parsed) return true;
+        error = error_;
+        switch (error.problem) {
+        case QueryProblem::ExpectedPlace:
+        case QueryProblem::BadTag:
+        case QueryProblem::BadAfterTag:
+        case QueryProblem::UnexpectedText:
+            if (after_bare_value(error.position)) error.hint = QueryHint::QuoteValue;
+            break;
+        default: break;
         }
-        return true;
+        return false;
     }
 
 private:
@@ -151,10 +161,37 @@ private:
     CompiledQuery& out_;
     std::size_t at_ = 0;
     QueryError error_;
+    const char* scope_tag_ = nullptr;  // inside tag{ }: its tag, which the tests there name
+    std::size_t bare_value_end_ = std::u32string::npos;  // just after the last value read without quotes
 
     bool fail(QueryProblem problem, std::size_t position, std::string detail = {}) {
         error_ = QueryError{problem, position, std::move(detail)};
         return false;
+    }
+
+    // Whether words after a value without quotes broke the query there, as
+    // the rest of "pride and prejudice" does: only blanks, and, or and not
+    // stand between the value and the problem.
+    bool after_bare_value(std::size_t position) const {
+        if (bare_value_end_ == std::u32string::npos || position <= bare_value_end_ || position >= text_.size()) return false;
+        std::u32string between;
+        for (std::size_t i = bare_value_end_; i < position; ++i) between += ascii_lower(text_[i]);
+        std::size_t at = 0;
+        for (;;) {
+            while (at < between.size() && is_blank(between[at])) ++at;
+            if (at == between.size()) return true;
+            bool known = false;
+            for (const std::u32string_view joiner : {std::u32string_view(U"and"), std::u32string_view(U"or"),
+                                                      std::u32string_view(U"not")}) {
+                if (between.compare(at, joiner.size(), joiner) == 0 &&
+                    (at + joiner.size() == between.size() || is_blank(between[at + joiner.size()]))) {
+                    at += joiner.size();
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) return false;
+        }
     }
 
     char32_t peek(std::size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : 0; }
@@ -170,7 +207,7 @@ private:
             ++n;
         }
         const char32_t after = peek(n);
-        if (after != 0 && !is_blank(after) && after != U'(' && after != U')') return false;
+        if (after != 0 && !is_blank(after) && after != U'(' && after != U')' && after != U'}') return false;
         at_ += n;
         return true;
     }
@@ -234,32 +271,119 @@ private:
             ++at_;
             return true;
         }
+        if (scope_tag_ == nullptr && tag_at(0) && peek(3) == U'{') return field(index, depth);
         Node node;
         if (!test(node.test)) return false;
         index = add(std::move(node));
         return true;
     }
 
-    bool number(std::size_t& value) {
+    // Whether three digits or dots, one a digit at least, stand at the cursor.
+    bool tag_at(std::size_t ahead) const {
+        bool digit = false;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const char32_t c = peek(ahead + i);
+            if (!is_digit(c) && c != U'.') return false;
+            digit = digit || is_digit(c);
+        }
+        return digit;
+    }
+
+    // tag{ either }{ either }...: one field of the tag for which all of them hold.
+    bool field(std::size_t& index, std::size_t depth) {
+        char tag[4] = {static_cast<char>(peek()), static_cast<char>(peek(1)), static_cast<char>(peek(2)), 0};
+        at_ += 3;
+        std::size_t all = 0;
+        bool first = true;
+        while (peek() == U'{') {
+            const std::size_t open = at_++;
+            scope_tag_ = tag;
+            std::size_t inner = 0;
+            const bool read = either(inner, depth + 1);
+            scope_tag_ = nullptr;
+            if (!read) return false;
+            skip_blanks();
+            if (peek() != U'}') return fail(QueryProblem::UnclosedBrace, open);
+            ++at_;
+            if (first) {
+                all = inner;
+                first = false;
+                continue;
+            }
+            Node node;
+            node.kind = NodeKind::And;
+            node.left = all;
+            node.right = inner;
+            all = add(std::move(node));
+        }
+        const char32_t after = peek();
+        if (after != 0 && !is_blank(after) && after != U')') return fail(QueryProblem::BadAfterTag, at_);
+        Node node;
+        node.kind = NodeKind::Field;
+        std::memcpy(node.test.place.tag, tag, 3);
+        node.left = all;
+        index = add(std::move(node));
+        return true;
+    }
+
+    // A position: its digits, at most six.
+    bool number(std::size_t& value, std::size_t slash) {
         const std::size_t start = at_;
         value = 0;
-        while (is_digit(peek()) && at_ - start < 6) value = value * 10 + (text_[at_++] - U'0');
-        return at_ > start && !is_digit(peek());
+        while (is_digit(peek())) {
+            if (at_ - start == 6) return fail(QueryProblem::PositionTooLarge, start);
+            value = value * 10 + (text_[at_++] - U'0');
+        }
+        return at_ > start || fail(QueryProblem::BadRange, slash);
     }
 
     bool range(Place& place) {
         const std::size_t slash = at_++;
-        if (!number(place.from)) return fail(QueryProblem::BadRange, slash);
+        if (!number(place.from, slash)) return false;
         place.to = place.from;
         if (peek() == U'-') {
             ++at_;
-            if (!number(place.to) || place.to < place.from) return fail(QueryProblem::BadRange, slash);
+            if (!number(place.to, slash)) return false;
+            if (place.to < place.from) return fail(QueryProblem::BackwardsRange, slash);
         }
         place.ranged = true;
         return true;
     }
 
+    // Inside tag{ }: $codes, a range, ^1 or ^2 of the field, whose tag it takes.
+    bool field_part(Place& place) {
+        const std::size_t start = at_;
+        const char32_t first = peek();
+        if (first != U'$' && first != U'/' && first != U'^') return fail(QueryProblem::ExpectedFieldPart, start);
+        std::memcpy(place.tag, scope_tag_, 3);
+        if (first == U'^') {
+            ++at_;
+            if (peek() != U'1' && peek() != U'2') return fail(QueryProblem::BadIndicator, start);
+            place.indicator = static_cast<int>(text_[at_++] - U'0');
+        } else {
+            if (first == U'$' && !codes(place)) return false;
+            if (peek() == U'/' && !range(place)) return false;
+        }
+        const char32_t after = peek();
+        if (after != 0 && !is_blank(after) && after != U')' && after != U'}' && after != U':' && after != U'=' &&
+            after != U'~') {
+            return fail(QueryProblem::BadAfterTag, at_);
+        }
+        return true;
+    }
+
+    bool codes(Place& place) {
+        const std::size_t dollar = at_++;
+        while (peek() != 0 && peek() < 0x80 &&
+               (is_digit(peek()) || (ascii_lower(peek()) >= U'a' && ascii_lower(peek()) <= U'z'))) {
+            place.codes += static_cast<char>(text_[at_++]);
+        }
+        if (place.codes.empty()) return fail(QueryProblem::BadCodes, dollar);
+        return true;
+    }
+
     bool place(Place& place) {
+        if (scope_tag_ != nullptr) return field_part(place);
         const std::size_t start = at_;
         const char32_t first = peek();
         if (first == 0 || first == U')' || first == U'(') return fail(QueryProblem::ExpectedPlace, start);
@@ -282,19 +406,13 @@ private:
             if (peek() != U'1' && peek() != U'2') return fail(QueryProblem::BadIndicator, caret);
             place.indicator = static_cast<int>(text_[at_++] - U'0');
         } else {
-            if (!place.leader && peek() == U'$') {
-                const std::size_t dollar = at_++;
-                while (peek() != 0 && peek() < 0x80 && (is_digit(peek()) || (ascii_lower(peek()) >= U'a' &&
-                                                                               ascii_lower(peek()) <= U'z'))) {
-                    place.codes += static_cast<char>(text_[at_++]);
-                }
-                if (place.codes.empty()) return fail(QueryProblem::BadCodes, dollar);
-            }
+            if (!place.leader && peek() == U'$' && !codes(place)) return false;
             if (peek() == U'/' && !range(place)) return false;
         }
         const char32_t after = peek();
         if (after != 0 && !is_blank(after) && after != U')' && after != U':' && after != U'=' && after != U'~') {
-            return fail(QueryProblem::BadTag, start);
+            // The caret stands on what may not follow the place.
+            return fail(place.leader ? QueryProblem::BadAfterLeader : QueryProblem::BadAfterTag, at_);
         }
         return true;
     }
@@ -312,15 +430,22 @@ private:
             }
         }
         std::size_t depth = 0;
+        std::size_t braces = 0;  // inside tag{ }, a "}" the value did not open ends it
         while (at_ < text_.size() && !is_blank(peek())) {
             if (peek() == U'(') ++depth;
             if (peek() == U')') {
                 if (depth == 0) break;
                 --depth;
             }
+            if (scope_tag_ != nullptr && peek() == U'{') ++braces;
+            if (scope_tag_ != nullptr && peek() == U'}') {
+                if (braces == 0) break;
+                --braces;
+            }
             out += text_[at_++];
         }
         if (out.empty()) return fail(QueryProblem::ExpectedValue, start);
+        bare_value_end_ = at_;
         return true;
     }
 
@@ -338,6 +463,11 @@ private:
         std::u32string raw;
         if (!value(raw)) return false;
         if (test.compare != Compare::Regex) {
+            if (test.place.indicator > 0 || test.place.ranged) {
+                for (char32_t& c : raw) {
+                    if (is_blank_sign(c)) c = U' ';
+                }
+            }
             test.value = test.keep_marks ? fold_query(raw) : fold_without_marks(fold_query(raw));
             test.value_ascii = true;
             for (const char32_t c : test.value) {
@@ -382,6 +512,64 @@ bool has_query_marks(const std::u32string& text) {
     return false;
 }
 
+// Whether a text holds what only a query holds: the marks above, / { } and
+// ", or a word that starts with a digit or a dot (a tag, a position).
+bool has_query_characters(const std::u32string& text) {
+    if (has_query_marks(text)) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'/' || c == U'{' || c == U'}' || c == U'"') return true;
+        const bool starts_word = i == 0 || is_blank(text[i - 1]);
+        if (starts_word && (is_digit(c) || c == U'.')) return true;
+    }
+    return false;
+}
+
+// Whether a text starts as a query does: after blanks, nots and opening
+// parentheses, LDR or a tag, then $ ^ / { or a compare.
+bool starts_as_query(const std::u32string& text) {
+    std::size_t at = 0;
+    for (;;) {
+        while (at < text.size() && (is_blank(text[at]) || text[at] == U'(')) ++at;
+        if (text.size() - at > 3 && ascii_lower(text[at]) == U'n' && ascii_lower(text[at + 1]) == U'o' &&
+            ascii_lower(text[at + 2]) == U't' && (is_blank(text[at + 3]) || text[at + 3] == U'(')) {
+            at += 3;
+            continue;
+        }
+        break;
+    }
+    if (text.size() - at < 4) return false;
+    const bool leader = ascii_lower(text[at]) == U'l' && ascii_lower(text[at + 1]) == U'd' && ascii_lower(text[at + 2]) == U'r';
+    bool digit = false;
+    bool tag = true;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char32_t c = text[at + i];
+        if (!is_digit(c) && c != U'.') tag = false;
+        digit = digit || is_digit(c);
+    }
+    if (!leader && !(tag && digit)) return false;
+    const char32_t after = text[at + 3];
+    return after == U'$' || after == U'^' || after == U'/' || after == U'{' || after == U':' || after == U'=' ||
+           after == U'~';
+}
+
+// A text wholly in double quotes, after blanks either side: its inside, with
+// the backslash escapes of a value taken off.
+bool quoted_text(const std::u32string& text, std::u32string& inside) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && is_blank(text[start])) ++start;
+    while (end > start && is_blank(text[end - 1])) --end;
+    if (end - start < 2 || text[start] != U'"') return false;
+    inside.clear();
+    for (std::size_t at = start + 1; at < end; ++at) {
+        char32_t c = text[at];
+        if (c == U'"') return at + 1 == end;
+        if (c == U'\\' && at + 1 < end && (text[at + 1] == U'"' || text[at + 1] == U'\\')) c = text[++at];
+        inside += c;
+    }
+    return false;
+}
+
 // The ways a match ends at one of its limits rather than with an answer.
 bool regex_limit_hit(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
@@ -392,10 +580,16 @@ const char* problem_words(QueryProblem problem) {
     switch (problem) {
     case QueryProblem::None: return "no problem";
     case QueryProblem::ExpectedPlace: return "a tag, LDR, not or ( was wanted";
-    case QueryProblem::BadTag: return "a tag is three digits or dots, then $, ^, / or a compare";
+    case QueryProblem::BadTag: return "a tag of three digits or dots, or LDR, was wanted";
     case QueryProblem::BadCodes: return "subfield codes were wanted after $";
     case QueryProblem::BadIndicator: return "1 or 2 was wanted after ^";
     case QueryProblem::BadRange: return "a position or a range like 35-37 was wanted after /";
+    case QueryProblem::BackwardsRange: return "the range runs backwards: the first position comes first, as in 35-37";
+    case QueryProblem::PositionTooLarge: return "a position has at most 6 digits";
+    case QueryProblem::BadAfterTag: return "$, ^, /, {, a compare or a blank was wanted";
+    case QueryProblem::BadAfterLeader: return "/, a compare or a blank was wanted after LDR";
+    case QueryProblem::ExpectedFieldPart: return "$, ^, /, not or ( was wanted inside { }";
+    case QueryProblem::UnclosedBrace: return "the brace is not closed";
     case QueryProblem::ExpectedValue: return "a value was wanted after the compare";
     case QueryProblem::UnclosedQuote: return "the quote is not closed";
     case QueryProblem::UnclosedParenthesis: return "the parenthesis is not closed";
@@ -455,6 +649,12 @@ struct Evaluation {
     bool ascii_as_is;            // the decoder shows printable ASCII as itself
     QueryScratch& scratch;
     bool too_costly = false;     // a regular expression ran past its limits: the answer is not known
+    // Inside tag{ }: the one field the tests read. On the list its head; on
+    // the image its entry and which of the entry's heads it is.
+    const FieldNode* scope_head = nullptr;
+    bool scoped = false;
+    std::size_t scope_entry = 0;
+    int scope_piece_head = 0;
 
     bool text_passes(const Test& test, const std::u32string& shown) {
         switch (test.compare) {
@@ -502,19 +702,32 @@ struct Evaluation {
         return scratch.lowered.find(test.ascii_value) != std::string::npos;
     }
 
-    // One stored text, cut to the range and decoded.
-    bool bytes_pass(const Test& test, std::string_view bytes) {
+    // One stored text, cut to the range and decoded. A range counts bytes
+    // in the leader and control fields; characters, as decoded, in the
+    // others' texts, where printable ASCII is a character a byte.
+    bool bytes_pass(const Test& test, std::string_view bytes, bool characters) {
         if (too_costly) return false;
-        if (test.place.ranged) {
+        const bool ascii = ascii_as_is && printable_ascii(bytes);
+        if (test.place.ranged && (!characters || ascii)) {
             if (test.place.from >= bytes.size()) return false;
             bytes = bytes.substr(test.place.from, test.place.to - test.place.from + 1);
         }
-        if (test.compare == Compare::Exists) return true;
-        if (ascii_as_is && printable_ascii(bytes)) return ascii_passes(test, bytes);
+        if (test.compare == Compare::Exists && !(test.place.ranged && characters && !ascii)) return true;
+        if (ascii) return ascii_passes(test, bytes);
         decode(bytes, scratch.decoded);
         scratch.shown.clear();
         for (const DecodedChar& c : scratch.decoded) scratch.shown += c.code_point;
+        if (test.place.ranged && characters) {
+            if (test.place.from >= scratch.shown.size()) return false;
+            scratch.shown.erase(std::min(scratch.shown.size(), test.place.to + 1));
+            scratch.shown.erase(0, test.place.from);
+        }
         return text_passes(test, scratch.shown);
+    }
+
+    // Whether texts of a field of the tag count characters in their ranges.
+    static bool counts_characters(const char* tag) {
+        return !iso2709::is_control_tag(std::string_view(tag, 3)) && std::strncmp(tag, LEADER_TAG, 3) != 0;
     }
 
     bool indicator_passes(const Test& test, std::string_view head) {
@@ -530,26 +743,32 @@ struct Evaluation {
         const Place& place = test.place;
         if (place.leader) {
             for (const FieldNode* node = record->first.get(); node != nullptr; node = node->next.get()) {
-                if (std::strncmp(node->tag, LEADER_TAG, 3) == 0) return bytes_pass(test, node->text);
+                if (std::strncmp(node->tag, LEADER_TAG, 3) == 0) return bytes_pass(test, node->text, false);
             }
-            return bytes_pass(test, std::string_view(record->leader, ::strnlen(record->leader, LEADER_LENGTH)));
+            return bytes_pass(test, std::string_view(record->leader, ::strnlen(record->leader, LEADER_LENGTH)), false);
         }
         // Over the fields as the view shows them; a list that starts with a
         // subfield (no head of its own) and the leader's node are no fields here.
         const bool found = !walk_field_texts(*record, [&](const FieldText& piece) {
-            if (piece.head.code != FIELD_HEAD_CODE || std::strncmp(piece.head.tag, LEADER_TAG, 3) == 0) return true;
-            if (!tag_fits(place, piece.head.tag)) return true;
+            if (!is_field(piece) || !tag_fits(place, piece.head.tag)) return true;
+            if (scope_head != nullptr && &piece.head != scope_head) return true;
+            const bool characters = counts_characters(piece.head.tag);
             if (place.indicator > 0) {
-                if (piece.whole_field() || piece.subfield != 0) return true;
+                // A field has indicators by its tag, with subfields or without.
+                if (piece.subfield > 0 || !characters) return true;
                 return !indicator_passes(test, piece.head.text);
             }
-            if (piece.whole_field()) return !(place.codes.empty() && bytes_pass(test, piece.text()));
+            if (piece.whole_field()) return !(place.codes.empty() && bytes_pass(test, piece.text(), characters));
             if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.node.code)) == std::string::npos) {
                 return true;
             }
-            return !bytes_pass(test, piece.text());
+            return !bytes_pass(test, piece.text(), characters);
         });
         return found;
+    }
+
+    static bool is_field(const FieldText& piece) {
+        return piece.head.code == FIELD_HEAD_CODE && std::strncmp(piece.head.tag, LEADER_TAG, 3) != 0;
     }
 
     // The same as list_passes, over the pieces of the image's fields of the
@@ -565,7 +784,7 @@ struct Evaluation {
                 if (std::memcmp(image->entry(e), LEADER_TAG, 3) != 0) continue;
                 bool passed = false;
                 walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& head) {
-                    passed = bytes_pass(test, std::string_view(head.text, head.length));
+                    passed = bytes_pass(test, std::string_view(head.text, head.length), false);
                     return false;
                 });
                 return passed;
@@ -574,42 +793,86 @@ struct Evaluation {
             const std::size_t kept = piece_text_length(image->raw, std::min<std::size_t>(image->size, LEADER_LENGTH));
             std::memset(scratch.leader, ' ', LEADER_LENGTH);
             std::memcpy(scratch.leader, image->raw, kept);
-            return bytes_pass(test, std::string_view(scratch.leader, LEADER_LENGTH));
+            return bytes_pass(test, std::string_view(scratch.leader, LEADER_LENGTH), false);
         }
         for (std::size_t e = 0; e < entries; ++e) {
             const char* tag = reinterpret_cast<const char*>(image->entry(e));
             if (std::memcmp(tag, LEADER_TAG, 3) == 0 || !tag_fits(place, tag)) continue;
+            if (scoped && e != scope_entry) continue;
+            const bool characters = counts_characters(tag);
             std::string_view head;
             bool open = false;   // a head is read and no subfield yet follows it
             bool found = false;
+            int heads = -1;      // which of the entry's heads the pieces are of
+            const auto in_scope = [&] { return !scoped || heads == scope_piece_head; };
             walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
                 const std::string_view text(piece.text, piece.length);
                 if (piece.code == PIECE_HEAD_CODE) {
-                    if (open && whole_field_passes(test, head)) return !(found = true);
+                    if (open && in_scope() && whole_field_passes(test, head, characters)) return !(found = true);
                     head = text;
                     open = true;
+                    ++heads;
                     return true;
                 }
                 const bool first = open;
                 open = false;
+                if (!in_scope()) return true;
                 if (place.indicator > 0) {
-                    if (first && indicator_passes(test, head)) found = true;
+                    if (first && characters && indicator_passes(test, head)) found = true;
                     return !found;
                 }
                 if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.code)) == std::string::npos) {
                     return true;
                 }
-                found = bytes_pass(test, text);
+                found = bytes_pass(test, text, characters);
                 return !found;
             });
-            if (!found && open) found = whole_field_passes(test, head);
+            if (!found && open && in_scope()) found = whole_field_passes(test, head, characters);
             if (found) return true;
         }
         return false;
     }
 
-    bool whole_field_passes(const Test& test, std::string_view text) {
-        return test.place.indicator == 0 && test.place.codes.empty() && bytes_pass(test, text);
+    // A field without subfields: its text, or the indicators of a data field.
+    bool whole_field_passes(const Test& test, std::string_view text, bool characters) {
+        if (test.place.indicator > 0) return characters && indicator_passes(test, text);
+        return test.place.codes.empty() && bytes_pass(test, text, characters);
+    }
+
+    // tag{ }: whether one field of the tag holds for the tests under the node.
+    bool some_field_holds(const Node& node) {
+        const Place& place = node.test.place;
+        if (record != nullptr) {
+            bool held = false;
+            walk_field_texts(*record, [&](const FieldText& piece) {
+                if (!piece.opens_field() || !is_field(piece) || !tag_fits(place, piece.head.tag)) return true;
+                scope_head = &piece.head;
+                held = holds(node.left);
+                scope_head = nullptr;
+                return !held && !too_costly;
+            });
+            return held;
+        }
+        const std::size_t base = image->base_address();
+        const std::size_t entries = image->entry_count();
+        for (std::size_t e = 0; e < entries && !too_costly; ++e) {
+            const char* tag = reinterpret_cast<const char*>(image->entry(e));
+            if (std::memcmp(tag, LEADER_TAG, 3) == 0 || !tag_fits(place, tag)) continue;
+            int heads = 0;
+            walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
+                heads += piece.code == PIECE_HEAD_CODE ? 1 : 0;
+                return true;
+            });
+            for (int k = 0; k < heads && !too_costly; ++k) {
+                scoped = true;
+                scope_entry = e;
+                scope_piece_head = k;
+                const bool held = holds(node.left);
+                scoped = false;
+                if (held) return true;
+            }
+        }
+        return false;
     }
 
     bool holds(std::size_t index) {
@@ -620,6 +883,7 @@ struct Evaluation {
         case NodeKind::Or: return holds(node.left) || holds(node.right);
         case NodeKind::Not: return !holds(node.left);
         case NodeKind::Test: return record != nullptr ? list_passes(node.test) : image_passes(node.test);
+        case NodeKind::Field: return some_field_holds(node);
         }
         return false;
     }
@@ -663,28 +927,56 @@ std::u32string fold_without_marks(const std::u32string& text) {
     return out;
 }
 
-Query parse_query(const std::u32string& text) {
+namespace {
+
+// The text as a query of the language: Expression, or Error with its problem.
+Query parse_expression(const std::u32string& text) {
     Query query;
+    query.kind = Query::Kind::Error;
     if (text.size() > MAX_QUERY_CHARACTERS) {
-        query.kind = Query::Kind::Error;
         query.error = QueryError{QueryProblem::TooManyCharacters, MAX_QUERY_CHARACTERS, {}};
         return query;
     }
     auto compiled = std::make_shared<CompiledQuery>();
     Parser parser(text, *compiled);
-    QueryError error;
-    if (parser.parse(error)) {
+    if (parser.parse(query.error)) {
         query.kind = Query::Kind::Expression;
         query.compiled = std::move(compiled);
-        return query;
     }
+    return query;
+}
+
+}  // namespace
+
+Query parse_query(const std::u32string& text) {
+    Query query = parse_expression(text);
+    if (query.kind == Query::Kind::Expression || query.error.problem == QueryProblem::TooManyCharacters) return query;
     if (!has_query_marks(text)) {
         query.kind = Query::Kind::Plain;
         query.plain = text;
         return query;
     }
-    query.kind = Query::Kind::Error;
-    query.error = error;
+    return query;
+}
+
+Query read_query(const std::u32string& text, QueryUse use) {
+    Query query;
+    if (text.size() <= MAX_QUERY_CHARACTERS && quoted_text(text, query.plain)) return query;
+    query = parse_expression(text);
+    if (query.kind == Query::Kind::Expression || query.error.problem == QueryProblem::TooManyCharacters) return query;
+    if (!has_query_characters(text)) {
+        query = Query{};
+        query.plain = text;
+        return query;
+    }
+    const bool meant = starts_as_query(text);
+    if (use == QueryUse::Search && !meant) {
+        query = Query{};
+        query.plain = text;
+        query.searched_as_text = true;
+        return query;
+    }
+    if (!meant && query.error.hint == QueryHint::None) query.error.hint = QueryHint::PlainText;
     return query;
 }
 
@@ -695,6 +987,7 @@ std::string query_error_text(const QueryError& error) {
     std::string text = problem_words(error.problem);
     if (!error.detail.empty()) text += " (" + error.detail + ")";
     text += " at character " + std::to_string(error.position + 1);
+    if (error.hint == QueryHint::QuoteValue) text += std::string("; ") + messages::QUERY_QUOTE_HINT;
     return text;
 }
 

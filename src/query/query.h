@@ -5,11 +5,13 @@
 //   query   := either
 //   either  := both { "or" both }
 //   both    := single { "and" single }
-//   single  := "not" single | "(" either ")" | test
+//   single  := "not" single | "(" either ")" | tag field { field } | test
+//   field   := "{" either "}", its tests naming parts of one field: $ ^ /
 //   test    := place [ compare value ]
 //   place   := "LDR" [ range ]
 //            | tag [ "$" codes ] [ range ]
 //            | tag "^" ( "1" | "2" )
+//            | inside braces: "$" codes [ range ] | range | "^" ( "1" | "2" )
 //   tag     := three of 0-9 or "." (a "." stands for any character)
 //   range   := "/" number [ "-" number ]
 //   compare := ":" contains | "=" equals | "~" regular expression
@@ -25,9 +27,17 @@
 // (PCRE2, Unicode) is matched against the text as shown, case and marks kept.
 // A field's place without "$" compares each of its subfields (a control field:
 // its text); a place matches when any field of the tag and any of its texts do.
+// tag{...} holds when one field of the tag holds for every test in the braces
+// (100{^1=1 and $a:jones}); braces after braces join as and. Whether a field
+// is a control field (no indicators, positions of bytes) goes by its tag.
+// Positions count bytes in the leader and control fields, and characters of
+// the text as shown in the others. An indicator or a position compared with
+// : or = may write a blank as #, \ or _.
 //
-// A text that is no query (it does not parse and holds none of the characters
-// $ : = ~ ^ ( ) and none of the words and, or, not) is a plain search text.
+// parse_query reads the language alone: a text that is no query (it does not
+// parse and holds none of the characters $ : = ~ ^ ( ) and none of the words
+// and, or, not) is a plain search text. read_query decides where a text is
+// given how one that does not parse is taken (see QueryUse).
 //
 // A regular expression is matched within limits (steps, memory), so that one
 // whose backtracking grows without bound, as ^(a|a)+b does on a long run of
@@ -66,7 +76,13 @@ enum class QueryProblem {
     BadTag,
     BadCodes,             // "$" without subfield codes
     BadIndicator,         // "^" without 1 or 2
-    BadRange,             // "/" without a number, or a range that runs backwards
+    BadRange,             // "/" without a number
+    BackwardsRange,       // a range whose end comes before its start
+    PositionTooLarge,     // a position of more than six digits
+    BadAfterTag,          // a tag followed by what no place holds
+    BadAfterLeader,       // LDR followed by what no place holds
+    ExpectedFieldPart,    // inside { }, $, ^, / was wanted here
+    UnclosedBrace,
     ExpectedValue,        // a compare without a value
     UnclosedQuote,
     UnclosedParenthesis,
@@ -77,24 +93,51 @@ enum class QueryProblem {
     TooManyCharacters,    // longer than MAX_QUERY_CHARACTERS
 };
 
+// What may help with a query that does not parse, beside its problem.
+enum class QueryHint {
+    None,
+    QuoteValue,  // a value ran to a blank, and words after it broke the query
+    PlainText,   // no query was meant: --text searches the text as it is
+};
+
 struct QueryError {
     QueryProblem problem = QueryProblem::None;
     std::size_t position = 0;  // the character of the text where the problem is
     std::string detail;        // PCRE2's own words, for a regular expression
+    QueryHint hint = QueryHint::None;
 };
 
 struct Query {
     enum class Kind { Plain, Expression, Error };
     Kind kind = Kind::Plain;
     std::u32string plain;  // the text, for Plain
+    // Plain: the text holds query characters but is not a query, so it is
+    // searched as it is (F7 and F3 say so).
+    bool searched_as_text = false;
     std::shared_ptr<const CompiledQuery> compiled;
     QueryError error;
 };
 
 Query parse_query(const std::u32string& text);
 
+// Where a text is given, and so how one that does not parse is taken. Either
+// way a text wholly in double quotes ("(OCoLC)609528259") is a plain text, its
+// quotes and escapes taken off, and one without query characters (those
+// parse_query names, / { } " and a word that starts with a digit or a dot)
+// is a plain text.
+enum class QueryUse {
+    // F7, F3, --search: a text that does not parse is a plain text, unless it
+    // starts as a query does (a tag or LDR, then $ ^ / { or a compare), when
+    // it is a bad query.
+    Search,
+    // --find: a text with query characters that does not parse is a bad query,
+    // with the hint PlainText when it does not start as a query does.
+    Batch,
+};
+Query read_query(const std::u32string& text, QueryUse use);
+
 // What a problem says, with the place: "a tag was wanted at character 7" (a
-// text that is too long: how long a query may be).
+// text that is too long: how long a query may be), and the hint QuoteValue.
 std::string query_error_text(const QueryError& error);
 
 // How a text of the record shows under the conversion in force.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vellumin {
 
@@ -16,5 +17,8 @@ std::string shorten_middle(const std::string& text, std::size_t width);
 std::string shorten_end(const std::string& text, std::size_t width);
 // The last characters of text that fit in width cells.
 std::string tail_cells(const std::string& text, std::size_t width);
+// text in lines of at most width cells (at least 1), broken at blanks, which
+// the breaks take; a word longer than a line is cut where the line ends.
+std::vector<std::string> wrap_words(const std::string& text, std::size_t width);
 
 }  // namespace vellumin

@@ -98,6 +98,9 @@ inline constexpr const char* NO_DAMAGED_RECORD = "No damaged record";
 inline constexpr const char* NOT_FOUND = "Not found: %s";
 // A search or filter text that is a query but does not parse: the problem and its place.
 inline constexpr const char* BAD_QUERY = "Bad query: %s";
+// After the problem of a query whose value without quotes ran to a blank and
+// whose words after it broke the query.
+inline constexpr const char* QUERY_QUOTE_HINT = "a value with blanks goes in double quotes, as in 245$a:\"pride and prejudice\"";
 inline constexpr const char* FIND_READ_FAILED = "Reading %s failed before the last record";
 // A regular expression of the query ran past its limits on a text of a
 // record, so whether it matches is not known: the record's number.
@@ -109,6 +112,9 @@ inline constexpr const char* NO_WARNED_RECORD = "No record with rule warnings";
 inline constexpr const char* NO_WARNED_MATCH = "No record with rule warnings among the matches";
 inline constexpr const char* WARNINGS_OF_DAMAGED = "A damaged record is not checked: d tells what is wrong with it";
 inline constexpr const char* NOT_FOUND_AMONG_MATCHES = "Not found among the matches: %s";
+// The same for a text with query characters that is no query, searched as text.
+inline constexpr const char* NOT_FOUND_AS_TEXT = "Not found as text: %s";
+inline constexpr const char* NOT_FOUND_AS_TEXT_AMONG_MATCHES = "Not found as text among the matches: %s";
 
 // F2 with the filter on asks: the number of matches, "es" unless it is 1, and
 // the output file's name.
@@ -116,6 +122,8 @@ inline constexpr const char* SAVE_MATCHES_QUESTION = "Save the %s match%s of the
 
 // Message boxes: the filter (F3). The query as typed; the whole file stays shown.
 inline constexpr const char* NO_RECORD_MATCHES = "No record matches %s";
+// The same for a text with query characters that is no query, searched as text.
+inline constexpr const char* NO_RECORD_HOLDS_TEXT = "No record holds the text %s";
 
 // The file information and the Details window, when the bytes after the last
 // terminator are a record without one: its number, then how many of its bytes
@@ -131,6 +139,9 @@ inline constexpr const char* WARNINGS_COUNT = "%s rule warning%s (w)";
 // Notices on the title row, gone with the next key.
 inline constexpr const char* WRAP_NOTICE = "Went on from the first record";
 inline constexpr const char* SEARCH_WRAP_NOTICE = "Search went on from the first record";
+// F7 and F3 on a text with query characters that is no query.
+inline constexpr const char* SEARCHED_AS_TEXT_NOTICE = "Searched as text";
+inline constexpr const char* SEARCHED_AS_TEXT_WRAP_NOTICE = "Searched as text, wrapped";
 // o: the order the Fields view shows now.
 inline constexpr const char* STORED_ORDER_NOTICE = "Fields as stored";
 inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
@@ -190,6 +201,8 @@ inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left ou
 // The input's name and the record's number: the run stopped at that record.
 inline constexpr const char* FIND_TOO_COSTLY = "%s: the pattern is too costly for this text (record %s)";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";
+// Under the caret of a --find text that does not parse and does not start as a query.
+inline constexpr const char* FIND_TEXT_HINT = "to search it as plain text, give --text TEXT, or put it in double quotes";
 inline constexpr const char* COUNT_WITHOUT_FIND = "--count counts what --find finds: give --find QUERY";
 inline constexpr const char* FIND_WITHOUT_FILE = "--find reads a file: name one, or - for standard input";
 inline constexpr const char* TO_WITHOUT_FILE = "--to reads a file: name one, or - for standard input";

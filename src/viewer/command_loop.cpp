@@ -745,7 +745,12 @@ void take_start(Session& session) {
     if (!search_records(session, SearchDirection::Forward)) {
         session.record_no = from;
     } else if (from == 1) {
-        session.notice.clear();  // the search began at the first record: it went round nothing
+        // The search began at the first record: it went round nothing.
+        if (session.notice == messages::SEARCHED_AS_TEXT_WRAP_NOTICE) {
+            session.notice = messages::SEARCHED_AS_TEXT_NOTICE;
+        } else if (session.notice == messages::SEARCH_WRAP_NOTICE) {
+            session.notice.clear();
+        }
     }
 }
 

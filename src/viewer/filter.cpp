@@ -41,9 +41,9 @@ bool run_filter(Session& session) {
     std::u32string text = session.last_filter;
     if (!ask_search_text(platform, text, TextPrompt::Filter)) return false;
     session.last_filter = text;
-    const Query query = parse_query(text);
+    const Query query = read_query(text, QueryUse::Search);
     if (query.kind == Query::Kind::Error) {
-        tell_user(platform, messages::BAD_QUERY, query_error_text(query.error));
+        tell_user_wrapped(platform, messages::BAD_QUERY, query_error_text(query.error));
         return false;
     }
     RecordSet matches;
@@ -62,9 +62,11 @@ bool run_filter(Session& session) {
         break;
     }
     if (matches.count == 0) {
-        tell_user(platform, messages::NO_RECORD_MATCHES, utf8_text(text));
+        tell_user(platform, query.searched_as_text ? messages::NO_RECORD_HOLDS_TEXT : messages::NO_RECORD_MATCHES,
+                  utf8_text(text));
         return false;
     }
+    if (query.searched_as_text) session.notice = messages::SEARCHED_AS_TEXT_NOTICE;
     session.filter.on = true;
     session.filter.query = text;
     session.filter.matches = std::move(matches);

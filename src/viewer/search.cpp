@@ -14,9 +14,9 @@
 namespace vellumin {
 
 bool search_records(Session& session, SearchDirection direction) {
-    const Query query = parse_query(session.last_search);
+    const Query query = read_query(session.last_search, QueryUse::Search);
     if (query.kind == Query::Kind::Error) {
-        tell_user(session.platform, messages::BAD_QUERY, query_error_text(query.error));
+        tell_user_wrapped(session.platform, messages::BAD_QUERY, query_error_text(query.error));
         return false;
     }
     const std::u32string folded = query.kind == Query::Kind::Plain ? fold_query(query.plain) : query_mark_text(query);
@@ -29,12 +29,19 @@ bool search_records(Session& session, SearchDirection direction) {
         session.match_record = found.record_no;
         session.current_view = ViewKind::Fields;
         if (found.wrapped) session.notice = messages::SEARCH_WRAP_NOTICE;
+        if (query.searched_as_text) {
+            session.notice = found.wrapped ? messages::SEARCHED_AS_TEXT_WRAP_NOTICE : messages::SEARCHED_AS_TEXT_NOTICE;
+        }
         return true;
     case FindResult::Kind::NotFound: {
         session.damaged_count = found.damaged;
         std::string text;
         for (char32_t c : session.last_search) text += utf8_of(c);
-        tell_user(session.platform, within != nullptr ? messages::NOT_FOUND_AMONG_MATCHES : messages::NOT_FOUND, text);
+        const char* told = within != nullptr ? messages::NOT_FOUND_AMONG_MATCHES : messages::NOT_FOUND;
+        if (query.searched_as_text) {
+            told = within != nullptr ? messages::NOT_FOUND_AS_TEXT_AMONG_MATCHES : messages::NOT_FOUND_AS_TEXT;
+        }
+        tell_user(session.platform, told, text);
         return false;
     }
     case FindResult::Kind::Escaped:

@@ -255,6 +255,19 @@ TEST_F(Filter, TheSearchAndF6LookOnlyAmongTheMatches) {
     }
 }
 
+// A text with query characters that is no query filters as a plain text,
+// and the title row says so until the next key.
+TEST_F(Filter, ATextThatIsNoQueryFiltersAsTextAndSaysSo) {
+    write_file("t.mrc", titled_record("Quilts (needlework)") + titled_record("Maps") + titled_record("Needle (old)"));
+    filter_by("(needlework)");
+    platform.press(HP::HOME);
+    run_on("t.mrc");
+    const TextScreen& filtered = screen_at(waits() - 2);
+    EXPECT_NE(row_text(filtered, 1, 42, 79).find("Searched as text"), std::string::npos) << row_text(filtered, 1, 42, 79);
+    EXPECT_EQ(counter_of(filtered), "1 / 1 of 3");
+    EXPECT_EQ(row_text(last_screen(), 1, 42, 79), " Filter: (needlework)       1 / 1 of 3");
+}
+
 TEST_F(Filter, WithoutAFilterTheWholeFileStays) {
     struct Case {
         const char* name;
@@ -266,6 +279,7 @@ TEST_F(Filter, WithoutAFilterTheWholeFileStays) {
     const Case cases[] = {
         {"no record matches", "245$a:thimble", {}, {HP::ENTER}, "No record matches 245$a:thimble"},
         {"a query that does not parse", "245$a:x and", {}, {HP::ENTER}, "Bad query:"},
+        {"a text no record holds", "(thimble)", {}, {HP::ENTER}, "No record holds the text (thimble)"},
         {"Esc during the pass", QUERY, {HP::ESC}, {}, ""},
         {"a pattern too costly for a record's text", "520$a~^(a|a)+b", {}, {HP::ENTER},
          "The pattern is too costly for this text (record 9)"},

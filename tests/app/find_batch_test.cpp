@@ -104,6 +104,48 @@ TEST_F(FindBatch, WritesTheMatchingRecordsWholeInFileOrder) {
     }
 }
 
+// --text searches a plain text as F7 does, whatever characters it holds, and
+// so does a --find text wholly in double quotes; conditions on one field.
+TEST_F(FindBatch, TextSearchesAnyPlainTextAndQuotesDoToo) {
+    const std::vector<std::string> three = {
+        marc_record({{"001", "ocm1"}, {"035", "  \x1f" "a(OCoLC)609528259"}, {"245", "10\x1f" "aWashington, DC :"}}),
+        marc_record({{"001", "ocm2"}, {"245", "00\x1f" "a245 100 years"}}),
+        marc_record({{"001", "ocm3"}, {"100", "1 \x1f" "aAusten"}, {"245", "10\x1f" "aPride and prejudice"}}),
+    };
+    const std::string path = write_file("three.mrc", three[0] + three[1] + three[2]).string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<int> records;
+    };
+    const Row rows[] = {
+        {"an identifier", {"--text", "(OCoLC)609528259"}, {1}},
+        {"an identifier in quotes", {"--find", "\"(OCoLC)609528259\""}, {1}},
+        {"ISBD punctuation", {"--text", "Washington, DC :"}, {1}},
+        {"a tag and a number", {"--text", "245 100"}, {2}},
+        {"words and a joiner", {"--text", "pride and prejudice"}, {3}},
+        {"a query as a text holds for no record", {"--text", "245$a:pride"}, {}},
+        {"a value with blanks in quotes", {"--find", "245$a:\"pride and prejudice\""}, {3}},
+        {"one field, a blank written #", {"--find", "035{^1=# and $a:ocolc}"}, {1}},
+        {"one field, the other indicator", {"--find", "100{^1=1 and $a:austen}"}, {3}},
+        {"one field that holds only one test", {"--find", "100{^1=0 and $a:austen}"}, {}},
+        {"the last of --find and --text counts", {"--find", "856", "--text", "(OCoLC)"}, {1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.args;
+        args.push_back(path);
+        const FindRun run = find(args);
+        std::string wanted;
+        for (int n : row.records) wanted += three[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(run.status, row.records.empty() ? 1 : 0);
+        EXPECT_EQ(run.out, wanted);
+        EXPECT_EQ(run.err, "");
+        args.insert(args.begin(), "--count");
+        EXPECT_EQ(find(args).out, std::to_string(row.records.size()) + "\n");
+    }
+}
+
 TEST_F(FindBatch, ManyRecordsComeOutInFileOrderWhateverThePieces) {
     std::string file;
     std::string expected;
@@ -163,6 +205,29 @@ TEST_F(FindBatch, ProblemsEndWithStatusTwoAndALineOnStandardError) {
     const Row rows[] = {
         {"a query that does not parse, with its place", {"--find", "245$a:x and", good},
          "vellumin: Bad query: a tag, LDR, not or ( was wanted at character 12\n  245$a:x and\n             ^\n"},
+        {"a text that is no query, with the way to search it", {"--find", "(OCoLC)609528259", good},
+         "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 2\n  (OCoLC)609528259\n"
+         "   ^\n  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+        {"a tag and a number, no longer a plain text", {"--find", "245 100", good},
+         "vellumin: Bad query: and, or or the end was wanted at character 5\n  245 100\n      ^\n"
+         "  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+        {"dots, no longer a plain text", {"--find", "...", good},
+         "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 1\n  ...\n  ^\n"
+         "  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+        {"a value with blanks", {"--find", "245$a:pride and prejudice", good},
+         "vellumin: Bad query: a tag of three digits or dots, or LDR, was wanted at character 17; a value with blanks "
+         "goes in double quotes, as in 245$a:\"pride and prejudice\"\n  245$a:pride and prejudice\n                  ^\n"},
+        {"a position of seven digits", {"--find", "008/0-9999999", good},
+         "vellumin: Bad query: a position has at most 6 digits at character 7\n  008/0-9999999\n        ^\n"},
+        {"a backwards range", {"--find", "008/5-3", good},
+         "vellumin: Bad query: the range runs backwards: the first position comes first, as in 35-37 at character 4\n"
+         "  008/5-3\n     ^\n"},
+        {"codes after LDR", {"--find", "LDR$a", good},
+         "vellumin: Bad query: /, a compare or a blank was wanted after LDR at character 4\n  LDR$a\n     ^\n"},
+        {"a tag run into a word", {"--find", "245and(001)", good},
+         "vellumin: Bad query: $, ^, /, {, a compare or a blank was wanted at character 4\n  245and(001)\n     ^\n"
+         "  to search it as plain text, give --text TEXT, or put it in double quotes\n"},
+        {"an empty text", {"--text=", good}, "vellumin: --text is empty"},
         {"a missing file", {"--find", "245", "nope.mrc"}, "vellumin: Can't find the file nope.mrc\n"},
         {"not MARC", {"--find", "245", "text.txt"}, "vellumin: text.txt doesn't appear to be a MARC file\n"},
         {"--count without --find", {"--count", good}, "vellumin: --count counts what --find finds: give --find QUERY"},

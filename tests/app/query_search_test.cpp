@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "query/query.h"
@@ -114,6 +115,92 @@ TEST_F(QuerySearch, AQueryThatDoesNotParseIsToldWithItsPlaceAndTheRecordStays) {
     EXPECT_NE(box.find("Bad query:"), std::string::npos) << box;
     EXPECT_NE(box.find("character 14"), std::string::npos) << box;
     EXPECT_EQ(row_text(screen_at(told + 1), 1, 70, 79), "     2 / 2");
+}
+
+// A text with query characters that is no query is searched as text, and
+// the title row says so; one in double quotes is a text too, said as such by
+// nothing; one not found says it was searched as text.
+TEST_F(QuerySearch, F7SearchesATextThatIsNoQueryAsTextAndSaysSo) {
+    struct Row {
+        const char* name;
+        std::string typed;
+        const char* counter;   // after the search; "" when a box tells it
+        const char* notice;    // on the title row, or in the box
+    };
+    const Row rows[] = {
+        {"an identifier", "(OCoLC)609528259", "     2 / 3", "Searched as text"},
+        {"from the record shown, round to it", "(Wrapped)", "     1 / 3", "Searched as text, wrapped"},
+        {"ISBD punctuation", "Washington, DC :", "     3 / 3", "Searched as text"},
+        {"an identifier in quotes", "\"(OCoLC)609528259\"", "     2 / 3", nullptr},
+        {"not found", "(OCoLC)1", "", "Not found as text: (OCoLC)1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        write_file("q.mrc", titled_record("One (Wrapped)") +
+                                marc_record({{"035", "  \x1f" "a(OCoLC)609528259"}, {"245", "10\x1f" "aTwo"}}) +
+                                marc_record({{"245", "10\x1f" "aWashington, DC : a guide"}}));
+        platform.press(HP::F7);
+        type(platform, row.typed);
+        platform.press(HP::ENTER);
+        platform.press(HP::ENTER);
+        run_on("q.mrc");
+        const TextScreen& after = screen_at(1 + 1 + row.typed.size());
+        if (*row.counter != 0) {
+            EXPECT_EQ(row_text(after, 1, 70, 79), row.counter);
+            const bool said = row_utf8(after, 1).find("as text") != std::string::npos;
+            EXPECT_EQ(said, row.notice != nullptr) << row_utf8(after, 1);
+            if (row.notice != nullptr) {
+                EXPECT_NE(row_utf8(after, 1).find(row.notice), std::string::npos);
+            }
+            continue;
+        }
+        std::string box;
+        for (int r = 10; r <= 15; ++r) box += row_utf8(after, r);
+        EXPECT_NE(box.find(row.notice), std::string::npos) << box;
+    }
+}
+
+// The reason of a bad query is wrapped in its box, never cut, on a screen of
+// 80 columns and of 132.
+TEST_F(QuerySearch, TheBadQueryBoxWrapsItsReasonWhole) {
+    struct Row {
+        const char* name;
+        int rows, columns;
+    };
+    for (const Row& row : {Row{"80 x 25", 25, 80}, Row{"132 x 43", 43, 132}}) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), row.rows, row.columns);
+        write_file("q.mrc", titled_record("One") + titled_record("Two"));
+        const std::string typed = "245$a:pride and prejudice";
+        platform.press(HP::F7);
+        type(platform, typed);
+        platform.press(HP::ENTER);
+        platform.press(HP::ENTER);
+        run_on("q.mrc");
+        const TextScreen& told = screen_at(1 + 1 + typed.size());
+        std::vector<std::string> lines;
+        for (int r = 1; r <= row.rows; ++r) {
+            std::string line = row_utf8(told, r, 1, row.columns);
+            // The text between the frame's sides, its blanks trimmed.
+            const std::size_t left = line.find("\u2551");
+            const std::size_t right = line.rfind("\u2551");
+            if (left == std::string::npos || right == left) continue;
+            line = line.substr(left + 3, right - left - 3);
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty() && line != "Ok") lines.push_back(line);
+        }
+        std::string joined;
+        for (const std::string& line : lines) joined += (joined.empty() ? "" : " ") + line;
+        EXPECT_GE(lines.size(), 2u) << joined;
+        EXPECT_EQ(joined, "Bad query: a tag of three digits or dots, or LDR, was wanted at character 17; a value with "
+                          "blanks goes in double quotes, as in 245$a:\"pride and prejudice\"");
+        EXPECT_EQ(row_text(screen_at(2 + 1 + typed.size()), 1, row.columns - 10, row.columns - 1), "     1 / 2");
+    }
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ const char* const QUERIES[] = {
     "245/1=0", "245$a/0=n", "4..$1:200", "461$1", "461$1~200", "461:titre", "100$a/26-27=50", "999", "not 999",
     "not not 245", "999$a:x or not 650$a:x", "020$a:978", "035$a:ocm", "650$v:x", "500:-", "5..:\".\"",
     "245$a:a and 245$a:e and 245$a:i", "245$a~\\d", "245$a~\\p{Lu}", "245$a~^.{0,3}$", "008/07-10~^1[0-9]{3}",
+    // Blanks written as signs, one field at a time, character positions.
+    "650^1=#", "650^1=\\", "650^1=_", "245^2=#", "008/11-14=####", "LDR/08=_", "LDR/17=\\", "500^1=\" \"",
+    "500^2=#", "501^1", "008^1", "001^1=#", "650{^2=4 and $a:maoisme}", "650{^2=0 and $a:maoisme}",
+    "650{^2=4}{$a:maoisme}", "650{not $a:embroidery}", "650{$a:x or ^2=0}", "65.{$a:society and ^2=0}",
+    "245{$a/0-3=need and $c:smith}", "001 and not 650{^2=4 and $a:embroidery}", "245{$a~^Needle}", "245{^1=1}",
+    "245{$c:ann and ^1=1}", "461{$1:200 and $v:vol}", "245{/0=n}", "5..{^1=#}", "245$a/0=\xD0\x91",
+    "245$a/1-3=\xD0\xB5\xD0\xBB\xD1\x8B", "245$a/9", "245$a/10", "246$a/1=\xE6\xA8\x93", "246$a/3",
+    "001/0-1=\xD0\x91", "001/0=\xD0\x91", "245$a/3==\xC3\xA9", "245$a/0-2=caf", "650$a/3=i", "245$a/4-7",
 };
 
 struct Reading {
@@ -196,6 +204,13 @@ TEST(QueryImage, AgreesWithTheListOnRecordsBuiltForTheParsesOddities) {
         iso2709(test_leader("45  "), {raw_field("461", " 1" + sd + "1200  " + sd + "aTitre" + sd + "vvol"),
                                       data_field("100", "  ", {{'a', std::string(26, '0') + "50"}})}),
     };
+    // UTF-8 Cyrillic and CJK in data fields and a control field; a data field
+    // without subfields beside a control field holding a delimiter.
+    images.push_back(iso2709(leader, {control_field("001", "\xD0\x91" "12"), raw_field("008", "12" + sd + "ax"),
+                                      data_field("245", "10", {{'a', "\xD0\x91\xD0\xB5\xD0\xBB\xD1\x8B\xD0\xB5 "
+                                                                     "\xD0\xBD\xD0\xBE\xD1\x87\xD0\xB8"}}),
+                                      data_field("246", "1 ", {{'a', "\xE7\xB4\x85\xE6\xA8\x93\xE5\xA4\xA2"}}),
+                                      raw_field("500", "  "), raw_field("501", " 1A note")}));
     // Two entries sharing one field: the image reading takes each on its own, as the parse does.
     std::string shared = iso2709(leader, {data_field("245", "10", {{'a', "Needle"}}), data_field("650", " 0", {{'a', "Quilts"}})});
     shared.replace(test::entry_offset(1) + 7, 5, std::string(shared, test::entry_offset(0) + 7, 5));
