@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "cli/startup.h"
 
 #include <unistd.h>
 #include <zlib.h>

@@ -24,7 +24,7 @@ CheckRun check(const std::string& path, const std::string& schema_path, const Pi
     EXPECT_EQ(invocation.action, Invocation::Action::Check);
     SchemaShelf shelf;
     shelf.paths.marc21 = schema_path;
-    return caught_output([&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err, settings); });
+    return caught_output([&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err, settings); });
 }
 
 const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
@@ -109,7 +109,7 @@ TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
             SchemaShelf shelf;
             shelf.paths.marc21 = schema;
             const CheckRun run = caught_output(
-                [&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err, cut); });
+                [&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err, cut); });
             EXPECT_EQ(run.status, row.status);
             EXPECT_EQ(run.out, row.out);
             EXPECT_EQ(run.err, row.err);
@@ -122,7 +122,7 @@ TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
     const Invocation invocation = read_invocation({"vellumin", "--check", file, file}, {});
     SchemaShelf shelf;
     shelf.paths.marc21 = "/nonexistent/marc-schema.json";
-    const CheckRun run = caught_output([&](std::FILE* out, std::FILE* err) { return run_check(invocation, shelf, out, err); });
+    const CheckRun run = caught_output([&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err); });
     EXPECT_EQ(run.status, CHECK_FAILED);
     EXPECT_EQ(run.err, "vellumin: the MARC 21 field schema is not installed: install the package "
                        "libmarc-schema-perl to have it\n");
@@ -138,7 +138,7 @@ TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
     std::FILE* out = std::fopen(file.c_str(), "ab");  // as >> does
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(run_check(invocation, shelf, out, err), CHECK_FAILED);
+    EXPECT_EQ(run_check(batch_request(invocation), shelf, out, err), CHECK_FAILED);
     std::fclose(out);
     EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + file + ": nothing is written\n");
     std::fclose(err);

@@ -23,7 +23,7 @@ BatchRun convert(const std::vector<std::string>& args, const PieceScanSettings& 
     all.insert(all.end(), args.begin(), args.end());
     const Invocation invocation = read_invocation(all, {});
     return caught_output([&](std::FILE* out, std::FILE* err) {
-        if (invocation.action == Invocation::Action::Convert) return run_conversion(invocation, out, err, settings);
+        if (invocation.action == Invocation::Action::Convert) return run_conversion(batch_request(invocation), out, err, settings);
         std::fputs(invocation.problem.c_str(), err);
         return invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
     });
@@ -155,7 +155,7 @@ TEST_F(ConvertBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
         std::FILE* out = std::fopen(path.c_str(), "ab");  // as >> does
         std::FILE* err = std::tmpfile();
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(run_conversion(invocation, out, err), 2);
+        EXPECT_EQ(run_conversion(batch_request(invocation), out, err), 2);
         std::fclose(out);
         EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + path + ": nothing is written\n");
         std::fclose(err);

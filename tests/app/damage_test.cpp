@@ -12,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "platform/colour_roles.h"
+#include "records/check_text.h"
 #include "records/record_finder.h"
 #include "support/record_builder.h"
 #include "support/screen_helpers.h"

@@ -32,7 +32,7 @@ FindRun find(const std::vector<std::string>& args, const PieceScanSettings& sett
     all.insert(all.end(), args.begin(), args.end());
     const Invocation invocation = read_invocation(all, {});
     return caught_output([&](std::FILE* out, std::FILE* err) {
-        if (invocation.action == Invocation::Action::Find) return run_find(invocation, out, err, settings);
+        if (invocation.action == Invocation::Action::Find) return run_find(batch_request(invocation), out, err, settings);
         std::fputs(invocation.problem.c_str(), err);
         return invocation.action == Invocation::Action::Refused ? EXIT_BAD_SETTING : -1;
     });
@@ -196,7 +196,7 @@ TEST_F(FindBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
         std::FILE* out = std::fopen(path.c_str(), "ab");  // as >> does
         std::FILE* err = std::tmpfile();
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(run_find(invocation, out, err), 2);
+        EXPECT_EQ(run_find(batch_request(invocation), out, err), 2);
         std::fclose(out);
         EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + path + ": nothing is written\n");
         std::fclose(err);
@@ -252,7 +252,7 @@ TEST_F(FindBatch, AnOutputOntoAnyOfTheFilesWritesNothing) {
     std::FILE* out = std::fopen(b.c_str(), "ab");
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(run_find(invocation, out, err), 2);
+    EXPECT_EQ(run_find(batch_request(invocation), out, err), 2);
     std::fclose(out);
     EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + b + ": nothing is written\n");
     std::fclose(err);
@@ -272,7 +272,7 @@ TEST_F(FindBatch, AClosedStandardOutputIsToldAsSuch) {
         std::FILE* out = std::tmpfile();
         const int closed = fileno(out);
         ::close(closed);
-        EXPECT_EQ(run_find(invocation, out, err), 2);
+        EXPECT_EQ(run_find(batch_request(invocation), out, err), 2);
         EXPECT_EQ(read_all(err), "vellumin: standard output is not open: nothing can be written\n");
         // Something open at the number again, for fclose to close.
         const int again = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "cli/startup.h"
 #include "console/console.h"
 #include "platform/colour_roles.h"
 #include "support/screen_helpers.h"

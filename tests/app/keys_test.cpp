@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "cli/startup.h"
 #include "console/console.h"
 #include "dialogs/dialogs.h"
 #include "platform/colour_roles.h"

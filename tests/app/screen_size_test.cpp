@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "cli/startup.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/progress.h"
 #include "platform/colour_roles.h"

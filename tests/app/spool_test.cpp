@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "cli/startup.h"
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
 #include "records/spool.h"

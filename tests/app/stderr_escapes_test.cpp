@@ -12,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "caught_output.h"
+#include "cli/startup.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
