@@ -22,16 +22,13 @@
 #include <string_view>
 
 #include "batch/batch_request.h"
+#include "batch/exit_status.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "records/spool.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {
-
-inline constexpr int BATCH_COUNTED = 0;       // some record counted (matched)
-inline constexpr int BATCH_NONE_COUNTED = 1;  // no record did, or the input holds none
-inline constexpr int BATCH_FAILED = 2;        // the query, the input or the output failed
 
 struct BatchInput {
     std::string name;  // what the messages call it: the path, or "standard input"

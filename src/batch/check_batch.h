@@ -10,14 +10,11 @@
 #include <cstdio>
 
 #include "batch/batch_request.h"
+#include "batch/exit_status.h"
 #include "scan/piece_scan.h"
 #include "schema/schema_shelf.h"
 
 namespace vellumin {
-
-inline constexpr int CHECK_CLEAN = 0;
-inline constexpr int CHECK_FOUND = 1;
-inline constexpr int CHECK_FAILED = 2;
 
 // The --check run of request, with the schemas of shelf; the
 // exit status. The lines go to out's descriptor, the problems to err.

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "batch/batch_request.h"
+#include "batch/exit_status.h"
 #include "viewer/start_settings.h"
 
 namespace vellumin {
-
-// Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
-inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
 enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
 
