@@ -54,6 +54,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/startup.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"
 #include "records/record_finder.h"

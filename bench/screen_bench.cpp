@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/startup.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "platform/headless/headless_platform.h"

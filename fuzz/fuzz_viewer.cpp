@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/startup.h"
 #include "platform/headless/headless_platform.h"
 #include "records/spool.h"
 #include "viewer/session.h"

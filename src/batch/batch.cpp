@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cli/options.h"
+#include "batch/batch_request.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 #include "records/input_open.h"
@@ -365,14 +365,14 @@ bool write_batch_output(int out_fd, std::string_view bytes, std::string& problem
     return false;
 }
 
-bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err) {
+bool batch_output_ready(const BatchRequest& request, int out_fd, std::FILE* err) {
     struct stat out {};
     if (out_fd < 0 || fstat(out_fd, &out) != 0) {
         tell_batch(err, messages::OUTPUT_NOT_OPEN);
         return false;
     }
     if (!S_ISREG(out.st_mode)) return true;
-    for (const std::string& file : invocation.files) {
+    for (const std::string& file : request.files) {
         const bool from_stdin = file == STDIN_ARGUMENT;
         struct stat in {};
         const int got = from_stdin ? fstat(STDIN_FILENO, &in) : stat(file.c_str(), &in);
@@ -384,11 +384,11 @@ bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err
     return true;
 }
 
-bool open_run_input(const Invocation& invocation, const std::string& argument, int out_fd, BatchInput& input,
+bool open_run_input(const BatchRequest& request, const std::string& argument, int out_fd, BatchInput& input,
                     std::FILE* err) {
     std::string problem;
     CopyBounds bounds;
-    bounds.most_bytes = invocation.settings.copy_limit;
+    bounds.most_bytes = request.copy_limit;
     if (!open_batch_input(argument, input, problem, bounds)) {
         tell_batch(err, problem);
         return false;
@@ -405,11 +405,11 @@ void tell_batch(std::FILE* err, const std::string& line) {
     std::fflush(err);
 }
 
-void run_each_file(const Invocation& invocation, int out_fd, std::FILE* err, BatchOutcome& outcome,
+void run_each_file(const BatchRequest& request, int out_fd, std::FILE* err, BatchOutcome& outcome,
                    const std::function<void(BatchInput&)>& run_file) {
-    for (const std::string& file : invocation.files) {
+    for (const std::string& file : request.files) {
         BatchInput input;
-        if (!open_run_input(invocation, file, out_fd, input, err)) {
+        if (!open_run_input(request, file, out_fd, input, err)) {
             outcome.failed = true;
             continue;
         }

@@ -21,17 +21,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.h"
+#include "batch/batch_request.h"
+#include "batch/exit_status.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
 #include "records/spool.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {
-
-inline constexpr int BATCH_COUNTED = 0;       // some record counted (matched)
-inline constexpr int BATCH_NONE_COUNTED = 1;  // no record did, or the input holds none
-inline constexpr int BATCH_FAILED = 2;        // the query, the input or the output failed
 
 struct BatchInput {
     std::string name;  // what the messages call it: the path, or "standard input"
@@ -122,12 +119,12 @@ void tell_batch(std::FILE* err, const std::string& line);
 // is one of the files named, "-" among them, as `vellumin --find QUERY a.mrc
 // b.mrc >> b.mrc` makes it: nothing is written then, not even the records of
 // the other files, as the input is never written (OUTPUT_IS_INPUT).
-bool batch_output_ready(const Invocation& invocation, int out_fd, std::FILE* err);
+bool batch_output_ready(const BatchRequest& request, int out_fd, std::FILE* err);
 
-// open_batch_input for one file of the invocation (argument), copied within
+// open_batch_input for one file of the request (argument), copied within
 // its copy limit, and refused when out_fd is that very file; false once the
 // problem is told on err.
-bool open_run_input(const Invocation& invocation, const std::string& argument, int out_fd, BatchInput& input,
+bool open_run_input(const BatchRequest& request, const std::string& argument, int out_fd, BatchInput& input,
                     std::FILE* err);
 
 // What the files of a run come to together, as grep's status: a file that
@@ -148,11 +145,11 @@ struct BatchOutcome {
     }
 };
 
-// Runs run_file on each file of the invocation in turn, opened by
+// Runs run_file on each file of the request in turn, opened by
 // open_run_input: a file that cannot be opened is told and makes the outcome
 // failed, and no file is run once the output failed. run_file adds what it
 // found to outcome.
-void run_each_file(const Invocation& invocation, int out_fd, std::FILE* err, BatchOutcome& outcome,
+void run_each_file(const BatchRequest& request, int out_fd, std::FILE* err, BatchOutcome& outcome,
                    const std::function<void(BatchInput&)>& run_file);
 
 // A count of a file's records told on err, when there are any: format holds

@@ -14,11 +14,11 @@
 #include "batch/batch.h"
 #include "marc/input_format.h"
 #include "platform/unicode_text.h"
+#include "records/check_text.h"
 #include "records/record_finder.h"
 #include "schema/rule_check.h"
 #include "schema/rule_warnings.h"
 #include "text/messages.h"
-#include "viewer/session.h"
 
 namespace vellumin {
 
@@ -148,16 +148,16 @@ BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string&
 
 }  // namespace
 
-int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
+int run_check(const BatchRequest& request, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
               const PieceScanSettings& settings) {
     std::fflush(out);  // the lines go to its descriptor
     const int out_fd = fileno(out);
-    if (!batch_output_ready(invocation, out_fd, err)) return CHECK_FAILED;
+    if (!batch_output_ready(request, out_fd, err)) return CHECK_FAILED;
     // With more than one file, each line starts with the file's name, as grep's do.
-    const bool named = invocation.files.size() > 1;
+    const bool named = request.files.size() > 1;
     std::vector<SchemaFlavour> told;
     BatchOutcome outcome;
-    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
+    run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
         const std::string prefix = named ? visible_text(input.name) + ": " : "";
         outcome.add(check_file(input, shelf, prefix, out_fd, told, err, settings));
     });

@@ -9,19 +9,16 @@
 
 #include <cstdio>
 
-#include "cli/options.h"
+#include "batch/batch_request.h"
+#include "batch/exit_status.h"
 #include "scan/piece_scan.h"
 #include "schema/schema_shelf.h"
 
 namespace vellumin {
 
-inline constexpr int CHECK_CLEAN = 0;
-inline constexpr int CHECK_FOUND = 1;
-inline constexpr int CHECK_FAILED = 2;
-
-// The run for an Invocation of Action::Check, with the schemas of shelf; the
+// The --check run of request, with the schemas of shelf; the
 // exit status. The lines go to out's descriptor, the problems to err.
-int run_check(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
+int run_check(const BatchRequest& request, SchemaShelf& shelf, std::FILE* out, std::FILE* err,
               const PieceScanSettings& settings = {});
 
 }  // namespace vellumin

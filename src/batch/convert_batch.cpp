@@ -125,8 +125,7 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
 
 }  // namespace
 
-int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
-    const BatchRequest& request = invocation.batch;
+int run_conversion(const BatchRequest& request, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
     const ExportFormat format = *request.to;
     Query query;
     const bool finds = !request.find.empty();
@@ -146,7 +145,7 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     }
     std::fflush(out);  // the records go to its descriptor
     const int out_fd = fileno(out);
-    if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;
+    if (!batch_output_ready(request, out_fd, err)) return BATCH_FAILED;
 
     // The records of every file go into one document: its start before the
     // first file that opens, the records of each file in turn, and its end
@@ -159,7 +158,7 @@ int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
     std::string problem;
     BatchOutcome outcome;
     bool start_failed = false;
-    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
+    run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
         if (!started && !write_batch_output(out_fd, ends.start(), problem)) {
             tell_batch(err, problem);
             start_failed = outcome.output_failed = true;

@@ -10,15 +10,15 @@
 
 #include <cstdio>
 
-#include "cli/options.h"
+#include "batch/batch_request.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {
 
-// The run for an Invocation of Action::Convert; the exit status (grep's: 0
+// The --to run of request; the exit status (grep's: 0
 // when a record was written, 1 when none was, 2 on an error). The records go
 // to out's descriptor; problems to err.
-int run_conversion(const Invocation& invocation, std::FILE* out, std::FILE* err,
+int run_conversion(const BatchRequest& request, std::FILE* out, std::FILE* err,
                    const PieceScanSettings& settings = {});
 
 }  // namespace vellumin

@@ -75,8 +75,7 @@ BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& r
 
 }  // namespace
 
-int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
-    const BatchRequest& request = invocation.batch;
+int run_find(const BatchRequest& request, std::FILE* out, std::FILE* err, const PieceScanSettings& settings) {
     const Query query = batch_query(request);
     if (query.kind == Query::Kind::Error) {
         tell_bad_query(err, request.find, query.error);
@@ -84,11 +83,11 @@ int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const
     }
     std::fflush(out);  // the records go to its descriptor
     const int out_fd = fileno(out);
-    if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;
+    if (!batch_output_ready(request, out_fd, err)) return BATCH_FAILED;
     // With more than one file, each count is "FILE:N", as grep -c gives it.
-    const bool counts_named = invocation.files.size() > 1;
+    const bool counts_named = request.files.size() > 1;
     BatchOutcome outcome;
-    run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
+    run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
         BatchTotals totals = find_in(input, query, request, out_fd, settings);
         tell_records(err, messages::DAMAGED_LEFT_OUT, input.name, totals.damaged);
         if (totals.problem.empty() && request.count) {

@@ -9,13 +9,13 @@
 
 #include <cstdio>
 
-#include "cli/options.h"
+#include "batch/batch_request.h"
 #include "query/query.h"
 #include "scan/piece_scan.h"
 
 namespace vellumin {
 
-// The run for an Invocation of Action::Find; the exit status. The records go
+// The --find run of request; the exit status. The records go
 // to out's descriptor, unbuffered; the count through out. Problems go to err.
 // A query that does not parse, on err: the problem, then the query with a
 // caret under the character it is about, and the way to search it as text
@@ -26,6 +26,6 @@ void tell_bad_query(std::FILE* err, const std::u32string& text, const QueryError
 // batch, or --text's plain text.
 Query batch_query(const BatchRequest& request);
 
-int run_find(const Invocation& invocation, std::FILE* out, std::FILE* err, const PieceScanSettings& settings = {});
+int run_find(const BatchRequest& request, std::FILE* out, std::FILE* err, const PieceScanSettings& settings = {});
 
 }  // namespace vellumin

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/startup.h"
 #include "platform/terminal/terminal_platform.h"
 #include "viewer/session.h"
 

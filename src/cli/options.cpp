@@ -520,16 +520,6 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     return invocation;
 }
 
-std::string size_text(std::int64_t bytes) {
-    static constexpr const char* UNITS[] = {"TiB", "GiB", "MiB", "KiB"};
-    for (int i = 0; i < 4; ++i) {
-        const int shift = 10 * (4 - i);
-        const std::int64_t unit = std::int64_t{1} << shift;
-        if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes >> shift) + " " + UNITS[i];
-    }
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 std::string options_help() {
     constexpr std::size_t FORMS_WIDTH = 22;  // the descriptions start in column 23
     constexpr std::size_t HELP_WIDTH = 79;

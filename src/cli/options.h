@@ -12,15 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/record_writer.h"
-#include "marc/marc.h"
-#include "records/spool.h"
-#include "text/convert.h"
+#include "batch/batch_request.h"
+#include "batch/exit_status.h"
+#include "viewer/start_settings.h"
 
 namespace vellumin {
-
-// Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
-inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
 enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Text, Count, To, Check, Help, Version, EndOfOptions };
 
@@ -53,16 +49,6 @@ inline constexpr std::array<OptionRow, 13> OPTION_TABLE = {{
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows are files"},
 }};
 
-// What a run starts with: today's start when nothing is set.
-struct StartSettings {
-    ViewerCharset charset = ViewerCharset::Dos;
-    std::int64_t record = 1;
-    std::u32string search;  // empty: no search at the start
-    NodeOrder order = NodeOrder::Sorted;
-    std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
-    bool operator==(const StartSettings&) const = default;
-};
-
 // Where the defaults come from. Both empty: there are none.
 struct SettingsSources {
     std::string settings_file;                    // the path; empty: no file to read
@@ -72,16 +58,6 @@ struct SettingsSources {
 // $XDG_CONFIG_HOME/vellumin/config, or ~/.config/vellumin/config when that
 // variable is unset, empty or not an absolute path; empty without a home.
 std::string settings_file_path(const char* xdg_config_home, const char* home);
-
-// What a batch run (--find, --to) is asked for. Such a run reads the command line
-// only: neither the settings file nor VELLUMIN.
-struct BatchRequest {
-    std::u32string find;                      // the query as given (--text: the text)
-    bool plain_text = false;                  // --text: find is a plain text, never a query
-    bool count = false;                       // --count: the number of matches instead of the records
-    ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
-    std::optional<ExportFormat> to;               // --to: the records converted, not copied
-};
 
 struct Invocation {
     enum class Action { View, Help, Version, NoFile, Refused, Find, Convert, Check };
@@ -102,9 +78,14 @@ struct Invocation {
 // than one.
 Invocation read_invocation(const std::vector<std::string>& args, const SettingsSources& sources);
 
-// A size as the options give it and as the messages tell it: "4 GiB" when it
-// is a whole number of KiB, MiB, GiB or TiB, else "N bytes".
-std::string size_text(std::int64_t bytes);
+// What invocation asks a batch run for: its request, with the files named and
+// the copy limit of its settings.
+inline BatchRequest batch_request(const Invocation& invocation) {
+    BatchRequest request = invocation.batch;
+    request.files = invocation.files;
+    request.copy_limit = invocation.settings.copy_limit;
+    return request;
+}
 
 // The options part of --help: one line or more per row of OPTION_TABLE, then
 // where the settings file is and what it holds.

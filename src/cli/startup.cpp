@@ -2,6 +2,8 @@
 // facts, the main screen, the format check, then the scan and the command loop.
 // Failures before the screen exists go to standard output as plain lines; later
 // ones go to a message box. Every way out after the main screen puts it back.
+#include "cli/startup.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,13 +205,13 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         return 0;
     case Invocation::Action::Find:
         // No terminal: the records go to out, the problems to standard error.
-        return run_find(invocation, out, environment.err != nullptr ? environment.err : stderr);
+        return run_find(batch_request(invocation), out, environment.err != nullptr ? environment.err : stderr);
     case Invocation::Action::Convert:
-        return run_conversion(invocation, out, environment.err != nullptr ? environment.err : stderr);
+        return run_conversion(batch_request(invocation), out, environment.err != nullptr ? environment.err : stderr);
     case Invocation::Action::Check: {
         SchemaShelf shelf;
         if (environment.schema_paths) shelf.paths = *environment.schema_paths;
-        return run_check(invocation, shelf, out, environment.err != nullptr ? environment.err : stderr);
+        return run_check(batch_request(invocation), shelf, out, environment.err != nullptr ? environment.err : stderr);
     }
     case Invocation::Action::View:
         break;

@@ -217,6 +217,16 @@ private:
 
 }  // namespace
 
+std::string size_text(std::int64_t bytes) {
+    static constexpr const char* UNITS[] = {"TiB", "GiB", "MiB", "KiB"};
+    for (int i = 0; i < 4; ++i) {
+        const int shift = 10 * (4 - i);
+        const std::int64_t unit = std::int64_t{1} << shift;
+        if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes >> shift) + " " + UNITS[i];
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 bool input_needs_copy(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;

@@ -45,6 +45,10 @@ inline constexpr int LEAST_FREE_PERCENT = 5;
 // temporary directory, often a file system in memory.
 inline constexpr std::int64_t DEFAULT_COPY_LIMIT = std::int64_t{4} << 30;
 
+// A size as --copy-limit gives it and as the messages tell it: "4 GiB" when
+// it is a whole number of KiB, MiB, GiB or TiB, else "N bytes".
+std::string size_text(std::int64_t bytes);
+
 // What a copy may take: at most most_bytes, and only while its file system
 // keeps LEAST_FREE_PERCENT free by disk_space (when it can tell).
 struct CopyBounds {

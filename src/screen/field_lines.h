@@ -7,7 +7,7 @@
 // it comes from. Texts are decoded, given their widths and searched here, once.
 //
 // The line's prefix and the folding of what it shows are also what the search
-// tests a record by (viewer/search.cpp), over the same walk of the fields
+// tests a record by (query/record_tests.cpp), over the same walk of the fields
 // (marc/field_walk.h), so a record is found exactly when the view would mark a
 // match in it.
 #pragma once

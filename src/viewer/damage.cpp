@@ -11,6 +11,7 @@
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "platform/file_facts.h"
+#include "records/check_text.h"
 #include "text/messages.h"
 #include "viewer/session.h"
 
@@ -20,64 +21,7 @@ namespace {
 
 constexpr const char* FILE_CHANGED = "Error 1: the file changed since it was opened";
 
-std::string format_text(const char* format, std::int64_t a = 0, std::int64_t b = 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 }  // namespace
-
-std::string describe_check(const CheckDetail& detail) {
-    switch (detail.result) {
-    case CheckResult::Ok:
-        return {};
-    case CheckResult::NoRecord:
-        return "Error 1: the record could not be read";
-    case CheckResult::LengthNotNumeric:
-        return "Error 2: record length is not a number";
-    case CheckResult::LengthTooLarge:
-        return format_text("Error 3: record length is over %" PRId64, MAX_RECORD_LENGTH);
-    case CheckResult::BaseNotNumeric:
-        return "Error 4: base address is not a number";
-    // A length or base address of 0 puts the terminator before the record's
-    // first byte: the stated number is what is wrong.
-    case CheckResult::NoRecordTerminator:
-        if (detail.position < 0) return "Error 5: no record terminator: the record length is 0";
-        return format_text("Error 5: no record terminator at byte %" PRId64, detail.position);
-    case CheckResult::NoDirectoryTerminator:
-        if (detail.position < 0) return "Error 6: no directory terminator: the base address is 0";
-        return format_text("Error 6: no directory terminator at byte %" PRId64, detail.position);
-    case CheckResult::BadDirectoryLength:
-        return "Error 7: directory length is not a multiple of 12";
-    case CheckResult::DirectoryNotNumeric:
-        return format_text("Error 8: directory is not digits at byte %" PRId64, detail.position);
-    case CheckResult::NoFieldTerminator: {
-        std::string tag(detail.tag, ::strnlen(detail.tag, 3));
-        return "Error 9: field " + tag + format_text(" does not end at byte %" PRId64, detail.position);
-    }
-    default:
-        return format_text("Error %" PRId64, check_code(detail.result));
-    }
-}
-
-std::int64_t damage_position(const CheckDetail& detail) {
-    switch (detail.result) {
-    case CheckResult::LengthNotNumeric:
-    case CheckResult::LengthTooLarge:
-        return iso2709::LENGTH_OFFSET;
-    case CheckResult::BaseNotNumeric:
-    case CheckResult::BadDirectoryLength:  // the base address gives the directory's length
-        return iso2709::BASE_OFFSET;
-    case CheckResult::NoRecordTerminator:
-    case CheckResult::NoDirectoryTerminator:
-    case CheckResult::DirectoryNotNumeric:
-    case CheckResult::NoFieldTerminator:
-        return detail.position;
-    default:
-        return -1;
-    }
-}
 
 void describe_damage(Session& session, const CheckDetail& check) {
     const MarcRecord& record = *session.file.record;
@@ -120,7 +64,7 @@ void read_unreadable(Session& session) {
     } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) == 0) {
         session.damage_text = "Error 1: record length is 0";
     } else if (decimal_value(digits, iso2709::NUMBER_DIGITS) > session.file.size - start) {
-        session.damage_text = format_text("Error 1: length %05" PRId64 " runs past the end of the file (%" PRId64 " left)",
+        session.damage_text = numbers_text("Error 1: length %05" PRId64 " runs past the end of the file (%" PRId64 " left)",
                                           decimal_value(digits, iso2709::NUMBER_DIGITS), session.file.size - start);
     } else {
         session.damage_text = "Error 1: no memory to read the record";

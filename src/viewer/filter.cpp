@@ -1,5 +1,5 @@
 // F3, the filter: a query run over every record of the file on the scanning
-// engine (record_finder.h), after which only the records it holds for are
+// engine (records/record_finder.h), after which only the records it holds for are
 // shown. Its matches are a RecordSet of one bit per record. A query that does
 // not parse, that matches nothing, that is too costly for a record's text, or
 // whose pass is given up or cannot read the file leaves the whole file shown. F3 while the filter is on clears it,

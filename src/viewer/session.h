@@ -1,6 +1,6 @@
 // The state of one run of the viewer: the input file and the facts about it, the
 // output file's state, the record shown, the record index, and the command loop's
-// position. One Session is made by run_viewer and passed to the functions of the
+// position. One Session is made by run_viewer (cli/startup.h) and passed to the functions of the
 // application; nothing of the run lives in globals.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "formats/record_writer.h"
 #include "marc/byte_stream.h"
 #include "marc/input_format.h"
@@ -27,6 +26,7 @@
 #include "schema/schema_shelf.h"
 #include "screen/views.h"
 #include "text/convert.h"
+#include "viewer/start_settings.h"
 
 namespace vellumin {
 
@@ -147,32 +147,9 @@ inline bool for_each_filtered_record(const Session& session, const std::function
     return for_each_member(session.filter.matches, visit);
 }
 
-// What a run reads beside its arguments: where its settings come from (none
-// unless given) and where an option that is not understood is told (out
-// unless given).
-struct RunEnvironment {
-    SettingsSources settings;
-    std::FILE* err = nullptr;
-    // Where the schemas are read from, when not where they are installed.
-    std::optional<SchemaPaths> schema_paths;
-};
-
-// Start-up to the end of the run; returns the exit code. open_platform is called
-// once, after the checks that report on standard output (out), when the screen is
-// first needed. terminal_ready, when given, is asked before the input is opened
-// whether there is a terminal to show it on; when there is none it has told the
-// user so, and the run ends with exit code 1.
-int run_viewer(const std::vector<std::string>& args, const std::function<Platform&()>& open_platform,
-               std::FILE* out, const std::function<bool()>& terminal_ready = {},
-               const RunEnvironment& environment = {});
-
 // The index scan of session.file with the progress bar drawn and Esc to give
 // it up (records/record_index.h).
 WorkEnd build_index(Session& session);
-// The index scan of the input at start-up, and what the user is told when it
-// ends the run or could not read the whole file: the exit code when the run
-// ends here, nothing when there are records to show.
-std::optional<int> index_input(Session& session);
 
 // The finders on session.file from the record shown, with the progress window
 // once they run long and Esc to give up (records/record_finder.h).
@@ -191,10 +168,6 @@ bool run_filter(Session& session);
 
 // What an unreadable record shows raw: at most this many of its bytes.
 inline constexpr std::size_t UNREADABLE_SHOWN = 100000;
-std::string describe_check(const CheckDetail& detail);
-// The byte of the record that the failed test is about: where it looked, or
-// the number that was wrong; -1 for a sound record.
-std::int64_t damage_position(const CheckDetail& detail);
 // For the record shown, read whole but failing check: the reason into
 // damage_text and damage_position. A stand-in for a record that could not be
 // converted says why in its own words.
@@ -226,7 +199,5 @@ void save_record(Session& session);
 void save_matches(Session& session);
 // F9: the Export dialog, then the records chosen written to the file named.
 void export_records(Session& session);
-// Whether out_name names the input file: by name or by file identity.
-bool output_is_input(const Session& session);
 
 }  // namespace vellumin

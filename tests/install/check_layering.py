@@ -1,7 +1,9 @@
 """Each library's links match what its files include. A library links PUBLIC
 exactly the libraries of ours whose headers its own headers include, and links
 every other library of ours that its sources include PRIVATE; it links none
-that no file of it includes.
+that no file of it includes. Whatever the links say, no file of the folders
+that never draw (records/, batch/, query/, text/, formats/) includes a header
+of the viewer, the dialogs or the screen.
 
 Usage: check_layering.py <layering.txt from the build> <source directory/src>
 """
@@ -11,6 +13,11 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# Folders of src/ whose files never include a header of the folders named.
+NEVER_INCLUDED = {
+    folder: ("viewer", "dialogs", "screen") for folder in ("records", "batch", "query", "text", "formats")
+}
 
 
 def read_graph(path):
@@ -32,6 +39,21 @@ def includes_of(path):
         return set(INCLUDE.findall(f.read()))
 
 
+def forbidden_includes(src):
+    failures = []
+    for folder, above in sorted(NEVER_INCLUDED.items()):
+        for root, _, names in os.walk(os.path.join(src, folder)):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(root, name)
+                for included in sorted(includes_of(path)):
+                    if included.split("/", 1)[0] in above:
+                        failures.append("%s includes %s: %s/ never includes a header of %s/"
+                                        % (path, included, folder, "/, ".join(above)))
+    return failures
+
+
 def main():
     graph_path, src = sys.argv[1], os.path.abspath(sys.argv[2])
     libraries = read_graph(graph_path)
@@ -39,7 +61,7 @@ def main():
     for name, lib in libraries.items():
         for header in lib["headers"]:
             owner[header] = name
-    failures = []
+    failures = forbidden_includes(src)
     for name, lib in sorted(libraries.items()):
         public = set(p for p in lib["public"] if p in libraries)
         private = set(p for p in lib["private"] if p in libraries)

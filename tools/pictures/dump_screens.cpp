@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/startup.h"
 #include "platform/headless/headless_platform.h"
 #include "viewer/session.h"
 

@@ -1,0 +1,28 @@
+// What a batch run is asked for: the query, the count or the format, the
+// files in order and the copy limit. The command line gives it (cli/options.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/record_writer.h"
+#include "records/spool.h"
+#include "text/convert.h"
+
+namespace vellumin {
+
+// What a batch run (--find, --to, --check) is asked for. Such a run reads the command line
+// only: neither the settings file nor VELLUMIN.
+struct BatchRequest {
+    std::u32string find;                      // the query as given (--text: the text)
+    bool plain_text = false;                  // --text: find is a plain text, never a query
+    bool count = false;                       // --count: the number of matches instead of the records
+    ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
+    std::optional<ExportFormat> to;               // --to: the records converted, not copied
+    std::vector<std::string> files;               // the files named, in order, "-" for standard input
+    std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of an input takes
+};
+
+}  // namespace vellumin

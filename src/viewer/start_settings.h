@@ -1,0 +1,25 @@
+// What the viewer starts with: the record, the conversion, the order and a
+// first search, and the most a copy of the input takes. The command line, the
+// settings file and VELLUMIN give them (cli/options.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "marc/marc.h"
+#include "records/spool.h"
+#include "text/convert.h"
+
+namespace vellumin {
+
+// What a run starts with: today's start when nothing is set.
+struct StartSettings {
+    ViewerCharset charset = ViewerCharset::Dos;
+    std::int64_t record = 1;
+    std::u32string search;  // empty: no search at the start
+    NodeOrder order = NodeOrder::Sorted;
+    std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
+    bool operator==(const StartSettings&) const = default;
+};
+
+}  // namespace vellumin

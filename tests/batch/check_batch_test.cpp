@@ -1,0 +1,167 @@
+// --check in the process: the lines of warnings and damage in file order with
+// each record's number and 001, the exit statuses, and a schema that is not
+// there. The file is cut into tiny pieces over several workers as well as
+// read whole, so the order of the pieces' lines is exercised. The schema is
+// a small one of our own, given to the run through the shelf's paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/check_batch.h"
+#include "cli/options.h"
+#include "support/program/app_fixture.h"
+#include "support/program/caught_output.h"
+
+namespace vellumin::test {
+namespace {
+
+using CheckRun = BatchRun;
+
+CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {}) {
+    const Invocation invocation = read_invocation({"vellumin", "--check", path}, {});
+    EXPECT_EQ(invocation.action, Invocation::Action::Check);
+    SchemaShelf shelf;
+    shelf.paths.marc21 = schema_path;
+    return caught_output([&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err, settings); });
+}
+
+const PieceScanSettings CUTS[] = {{DEFAULT_PIECE_SIZE, 0}, {64, 3}, {7, 2}};
+
+class CheckBatch : public ViewerRun {};
+
+TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    std::string records;
+    for (int n = 1; n <= 300; ++n) {
+        const std::string title = n == 7 ? "21\x1f" "aOne\x1f" "aTwo" : "1 \x1f" "aTitle";
+        records += n == 150 ? marc_record({{"245", "1 \x1f" "aNo\x1f" "anumber"}})
+                            : marc_record({{"001", "id" + std::to_string(n)}, {"245", title}});
+    }
+    std::string damaged = marc_record({{"001", "bad"}, {"245", "1 \x1f" "aBroken"}});
+    damaged[27] = 'X';  // a letter in the directory's first length
+    records += damaged;
+    const std::string file = write_file("records.mrc", records).string();
+    for (const PieceScanSettings& cut : CUTS) {
+        SCOPED_TRACE(cut.piece_size);
+        const CheckRun run = check(file, schema, cut);
+        EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+        EXPECT_EQ(run.out,
+                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined\n"
+                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined\n"
+                  "record 7, 001 id7: 245 $a: subfield $a is not repeatable\n"
+                  "record 150, no 001: 245 $a: subfield $a is not repeatable\n"
+                  "record 301, 001 bad: damaged: Error 8: directory is not digits at byte 27\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A record of converted input that could not be converted is named by the
+// reason its stand-in holds, not by the stand-in's own structure.
+TEST_F(CheckBatch, ARecordThatCouldNotBeConvertedSaysWhy) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string file = write_file("two.json",
+                                        R"([{"leader":"00000nam a2200000 a 4500","fields":[{"001":"n1"},)"
+                                        R"({"245":{"ind1":"1","ind2":" ","subfields":[{"a":"One"}]}}]},)"
+                                        "\n"
+                                        R"({"fields":[{"001":"n2"}]}])")
+                                 .string();
+    const CheckRun run = check(file, schema);
+    EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+    EXPECT_NE(run.out.find("record 2, no 001: damaged: Not converted: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error 4"), std::string::npos) << run.out;
+}
+
+TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string clean = write_file("clean.mrc", marc_record({{"001", "c1"}, {"245", "1 \x1f" "aT"}})).string();
+    const std::string found =
+        write_file("found.mrc", marc_record({{"001", "f1"}, {"245", "1 \x1f" "aT"}}) +
+                                    marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}}))
+            .string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"one file: the lines as ever", {found}, CHECK_FOUND,
+         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n", ""},
+        {"several: each line after its file", {clean, found, found}, CHECK_FOUND,
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n" + found +
+             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         ""},
+        {"all clean", {clean, clean}, CHECK_CLEAN, "", ""},
+        {"a missing file is told and outweighs what was found", {"nope.mrc", found}, CHECK_FAILED,
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         "vellumin: Can't find the file nope.mrc\n"},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            std::vector<std::string> args = {"vellumin", "--check"};
+            args.insert(args.end(), row.files.begin(), row.files.end());
+            const Invocation invocation = read_invocation(args, {});
+            ASSERT_EQ(invocation.action, Invocation::Action::Check);
+            SchemaShelf shelf;
+            shelf.paths.marc21 = schema;
+            const CheckRun run = caught_output(
+                [&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err, cut); });
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+        }
+    }
+}
+
+TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
+    const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file, file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = "/nonexistent/marc-schema.json";
+    const CheckRun run = caught_output([&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err); });
+    EXPECT_EQ(run.status, CHECK_FAILED);
+    EXPECT_EQ(run.err, "vellumin: the MARC 21 field schema is not installed: install the package "
+                       "libmarc-schema-perl to have it\n");
+}
+
+TEST_F(CheckBatch, AnOutputOntoTheInputIsRefusedAndTheInputKept) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string bytes = marc_record({{"001", "f2"}, {"245", "3 \x1f" "aT"}});
+    const std::string file = write_file("found.mrc", bytes).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = schema;
+    std::FILE* out = std::fopen(file.c_str(), "ab");  // as >> does
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(run_check(batch_request(invocation), shelf, out, err), CHECK_FAILED);
+    std::fclose(out);
+    EXPECT_EQ(read_all(err), "vellumin: standard output is the input file " + file + ": nothing is written\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("found.mrc"), bytes);
+}
+
+TEST_F(CheckBatch, CleanFileIsStatusZeroAndMissingSchemaAnError) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
+    const CheckRun clean = check(file, schema);
+    EXPECT_EQ(clean.status, CHECK_CLEAN);
+    EXPECT_EQ(clean.out, "");
+
+    const CheckRun missing = check(file, "/nonexistent/marc-schema.json");
+    EXPECT_EQ(missing.status, CHECK_FAILED);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "vellumin: the MARC 21 field schema is not installed: install the package "
+                           "libmarc-schema-perl to have it\n");
+
+    const CheckRun broken = check(file, write_file("broken.json", "{\"fields\": ").string());
+    EXPECT_EQ(broken.status, CHECK_FAILED);
+    EXPECT_NE(broken.err.find("vellumin: can't read the field schema "), std::string::npos) << broken.err;
+}
+
+}  // namespace
+}  // namespace vellumin::test

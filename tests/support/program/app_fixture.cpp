@@ -1,0 +1,156 @@
+#include "cli/startup.h"
+#include "support/program/app_fixture.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "viewer/session.h"
+
+namespace vellumin::test {
+
+namespace fs = std::filesystem;
+
+std::string marc_record(const std::vector<FieldParts>& fields, const std::string& entry_map) {
+    std::string directory;
+    std::string data;
+    char entry[16];
+    for (const FieldParts& f : fields) {
+        std::string stored = f.data + "\x1e";
+        std::snprintf(entry, sizeof entry, "%3.3s%04zu%05zu", f.tag.c_str(), stored.size(), data.size());
+        directory += entry;
+        data += stored;
+    }
+    std::size_t base = 24 + directory.size() + 1;
+    std::size_t length = base + data.size() + 1;
+    char leader[32];
+    std::snprintf(leader, sizeof leader, "%05zunam  22%05zu   %4.4s", length, base, entry_map.c_str());
+    return std::string(leader) + directory + "\x1e" + data + "\x1d";
+}
+
+std::string gzip(const std::string& bytes) {
+    z_stream z {};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// count zero bytes gzipped, as a gzip bomb holds them: some thousand to one.
+std::string gzip_zeros(std::size_t count) {
+    z_stream z {};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string zeros(1 << 20, '\0');
+    std::string out;
+    std::string piece(1 << 16, '\0');
+    for (std::size_t left = count;;) {
+        const std::size_t now = std::min(left, zeros.size());
+        left -= now;
+        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(now);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(piece.data());
+            z.avail_out = static_cast<uInt>(piece.size());
+            status = deflate(&z, flush);
+            out.append(piece.data(), piece.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (left == 0) break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::string numbered_records(int count) {
+    std::string file;
+    for (int i = 1; i <= count; ++i) file += marc_record({{"001", std::to_string(i)}});
+    return file;
+}
+
+std::string titled_record(const std::string& text) {
+    return marc_record({{"001", "id"}, {"245", "10\x1f" "a" + text}});
+}
+
+void ViewerRun::SetUp() {
+    old_cwd_ = fs::current_path();
+    char pattern[] = "/tmp/vellumin-app-XXXXXX";
+    char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    dir_ = made;
+    fs::current_path(dir_);
+    platform.keep_snapshots = true;
+}
+
+void ViewerRun::TearDown() {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+}
+
+fs::path ViewerRun::write_file(const std::string& name, const std::string& bytes) {
+    fs::path path = dir_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string ViewerRun::read_file(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int ViewerRun::run(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    RunEnvironment environment;
+    environment.schema_paths = schema_paths;
+    int code = run_viewer(args, [this]() -> Platform& { return platform; }, out, {}, environment);
+    std::rewind(out);
+    printed.clear();
+    char buffer[256];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) printed.append(buffer, got);
+    std::fclose(out);
+    return code;
+}
+
+const TextScreen& ViewerRun::screen_at(std::size_t i) const {
+    static const TextScreen none{};
+    if (i >= platform.snapshots().size()) {
+        ADD_FAILURE() << "the program waited only " << platform.snapshots().size() << " times";
+        return none;
+    }
+    return platform.snapshots()[i];
+}
+
+std::unique_ptr<IndexedFile> index_file(const std::string& path, std::size_t piece_size, int workers) {
+    auto indexed = std::make_unique<IndexedFile>();
+    Session& session = indexed->session;
+    if (!session.file.stream.open(path, ByteStream::Mode::Read, INPUT_BUFFER_SIZE)) {
+        ADD_FAILURE() << "cannot open " << path;
+        return nullptr;
+    }
+    session.file.size = posix_file_length(session.file.stream.fd());
+    session.file.record = record_new(MarcFormat::Usmarc);
+    session.file.scan_settings = {piece_size, workers};
+    if (build_index(session) != WorkEnd::Done) {
+        ADD_FAILURE() << "cannot index " << path;
+        return nullptr;
+    }
+    return indexed;
+}
+
+}  // namespace vellumin::test

@@ -1,0 +1,205 @@
+// l over the whole program: names on and off, with small schemas of our own
+// for MARC 21 and UNIMARC. A book's and a map's 008 decoded by their material
+// type, indicators and subfields named, a local tag shown as such, the names
+// following the width at 80 x 25 and 132 x 43, embedded fields of a RUSMARC
+// linking field nested, and the message when the schema is not there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/colour_roles.h"
+#include "support/program/app_fixture.h"
+#include "support/screen_helpers.h"
+#include "text/messages.h"
+
+namespace vellumin::test {
+namespace {
+
+using HP = HeadlessPlatform;
+
+constexpr const char* MARC21_SCHEMA = R"({"title": "Test MARC 21", "fields": {
+  "LDR": {"positions": {
+    "05": {"label": "Record status", "codes": {"n": {"label": "New"}}},
+    "06": {"label": "Type of record", "codes": {"a": {"label": "Language material"}, "e": {"label": "Cartographic material"}}},
+    "07": {"label": "Bibliographic level", "codes": {"m": {"label": "Monograph/Item"}}}}},
+  "001": {"label": "Control Number", "repeatable": false},
+  "008": {"label": "Fixed-Length Data Elements", "types": {
+    "All Materials": {"positions": {
+      "00-05": {"label": "Date entered on file"},
+      "06": {"label": "Type of date", "codes": {"s": {"label": "Single known date"}}},
+      "35-37": {"label": "Language"}}},
+    "Books": {"positions": {
+      "18-21": {"label": "Illustrations", "repeatableContent": true, "unitLength": 1,
+                "codes": {" ": {"label": "No illustrations"}, "a": {"label": "Illustrations"}, "b": {"label": "Maps"}}},
+      "33": {"label": "Literary form", "codes": {"0": {"label": "Not fiction"}}}}},
+    "Maps": {"positions": {
+      "25": {"label": "Type of cartographic material", "codes": {"a": {"label": "Single map"}}}}}}},
+  "245": {"label": "Title Statement", "repeatable": false,
+    "indicator1": {"label": "Title added entry", "codes": {"0": {"label": "No added entry"}, "1": {"label": "Added entry"}}},
+    "indicator2": {"label": "Nonfiling characters", "codes": {"0": {"label": "No nonfiling characters"},
+                                                               "1-9": {"label": "Number of nonfiling characters"}}},
+    "subfields": {"a": {"label": "Title"}, "c": {"label": "Statement of responsibility, etc."}}}}})";
+
+constexpr const char* UNIMARC_SCHEMA = R"({"title": "Test UNIMARC", "fields": {
+  "001": {"label": "Record Identifier"},
+  "200": {"label": "Title and Statement of Responsibility",
+    "indicator1": {"label": "Title significance", "codes": {"1": {"label": "Significant"}}},
+    "subfields": {"a": {"label": "Title Proper"}, "f": {"label": "First Statement of Responsibility"}}},
+  "461": {"label": "Set Level", "indicator2": {"label": "Note indicator", "codes": {"0": {"label": "Do not make a note"}}},
+    "subfields": {"1": {"label": "Linking data"}}}}})";
+
+std::string book_008() { return "840112s1962    pau a         000 0 eng d"; }
+std::string map_008() { return "840112s1962    pau       a         eng d"; }
+
+// Rows first to first + count - 1, columns 2 to last, trailing blanks dropped.
+std::vector<std::string> rows_of(const TextScreen& screen, int first, int count, int last = 79) {
+    std::vector<std::string> rows;
+    for (int row = first; row < first + count; ++row) {
+        std::string text = row_text(screen, row, 2, last);
+        rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+class Names : public ViewerRun {
+protected:
+    void SetUp() override {
+        ViewerRun::SetUp();
+        schema_paths = SchemaPaths{write_file("marc21.json", MARC21_SCHEMA).string(),
+                                   write_file("unimarc.json", UNIMARC_SCHEMA).string()};
+    }
+};
+
+TEST_F(Names, BookAndMapAt80x25) {
+    const std::string book = marc_record({
+        {"001", "ocm1"},
+        {"008", book_008()},
+        {"245", "10\x1f" "aOpen Source GIS /\x1f" "cedited by M. Neteler."},
+        {"952", "  \x1f" "ashelf 4"},
+    });
+    std::string map = marc_record({{"001", "ocm2"}, {"008", map_008()}});
+    map[6] = 'e';
+    write_file("names.mrc", book + map);
+    platform.press(HP::character('l'));  // 1: names on
+    platform.press(HP::PGDN);            // 2: the map, names kept on
+    platform.press(HP::character('l'));  // 3: names off
+    EXPECT_EQ(run_on("names.mrc"), 0);
+    ASSERT_GE(waits(), 4u);
+    const std::vector<std::string> off = rows_of(screen_at(0), 2, 8);
+    EXPECT_EQ(off, (std::vector<std::string>{
+                       "ldr      " + book.substr(0, 24),
+                       "001      ocm1",
+                       "008      " + book_008(),
+                       "245 10 a Open Source GIS /",
+                       "       c edited by M. Neteler.",
+                       "952    a shelf 4",
+                       "",
+                       "",
+                   }));
+    const std::vector<std::string> on = {
+        "ldr      " + book.substr(0, 24),
+        "         05    Record status [n] New",
+        "         06    Type of record [a] Language material",
+        "         07    Bibliographic level [m] Monograph/Item",
+        "001      Control Number",
+        "         ocm1",
+        "008      Fixed-Length Data Elements: Books",
+        "         " + book_008(),
+        "         00-05 Date entered on file [840112]",
+        "         06    Type of date [s] Single known date",
+        "         18-21 Illustrations [ a  ] Illustrations",
+        "         33    Literary form [0] Not fiction",
+        "         35-37 Language [eng]",
+        "245 10   Title Statement",
+        "         Ind 1 Title added entry [1] Added entry",
+        "         Ind 2 Nonfiling characters [0] No nonfiling characters",
+        "       a Title: Open Source GIS /",
+        "       c Statement of responsibility, etc.: edited by M. Neteler.",
+        "952      Local field",
+        "       a shelf 4",
+    };
+    EXPECT_EQ(rows_of(screen_at(1), 2, 20), std::vector<std::string>(on.begin(), on.begin() + 20));
+    EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), messages::NAMES_ON_NOTICE + std::string(15, ' '));
+    // The names in their own colour, the record's texts and values in theirs.
+    EXPECT_TRUE(span_has_attr(screen_at(1), 6, 11, 24, role_attribute(ColourRole::Name)));
+    EXPECT_TRUE(span_has_attr(screen_at(1), 7, 11, 50, role_attribute(ColourRole::WorkArea)));
+    EXPECT_TRUE(span_has_attr(screen_at(1), 18, 11, 16, role_attribute(ColourRole::Name)));
+    EXPECT_TRUE(span_has_attr(screen_at(1), 18, 18, 34, role_attribute(ColourRole::WorkArea)));
+
+    EXPECT_EQ(rows_of(screen_at(2), 2, 12), (std::vector<std::string>{
+                                                 "ldr      " + map.substr(0, 24),
+                                                 "         05    Record status [n] New",
+                                                 "         06    Type of record [e] Cartographic material",
+                                                 "         07    Bibliographic level [m] Monograph/Item",
+                                                 "001      Control Number",
+                                                 "         ocm2",
+                                                 "008      Fixed-Length Data Elements: Maps",
+                                                 "         " + map_008(),
+                                                 "         00-05 Date entered on file [840112]",
+                                                 "         06    Type of date [s] Single known date",
+                                                 "         25    Type of cartographic material [a] Single map",
+                                                 "         35-37 Language [eng]",
+                                             }));
+    EXPECT_EQ(rows_of(screen_at(3), 2, 3), (std::vector<std::string>{
+                                               "ldr      " + map.substr(0, 24),
+                                               "001      ocm2",
+                                               "008      " + map_008(),
+                                           }));
+}
+
+TEST_F(Names, NamesWrapAtTheWidthAt132x43) {
+    const std::string long_name(150, 'x');
+    write_file("names.mrc", marc_record({{"245", "10\x1f" "a" + long_name + "\x1f" "cby M."}}));
+    resize_screen(platform.screen(), 43, 132);
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("names.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    // 130 cells a line: 9 of prefix and 121 of text.
+    EXPECT_EQ(rows_of(screen_at(1), 5, 7, 131), (std::vector<std::string>{
+                                                    "         07    Bibliographic level [m] Monograph/Item",
+                                                    "245 10   Title Statement",
+                                                    "         Ind 1 Title added entry [1] Added entry",
+                                                    "         Ind 2 Nonfiling characters [0] No nonfiling characters",
+                                                    "       a Title: " + long_name.substr(0, 121 - 7),
+                                                    "         " + long_name.substr(121 - 7),
+                                                    "       c Statement of responsibility, etc.: by M.",
+                                                }));
+}
+
+TEST_F(Names, RusmarcEmbeddedFieldsNestWithNamesOn) {
+    const std::string linking = " 0\x1f" "12001 \x1f" "aSeries title\x1f" "fby Someone\x1f" "1001RU\\NLR\\bibl\\7";
+    write_file("rusmarc.mrc", marc_record({{"001", "r1"}, {"461", linking}}, "450 "));
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("rusmarc.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    // Off: the $1 text as stored, its delimiters as their glyph.
+    EXPECT_EQ(rows_of(screen_at(0), 4, 1)[0], "461  0 1 2001 \x1f" "aSeries title\x1f" "fby Someone\x1f" "1001RU\\NLR\\bibl\\7");
+    EXPECT_EQ(rows_of(screen_at(1), 3, 8), (std::vector<std::string>{
+                                               "001      Record Identifier",
+                                               "         r1",
+                                               "461  0   Set Level",
+                                               "         Ind 2 Note indicator [0] Do not make a note",
+                                               "       1 200 1  Title and Statement of Responsibility",
+                                               "                a Title Proper: Series title",
+                                               "                f First Statement of Responsibility: by Someone",
+                                               "       1 001 Record Identifier: RU\\NLR\\bibl\\7",
+                                           }));
+}
+
+TEST_F(Names, MissingSchemaSaysHowToInstallIt) {
+    schema_paths = SchemaPaths{(dir() / "no-such-schema.json").string(), (dir() / "no-unimarc.json").string()};
+    write_file("one.mrc", marc_record({{"001", "ocm1"}}));
+    platform.press(HP::character('l'));  // 1: the message box
+    platform.press(HP::ENTER);           // 2: gone; the names stay off
+    EXPECT_EQ(run_on("one.mrc"), 0);
+    ASSERT_GE(waits(), 3u);
+    std::string box;
+    for (int row = 2; row <= 24; ++row) box += row_text(screen_at(1), row) + "\n";
+    EXPECT_NE(box.find("libmarc-schema-perl"), std::string::npos) << box;
+    EXPECT_NE(box.find(messages::MARC21_NAMES_MISSING), std::string::npos) << box;
+    EXPECT_EQ(rows_of(screen_at(2), 3, 1)[0], "001      ocm1");
+}
+
+}  // namespace
+}  // namespace vellumin::test
