@@ -537,7 +537,7 @@ struct Evaluation {
         // Over the fields as the view shows them; a list that starts with a
         // subfield (no head of its own) and the leader's node are no fields here.
         const bool found = !walk_field_texts(*record, [&](const FieldText& piece) {
-            if (piece.head.code != FIELD_HEAD_CODE || std::strncmp(piece.head.tag, LEADER_TAG, 3) == 0) return true;
+            if (!piece.head.field_head || std::strncmp(piece.head.tag, LEADER_TAG, 3) == 0) return true;
             if (!tag_fits(place, piece.head.tag)) return true;
             if (place.indicator > 0) {
                 if (piece.whole_field() || piece.subfield != 0) return true;
@@ -584,7 +584,7 @@ struct Evaluation {
             bool found = false;
             walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
                 const std::string_view text(piece.text, piece.length);
-                if (piece.code == PIECE_HEAD_CODE) {
+                if (piece.head) {
                     if (open && whole_field_passes(test, head)) return !(found = true);
                     head = text;
                     open = true;
