@@ -338,7 +338,7 @@ private:
         std::u32string raw;
         if (!value(raw)) return false;
         if (test.compare != Compare::Regex) {
-            test.value = test.keep_marks ? fold_query(raw) : fold_without_marks(fold_query(raw));
+            test.value = test.keep_marks ? fold_query_keeping_marks(raw) : fold_query(raw);
             test.value_ascii = true;
             for (const char32_t c : test.value) {
                 if (c >= 0x80) test.value_ascii = false;
@@ -462,9 +462,9 @@ struct Evaluation {
         case Compare::Contains:
         case Compare::Equals: {
             if (test.keep_marks) {
-                scratch.folded = fold_text(shown);
+                scratch.folded = fold_keeping_marks(shown);
             } else {
-                scratch.folded = fold_without_marks(shown);
+                scratch.folded = fold_text(shown);
             }
             if (test.compare == Compare::Equals) return scratch.folded == test.value;
             return scratch.folded.find(test.value) != std::u32string::npos;
@@ -632,36 +632,7 @@ Answer answer_of(Evaluation& evaluation, std::size_t root) {
     return held ? Answer::Yes : Answer::No;
 }
 
-char32_t base_of(char32_t c, bool& dropped) {
-    dropped = false;
-    if (c < 0x80) return c;
-    if (c >= 0xAC00 && c <= 0xD7A3) return c;  // a Hangul syllable is no letter with marks
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return c;
-    utf8proc_int32_t parts[8];
-    int boundclass = 0;
-    const utf8proc_ssize_t count =
-        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, 8,
-                                static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK), &boundclass);
-    if (count == 0) {
-        dropped = true;
-        return 0;
-    }
-    if (count < 0) return c;
-    return static_cast<char32_t>(parts[0]);
-}
-
 }  // namespace
-
-std::u32string fold_without_marks(const std::u32string& text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        bool dropped = false;
-        const char32_t base = base_of(c, dropped);
-        if (!dropped) out += fold_case(base);
-    }
-    return out;
-}
 
 Query parse_query(const std::u32string& text) {
     Query query;
