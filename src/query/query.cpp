@@ -680,7 +680,9 @@ std::u32string query_mark_text(const Query& query) {
         return std::u32string(place.tag, place.tag + 3);
     }
     if (test.compare == Compare::Contains) {
-        return test.value;
+        // The view marks by the one folding; a value that keeps its marks is
+        // marked where its plain form stands.
+        return test.keep_marks ? fold_text(test.value) : test.value;
     }
     return {};
 }

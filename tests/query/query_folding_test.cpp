@@ -78,5 +78,23 @@ TEST(QueryFolding, ContainsAndEqualsFoldAsF7DoesOnTheListAndTheImage) {
     }
 }
 
+// The text the view marks in a record a query found is folded as the view
+// folds, whether the query kept the marks or not.
+TEST(QueryFolding, TheMarkTextIsFoldedAsTheViewFolds) {
+    struct Row {
+        const char* query;  // UTF-8
+        std::u32string marked;
+    };
+    const Row rows[] = {
+        {"650$a:Mao\xC3\xAFsme", U"maoisme"},
+        {"650$a::MAO\xC3\x8FSME", U"maoisme"},
+        {"245:Stra\xC3\x9F" "e", U"strasse"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.query);
+        EXPECT_TRUE(query_mark_text(parse_query(u32(row.query))) == row.marked);
+    }
+}
+
 }  // namespace
 }  // namespace vellumin
