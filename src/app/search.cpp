@@ -79,6 +79,7 @@ struct Prefilter {
     std::uint8_t odd_bytes[256] = {};
     std::size_t odd_count = 0;
     bool odd[256] = {};  // the same bytes, for a record looked through once when there are many
+    bool odd_below_ascii = false;  // one of them is below 0x80
     std::size_t length = 0;
     std::uint64_t masks[256] = {};
     // The position with the fewest bytes that stand for it, found with memchr;
@@ -115,9 +116,27 @@ struct Prefilter {
         return true;
     }
 
-    bool holds_high_byte(const std::uint8_t* bytes, std::size_t count) const {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (bytes[i] >= 0x80) return true;
+    // Whether the bytes hold one outside ASCII: one pass without a branch per
+    // byte, which the compiler makes a vector loop.
+    static bool holds_high_byte(const std::uint8_t* bytes, std::size_t count) {
+        std::uint8_t any = 0;
+        for (std::size_t i = 0; i < count; ++i) any = static_cast<std::uint8_t>(any | bytes[i]);
+        return (any & 0x80) != 0;
+    }
+
+    bool holds_odd_byte(const std::uint8_t* bytes, std::size_t count) const {
+        if (odd_count == 0) return false;
+        // The odd bytes of the conversions stand above ASCII: a record without
+        // such bytes needs no closer look.
+        if (!odd_below_ascii && !holds_high_byte(bytes, count)) return false;
+        if (odd_count > MAX_ANCHOR_BYTES) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (odd[bytes[i]]) return true;
+            }
+            return false;
+        }
+        for (std::size_t k = 0; k < odd_count; ++k) {
+            if (std::memchr(bytes, odd_bytes[k], count) != nullptr) return true;
         }
         return false;
     }
@@ -126,15 +145,7 @@ struct Prefilter {
         if (!active) return true;
         if (unless_escape && std::memchr(bytes, ESCAPE, count) != nullptr) return true;
         if (unless_high && holds_high_byte(bytes, count)) return true;
-        if (odd_count > MAX_ANCHOR_BYTES) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (odd[bytes[i]]) return true;
-            }
-        } else {
-            for (std::size_t k = 0; k < odd_count; ++k) {
-                if (std::memchr(bytes, odd_bytes[k], count) != nullptr) return true;
-            }
-        }
+        if (holds_odd_byte(bytes, count)) return true;
         if (none_can_match) return false;
         if (anchor_count > 0) {
             for (std::size_t k = 0; k < anchor_count; ++k) {
@@ -182,6 +193,7 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
             if (part_of_a_match) {
                 filter.odd_bytes[filter.odd_count++] = static_cast<std::uint8_t>(b);
                 filter.odd[b] = true;
+                filter.odd_below_ascii = filter.odd_below_ascii || b < 0x80;
             }
         }
         for (std::size_t i = 0; i < filter.length; ++i) {
