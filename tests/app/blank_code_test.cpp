@@ -157,6 +157,14 @@ TEST_F(BlankCode, TheCorpusRecordsThatHoldOne) {
     }
     run({"vellumin", "--find", "001:ocm55941496", "--to", "mrk", path});
     EXPECT_NE(printed.find("=020  \\\\$ a1591403715 (electronic bk.)\r\n"), std::string::npos) << printed;
+    // In stored order the 020 is one field: its indicators, then the subfield.
+    EXPECT_EQ(run({"vellumin", "--order", "stored", "--record", "28", path}), 0);
+    ASSERT_GE(waits(), 1u);
+    std::vector<std::string> rows_020;  // the lines that open a field 020
+    for (const std::string& row : fields_rows(screen_at(0), 20)) {
+        if (row.rfind("020", 0) == 0) rows_020.push_back(row);
+    }
+    EXPECT_EQ(rows_020, std::vector<std::string>{"020      a1591403715 (electronic bk.)"});
 }
 
 }  // namespace
