@@ -56,8 +56,8 @@ std::size_t length_of_list(const MarcRecord& record) {
     std::size_t heads = 0;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
         if (node->next && node->next->prev != node) broken("prev mirrors next");
-        length += node->text.size() + (node->code == ' ' ? 13 : 2);
-        if (node->code == ' ') ++heads;
+        length += node->text.size() + (node->field_head ? 13 : 2);
+        if (node->field_head) ++heads;
     }
     if (heads != static_cast<std::size_t>(record.field_count)) broken("field_count counts the heads");
     return length;
@@ -65,7 +65,7 @@ std::size_t length_of_list(const MarcRecord& record) {
 
 void walk(MarcRecord& record) {
     for (FieldNode* node = first_node(record); node != nullptr;) {
-        if (node->next == nullptr || node->next->code == ' ') {
+        if (node->next == nullptr || node->next->field_head) {
             node = next_field(record);
             continue;
         }
@@ -84,7 +84,7 @@ void walk(MarcRecord& record) {
 // that starts with a delimiter, which parses back with blank indicators.
 bool has_bare_subfields(const MarcRecord& record) {
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        if (node->code == ' ' && node->text.empty() && node->next && node->next->code != ' ') return true;
+        if (node->field_head && node->text.empty() && node->next && !node->next->field_head) return true;
     }
     return false;
 }

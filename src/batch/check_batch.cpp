@@ -33,7 +33,7 @@ void append_printable(std::string& out, std::string_view text) { out += visible_
 // "001 ..." with the record's control number, or "no 001".
 std::string control_number_of(const MarcRecord& record) {
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        if (node->code == ' ' && std::string_view(node->tag, 3) == CONTROL_NUMBER_TAG) {
+        if (node->field_head && std::string_view(node->tag, 3) == CONTROL_NUMBER_TAG) {
             std::string_view text = node->text;
             while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
             std::string shown;

@@ -17,8 +17,6 @@ namespace {
 
 using namespace iso2709;
 
-inline constexpr std::uint8_t BLANK = 0x20;
-
 // Writes value with exactly digits decimal digits (leading zeros) at dest.
 void put_number(std::uint8_t* dest, std::size_t value, int digits) {
     char text[8];
@@ -36,13 +34,13 @@ struct ImagePlan {
 ImagePlan plan_image(const MarcRecord& record) {
     ImagePlan plan;
     const FieldNode* node = record.first.get();
-    if (node != nullptr && node->code != BLANK) {
+    if (node != nullptr && !node->field_head) {
         plan.buildable = false;  // subfields with no field head to belong to
         return plan;
     }
     std::size_t field_length = 0;
     for (; node != nullptr; node = node->next.get()) {
-        if (node->code == BLANK) {
+        if (node->field_head) {
             ++plan.fields;
             field_length = node->text.size() + 1;
             plan.length += node->text.size() + HEAD_OVERHEAD;
@@ -64,13 +62,13 @@ FieldNode* delete_node(MarcRecord& record) {
     FieldNode* node = record.cursor;
     if (node == nullptr) return nullptr;
     const std::size_t n = node->text.size();
-    const std::size_t shrinks = n + (node->code == BLANK ? HEAD_OVERHEAD : SUBFIELD_OVERHEAD);
+    const std::size_t shrinks = n + (node->field_head ? HEAD_OVERHEAD : SUBFIELD_OVERHEAD);
     // Never below the empty image: only a list whose texts were changed behind
     // the library's back could ask for that.
     record.record_length = record.record_length >= EMPTY_RECORD_LENGTH + shrinks
                                ? static_cast<std::uint32_t>(record.record_length - shrinks)
                                : static_cast<std::uint32_t>(EMPTY_RECORD_LENGTH);
-    if (node->code == BLANK && record.field_count > 0) --record.field_count;
+    if (node->field_head && record.field_count > 0) --record.field_count;
 
     FieldNode* prev = node->prev;
     std::unique_ptr<FieldNode>& slot = prev != nullptr ? prev->next : record.first;
@@ -143,7 +141,7 @@ void build_record(MarcRecord& record) {
         put_number(entry + ENTRY_LENGTH_OFFSET, field_length, ENTRY_LENGTH_DIGITS);
     };
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        if (node->code == BLANK) {
+        if (node->field_head) {
             if (entry >= image + LEADER_LENGTH) {
                 end_field();
                 start += field_length;

@@ -20,12 +20,14 @@ namespace vellumin {
 inline constexpr std::uint8_t PIECE_HEAD_CODE = ' ';        // the code of a piece that opens a field
 inline constexpr std::uint8_t EMBEDDED_FIELDS_CODE = '1';  // UNIMARC/RUSMARC linking subfield
 
-// One piece of a field: its code (PIECE_HEAD_CODE for a field's head) and its
-// text, which ends at its first zero byte.
+// One piece of a field: its code (PIECE_HEAD_CODE for a field's head, which
+// a subfield coded blank has too) and its text, which ends at its first zero
+// byte.
 struct FieldPiece {
     std::uint8_t code;
     const char* text;
     std::size_t length;
+    bool head;  // the piece opens a field
 };
 
 // An image and the separators it is read with.
@@ -74,8 +76,9 @@ inline std::size_t piece_text_length(const std::uint8_t* bytes, std::size_t coun
 
 // Calls visit(const FieldPiece&) for each piece of the field from index start
 // to its first field terminator, in the order they stand; visit returns false
-// to stop. A piece whose code is a blank or a zero byte opens a field of its
-// own, as add_node makes it a head; an empty one before a delimiter (the head
+// to stop. A piece whose code is a zero byte opens a field of its own, as
+// add_node makes it a head; a blank code is a subfield's code like any other,
+// since records carry such subfields. An empty head before a delimiter (the head
 // of a field that starts with one, or after a delimiter and a zero byte) is
 // read as blank indicators. A delimiter with no code before the terminator (or
 // the image end) opens no subfield: the field ends with the piece in front of
@@ -88,11 +91,10 @@ bool walk_field_pieces(const ImageReading& image, std::size_t start, Visit&& vis
     const auto piece_at = [&image](std::uint8_t key_code, std::size_t from, std::size_t to, bool before_delimiter) {
         const std::size_t count = from < to ? to - from : 0;
         const std::size_t length = count > 0 ? piece_text_length(image.raw + from, count) : 0;
-        const std::uint8_t code = key_code == NO_CODE ? PIECE_HEAD_CODE : key_code;
-        if (before_delimiter && length == 0 && key_code == NO_CODE) {
-            return FieldPiece{code, BLANK_INDICATORS, 2};
-        }
-        return FieldPiece{code, reinterpret_cast<const char*>(image.raw + from), length};
+        const bool head = key_code == NO_CODE;
+        const std::uint8_t code = head ? PIECE_HEAD_CODE : key_code;
+        if (before_delimiter && length == 0 && head) return FieldPiece{code, BLANK_INDICATORS, 2, true};
+        return FieldPiece{code, reinterpret_cast<const char*>(image.raw + from), length, head};
     };
     std::uint8_t key_code = NO_CODE;
     std::size_t piece = start;

@@ -13,8 +13,6 @@
 
 namespace vellumin {
 
-inline constexpr std::uint8_t FIELD_HEAD_CODE = ' ';  // the code a field's head node carries
-
 // One text of the walk.
 struct FieldText {
     const FieldNode& head;  // the field's head: its tag and, for subfields, its indicators
@@ -35,13 +33,13 @@ bool walk_field_texts(const MarcRecord& record, Visit&& visit) {
     int field = 0;
     for (const FieldNode* node = record.first.get(); node != nullptr; ++field) {
         const FieldNode* after = node->next.get();
-        if (after == nullptr || after->code == FIELD_HEAD_CODE) {
+        if (after == nullptr || after->field_head) {
             if (!visit(FieldText{*node, *node, field, -1})) return false;
             node = after;
             continue;
         }
         int subfield = 0;
-        for (; after != nullptr && after->code != FIELD_HEAD_CODE; after = after->next.get(), ++subfield) {
+        for (; after != nullptr && !after->field_head; after = after->next.get(), ++subfield) {
             if (!visit(FieldText{*node, *after, field, subfield})) return false;
         }
         node = after;

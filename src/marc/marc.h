@@ -45,7 +45,10 @@ enum class NodeOrder { Sorted, Stored };
 
 struct FieldNode {
     char tag[4] = {0, 0, 0, 0};  // three tag characters and a zero byte
-    std::uint8_t code = ' ';     // subfield code; blank marks a field head
+    std::uint8_t code = ' ';     // subfield code; blank for a field head (and for a subfield coded blank)
+    // The node opens its field: its text is a data field's indicators or a
+    // control field's content. A subfield whose code is a blank is no head.
+    bool field_head = true;
     std::string text;            // bytes as stored in the file, up to a zero byte (texts are zero-terminated)
     FieldNode* prev = nullptr;
     std::unique_ptr<FieldNode> next;  // the list owns its nodes front to back

@@ -70,7 +70,7 @@ bool codes_go_round(const std::vector<std::unique_ptr<FieldNode>>& group) {
 // nodes added in order cost one step each. A subfield goes into the last field
 // of its tag, after its last subfield whose code is not greater: the walk back
 // stops at the field's head.
-FieldNode* insertion_point(const MarcRecord& record, const char* tag, std::uint8_t code) {
+FieldNode* insertion_point(const MarcRecord& record, const char* tag, std::uint8_t code, bool head) {
     FieldNode* node = record.cursor != nullptr ? record.cursor : record.first.get();
     if (node == nullptr) return nullptr;
     if (record.order == NodeOrder::Stored) {
@@ -84,9 +84,9 @@ FieldNode* insertion_point(const MarcRecord& record, const char* tag, std::uint8
         while (node->next && compare_tags(tag, node->next->tag) >= 0) node = node->next.get();
     }
     FieldNode* prev = node;
-    if (code == BLANK || !record.sort_subfields) return prev;
+    if (head || !record.sort_subfields) return prev;
     for (FieldNode* n = prev; n != nullptr && compare_tags(tag, n->tag) == 0; n = n->prev) {
-        if (n->code == BLANK || compare_codes(code, n->code) >= 0) return n;
+        if (n->field_head || compare_codes(code, n->code) >= 0) return n;
     }
     return prev;
 }
@@ -99,16 +99,16 @@ void link_after(MarcRecord& record, FieldNode* after, std::unique_ptr<FieldNode>
     slot = std::move(node);
 }
 
-std::size_t growth_of(std::uint8_t code, std::size_t length) {
-    return length + (code == BLANK ? HEAD_OVERHEAD : SUBFIELD_OVERHEAD);
+std::size_t growth_of(bool head, std::size_t length) {
+    return length + (head ? HEAD_OVERHEAD : SUBFIELD_OVERHEAD);
 }
 
 // A node for the list, not yet in it: none when it would take record_length,
 // with pending bytes of nodes made but not yet linked, past MAX_IMAGE_LENGTH,
 // or when there is no memory for it.
 std::unique_ptr<FieldNode> make_node(const MarcRecord& record, std::size_t pending, const char* tag,
-                                     std::uint8_t code, const char* text, std::size_t length) {
-    if (length > MAX_IMAGE_LENGTH || record.record_length + pending + growth_of(code, length) > MAX_IMAGE_LENGTH) {
+                                     std::uint8_t code, bool head, const char* text, std::size_t length) {
+    if (length > MAX_IMAGE_LENGTH || record.record_length + pending + growth_of(head, length) > MAX_IMAGE_LENGTH) {
         return nullptr;
     }
     std::unique_ptr<FieldNode> node;
@@ -121,16 +121,17 @@ std::unique_ptr<FieldNode> make_node(const MarcRecord& record, std::size_t pendi
     std::memcpy(node->tag, tag, 3);
     node->tag[3] = '\0';
     node->code = code;
+    node->field_head = head;
     return node;
 }
 
 // Links a made node and counts it.
 FieldNode* link_counted(MarcRecord& record, FieldNode* after, std::unique_ptr<FieldNode> node) {
     FieldNode* added = node.get();
-    const std::size_t grows = growth_of(node->code, node->text.size());
+    const std::size_t grows = growth_of(node->field_head, node->text.size());
     link_after(record, after, std::move(node));
     record.record_length = static_cast<std::uint32_t>(record.record_length + grows);
-    if (added->code == BLANK) ++record.field_count;
+    if (added->field_head) ++record.field_count;
     return added;
 }
 
@@ -157,27 +158,29 @@ public:
         }
     }
 
-    // The pieces of one field in the order they stand. A piece with a blank code
-    // after the first opens a field of its own, as add_node makes it a head.
+    // The pieces of one field in the order they stand. A head piece after the
+    // first (one coded with a zero byte) opens a field of its own, as add_node
+    // makes it a head; a subfield coded blank stays in its field.
     // Whether a node is refused for the length limit is decided in that order.
     // The subfields of a head that is refused are left out with it.
     void add_field(const char* tag, const std::vector<Piece>& pieces) {
         bool skipping = false;
         for (const Piece& piece : pieces) {
-            if (piece.code == BLANK) {
+            if (piece.head) {
                 link_group(tag);
                 skipping = false;
             } else if (skipping) {
                 record_.cursor = nullptr;
                 continue;
             }
-            std::unique_ptr<FieldNode> node = make_node(record_, pending_, tag, piece.code, piece.text, piece.length);
+            std::unique_ptr<FieldNode> node =
+                make_node(record_, pending_, tag, piece.code, piece.head, piece.text, piece.length);
             if (!node) {
-                skipping = piece.code == BLANK;
+                skipping = piece.head;
                 record_.cursor = nullptr;
                 continue;
             }
-            pending_ += growth_of(node->code, node->text.size());
+            pending_ += growth_of(node->field_head, node->text.size());
             record_.cursor = node.get();
             group_.push_back(std::move(node));
         }
@@ -262,12 +265,14 @@ FieldNode* insert_node(MarcRecord& record, const char* tag, std::uint8_t code, c
                        std::size_t length) {
     // record_length must go on describing the image: a node that would take it
     // past MAX_IMAGE_LENGTH bytes is refused and the list stays as it was.
-    std::unique_ptr<FieldNode> node = make_node(record, 0, tag, code, text, length);
+    // A key with a blank code names a field head, as for find_node.
+    const bool head = code == BLANK;
+    std::unique_ptr<FieldNode> node = make_node(record, 0, tag, code, head, text, length);
     if (!node) {
         record.cursor = nullptr;  // nothing added, nothing counted
         return nullptr;
     }
-    FieldNode* after = insertion_point(record, tag, code);
+    FieldNode* after = insertion_point(record, tag, code, head);
     record.cursor = link_counted(record, after, std::move(node));
     return record.cursor;
 }

@@ -10,8 +10,10 @@ namespace {
 
 inline constexpr std::uint8_t BLANK = 0x20;
 
+// A key with a blank code names field heads, not subfields coded blank.
 bool matches_key(const MarcRecord& record, const FieldNode& node) {
-    return std::memcmp(node.tag, record.find_tag, 3) == 0 && node.code == record.find_code;
+    return std::memcmp(node.tag, record.find_tag, 3) == 0 && node.code == record.find_code &&
+           node.field_head == (record.find_code == BLANK);
 }
 
 FieldNode* find_from(MarcRecord& record, FieldNode* node) {
@@ -36,7 +38,7 @@ FieldNode* next_node(MarcRecord& record) {
 FieldNode* next_field(MarcRecord& record) {
     if (record.cursor == nullptr) return nullptr;
     FieldNode* node = record.cursor->next.get();
-    while (node != nullptr && node->code != BLANK) node = node->next.get();
+    while (node != nullptr && !node->field_head) node = node->next.get();
     record.cursor = node;
     return node;
 }
@@ -44,7 +46,7 @@ FieldNode* next_field(MarcRecord& record) {
 FieldNode* next_subfield(MarcRecord& record) {
     if (record.cursor == nullptr) return nullptr;
     record.cursor = record.cursor->next.get();
-    if (record.cursor == nullptr || record.cursor->code == BLANK) return nullptr;
+    if (record.cursor == nullptr || record.cursor->field_head) return nullptr;
     return record.cursor;
 }
 

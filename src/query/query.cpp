@@ -468,7 +468,7 @@ private:
                     if (is_blank_sign(c)) c = U' ';
                 }
             }
-            test.value = test.keep_marks ? fold_query(raw) : fold_without_marks(fold_query(raw));
+            test.value = test.keep_marks ? fold_query_keeping_marks(raw) : fold_query(raw);
             test.value_ascii = true;
             for (const char32_t c : test.value) {
                 if (c >= 0x80) test.value_ascii = false;
@@ -662,9 +662,9 @@ struct Evaluation {
         case Compare::Contains:
         case Compare::Equals: {
             if (test.keep_marks) {
-                scratch.folded = fold_text(shown);
+                scratch.folded = fold_keeping_marks(shown);
             } else {
-                scratch.folded = fold_without_marks(shown);
+                scratch.folded = fold_text(shown);
             }
             if (test.compare == Compare::Equals) return scratch.folded == test.value;
             return scratch.folded.find(test.value) != std::u32string::npos;
@@ -768,7 +768,7 @@ struct Evaluation {
     }
 
     static bool is_field(const FieldText& piece) {
-        return piece.head.code == FIELD_HEAD_CODE && std::strncmp(piece.head.tag, LEADER_TAG, 3) != 0;
+        return piece.head.field_head && std::strncmp(piece.head.tag, LEADER_TAG, 3) != 0;
     }
 
     // The same as list_passes, over the pieces of the image's fields of the
@@ -807,7 +807,7 @@ struct Evaluation {
             const auto in_scope = [&] { return !scoped || heads == scope_piece_head; };
             walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
                 const std::string_view text(piece.text, piece.length);
-                if (piece.code == PIECE_HEAD_CODE) {
+                if (piece.head) {
                     if (open && in_scope() && whole_field_passes(test, head, characters)) return !(found = true);
                     head = text;
                     open = true;
@@ -860,7 +860,7 @@ struct Evaluation {
             if (std::memcmp(tag, LEADER_TAG, 3) == 0 || !tag_fits(place, tag)) continue;
             int heads = 0;
             walk_field_pieces(*image, image->field_start(base, e), [&](const FieldPiece& piece) {
-                heads += piece.code == PIECE_HEAD_CODE ? 1 : 0;
+                heads += piece.head ? 1 : 0;
                 return true;
             });
             for (int k = 0; k < heads && !too_costly; ++k) {
@@ -895,39 +895,6 @@ Answer answer_of(Evaluation& evaluation, std::size_t root) {
     if (evaluation.too_costly) return Answer::TooCostly;
     return held ? Answer::Yes : Answer::No;
 }
-
-char32_t base_of(char32_t c, bool& dropped) {
-    dropped = false;
-    if (c < 0x80) return c;
-    if (c >= 0xAC00 && c <= 0xD7A3) return c;  // a Hangul syllable is no letter with marks
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return c;
-    utf8proc_int32_t parts[8];
-    int boundclass = 0;
-    const utf8proc_ssize_t count =
-        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, 8,
-                                static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK), &boundclass);
-    if (count == 0) {
-        dropped = true;
-        return 0;
-    }
-    if (count < 0) return c;
-    return static_cast<char32_t>(parts[0]);
-}
-
-}  // namespace
-
-std::u32string fold_without_marks(const std::u32string& text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        bool dropped = false;
-        const char32_t base = base_of(c, dropped);
-        if (!dropped) out += fold_case(base);
-    }
-    return out;
-}
-
-namespace {
 
 // The text as a query of the language: Expression, or Error with its problem.
 Query parse_expression(const std::u32string& text) {
@@ -1002,7 +969,9 @@ std::u32string query_mark_text(const Query& query) {
         return std::u32string(place.tag, place.tag + 3);
     }
     if (test.compare == Compare::Contains) {
-        return test.value;
+        // The view marks by the one folding; a value that keeps its marks is
+        // marked where its plain form stands.
+        return test.keep_marks ? fold_text(test.value) : test.value;
     }
     return {};
 }

@@ -22,8 +22,9 @@
 //
 // A place without a compare tests that the data is there. Words and, or, not
 // are read in any case. Texts are compared as the Fields view shows them:
-// contains and equals fold case and drop combining marks on both sides (so
-// "Maoisme" finds "Maoïsme"); :: and == fold case only. A regular expression
+// contains and equals fold both sides as a plain search text is folded
+// (text/search_text.h: case, marks, compatibility forms and letter variants,
+// so "Maoisme" finds "Maoïsme" and "Lodz" "Łódź"); :: and == fold case only. A regular expression
 // (PCRE2, Unicode) is matched against the text as shown, case and marks kept.
 // A field's place without "$" compares each of its subfields (a control field:
 // its text); a place matches when any field of the tag and any of its texts do.
@@ -174,8 +175,5 @@ ImageMatch query_matches_image(const Query& query, const MarcRecord& separators,
 // is: a query of one test, that a tag is there (its tag) or that a text
 // contains a value (the value as folded). Empty for others.
 std::u32string query_mark_text(const Query& query);
-
-// Case folded, combining marks dropped: what contains and equals compare.
-std::u32string fold_without_marks(const std::u32string& text);
 
 }  // namespace vellumin

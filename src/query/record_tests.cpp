@@ -8,17 +8,20 @@
 //
 // Decoding every record would cost far more than reading it, so a raw-byte
 // prefilter comes first. Under a one-byte conversion every character the view
-// shows comes from one byte, so the bytes that show as each character of the
-// text, in either case, are known, and a record whose bytes hold no run of
-// them cannot match. Under the others the same holds for the longest run of
-// ASCII letters and digits in the text (without k and s, which Unicode folds
-// together with characters outside ASCII): UTF-8 shows them only for their own
-// bytes, and so do MARC-8 and ISO 5426 (and whatever Auto picks) in a record
-// without an escape byte; a record with one is parsed, and of its texts (each
-// decoded on its own from the default sets) only those that hold an escape or
-// pass the same test are decoded. The run is found with
-// memchr on its rarest character where that has few bytes, otherwise with a
-// Shift-And pass. A text without such a run decodes every record.
+// shows comes from one byte, so the bytes whose folding is each character of
+// the text are known, and a record whose bytes hold no run of them cannot
+// match, unless it holds a byte whose folding is not one character (ß is ss,
+// a mark none) and could be part of a match: such a record is decoded. Under
+// the others the same holds for the longest run of ASCII letters and digits
+// in the text: UTF-8 shows them only for their own bytes, and so do MARC-8 and
+// ISO 5426 (and whatever Auto picks) in a record without an escape byte, while
+// any byte outside ASCII may fold to any of them (é to e, Ａ to a), so a
+// record that holds one is decoded. A record that is decoded is parsed, and of
+// its texts (each decoded on its own from the default sets) only those that
+// hold an escape or a byte outside ASCII, or pass the same test, are decoded.
+// The run is found with memchr on its rarest character where that has few
+// bytes, otherwise with a Shift-And pass. A text without such a run decodes
+// every record.
 //
 // A query (query/query.h) is evaluated on each sound record's image where it
 // lies, reading only the fields its tests name; a record is parsed only when
@@ -26,9 +29,11 @@
 // whose list the length limit would cut short.
 #include "query/record_tests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "marc/field_walk.h"
 #include "marc/iso2709.h"
@@ -67,9 +72,9 @@ bool one_byte_conversion(ViewerCharset charset) {
            charset == ViewerCharset::Latin1 || charset == ViewerCharset::Koi8r;
 }
 
-// Characters whose every source under UTF-8 is the one ASCII byte of either case.
+// Characters that come from the one ASCII byte of either case among the ASCII
+// bytes under UTF-8 (bytes outside ASCII are taken care of apart).
 bool ascii_only_source(char32_t folded) {
-    if (folded == U'k' || folded == U's') return false;
     return (folded >= U'a' && folded <= U'z') || (folded >= U'0' && folded <= U'9');
 }
 
@@ -86,6 +91,14 @@ struct Prefilter {
     bool active = false;
     bool none_can_match = false;  // a character of the text that no byte shows as
     bool unless_escape = false;   // a record holding an escape byte is decoded regardless
+    bool unless_high = false;     // so is a record holding a byte outside ASCII
+    // Bytes of a one-byte conversion whose folding is not one character and
+    // holds a character of the text (or none at all): a record holding one is
+    // decoded regardless.
+    std::uint8_t odd_bytes[256] = {};
+    std::size_t odd_count = 0;
+    bool odd[256] = {};  // the same bytes, for a record looked through once when there are many
+    bool odd_below_ascii = false;  // one of them is below 0x80
     std::size_t length = 0;
     std::uint64_t masks[256] = {};
     // The position with the fewest bytes that stand for it, found with memchr;
@@ -122,9 +135,36 @@ struct Prefilter {
         return true;
     }
 
+    // Whether the bytes hold one outside ASCII: one pass without a branch per
+    // byte, which the compiler makes a vector loop.
+    static bool holds_high_byte(const std::uint8_t* bytes, std::size_t count) {
+        std::uint8_t any = 0;
+        for (std::size_t i = 0; i < count; ++i) any = static_cast<std::uint8_t>(any | bytes[i]);
+        return (any & 0x80) != 0;
+    }
+
+    bool holds_odd_byte(const std::uint8_t* bytes, std::size_t count) const {
+        if (odd_count == 0) return false;
+        // The odd bytes of the conversions stand above ASCII: a record without
+        // such bytes needs no closer look.
+        if (!odd_below_ascii && !holds_high_byte(bytes, count)) return false;
+        if (odd_count > MAX_ANCHOR_BYTES) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (odd[bytes[i]]) return true;
+            }
+            return false;
+        }
+        for (std::size_t k = 0; k < odd_count; ++k) {
+            if (std::memchr(bytes, odd_bytes[k], count) != nullptr) return true;
+        }
+        return false;
+    }
+
     bool may_match(const std::uint8_t* bytes, std::size_t count) const {
         if (!active) return true;
         if (unless_escape && std::memchr(bytes, ESCAPE, count) != nullptr) return true;
+        if (unless_high && holds_high_byte(bytes, count)) return true;
+        if (holds_odd_byte(bytes, count)) return true;
         if (none_can_match) return false;
         if (anchor_count > 0) {
             for (std::size_t k = 0; k < anchor_count; ++k) {
@@ -153,15 +193,28 @@ struct Prefilter {
 Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset charset) {
     Prefilter filter;
     if (one_byte_conversion(charset)) {
-        // What each byte shows as, folded.
+        // What each byte shows as, folded: one character (0 for none or several).
         char32_t shown[256];
         DecodedText decoded;
+        std::u32string folded;
+        filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
+        const std::u32string_view first_part(folded_query.data(), filter.length);
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             decode_for_display(std::string_view(&byte, 1), charset, decoded);
-            shown[b] = decoded.size() == 1 ? fold_case(decoded[0].code_point) : 0;
+            fold_decoded(decoded, folded);
+            shown[b] = folded.size() == 1 ? folded[0] : 0;
+            if (b == 0 || folded.size() == 1) continue;
+            const bool part_of_a_match =
+                folded.empty() || std::any_of(folded.begin(), folded.end(), [&](char32_t c) {
+                    return first_part.find(c) != std::u32string_view::npos;
+                });
+            if (part_of_a_match) {
+                filter.odd_bytes[filter.odd_count++] = static_cast<std::uint8_t>(b);
+                filter.odd[b] = true;
+                filter.odd_below_ascii = filter.odd_below_ascii || b < 0x80;
+            }
         }
-        filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
         for (std::size_t i = 0; i < filter.length; ++i) {
             for (int b = 1; b < 256; ++b) {
                 if (shown[b] == folded_query[i]) filter.masks[b] |= std::uint64_t{1} << i;
@@ -187,6 +240,7 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
             if (c >= U'a' && c <= U'z') filter.masks[c - U'a' + U'A'] |= std::uint64_t{1} << i;
         }
         filter.unless_escape = escapes_sets(charset);
+        filter.unless_high = true;
     }
     filter.active = filter.length > 0;
     if (filter.active) filter.choose_anchor();
@@ -205,7 +259,8 @@ struct RecordSearch {
     FieldHeadText head;
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
 
-    bool holds(const std::u32string& text) { return text.find(query) != std::u32string::npos; }
+    // A text folded to nothing (marks alone) holds nothing, as the view marks nothing.
+    bool holds(const std::u32string& text) { return !query.empty() && text.find(query) != std::u32string::npos; }
 
     bool glyphs_hold(std::string_view bytes) {
         fold_glyphs(bytes, folded);

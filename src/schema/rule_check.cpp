@@ -288,7 +288,8 @@ std::vector<RuleWarning> check_rules(const MarcRecord& record, const Schema& sch
 
 std::string warning_place(const RuleWarning& warning) {
     std::string place = warning.tag;
-    if (warning.code != 0) {
+    // A blank code is said in the warning's text ("subfield code blank").
+    if (warning.code != 0 && warning.code != BLANK) {
         place += " $";
         place += warning.code;
     }
@@ -317,6 +318,7 @@ std::string warning_text(const RuleWarning& warning) {
     case RuleKind::UndefinedIndicator:
         return "indicator value " + quoted + (warning.obsolete ? OBSOLETE : UNDEFINED);
     case RuleKind::UndefinedSubfield:
+        if (warning.code == BLANK) return std::string("subfield code blank") + (warning.obsolete ? OBSOLETE : UNDEFINED);
         return std::string("subfield code $") + warning.code + (warning.obsolete ? OBSOLETE : UNDEFINED);
     case RuleKind::UndefinedCode:
         return "code " + quoted + (warning.obsolete ? OBSOLETE : UNDEFINED);

@@ -60,28 +60,32 @@ struct Layout {
     int text_width;
     DecodedText decoded{};
     std::u32string folded{};
+    std::vector<std::uint32_t> from{};  // of each folded character, the character it was folded from
     std::vector<std::size_t> starts{};
 
     bool marking() const { return !out.highlight.empty(); }
 
     // Marks the prefix characters from at on (count of them) that hold the search text.
     void mark_prefix(FieldLine& line, std::size_t at, std::size_t count) {
-        fold_glyphs(std::string_view(line.prefix.bytes + at, count), folded);
+        fold_glyphs(std::string_view(line.prefix.bytes + at, count), folded, from);
         find_matches(folded, out.highlight, starts);
         for (std::size_t start : starts) {
-            for (std::size_t i = start; i < start + out.highlight.size() && i < count; ++i) {
+            const MatchSpan span = match_span(from, start, out.highlight.size());
+            for (std::size_t i = span.first; i < span.end && i < count; ++i) {
                 line.prefix_marked = static_cast<std::uint16_t>(line.prefix_marked | 1U << (at + i));
             }
         }
     }
 
     // The text's characters from base on in out.chars: in a match where the
-    // search text is found.
+    // search text is found, each character the match was folded from (a
+    // folding may be longer or shorter than its text: ß is ss, a mark none).
     void mark_text(std::size_t base) {
-        fold_decoded(decoded, folded);
+        fold_decoded(decoded, folded, from);
         find_matches(folded, out.highlight, starts);
         for (std::size_t start : starts) {
-            for (std::size_t i = start; i < start + out.highlight.size() && i < decoded.size(); ++i) {
+            const MatchSpan span = match_span(from, start, out.highlight.size());
+            for (std::size_t i = span.first; i < span.end && i < decoded.size(); ++i) {
                 out.chars[base + i].mark = CellMark::Match;
             }
         }

@@ -16,7 +16,11 @@
 //   double tilde), whose opening half already gave the mark over both letters;
 // - it keeps the combining marks waiting for their base in a table of eight,
 //   and the eighth goes wrong, so it is never handed more than seven marks in a
-//   row (a longer run is cut and its first part shown on a dotted circle).
+//   row (a longer run is cut and its first part shown on a dotted circle);
+// - its MARC-8 reader has no character for the C0 control bytes,
+//   which every other conversion passes on as themselves for the view to
+//   show as their pictures: the text is cut at each of them, and they are
+//   passed on too.
 #include <iconv.h>
 #include <utf8proc.h>
 
@@ -177,6 +181,14 @@ struct YazCodec {
         return byte < 0x80 ? Marc8Sets{}.g0 : Marc8Sets{}.g1;
     }
 };
+constexpr unsigned char FIRST_GRAPHIC = 0x20;  // below it the C0 control bytes
+
+// A byte MARC-8 passes on as itself, never to libyaz: a C0 control other
+// than its escape. (libyaz's ISO 5426 reader passes them on itself.)
+bool is_control_byte(const YazCodec& codec, unsigned char byte) {
+    return codec.escapes && byte < FIRST_GRAPHIC && byte != ESC;
+}
+
 constexpr YazCodec MARC8_CODEC = {"MARC8", true};
 constexpr YazCodec ISO5426_CODEC = {"ISO5426", false};
 
@@ -403,6 +415,7 @@ bool eacc_known(YazState& state, std::string_view triple) {
 struct Cut {
     std::size_t at;
     std::size_t dropped;
+    bool control = false;  // the byte at is a control byte, passed on as itself
 };
 
 // Walks text[from, to) from the sets in force at from, the way libyaz steps
@@ -421,12 +434,24 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
             i += escape.length;
             continue;
         }
+        if (is_control_byte(state.codec, byte)) {
+            if (cut != nullptr) {
+                *cut = {i, 1, true};
+                return sets;
+            }
+            marks = 0;
+            ++i;
+            continue;
+        }
         const unsigned char final = state.codec.escapes ? (byte < 0x80 ? sets.g0 : sets.g1) : 0;
         if (state.codec.escapes && final == EACC_FINAL && byte != ' ') {
-            // Three bytes a character, but an escape is never part of one: it
-            // ends the unit, and is read as an escape.
+            // Three bytes a character, but an escape or a control byte is
+            // never part of one: it ends the unit, and is read as itself.
             std::size_t width = 0;
-            while (width < EACC_WIDTH && i + width < to && static_cast<unsigned char>(text[i + width]) != ESC) ++width;
+            while (width < EACC_WIDTH && i + width < to && static_cast<unsigned char>(text[i + width]) != ESC &&
+                   !is_control_byte(state.codec, static_cast<unsigned char>(text[i + width]))) {
+                ++width;
+            }
             if (cut != nullptr && (width < EACC_WIDTH || !eacc_known(state, text.substr(i, EACC_WIDTH)))) {
                 // A unit cut short or unknown would vanish. libyaz steps one
                 // byte on and reads a unit from there, and so does the decoder,
@@ -496,8 +521,12 @@ void decode_with_yaz(const YazCodec& codec, std::string_view text, DecodedText& 
             }
         }
         if (run.error == 0) {
-            // Bytes libyaz would drop: one replacement each.
-            for (std::size_t i = 0; i < cut.dropped; ++i) push_replacement(out);
+            if (cut.control) {
+                push(out, static_cast<unsigned char>(text[end]));
+            } else {
+                // Bytes libyaz would drop: one replacement each.
+                for (std::size_t i = 0; i < cut.dropped; ++i) push_replacement(out);
+            }
             pos = end + cut.dropped;
             continue;
         }

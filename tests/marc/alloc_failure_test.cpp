@@ -83,7 +83,7 @@ struct FailAllocation {
 std::size_t length_of_list(const MarcRecord& record) {
     std::size_t length = EMPTY_RECORD_LENGTH;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        length += node->text.size() + (node->code == ' ' ? 13 : 2);
+        length += node->text.size() + (node->field_head ? 13 : 2);
     }
     return length;
 }

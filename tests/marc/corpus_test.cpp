@@ -118,7 +118,7 @@ bool in_order(const std::string& raw, MarcFormat format) {
 std::size_t length_of_list(const MarcRecord& record) {
     std::size_t length = EMPTY_RECORD_LENGTH;
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        length += node->text.size() + (node->code == ' ' ? 13 : 2);
+        length += node->text.size() + (node->field_head ? 13 : 2);
     }
     return length;
 }
@@ -128,7 +128,7 @@ std::size_t length_of_list(const MarcRecord& record) {
 // parses back with blank indicators: such an image is not its own rebuild.
 bool has_bare_subfields(const MarcRecord& record) {
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
-        if (node->code == ' ' && node->text.empty() && node->next && node->next->code != ' ') return true;
+        if (node->field_head && node->text.empty() && node->next && !node->next->field_head) return true;
     }
     return false;
 }

@@ -90,9 +90,9 @@ TEST(BuildRecord, OutOfOrderRecordsComeOutSorted) {
         {"subfields out of order",
          {data_field("245", "10", {{'c', "C"}, {'0', "Z"}, {'a', "A"}})},
          {data_field("245", "10", {{'a', "A"}, {'c', "C"}, {'0', "Z"}})}},
-        {"head left empty by a blank code is written without indicators",
-         {{"899", " " + std::string(1, SD) + " " + std::string(1, SD) + "Rx"}},
-         {control_field("899", " "), data_field("899", "", {{'R', "x"}})}},
+        {"a subfield coded blank is written back in its field, first by its code",
+         {{"899", " " + std::string(1, SD) + "Rx" + std::string(1, SD) + " "}},
+         {{"899", " " + std::string(1, SD) + " " + std::string(1, SD) + "Rx"}}},
         {"field without indicators gets two blanks",
          {data_field("245", "", {{'a', "T"}})}, {data_field("245", "  ", {{'a', "T"}})}},
     };
@@ -221,7 +221,7 @@ TEST(DeleteNode, HeadLeavesItsSubfieldsAndLowersCounts) {
     EXPECT_TRUE(links_consistent(*record));
     // Deleting a subfield lowers the length by its text and 2; a whole field
     // goes by deleting on while the cursor is on a subfield node.
-    while (record->cursor != nullptr && record->cursor->code != ' ') delete_node(*record);
+    while (record->cursor != nullptr && !record->cursor->field_head) delete_node(*record);
     EXPECT_EQ(describe_list(*record), "001 x");
     EXPECT_EQ(record->record_length, 26 + 1 + 13);
 }

@@ -45,8 +45,8 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
         std::vector<Field> fields;
         std::string list;
         std::int32_t field_count;
-        int length_over_image;  // record_length minus the image's length: a blank or
-                                // zero code costs a directory entry (11 more than its 2 bytes)
+        int length_over_image;  // record_length minus the image's length: a zero
+                                // code costs a directory entry (11 more than its 2 bytes)
     };
     const std::string sub_blank = std::string(1, SD) + " ";
     const std::string sub_zero = std::string(1, SD) + '\0';
@@ -84,11 +84,11 @@ TEST(ParseRecord, FieldsAndSubfieldsBecomeOrderedNodes) {
         {"USMARC splits subfield 1 like any other", MarcFormat::Usmarc,
          {data_field("461", " 0", {{'a', "A"}, {'1', "001xyz"}, {'a', "B"}})},
          "461  0 | 461$a A | 461$a B | 461$1 001xyz", 1, 0},
-        {"blank subfield code becomes a field head at the group's end", MarcFormat::Usmarc,
-         {data_field("245", "10", {{'a', "X"}}), {"245", "20" + sub_blank + "Y" + std::string(1, SD) + "bZ"}},
-         "245 10 | 245$a X | 245 20 | 245 Y | 245$b Z", 3, 11},
-        {"blank code before an empty piece gives an empty head", MarcFormat::Usmarc,
-         {{"899", " " + sub_blank + std::string(1, SD) + "Rx"}}, "899   | 899  | 899$R x", 2, 11},
+        {"blank subfield code is a subfield of its field, sorted first", MarcFormat::Usmarc,
+         {data_field("245", "10", {{'a', "X"}}), {"245", "20" + std::string(1, SD) + "bZ" + sub_blank + "Y"}},
+         "245 10 | 245$a X | 245 20 | 245$  Y | 245$b Z", 2, 0},
+        {"blank code with an empty text", MarcFormat::Usmarc,
+         {{"899", " " + sub_blank + std::string(1, SD) + "Rx"}}, "899   | 899$   | 899$R x", 1, 0},
         {"zero subfield code becomes a field head", MarcFormat::Usmarc,
          {{"245", "10" + sub_zero + "Y" + std::string(1, SD) + "bZ"}}, "245 10 | 245 Y | 245$b Z", 2, 11},
         {"zero code before an empty piece gives blank indicators", MarcFormat::Usmarc,

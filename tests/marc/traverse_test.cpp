@@ -28,7 +28,7 @@ std::unique_ptr<MarcRecord> sample() {
 std::string name(const FieldNode* node) {
     if (node == nullptr) return "none";
     std::string text = node->tag;
-    if (node->code != ' ') text += std::string("$") + static_cast<char>(node->code);
+    if (!node->field_head) text += std::string("$") + static_cast<char>(node->code);
     return text + " " + node->text;
 }
 
@@ -49,7 +49,7 @@ TEST(Traversal, FieldsViewWalkVisitsEveryNodeOnce) {
     std::string walk;
     for (FieldNode* node = first_node(*record); node != nullptr;) {
         walk += "[" + name(node) + "]";
-        if (node->next == nullptr || node->next->code == ' ') {
+        if (node->next == nullptr || node->next->field_head) {
             node = next_field(*record);
             continue;
         }
@@ -132,6 +132,26 @@ TEST(Lookup, FindNextContinuesFromWhereverCursorStands) {
     find_node(*record, "650a");
     first_node(*record);  // moved back by another operation
     EXPECT_EQ(name(find_next(*record)), "650$a A1");
+}
+
+// A subfield coded blank is walked as a subfield, and a key with a blank code
+// still names the field heads only.
+TEST(Lookup, ASubfieldCodedBlankIsNoFieldHead) {
+    auto record = record_new(MarcFormat::Usmarc);
+    load_raw(*record, iso2709(test_leader(), {{"020", "  " + std::string(1, SD) + " a159"},
+                                              data_field("020", "  ", {{'a', "978"}})}));
+    parse_record(*record);
+    EXPECT_EQ(record->field_count, 2);
+    EXPECT_EQ(name(find_node(*record, "020 ")), "020   ");
+    EXPECT_EQ(name(find_next(*record)), "020   ");
+    EXPECT_EQ(name(next_subfield(*record)), "020$a 978");
+    EXPECT_EQ(find_next(*record), nullptr);
+    first_node(*record);
+    EXPECT_EQ(name(next_subfield(*record)), "020$  a159");
+    EXPECT_EQ(next_subfield(*record), nullptr);  // at the next field's head
+    first_node(*record);
+    EXPECT_EQ(name(next_field(*record)), "020   ");
+    EXPECT_EQ(name(next_subfield(*record)), "020$a 978");
 }
 
 }  // namespace

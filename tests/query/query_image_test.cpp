@@ -189,7 +189,8 @@ TEST(QueryImage, AgreesWithTheListOnRecordsBuiltForTheParsesOddities) {
         iso2709(leader, {control_field("001", std::string("ocm\0" "00123456", 12)),
                          raw_field("245", sd + "aNeedlework" + sd + "c" + std::string("Ann\0Smith", 9)),
                          raw_field("650", std::string("\0" "4", 2) + sd + "aX")}),
-        // A blank and a zero code open fields of their own; a lone delimiter ends a field.
+        // A blank code is a subfield's, a zero code opens a field of its own; a
+        // lone delimiter ends a field.
         iso2709(leader, {raw_field("245", "10" + sd + "aNeedlework" + sd + " 04" + sd + "cAnn"),
                          raw_field("650", " 0" + sd + std::string(1, '\0') + sd + "aMaoisme"),
                          raw_field("500", "A note" + sd), raw_field("501", sd), raw_field("502", "")}),

@@ -468,7 +468,8 @@ TEST(FieldLines, TheFirstMatchLineIsWhereTheFirstMarkedCellStands) {
 }
 
 TEST(FieldsView, AMarkInAMatchColoursTheCellItIsDrawnOver) {
-    // q and a macron do not compose: the macron is drawn over the q's cell.
+    // q and a macron do not compose: the macron is drawn over the q's cell,
+    // and a search for both (folded to q, the mark dropped) marks that cell.
     struct Row {
         const char* name;
         std::string text;
@@ -487,7 +488,7 @@ TEST(FieldsView, AMarkInAMatchColoursTheCellItIsDrawnOver) {
         test::fill_pattern(platform.screen());
         const TextScreen before = platform.screen();
         ViewScroll scroll;
-        show_fields_view(platform, *record, ViewerCharset::Unicode, scroll, fold_text(U"\u0304"));
+        show_fields_view(platform, *record, ViewerCharset::Unicode, scroll, fold_text(U"q\u0304"));
         const TextScreen& screen = platform.screen();
         EXPECT_EQ(glyph_at(screen, 3, row.column), U'q');
         EXPECT_EQ(cell_at(screen, 3, row.column).marks[0], U'\u0304');

@@ -100,7 +100,7 @@ std::string describe_list(const MarcRecord& record) {
     for (const FieldNode* node = record.first.get(); node != nullptr; node = node->next.get()) {
         if (!out.empty()) out += " | ";
         out += node->tag;
-        if (node->code != ' ') {
+        if (!node->field_head) {
             out += '$';
             out += static_cast<char>(node->code);
         }

@@ -68,6 +68,8 @@ TEST(AutoCharset, EachRuleOnARecordOfItsOwn) {
          ViewerCharset::Latin1},
         {"USMARC blank, MARC-8 whose only high bytes are ligature halves", MarcFormat::Usmarc, USMARC_LEADER,
          {{"610a", "Kommunisticheska\xEBi\xEC" "a parti\xEBi\xEC" "a"}}, ViewerCharset::Marc8},
+        {"USMARC blank, MARC-8 with control bytes beside its accent: MARC-8", MarcFormat::Usmarc, USMARC_LEADER,
+         {{"245a", "Caf\xE2" "e\x01\x01"}}, ViewerCharset::Marc8},
         {"USMARC blank, MARC-8 with a stray mark among combining ones", MarcFormat::Usmarc, USMARC_LEADER,
          {{"245a", "Odluke i re\xE6senja"}, {"246a", FRENCH_MARC8}}, ViewerCharset::Marc8},
         {"USMARC other leader/09, KOI8-R Russian", MarcFormat::Usmarc, USMARC_OTHER,

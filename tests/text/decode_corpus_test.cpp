@@ -85,6 +85,8 @@ TEST(DecodeCorpus, RecordsThatShowedWrongCharactersShowTheirWords) {
          "D\u00FCsseldorf", false},
         {"MARC-8 under a leader damaged into RUSMARC", "marc4j/bad_too_long_plus_2.mrc", 3, "245b", ViewerCharset::Marc8,
          "fr\u00E9gate du Roi La Boudeuse et la fl\u00FBte", false},
+        {"control bytes in an 008 read as MARC-8", "openlibrary/mytwocountries1954asto_meta.mrc", 1, "008 ",
+         ViewerCharset::Marc8, "s1923    \x01\x01\x01           \x01\x01\x01 \x01\x01" "eng u", false},
         {"EACC names after punctuation left in EACC mode", "marc4j/chinese_mangled_multibyte.mrc", 1, "880a",
          ViewerCharset::Marc8, "\u8FBE\u5947\uFFFD \u5415\u4E9A\u6797\uFFFD \u53F6\u5FD7\u5EB7", true},
     };

@@ -120,6 +120,13 @@ TEST(DecodeMarc8, EscapesCombiningMarksAndBadInput) {
         {"ligature: the first half ties both letters, the second closes it", "L\xEBi\xECudmila", U"Li\u0361udmila"},
         {"double tilde: the first half spans both letters, the second closes it", "n\xFAg\xFBx", U"ng\u0360x"},
         {"sets stay designated after a bad byte", "\x1B)N\xD0\xFF\xD2", U"п\uFFFDр", {1}},
+        // A control byte is passed on as itself, for the view to show its
+        // picture as under every other conversion.
+        {"a control byte between letters", "a\x01" "b\x1F", U"a\u0001b\u001F"},
+        {"a mark before a control byte has no base", "\xE2\x01" "e", U"\u25CC\u0301\u0001e"},
+        {"a control byte after an accented letter", "Caf\xE2" "e\x01\x01", U"Café\u0001\u0001"},
+        {"sets stay designated across a control byte", "\x1B)N\xD0\x09\xD2", U"п\u0009р"},
+        {"EACC: a control byte ends a unit cut short", "\x1B$1\x21\x30\x01\x1B(Ba", U"\uFFFD\uFFFD\u0001a", {0, 1}},
     });
 }
 

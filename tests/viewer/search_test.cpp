@@ -43,18 +43,22 @@ void type(HeadlessPlatform& platform, const std::u32string& text) {
 std::string subfields_record(const std::string& tag_245) { return marc_record({{"001", "id"}, {"245", tag_245}}); }
 
 TEST(SearchText, SimpleCaseFoldingInEveryScript) {
-    EXPECT_EQ(fold_text(U"ÉCOLE"), U"école");
-    EXPECT_EQ(fold_text(U"ПРИВЕТ Ёж"), U"привет ёж");
-    EXPECT_EQ(fold_text(U"ΟΔΥΣΣΕΥΣ"), fold_text(U"οδυσσευς"));  // final sigma folds with sigma
+    EXPECT_EQ(fold_keeping_marks(U"ÉCOLE"), U"école");
+    EXPECT_EQ(fold_keeping_marks(U"ПРИВЕТ Ёж"), U"привет ёж");
+    EXPECT_EQ(fold_keeping_marks(U"ΟΔΥΣΣΕΥΣ"), fold_keeping_marks(U"οδυσσευς"));  // final sigma folds with sigma
     EXPECT_EQ(fold_case(U'ß'), U'ß');                              // simple folding keeps it one character
     EXPECT_EQ(fold_case(0x212A), U'k');                              // the Kelvin sign
 }
 
 TEST(SearchText, ATypedTextIsComposedThenFolded) {
-    EXPECT_TRUE(fold_query(U"CAFÉ") == U"café");
-    EXPECT_TRUE(fold_query(U"ậ") == fold_query(U"ậ"));
-    EXPECT_TRUE(fold_query(U"ậ") == U"ậ");
-    EXPECT_TRUE(fold_query(U"́") == U"́");  // a mark with nothing to join stays
+    EXPECT_TRUE(fold_query_keeping_marks(U"CAFÉ") == U"café");
+    EXPECT_TRUE(fold_query_keeping_marks(U"ậ") == fold_query_keeping_marks(U"ậ"));
+    EXPECT_TRUE(fold_query_keeping_marks(U"ậ") == U"ậ");
+    EXPECT_TRUE(fold_query_keeping_marks(U"́") == U"́");  // a mark with nothing to join stays
+    // The one folding drops the marks, however they were typed.
+    EXPECT_TRUE(fold_query(U"CAF\u00C9") == U"cafe");
+    EXPECT_TRUE(fold_query(U"a\u0323\u0302") == U"a");
+    EXPECT_TRUE(fold_query(U"\u0301").empty());
 }
 
 TEST(SearchText, CharactersWhoseFullFoldingIsLongerFoldAsSimpleFoldingSays) {
@@ -609,8 +613,8 @@ TEST(SearchAndView, ATextIsSkippedOnlyWhenItCannotMatch) {
         {"the same under Auto", with_escape("nothing"), ViewerCharset::Auto, U"ПРИВЕТ", true},
         {"a combining mark before its letter", with_escape("caf\xe2" "e au lait"), ViewerCharset::Marc8, U"Café au",
          true},
-        {"a combining mark makes another letter", with_escape("caf\xe2" "e au lait"), ViewerCharset::Marc8, U"cafe",
-         false},
+        {"a combining mark before its letter is dropped", with_escape("caf\xe2" "e au lait"), ViewerCharset::Marc8,
+         U"cafe", true},
         {"upper case in the record", with_escape("KEYBOARD"), ViewerCharset::Marc8, U"keyboard", true},
         {"a Kelvin sign under Auto's UTF-8", with_escape("\xe2\x84\xaa" "eyboard", 'a'), ViewerCharset::Auto,
          U"keyboard", true},
