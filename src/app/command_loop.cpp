@@ -90,9 +90,11 @@ void mark_warned_lines(FieldLines& lines, const std::vector<RuleWarning>& warnin
         const bool leader = warning.tag == LEADER_TAG;
         if (warning.field < 0 && !leader) continue;
         for (FieldLine& line : lines.lines) {
+            // In the line layout a field is one line: a subfield's warning is on it.
+            const bool any_subfield = warning.subfield < 0 || lines.layout == TextLayout::Lines;
             const bool here = leader ? line.source.field < 0
                                      : line.source.field == warning.field &&
-                                           (warning.subfield < 0 || line.source.subfield == warning.subfield);
+                                           (any_subfield || line.source.subfield == warning.subfield);
             if (!here) continue;
             if (line.notes < 0) {
                 line.notes = static_cast<int>(lines.notes.size());
@@ -123,8 +125,9 @@ const FieldLines& fields_lines(Session& session) {
     const ViewerCharset charset = charset_in_force(session);
     const int width = screen_layout(session.platform.screen()).view_line_width;
     const Schema* names = names_schema(session);
-    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names)) {
-        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines, names);
+    const TextLayout layout = session.text_layout;
+    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names, layout)) {
+        lay_out_field_lines(*session.record, charset, width, highlight, session.field_lines, names, layout);
         mark_warned_lines(session.field_lines, session.warnings);
         session.field_lines_current = true;
     }
@@ -398,6 +401,42 @@ void clamp_scroll(Session& session) {
     scroll.top = std::min(scroll.top, most_scroll(*shown_source(session), rows));
 }
 
+// v: the text view in its other layout, from the field that stood at its top
+// (the view need not show: the layout holds for the records to come). The
+// title row says which layout until the next key.
+void switch_layout(Session& session) {
+    const bool lines = session.text_layout == TextLayout::Fields;
+    session.notice = lines ? messages::LINE_LAYOUT_NOTICE : messages::FIELDS_LAYOUT_NOTICE;
+    if (session.damaged || raw_on_screen(session)) {
+        session.text_layout = lines ? TextLayout::Lines : TextLayout::Fields;
+        write_title_status(session);
+        return;
+    }
+    const FieldLines& before = fields_lines(session);
+    const int top = std::clamp(session.text_scroll.top, 0, std::max(0, before.line_count() - 1));
+    const int field = before.line_count() > 0 ? before.lines[static_cast<std::size_t>(top)].source.field : -1;
+    session.text_layout = lines ? TextLayout::Lines : TextLayout::Fields;
+    const FieldLines& after = fields_lines(session);
+    int first = 0;
+    while (first < after.line_count() && after.lines[static_cast<std::size_t>(first)].source.field < field) ++first;
+    session.text_scroll.top = first;
+    clamp_scroll(session);
+    show_fields(session);
+    write_title_status(session);
+}
+
+// y: the record shown in the line form, as the conversion in force reads it,
+// on the terminal's clipboard; a damaged record has no fields to copy.
+void copy_record(Session& session) {
+    if (session.damaged) {
+        error_beep(session.platform);
+        return;
+    }
+    const bool copied = session.platform.copy_to_clipboard(record_lines_text(*session.record, charset_in_force(session)));
+    session.notice = copied ? messages::COPIED_NOTICE : messages::COPY_REFUSED_NOTICE;
+    write_title_status(session);
+}
+
 // The record shown parsed again from its image in the order chosen.
 void parse_in_order(Session& session) {
     MarcRecord& record = *session.record;
@@ -631,6 +670,12 @@ bool carry_out(Session& session, KeyCode key) {
     case Command::Details:
         show_details(session, key);
         return false;
+    case Command::SwitchLayout:
+        switch_layout(session);
+        return false;
+    case Command::Copy:
+        copy_record(session);
+        return false;
     case Command::HexForm:
         switch_raw_form(session);
         return false;
@@ -713,6 +758,7 @@ void take_start(Session& session) {
     const StartSettings& start = session.start;
     session.charset = start.charset;
     session.field_order = start.order;
+    session.text_layout = start.line_view ? TextLayout::Lines : TextLayout::Fields;
     session.record_no = 1;
     if (start.record > session.record_count) {
         message_box(session.platform, no_such_record(std::to_string(start.record), session.record_count).c_str());

@@ -147,6 +147,8 @@ struct Session {
     // another record is loaded. Their buffers serve every record.
     FieldLines field_lines;
     bool field_lines_current = false;
+    // The layout of the text view (v): fields by subfield, or a line a field.
+    TextLayout text_layout = TextLayout::Fields;
     // How the Fields view and the search order a record's fields and
     // subfields (o): sorted, or as the record stores them.
     NodeOrder field_order = NodeOrder::Sorted;

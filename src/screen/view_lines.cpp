@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint8_t VIEW_ATTRIBUTE = role_attribute(ColourRole::WorkArea);
 constexpr std::uint8_t MATCH_CELL_ATTRIBUTE = role_attribute(ColourRole::Match);
 // A line a rule warning concerns shows this in the blank after its tag.
-constexpr std::size_t WARNING_MARK_AT = TAG_LENGTH;
 constexpr char32_t WARNING_MARK = U'!';
 
 std::uint8_t attribute_of(CellMark mark) {
@@ -31,6 +30,8 @@ std::uint8_t attribute_of(CellMark mark) {
     case CellMark::Name:
         // The schema's words stand apart from the record's own.
         return role_attribute(ColourRole::Name);
+    case CellMark::Code:
+        return role_attribute(ColourRole::Code);
     case CellMark::Text:
         break;
     }
@@ -53,20 +54,27 @@ void add_mark(Cell& cell, char32_t mark) {
 void FieldsViewLines::compose(int n, std::vector<Cell>& cells) const {
     const FieldLine& line = lines_.lines[static_cast<std::size_t>(n)];
     const std::size_t width = cells.size();
+    const bool line_layout = lines_.layout == TextLayout::Lines;
+    const std::size_t prefix_length = lines_.prefix_length();
     std::size_t at = 0;
-    for (; at < PREFIX_LENGTH && at < width; ++at) {
+    for (; at < prefix_length && at < width; ++at) {
         cells[at].ch = cp866_glyph(static_cast<std::uint8_t>(line.prefix.bytes[at]));
-        if (line.prefix_in_match(at)) cells[at].attr = MATCH_CELL_ATTRIBUTE;
+        if (line.prefix_in_match(at)) {
+            cells[at].attr = MATCH_CELL_ATTRIBUTE;
+        } else if (line_layout && at < LINES_TAG_AT + TAG_LENGTH && cells[at].ch != U' ') {
+            cells[at].attr = role_attribute(ColourRole::Code);
+        }
     }
-    // A line a rule warning concerns: a mark between its tag and indicators.
-    if (line.notes >= 0 && !lines_.notes[static_cast<std::size_t>(line.notes)].warning.empty() &&
-        WARNING_MARK_AT < width) {
-        cells[WARNING_MARK_AT].ch = WARNING_MARK;
-        cells[WARNING_MARK_AT].attr = role_attribute(ColourRole::WarningMark);
+    // A line a rule warning concerns: a mark in the blank after its tag.
+    const std::size_t warning_at = line_layout ? LINES_TAG_AT + TAG_LENGTH : TAG_LENGTH;
+    if (line.notes >= 0 && !lines_.notes[static_cast<std::size_t>(line.notes)].warning.empty() && warning_at < width) {
+        cells[warning_at].ch = WARNING_MARK;
+        cells[warning_at].attr = role_attribute(ColourRole::WarningMark);
     }
     // A subfield code above 0x7F is a character of the record's own set: it
     // shows as the conversion reads it, marks and all, in its one cell.
-    if (const CodeGlyph* glyph = lines_.high_code_glyph(static_cast<std::uint8_t>(line.prefix.bytes[CODE_AT]));
+    if (const CodeGlyph* glyph =
+            line_layout ? nullptr : lines_.high_code_glyph(static_cast<std::uint8_t>(line.prefix.bytes[CODE_AT]));
         glyph != nullptr && CODE_AT < width) {
         cells[CODE_AT].ch = glyph->ch;
         for (std::size_t i = 0; i < glyph->marks.size() && i < MAX_CELL_MARKS; ++i) cells[CODE_AT].marks[i] = glyph->marks[i];
