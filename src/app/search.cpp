@@ -211,17 +211,14 @@ struct RecordSearch {
         // The pieces the Fields view marks a match in: the tag and indicators
         // of each field's first line, and each text.
         const bool matched = !walk_field_texts(r, [&](const FieldText& piece) {
-            if (piece.opens_field()) {
-                line_prefix(piece, prefix);
-                if (glyphs_hold(prefix.tag())) return false;
-                if (!piece.whole_field() && glyphs_hold(prefix.indicators())) return false;
-            }
-            // Each text is decoded from the default sets, so the prefilter
-            // that held for the whole record holds for the text alone: a text
-            // that fails it (and holds no escape) cannot match.
-            const std::string_view text = piece.text();
-            if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return true;
-            return !text_holds(text, in_force);
+            return for_each_marked_part(piece, prefix, [&](MarkedPart part, std::string_view bytes) {
+                if (part != MarkedPart::Text) return !glyphs_hold(bytes);
+                // Each text is decoded from the default sets, so the prefilter
+                // that held for the whole record holds for the text alone: a
+                // text that fails it (and holds no escape) cannot match.
+                if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) return true;
+                return !text_holds(bytes, in_force);
+            });
         });
         if (matched) return TEST_MATCH;
         return 0;

@@ -114,17 +114,21 @@ struct Layout {
         // Lines and characters are written in place: a value built on the stack
         // field by field and then copied whole costs a stall per character.
         FieldLine head;
-        line_prefix(piece, head.prefix);
+        std::string_view text;
+        for_each_marked_part(piece, head.prefix, [&](MarkedPart part, std::string_view bytes) {
+            if (part == MarkedPart::Text) {
+                text = bytes;
+            } else if (marking()) {
+                mark_prefix(head, part == MarkedPart::Tag ? 0 : INDICATORS_AT, bytes.size());
+            }
+            return true;
+        });
         if (const std::uint8_t code = piece.node.code; !piece.whole_field() && code >= FIRST_HIGH_BYTE &&
                                                        out.high_code_glyph(code) == nullptr) {
             out.code_glyphs.emplace_back(code, code_glyph(code, charset));
         }
-        if (marking() && piece.opens_field()) {
-            mark_prefix(head, 0, TAG_LENGTH);
-            if (!piece.whole_field()) mark_prefix(head, INDICATORS_AT, INDICATOR_COUNT);
-        }
 
-        decode_for_display(piece.text(), charset, decoded);
+        decode_for_display(text, charset, decoded);
         const std::size_t base = out.chars.size();
         out.chars.resize(base + decoded.size());
         LineChar* chars = out.chars.data() + base;
@@ -357,35 +361,45 @@ struct Layout {
     }
 
     void add_line_piece(const MarcRecord& record, const FieldText& piece, ViewerCharset charset, const Schema* names) {
+        // The parts the search looks in, matched in the Fields layout's prefix.
+        FieldLine parts;
+        std::string_view text;
+        for_each_marked_part(piece, parts.prefix, [&](MarkedPart part, std::string_view bytes) {
+            if (part == MarkedPart::Text) {
+                text = bytes;
+            } else if (marking()) {
+                mark_prefix(parts, part == MarkedPart::Tag ? 0 : INDICATORS_AT, bytes.size());
+            }
+            return true;
+        });
         if (piece.opens_field()) {
             close_field_line();
-            const std::string_view tag(piece.head.tag, ::strnlen(piece.head.tag, TAG_LENGTH));
+            const std::string_view tag = parts.prefix.tag().substr(0, ::strnlen(piece.head.tag, TAG_LENGTH));
             field_line.open = true;
             field_line.marks = FieldLine{};
             lines_prefix(tag, field_line.marks.prefix);
-            if (marking()) mark_prefix(field_line.marks, LINES_TAG_AT, TAG_LENGTH);
+            for (std::size_t i = 0; i < TAG_LENGTH; ++i) {
+                if (parts.prefix_in_match(i)) {
+                    field_line.marks.prefix_marked =
+                        static_cast<std::uint16_t>(field_line.marks.prefix_marked | 1U << (LINES_TAG_AT + i));
+                }
+            }
             field_line.source = LineSource{piece.field, -1, 0};
             field_line.base = out.chars.size();
             field_line.label.clear();
             if (names != nullptr) {
-                field_line.label = field_label(*names, tag, std::string_view(record.leader, LEADER_LENGTH), piece.text());
+                field_line.label = field_label(*names, tag, std::string_view(record.leader, LEADER_LENGTH), text);
             }
             if (piece.whole_field()) {
                 const std::size_t base = out.chars.size();
-                append_record(piece.text(), charset);
+                append_record(text, charset);
                 show_blanks(base);
                 return;
             }
-            // The indicators, matched as the Fields view's prefix holds them.
-            FieldLine indicators;
-            std::memset(indicators.prefix.bytes, ' ', sizeof indicators.prefix.bytes);
-            const char* head = piece.head.text.c_str();
-            std::memcpy(indicators.prefix.bytes + INDICATORS_AT, head, ::strnlen(head, INDICATOR_COUNT));
-            if (marking()) mark_prefix(indicators, INDICATORS_AT, INDICATOR_COUNT);
             for (std::size_t i = 0; i < INDICATOR_COUNT; ++i) {
-                const auto byte = static_cast<std::uint8_t>(indicators.prefix.bytes[INDICATORS_AT + i]);
+                const auto byte = static_cast<std::uint8_t>(parts.prefix.bytes[INDICATORS_AT + i]);
                 append_glyph(byte == ' ' ? BLANK_SIGN : cp866_glyph(byte),
-                             indicators.prefix_in_match(INDICATORS_AT + i) ? CellMark::Match : CellMark::Code);
+                             parts.prefix_in_match(INDICATORS_AT + i) ? CellMark::Match : CellMark::Code);
             }
         }
         if (piece.whole_field()) return;
@@ -405,7 +419,7 @@ struct Layout {
         } else {
             append_glyph(cp866_glyph(code), CellMark::Code);
         }
-        append_record(piece.text(), charset);
+        append_record(text, charset);
     }
 
     // The fields a linking field's $1 holds, each nested under the code 1: its

@@ -10,10 +10,10 @@
 // text with the cells each takes and what colours it) and where in the record
 // it comes from. Texts are decoded, given their widths and searched here, once.
 //
-// The line's prefix and the folding of what it shows are also what the search
-// tests a record by (app/search.cpp), over the same walk of the fields
-// (marc/field_walk.h), so a record is found exactly when the view would mark a
-// match in it.
+// What the view marks a match in is named once, by for_each_marked_part over
+// the walk of the fields (marc/field_walk.h); the search tests a record by the
+// same parts (app/search.cpp), folded as the view folds them, so a record is
+// found exactly when the view would mark a match in it.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +59,23 @@ struct LinePrefix {
     std::string_view indicators() const { return {bytes + INDICATORS_AT, INDICATOR_COUNT}; }
 };
 void line_prefix(const FieldText& piece, LinePrefix& prefix);
+
+// The parts of a record a search text is found in, each on its own, so that a
+// match never runs across them: where a field opens, its tag and, for a data
+// field, its indicator pair, as the prefix holds them (glyphs of their bytes);
+// then the piece's text (decoded under the conversion).
+enum class MarkedPart { Tag, Indicators, Text };
+// Fills prefix for the piece (line_prefix) and calls take(part, bytes) for its
+// parts in turn while it returns true; false when one returned false.
+template <typename Take>
+bool for_each_marked_part(const FieldText& piece, LinePrefix& prefix, Take take) {
+    line_prefix(piece, prefix);
+    if (piece.opens_field()) {
+        if (!take(MarkedPart::Tag, prefix.tag())) return false;
+        if (!piece.whole_field() && !take(MarkedPart::Indicators, prefix.indicators())) return false;
+    }
+    return take(MarkedPart::Text, piece.text());
+}
 
 // Where a line comes from.
 struct LineSource {
