@@ -6,9 +6,9 @@
 // a conversion, a line width and a search text to mark, then read by whatever
 // needs the view's lines: the drawing, the scroll, "more below", the line count
 // kept in reach at a resize and the scroll to a search match. Each line holds
-// its cells (the nine prefix characters, then the characters of its piece of
-// text with the cells each takes and what colours it) and where in the record
-// it comes from. Texts are decoded, given their widths and searched here, once.
+// its cells (the prefix characters, nine in the Fields layout and six in the
+// line layout, then the characters of its piece of text with the cells each
+// takes and what colours it) and where in the record it comes from. Texts are decoded, given their widths and searched here, once.
 //
 // What the view marks a match in is named once, by for_each_marked_part over
 // the walk of the fields (marc/field_walk.h); the search tests a record by the
