@@ -99,7 +99,7 @@ Figures measure(Platform& platform, const MarcRecord& record, ViewerCharset char
     const int rows = screen_layout(platform.screen()).view_rows();
     for (const bool at_end : {false, true}) {
         ViewScroll scroll;
-        scroll.fields_scroll = at_end ? std::max(0, lines.line_count() - rows) : 0;
+        scroll.top = at_end ? std::max(0, lines.line_count() - rows) : 0;
         const double us = median_us(repeats, [&] { show_fields_view(platform, lines, scroll); });
         (at_end ? figures.end_us : figures.top_us) = us;
     }

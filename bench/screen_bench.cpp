@@ -103,7 +103,7 @@ void redraw(const std::string& bytes, ViewerCharset charset, const char* what, i
             layouts.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
         for (int round = 0; round < rounds; ++round) {
-            scroll.fields_scroll = round % 50;
+            scroll.top = round % 50;
             const Clock::time_point start = Clock::now();
             show_fields_view(platform, lines, scroll);
             redraws.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -181,7 +181,7 @@ std::size_t drain(int master) {
     ViewScroll scroll;
     show_fields_view(terminal, *record, ViewerCharset::Dos, scroll);
     terminal.read_key();  // the whole screen
-    scroll.fields_scroll = 1;
+    scroll.top = 1;
     show_fields_view(terminal, *record, ViewerCharset::Dos, scroll);
     terminal.read_key();  // the Down
     terminal.end();

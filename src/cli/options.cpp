@@ -333,6 +333,12 @@ std::string apply(const Given& given, StartSettings& settings) {
             return "";
         }
         return told(given.where, fill_message(messages::NO_SUCH_ORDER, {quoted(value)}));
+    case OptionId::View:
+        if (same_ignoring_case(value, "lines") || same_ignoring_case(value, "fields")) {
+            settings.line_view = same_ignoring_case(value, "lines");
+            return "";
+        }
+        return told(given.where, fill_message(messages::NO_SUCH_VIEW, {quoted(value)}));
     case OptionId::Record: {
         std::int64_t number = 0;
         for (char c : value) {

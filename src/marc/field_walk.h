@@ -7,8 +7,10 @@
 // head. The walk reads the list only: the record's cursor stays where it was.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
+#include "marc/iso2709.h"
 #include "marc/marc.h"
 
 namespace vellumin {
@@ -45,6 +47,34 @@ bool walk_field_texts(const MarcRecord& record, Visit&& visit) {
         node = after;
     }
     return true;
+}
+
+// The parts of a record a search text is found in, each on its own, so that a
+// match never runs across them: where a field opens, its tag and, for a data
+// field, its indicator pair, each blank-padded to its width as the first line
+// of the field shows them; then the piece's text. The view marks a match in
+// these parts and the search tests a record by them, so a record is found
+// exactly when the view would mark a match in it.
+enum class MarkedPart { Tag, Indicators, Text };
+inline constexpr std::size_t MARKED_INDICATORS = 2;
+// Calls take(part, bytes) for the piece's parts in turn while it returns true;
+// false when one returned false.
+template <typename Take>
+bool for_each_marked_part(const FieldText& piece, Take take) {
+    if (piece.opens_field()) {
+        char tag[iso2709::TAG_LENGTH];
+        std::memset(tag, ' ', sizeof tag);
+        std::memcpy(tag, piece.head.tag, ::strnlen(piece.head.tag, iso2709::TAG_LENGTH));
+        if (!take(MarkedPart::Tag, std::string_view(tag, sizeof tag))) return false;
+        if (!piece.whole_field()) {
+            char indicators[MARKED_INDICATORS];
+            std::memset(indicators, ' ', sizeof indicators);
+            const char* text = piece.head.text.c_str();
+            std::memcpy(indicators, text, ::strnlen(text, MARKED_INDICATORS));
+            if (!take(MarkedPart::Indicators, std::string_view(indicators, sizeof indicators))) return false;
+        }
+    }
+    return take(MarkedPart::Text, piece.text());
 }
 
 }  // namespace vellumin

@@ -34,6 +34,7 @@ enum class ColourRole {
     Name,             // the schema's names in the Fields view: labels, subfield names, meanings
     Warned,           // the count of a record's rule warnings, on the title row
     WarningMark,      // the mark of a Fields view line a rule warning concerns
+    Code,             // the line layout's tags, indicators and subfield codes
 };
 
 struct RoleColours {
@@ -45,7 +46,7 @@ struct RoleColours {
 inline constexpr std::uint8_t YELLOW = 14;
 
 // Index = role.
-inline constexpr std::array<RoleColours, 21> COLOUR_ROLES = {{
+inline constexpr std::array<RoleColours, 22> COLOUR_ROLES = {{
     {ColourRole::Plain, LIGHT_GREY, BLACK},
     {ColourRole::Backdrop, LIGHT_GREY, BLUE},
     {ColourRole::Title, BLACK, CYAN},
@@ -67,6 +68,7 @@ inline constexpr std::array<RoleColours, 21> COLOUR_ROLES = {{
     {ColourRole::Name, LIGHT_GREY, BLUE},
     {ColourRole::Warned, BLUE, CYAN},
     {ColourRole::WarningMark, BRIGHT_WHITE, RED},
+    {ColourRole::Code, BRIGHT_WHITE, BLUE},
 }};
 
 constexpr const RoleColours& role_colours(ColourRole role) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/key_value.h"
 #include "platform/text_screen.h"
@@ -81,6 +82,13 @@ public:
     // Speaker: a tone of the given frequency sounds from tone_on to tone_off.
     virtual void tone_on(int frequency_hz) = 0;
     virtual void tone_off() = 0;
+    // Puts UTF-8 text on the terminal's clipboard (OSC 52, which terminals and
+    // tmux with set-clipboard on take, over SSH too); false where the terminal
+    // is known not to take it.
+    virtual bool copy_to_clipboard(std::string_view text) {
+        (void)text;
+        return false;
+    }
 };
 
 }  // namespace vellumin

@@ -44,27 +44,6 @@ namespace vellumin {
 namespace {
 
 constexpr std::size_t MAX_PREFILTER_LENGTH = 64;  // one bit per character of the text
-constexpr std::size_t INDICATOR_PAIR = 2;
-
-// A field's tag and indicators as the first line of it in the Fields view
-// shows them, each blank-padded to its width: the search looks for the text
-// in each on its own.
-struct FieldHeadText {
-    char tag[iso2709::TAG_LENGTH];
-    char indicators[INDICATOR_PAIR];
-    std::string_view tag_text() const { return {tag, iso2709::TAG_LENGTH}; }
-    std::string_view indicator_text() const { return {indicators, INDICATOR_PAIR}; }
-};
-
-// The head of the field that piece opens; the indicators only when it has them.
-void read_field_head(const FieldText& piece, FieldHeadText& head) {
-    std::memset(&head, ' ', sizeof head);
-    std::memcpy(head.tag, piece.head.tag, ::strnlen(piece.head.tag, iso2709::TAG_LENGTH));
-    if (piece.subfield == 0) {
-        const char* text = piece.head.text.c_str();
-        std::memcpy(head.indicators, text, ::strnlen(text, INDICATOR_PAIR));
-    }
-}
 
 
 bool one_byte_conversion(ViewerCharset charset) {
@@ -256,7 +235,6 @@ struct RecordSearch {
     const Prefilter& prefilter;
     DecodedText decoded;
     std::u32string folded;
-    FieldHeadText head;
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
 
     // A text folded to nothing (marks alone) holds nothing, as the view marks nothing.
@@ -285,17 +263,14 @@ struct RecordSearch {
         // The pieces the Fields view marks a match in: the tag and indicators
         // of each field's first line, and each text.
         const bool matched = !walk_field_texts(r, [&](const FieldText& piece) {
-            if (piece.opens_field()) {
-                read_field_head(piece, head);
-                if (glyphs_hold(head.tag_text())) return false;
-                if (!piece.whole_field() && glyphs_hold(head.indicator_text())) return false;
-            }
-            // Each text is decoded from the default sets, so the prefilter
-            // that held for the whole record holds for the text alone: a text
-            // that fails it (and holds no escape) cannot match.
-            const std::string_view text = piece.text();
-            if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return true;
-            return !text_holds(text, in_force);
+            return for_each_marked_part(piece, [&](MarkedPart part, std::string_view bytes) {
+                if (part != MarkedPart::Text) return !glyphs_hold(bytes);
+                // Each text is decoded from the default sets, so the prefilter
+                // that held for the whole record holds for the text alone: a
+                // text that fails it (and holds no escape) cannot match.
+                if (!prefilter.may_match(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) return true;
+                return !text_holds(bytes, in_force);
+            });
         });
         if (matched) return TEST_MATCH;
         return 0;
@@ -413,7 +388,7 @@ RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset,
     auto query = std::make_shared<const std::u32string>(folded_query);
     return [&separators, charset, prefilter, query]() -> RecordTest {
         auto search = std::make_shared<RecordSearch>(
-            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}, 0});
+            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, 0});
         return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };

@@ -5,7 +5,9 @@
 #include "screen/field_lines.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "marc/embedded_fields.h"
 #include "platform/cp866.h"
@@ -116,17 +118,22 @@ struct Layout {
         // Lines and characters are written in place: a value built on the stack
         // field by field and then copied whole costs a stall per character.
         FieldLine head;
+        std::string_view text;
         line_prefix(piece, head.prefix);
+        for_each_marked_part(piece, [&](MarkedPart part, std::string_view bytes) {
+            if (part == MarkedPart::Text) {
+                text = bytes;
+            } else if (marking()) {
+                mark_prefix(head, part == MarkedPart::Tag ? 0 : INDICATORS_AT, bytes.size());
+            }
+            return true;
+        });
         if (const std::uint8_t code = piece.node.code; !piece.whole_field() && code >= FIRST_HIGH_BYTE &&
                                                        out.high_code_glyph(code) == nullptr) {
             out.code_glyphs.emplace_back(code, code_glyph(code, charset));
         }
-        if (marking() && piece.opens_field()) {
-            mark_prefix(head, 0, TAG_LENGTH);
-            if (!piece.whole_field()) mark_prefix(head, INDICATORS_AT, INDICATOR_COUNT);
-        }
 
-        decode_for_display(piece.text(), charset, decoded);
+        decode_for_display(text, charset, decoded);
         const std::size_t base = out.chars.size();
         out.chars.resize(base + decoded.size());
         LineChar* chars = out.chars.data() + base;
@@ -302,6 +309,125 @@ struct Layout {
         emit(prefix, 0, source, base, 0, 0);
     }
 
+    // The line layout (TextLayout::Lines).
+
+    // The field whose line is being built: its prefix, where its characters
+    // begin and, with names, the label that follows it.
+    struct OpenField {
+        bool open = false;
+        FieldLine marks;  // the prefix and the marks of the search in it
+        LineSource source;
+        std::size_t base = 0;
+        std::string label;
+    };
+    OpenField field_line{};
+
+    void append_glyph(char32_t ch, CellMark mark) {
+        LineChar& c = out.chars.emplace_back();
+        c.ch = ch;
+        c.width = 1;
+        c.mark = mark;
+    }
+
+    // The characters from base on: a blank that is no replacement shows as the sign.
+    void show_blanks(std::size_t base) {
+        for (std::size_t i = base; i < out.chars.size(); ++i) {
+            if (out.chars[i].ch == U' ' && out.chars[i].mark != CellMark::IllFormed) out.chars[i].ch = BLANK_SIGN;
+        }
+    }
+
+    static void lines_prefix(std::string_view tag, LinePrefix& prefix) {
+        std::memset(prefix.bytes, ' ', sizeof prefix.bytes);
+        prefix.bytes[0] = '=';
+        std::memcpy(prefix.bytes + LINES_TAG_AT, tag.data(), std::min(tag.size(), TAG_LENGTH));
+    }
+
+    void add_lines_leader(const MarcRecord& record) {
+        LinePrefix prefix;
+        lines_prefix("LDR", prefix);
+        const std::size_t base = out.chars.size();
+        for (int i = 0; i < LEADER_LENGTH; ++i) {
+            const auto byte = static_cast<std::uint8_t>(record.leader[i]);
+            append_glyph(byte == ' ' ? BLANK_SIGN : cp866_glyph(byte), CellMark::Text);
+        }
+        emit(prefix, 0, LineSource{}, base, 0, 0);
+    }
+
+    void close_field_line() {
+        if (!field_line.open) return;
+        field_line.open = false;
+        emit(field_line.marks.prefix, field_line.marks.prefix_marked, field_line.source, field_line.base, 0, 0);
+        if (field_line.label.empty()) return;
+        LinePrefix blank;
+        std::memset(blank.bytes, ' ', sizeof blank.bytes);
+        const std::size_t base = out.chars.size();
+        append_words(field_line.label);
+        emit(blank, 0, field_line.source, base, 0, 0);
+    }
+
+    void add_line_piece(const MarcRecord& record, const FieldText& piece, ViewerCharset charset, const Schema* names) {
+        // The parts the search looks in, matched in the Fields layout's prefix.
+        FieldLine parts;
+        std::string_view text;
+        line_prefix(piece, parts.prefix);
+        for_each_marked_part(piece, [&](MarkedPart part, std::string_view bytes) {
+            if (part == MarkedPart::Text) {
+                text = bytes;
+            } else if (marking()) {
+                mark_prefix(parts, part == MarkedPart::Tag ? 0 : INDICATORS_AT, bytes.size());
+            }
+            return true;
+        });
+        if (piece.opens_field()) {
+            close_field_line();
+            const std::string_view tag = parts.prefix.tag().substr(0, ::strnlen(piece.head.tag, TAG_LENGTH));
+            field_line.open = true;
+            field_line.marks = FieldLine{};
+            lines_prefix(tag, field_line.marks.prefix);
+            for (std::size_t i = 0; i < TAG_LENGTH; ++i) {
+                if (parts.prefix_in_match(i)) {
+                    field_line.marks.prefix_marked =
+                        static_cast<std::uint16_t>(field_line.marks.prefix_marked | 1U << (LINES_TAG_AT + i));
+                }
+            }
+            field_line.source = LineSource{piece.field, -1, 0};
+            field_line.base = out.chars.size();
+            field_line.label.clear();
+            if (names != nullptr) {
+                field_line.label = field_label(*names, tag, std::string_view(record.leader, LEADER_LENGTH), text);
+            }
+            if (piece.whole_field()) {
+                const std::size_t base = out.chars.size();
+                append_record(text, charset);
+                show_blanks(base);
+                return;
+            }
+            for (std::size_t i = 0; i < INDICATOR_COUNT; ++i) {
+                const auto byte = static_cast<std::uint8_t>(parts.prefix.bytes[INDICATORS_AT + i]);
+                append_glyph(byte == ' ' ? BLANK_SIGN : cp866_glyph(byte),
+                             parts.prefix_in_match(INDICATORS_AT + i) ? CellMark::Match : CellMark::Code);
+            }
+        }
+        if (piece.whole_field()) return;
+        append_glyph(SUBFIELD_SIGN, CellMark::Code);
+        const std::uint8_t code = piece.node.code;
+        if (code >= FIRST_HIGH_BYTE) {
+            // A code of the record's own set, as the conversion reads it.
+            const CodeGlyph glyph = code_glyph(code, charset);
+            append_glyph(glyph.ch, CellMark::Code);
+            for (const char32_t mark : glyph.marks) {
+                if (mark == 0) break;
+                LineChar& c = out.chars.emplace_back();
+                c.ch = mark;
+                c.width = 0;
+                c.mark = CellMark::Code;
+            }
+        } else {
+            append_glyph(cp866_glyph(code), CellMark::Code);
+        }
+        append_record(text, charset);
+    }
+
     // The fields a linking field's $1 holds, each nested under the code 1: its
     // tag, indicators and label, then its subfields indented below its tag.
     void add_embedded(const MarcRecord& record, const FieldText& piece, const Schema& schema,
@@ -367,8 +493,9 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width) {
 }
 
 void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                         const std::u32string& highlight, FieldLines& out, const Schema* names) {
+                         const std::u32string& highlight, FieldLines& out, const Schema* names, TextLayout text_layout) {
     layouts.fetch_add(1, std::memory_order_relaxed);
+    out.layout = text_layout;
     out.charset = charset;
     out.line_width = line_width;
     out.highlight = highlight;
@@ -378,7 +505,16 @@ void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int li
     out.notes.clear();
     out.code_glyphs.clear();
     out.first_match_line = -1;
-    Layout layout{out, line_width - FIELD_PREFIX_WIDTH};
+    Layout layout{out, line_width - static_cast<int>(out.prefix_length())};
+    if (text_layout == TextLayout::Lines) {
+        layout.add_lines_leader(record);
+        walk_field_texts(record, [&](const FieldText& piece) {
+            layout.add_line_piece(record, piece, charset, names);
+            return true;
+        });
+        layout.close_field_line();
+        return;
+    }
     layout.add_leader(record);
     if (names == nullptr) {
         walk_field_texts(record, [&](const FieldText& piece) {
@@ -395,10 +531,26 @@ void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int li
 }
 
 FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                               const std::u32string& highlight, const Schema* names) {
+                               const std::u32string& highlight, const Schema* names, TextLayout text_layout) {
     FieldLines lines;
-    lay_out_field_lines(record, charset, line_width, highlight, lines, names);
+    lay_out_field_lines(record, charset, line_width, highlight, lines, names, text_layout);
     return lines;
+}
+
+// Laid out wide enough that no field wraps: a field's line is its prefix and
+// its characters, the marks kept with the character before them.
+std::string record_lines_text(const MarcRecord& record, ViewerCharset charset) {
+    constexpr int UNWRAPPED = 1 << 30;
+    const FieldLines lines = lay_out_field_lines(record, charset, UNWRAPPED, {}, nullptr, TextLayout::Lines);
+    std::string text;
+    for (const FieldLine& line : lines.lines) {
+        for (std::size_t i = 0; i < LINES_PREFIX_LENGTH; ++i) {
+            text += utf8_of(cp866_glyph(static_cast<std::uint8_t>(line.prefix.bytes[i])));
+        }
+        for (std::size_t i = line.first; i < line.end; ++i) text += utf8_of(lines.chars[i].ch);
+        text += '\n';
+    }
+    return text;
 }
 
 std::uint64_t field_layout_count() { return layouts.load(std::memory_order_relaxed); }

@@ -1,15 +1,19 @@
-// The Fields view of one record as display lines: laid out once for a record,
+// The text view of one record as display lines, in one of two layouts: the
+// Fields layout (a line group per subfield under a prefix of tag, indicators
+// and code) or the line layout (a line per field in the mnemonic form
+// cataloguers read, "=245  14$aThe lighthouse /$cMirelle Oakhurst.", long
+// fields wrapped under their text). Laid out once for a record, a layout,
 // a conversion, a line width and a search text to mark, then read by whatever
 // needs the view's lines: the drawing, the scroll, "more below", the line count
 // kept in reach at a resize and the scroll to a search match. Each line holds
-// its cells (the nine prefix characters, then the characters of its piece of
-// text with the cells each takes and what colours it) and where in the record
-// it comes from. Texts are decoded, given their widths and searched here, once.
+// its cells (the prefix characters, nine in the Fields layout and six in the
+// line layout, then the characters of its piece of text with the cells each
+// takes and what colours it) and where in the record it comes from. Texts are decoded, given their widths and searched here, once.
 //
-// The line's prefix and the folding of what it shows are also what the search
-// tests a record by (query/record_tests.cpp), over the same walk of the fields
-// (marc/field_walk.h), so a record is found exactly when the view would mark a
-// match in it.
+// What the view marks a match in is named once, by for_each_marked_part over
+// the walk of the fields (marc/field_walk.h); the search tests a record by the
+// same parts (query/record_tests.cpp), folded as the view folds them, so a record is
+// found exactly when the view would mark a match in it.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +37,15 @@ inline constexpr std::size_t INDICATORS_AT = 4;  // prefix positions 5-6
 inline constexpr std::size_t INDICATOR_COUNT = 2;
 inline constexpr std::size_t CODE_AT = 7;        // prefix position 8
 inline constexpr auto PREFIX_LENGTH = static_cast<std::size_t>(FIELD_PREFIX_WIDTH);
+
+// The two layouts of the text view (v).
+enum class TextLayout { Fields, Lines };
+// In the line layout a line's prefix is "=TAG  ": six cells, then the text.
+inline constexpr std::size_t LINES_PREFIX_LENGTH = 6;
+inline constexpr std::size_t LINES_TAG_AT = 1;
+// The line form's sign for a blank of the leader, a fixed field or an indicator.
+inline constexpr char32_t BLANK_SIGN = U'\\';
+inline constexpr char32_t SUBFIELD_SIGN = U'$';
 
 // The nine characters before the first line of a text, as code page 866 bytes:
 // the tag (blanks where it is short), a blank, for a subfield the indicators
@@ -60,6 +73,7 @@ enum class CellMark : std::uint8_t {
     IllFormed,  // a replacement for input the conversion could not read
     Match,      // in a match of the search text
     Name,       // words of the schema: a label, a name, what a code means
+    Code,       // in the line layout: an indicator, a subfield's sign and code
 };
 
 // One character of a line and the cells it takes: one, two for a wide
@@ -96,6 +110,7 @@ struct FieldLine {
 
 struct FieldLines {
     // What the lines were laid out for.
+    TextLayout layout = TextLayout::Fields;
     ViewerCharset charset = ViewerCharset::Dos;
     int line_width = 0;  // a whole view line: prefix and text
     std::u32string highlight;  // folded; empty: nothing marked
@@ -117,9 +132,11 @@ struct FieldLines {
     }
 
     int line_count() const { return static_cast<int>(lines.size()); }
-    bool laid_out_for(ViewerCharset c, int width, const std::u32string& marked,
-                      const Schema* with_names = nullptr) const {
-        return charset == c && line_width == width && highlight == marked && names == with_names;
+    // The cells of a line's prefix: the Fields layout's nine, the line layout's six.
+    std::size_t prefix_length() const { return layout == TextLayout::Lines ? LINES_PREFIX_LENGTH : PREFIX_LENGTH; }
+    bool laid_out_for(ViewerCharset c, int width, const std::u32string& marked, const Schema* with_names = nullptr,
+                      TextLayout in = TextLayout::Fields) const {
+        return charset == c && line_width == width && highlight == marked && names == with_names && layout == in;
     }
 };
 
@@ -152,10 +169,24 @@ std::vector<TextLine> wrap_display(const DecodedText& text, int width);
 // label, then its subfields indented under it. The names wrap like the texts;
 // only tags, indicators and record texts are marked for the search, as it
 // finds only those.
+//
+// In the line layout (TextLayout::Lines) each field is one line, wrapped at
+// line_width - 6 cells with its continuation lines under its text: "=LDR  "
+// and the leader, "=TAG  " and a control field's text, or a data field's two
+// indicators and each subfield as "$", its code and its text. Blanks of the
+// leader, of control fields and of indicators show as "\". Tags, indicators
+// and codes are marked CellMark::Code (the tag in the prefix is drawn so too).
+// With names, a line of the field's label follows the field's lines.
 void lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                         const std::u32string& highlight, FieldLines& lines, const Schema* names = nullptr);
+                         const std::u32string& highlight, FieldLines& lines, const Schema* names = nullptr,
+                         TextLayout layout = TextLayout::Fields);
 FieldLines lay_out_field_lines(const MarcRecord& record, ViewerCharset charset, int line_width,
-                               const std::u32string& highlight, const Schema* names = nullptr);
+                               const std::u32string& highlight, const Schema* names = nullptr,
+                               TextLayout layout = TextLayout::Fields);
+
+// The record's lines in the line layout as UTF-8, a line a field (no wrapping,
+// no names), each ending in "\n": what y copies.
+std::string record_lines_text(const MarcRecord& record, ViewerCharset charset);
 
 // How many times lay_out_field_lines has run in this process: the benchmarks
 // count the layouts a key costs with it.

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/colour_roles.h"
+#include "platform/cp866.h"
 #include "screen/layout.h"
 
 namespace vellumin {
@@ -25,41 +28,10 @@ int line_cells(int n, int offset_digits) {
     return offset_digits + OFFSET_SEPARATOR + 2 * n + groups + GLYPHS_SEPARATOR + n;
 }
 
-std::int64_t line_count(const HexLayout& layout, std::int64_t size) {
-    return std::max<std::int64_t>(1, (size + layout.bytes_per_line - 1) / layout.bytes_per_line);
-}
-
-void put_cell(TextScreen& screen, int row, int column, std::uint8_t ch, bool marked) {
-    set_cell(screen, row, column, ch, role_attribute(marked ? ColourRole::ByteMark : ColourRole::WorkArea));
-}
-
-// One line: the bytes [first, first + count) of bytes, padded with blanks to width.
-void draw_line(TextScreen& screen, int row, const HexLayout& layout, int width, const std::uint8_t* bytes,
-               std::int64_t first, std::int64_t count, std::int64_t mark) {
-    int column = VIEW_COLUMN;
-    const int end_column = VIEW_COLUMN + width;
-    // The offset in decimal, zero-filled to the layout's digits, then ": ".
-    std::string offset = std::to_string(first);
-    if (offset.size() < static_cast<std::size_t>(layout.offset_digits)) {
-        offset.insert(0, static_cast<std::size_t>(layout.offset_digits) - offset.size(), '0');
-    }
-    offset += ": ";
-    for (char c : offset) put_cell(screen, row, column++, static_cast<std::uint8_t>(c), false);
-    const int glyphs_column = column + 2 * layout.bytes_per_line +
-                              (layout.bytes_per_line + BYTES_PER_GROUP - 1) / BYTES_PER_GROUP + GLYPHS_SEPARATOR;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::uint8_t byte = bytes[first + i];
-        const bool marked = first + i == mark;
-        put_cell(screen, row, column++, static_cast<std::uint8_t>(HEX_DIGITS[byte >> 4]), marked);
-        put_cell(screen, row, column++, static_cast<std::uint8_t>(HEX_DIGITS[byte & 0x0F]), marked);
-        if (i % BYTES_PER_GROUP == BYTES_PER_GROUP - 1) put_cell(screen, row, column++, ' ', false);
-        // A zero byte has no glyph of its own: a blank, as the hex says what it is.
-        put_cell(screen, row, glyphs_column + static_cast<int>(i), byte == 0 ? ' ' : byte, marked);
-    }
-    for (; column < glyphs_column; ++column) put_cell(screen, row, column, ' ', false);
-    for (column = glyphs_column + static_cast<int>(count); column < end_column; ++column) {
-        put_cell(screen, row, column, ' ', false);
-    }
+void put_cell(std::vector<Cell>& cells, int at, std::uint8_t ch, bool marked) {
+    if (at < 0 || static_cast<std::size_t>(at) >= cells.size()) return;
+    cells[static_cast<std::size_t>(at)].ch = cp866_glyph(ch);
+    cells[static_cast<std::size_t>(at)].attr = role_attribute(marked ? ColourRole::ByteMark : ColourRole::WorkArea);
 }
 
 }  // namespace
@@ -73,30 +45,50 @@ HexLayout hex_layout(int width, std::int64_t size) {
     return layout;
 }
 
-void show_hex_view(Platform& platform, const MarcRecord& record, std::int64_t mark, ViewScroll& scroll) {
-    TextScreen& screen = platform.screen();
-    const ScreenLayout layout = screen_layout(screen);
-    const std::int64_t size = record.raw ? record.raw_size : 0;
-    const HexLayout hex = hex_layout(layout.view_line_width, size);
-    const std::int64_t lines = line_count(hex, size);
-    std::int64_t line = std::max<int>(scroll.raw_scroll, 0);
-    for (int row = VIEW_TOP_ROW; row <= layout.view_bottom_row; ++row, ++line) {
-        if (line >= lines || size == 0) {
-            for (int column = VIEW_COLUMN; column < VIEW_COLUMN + layout.view_line_width; ++column) {
-                put_cell(screen, row, column, ' ', false);
-            }
-            continue;
-        }
-        const std::int64_t first = line * hex.bytes_per_line;
-        draw_line(screen, row, hex, layout.view_line_width, record.raw.get(), first,
-                  std::min<std::int64_t>(hex.bytes_per_line, size - first), mark);
+HexViewLines::HexViewLines(const MarcRecord& record, std::int64_t mark, int line_width)
+    : bytes_(record.raw.get()), size_(record.raw ? record.raw_size : 0), mark_(mark) {
+    const HexLayout layout = hex_layout(line_width, size_);
+    bytes_per_line_ = layout.bytes_per_line;
+    offset_digits_ = layout.offset_digits;
+}
+
+// An empty record has one line, a blank one.
+int HexViewLines::line_count() const {
+    return static_cast<int>(std::max<std::int64_t>(1, (size_ + bytes_per_line_ - 1) / bytes_per_line_));
+}
+
+// Line n: the offset in decimal, zero-filled to the layout's digits, then
+// ": ", the bytes in hex in groups and, after a blank, their glyphs.
+void HexViewLines::compose(int n, std::vector<Cell>& cells) const {
+    if (size_ == 0) return;
+    const std::int64_t first = std::int64_t{n} * bytes_per_line_;
+    const std::int64_t count = std::min<std::int64_t>(bytes_per_line_, size_ - first);
+    std::string offset = std::to_string(first);
+    if (offset.size() < static_cast<std::size_t>(offset_digits_)) {
+        offset.insert(0, static_cast<std::size_t>(offset_digits_) - offset.size(), '0');
     }
-    scroll.raw_more = line < lines;
+    offset += ": ";
+    int at = 0;
+    for (char c : offset) put_cell(cells, at++, static_cast<std::uint8_t>(c), false);
+    const int glyphs_at =
+        at + 2 * bytes_per_line_ + (bytes_per_line_ + BYTES_PER_GROUP - 1) / BYTES_PER_GROUP + GLYPHS_SEPARATOR;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t byte = bytes_[first + i];
+        const bool marked = first + i == mark_;
+        put_cell(cells, at++, static_cast<std::uint8_t>(HEX_DIGITS[byte >> 4]), marked);
+        put_cell(cells, at++, static_cast<std::uint8_t>(HEX_DIGITS[byte & 0x0F]), marked);
+        if (i % BYTES_PER_GROUP == BYTES_PER_GROUP - 1) ++at;
+        // A zero byte has no glyph of its own: a blank, as the hex says what it is.
+        put_cell(cells, glyphs_at + static_cast<int>(i), byte == 0 ? ' ' : byte, marked);
+    }
+}
+
+void show_hex_view(Platform& platform, const MarcRecord& record, std::int64_t mark, ViewScroll& scroll) {
+    show_view(platform, HexViewLines(record, mark, screen_layout(platform.screen()).view_line_width), scroll);
 }
 
 int hex_view_lines(const TextScreen& screen, const MarcRecord& record) {
-    const std::int64_t size = record.raw ? record.raw_size : 0;
-    return static_cast<int>(line_count(hex_layout(screen_layout(screen).view_line_width, size), size));
+    return HexViewLines(record, -1, screen_layout(screen).view_line_width).line_count();
 }
 
 }  // namespace vellumin

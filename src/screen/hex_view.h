@@ -21,8 +21,8 @@ struct HexLayout {
 };
 HexLayout hex_layout(int width, std::int64_t size);
 
-// The bytes of record (raw_size of them) from scroll.raw_scroll's line on;
-// mark is the byte to mark, -1 for none. raw_more says whether lines remain.
+// The bytes of record (raw_size of them) from scroll.top's line on;
+// mark is the byte to mark, -1 for none. scroll.more says whether lines remain.
 void show_hex_view(Platform& platform, const MarcRecord& record, std::int64_t mark, ViewScroll& scroll);
 int hex_view_lines(const TextScreen& screen, const MarcRecord& record);
 

@@ -1,9 +1,9 @@
 // The two record views in the work area (rows 2 to the last but one, columns 2
 // to the last but one): the Fields view of a parsed record and the raw view of
-// its bytes as read. Each view draws the whole area from its scroll position and
-// says whether more lines lie below it. The Fields view draws a record's
-// display lines (screen/field_lines.h); the raw view lays its bytes out as it
-// draws them.
+// its bytes as read, each drawn from its line source (screen/view_lines.h)
+// with one scroll. The Fields view draws a record's display lines
+// (screen/field_lines.h); the raw view its bytes, a line as wide as the work
+// area.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +15,10 @@
 #include "platform/colour_roles.h"
 #include "platform/platform.h"
 #include "screen/field_lines.h"
+#include "screen/view_lines.h"
 #include "text/convert.h"
 
 namespace vellumin {
-
-struct ViewScroll {
-    int fields_scroll = 0;  // display lines skipped above row 2
-    int raw_scroll = 0;
-    bool fields_more = false;  // while lines remain below the work area
-    bool raw_more = false;
-};
 
 // The Fields view drawn from a record's lines laid out for this screen's width.
 void show_fields_view(Platform& platform, const FieldLines& lines, ViewScroll& scroll);

@@ -148,6 +148,12 @@ inline constexpr const char* SORTED_ORDER_NOTICE = "Fields sorted by tag";
 // l: whether the Fields view shows the names of fields, subfields and codes.
 inline constexpr const char* NAMES_ON_NOTICE = "Names shown";
 inline constexpr const char* NAMES_OFF_NOTICE = "Names hidden";
+// v: the layout of the text view.
+inline constexpr const char* LINE_LAYOUT_NOTICE = "A line a field";
+inline constexpr const char* FIELDS_LAYOUT_NOTICE = "Fields by subfield";
+// y: the record shown in the line form, on the terminal's clipboard.
+inline constexpr const char* COPIED_NOTICE = "Copied to the clipboard";
+inline constexpr const char* COPY_REFUSED_NOTICE = "Terminal takes no copy";
 // F3 with the filter on: it is cleared, and the record shown stays.
 inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is shown";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's
@@ -179,6 +185,7 @@ inline constexpr const char* UNKNOWN_SETTING = "unknown setting %s";
 inline constexpr const char* EMPTY_VALUE = "%s is empty";
 inline constexpr const char* NO_SUCH_CHARSET = "no conversion named %s; the names are %s";
 inline constexpr const char* NO_SUCH_ORDER = "no order named %s; the orders are stored and sorted";
+inline constexpr const char* NO_SUCH_VIEW = "no view named %s; the views are fields and lines";
 inline constexpr const char* NOT_A_RECORD_NUMBER = "%s is not a record number (1 or more)";
 inline constexpr const char* SEARCH_NOT_UTF8 = "the search text %s is not UTF-8";
 inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a control character";

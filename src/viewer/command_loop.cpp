@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -20,6 +21,7 @@
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
+#include "screen/view_lines.h"
 #include "text/messages.h"
 #include "viewer/key_table.h"
 #include "viewer/session.h"
@@ -88,9 +90,11 @@ void mark_warned_lines(FieldLines& lines, const std::vector<RuleWarning>& warnin
         const bool leader = warning.tag == LEADER_TAG;
         if (warning.field < 0 && !leader) continue;
         for (FieldLine& line : lines.lines) {
+            // In the line layout a field is one line: a subfield's warning is on it.
+            const bool any_subfield = warning.subfield < 0 || lines.layout == TextLayout::Lines;
             const bool here = leader ? line.source.field < 0
                                      : line.source.field == warning.field &&
-                                           (warning.subfield < 0 || line.source.subfield == warning.subfield);
+                                           (any_subfield || line.source.subfield == warning.subfield);
             if (!here) continue;
             if (line.notes < 0) {
                 line.notes = static_cast<int>(lines.notes.size());
@@ -121,15 +125,16 @@ const FieldLines& fields_lines(Session& session) {
     const ViewerCharset charset = charset_in_force(session);
     const int width = screen_layout(session.platform.screen()).view_line_width;
     const Schema* names = names_schema(session);
-    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names)) {
-        lay_out_field_lines(*session.file.record, charset, width, highlight, session.field_lines, names);
+    const TextLayout layout = session.text_layout;
+    if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names, layout)) {
+        lay_out_field_lines(*session.file.record, charset, width, highlight, session.field_lines, names, layout);
         mark_warned_lines(session.field_lines, session.warnings);
         session.field_lines_current = true;
     }
     return session.field_lines;
 }
 
-void show_fields(Session& session) { show_fields_view(session.platform, fields_lines(session), session.scroll); }
+void show_fields(Session& session) { show_fields_view(session.platform, fields_lines(session), session.text_scroll); }
 
 // The Fields view of the record a search found starts where its first match
 // shows, with a line above it where there is room.
@@ -139,7 +144,7 @@ void scroll_to_match(Session& session) {
     const int rows = screen_layout(session.platform.screen()).view_rows();
     if (lines.first_match_line < rows) return;
     const int most = lines.line_count() - rows;
-    session.scroll.fields_scroll = std::max(0, std::min(lines.first_match_line - 1, most));
+    session.text_scroll.top = std::max(0, std::min(lines.first_match_line - 1, most));
 }
 
 // The bytes the raw view shows: those of a record that could not be read come
@@ -150,26 +155,25 @@ const MarcRecord& raw_bytes(const Session& session) {
 
 // The raw view in the form chosen with x: the bytes as glyphs, or in hex
 // with the byte the damage is about marked.
-void show_raw(Session& session) {
-    if (session.raw_hex) {
-        show_hex_view(session.platform, raw_bytes(session), session.damage_position, session.scroll);
-    } else {
-        show_raw_view(session.platform, raw_bytes(session), session.scroll);
-    }
+std::unique_ptr<ViewLines> raw_source(const Session& session) {
+    const int width = screen_layout(session.platform.screen()).view_line_width;
+    if (session.raw_hex) return std::make_unique<HexViewLines>(raw_bytes(session), session.damage_position, width);
+    return std::make_unique<RawViewLines>(raw_bytes(session), width);
 }
 
-int raw_lines(const Session& session) {
-    const TextScreen& screen = session.platform.screen();
-    return session.raw_hex ? hex_view_lines(screen, raw_bytes(session)) : raw_view_lines(screen, raw_bytes(session));
+void show_raw(Session& session) { show_view(session.platform, *raw_source(session), session.raw_scroll); }
+
+// The lines of the view shown and its scroll.
+std::unique_ptr<ViewLines> shown_source(Session& session) {
+    if (raw_on_screen(session)) return raw_source(session);
+    return std::make_unique<FieldsViewLines>(fields_lines(session));
 }
 
-void redraw_view(Session& session) {
-    if (raw_on_screen(session)) {
-        show_raw(session);
-    } else {
-        show_fields(session);
-    }
+ViewScroll& shown_scroll(Session& session) {
+    return raw_on_screen(session) ? session.raw_scroll : session.text_scroll;
 }
+
+void redraw_view(Session& session) { show_view(session.platform, *shown_source(session), shown_scroll(session)); }
 
 // The F8 name of a conversion: its label without the blanks around it.
 std::string charset_name(ViewerCharset charset) {
@@ -392,15 +396,45 @@ bool next_damaged(Session& session) {
 // The scroll of the view shown, kept so that the record's last line stays in
 // reach: never more than the lines below a full work area.
 void clamp_scroll(Session& session) {
-    const TextScreen& screen = session.platform.screen();
-    const int rows = screen_layout(screen).view_rows();
-    if (raw_on_screen(session)) {
-        const int most = std::max(0, raw_lines(session) - rows);
-        session.scroll.raw_scroll = std::min(session.scroll.raw_scroll, most);
-    } else {
-        const int most = std::max(0, fields_lines(session).line_count() - rows);
-        session.scroll.fields_scroll = std::min(session.scroll.fields_scroll, most);
+    const int rows = screen_layout(session.platform.screen()).view_rows();
+    ViewScroll& scroll = shown_scroll(session);
+    scroll.top = std::min(scroll.top, most_scroll(*shown_source(session), rows));
+}
+
+// v: the text view in its other layout, from the field that stood at its top
+// (the view need not show: the layout holds for the records to come). The
+// title row says which layout until the next key.
+void switch_layout(Session& session) {
+    const bool lines = session.text_layout == TextLayout::Fields;
+    session.notice = lines ? messages::LINE_LAYOUT_NOTICE : messages::FIELDS_LAYOUT_NOTICE;
+    if (session.damaged || raw_on_screen(session)) {
+        session.text_layout = lines ? TextLayout::Lines : TextLayout::Fields;
+        write_title_status(session);
+        return;
     }
+    const FieldLines& before = fields_lines(session);
+    const int top = std::clamp(session.text_scroll.top, 0, std::max(0, before.line_count() - 1));
+    const int field = before.line_count() > 0 ? before.lines[static_cast<std::size_t>(top)].source.field : -1;
+    session.text_layout = lines ? TextLayout::Lines : TextLayout::Fields;
+    const FieldLines& after = fields_lines(session);
+    int first = 0;
+    while (first < after.line_count() && after.lines[static_cast<std::size_t>(first)].source.field < field) ++first;
+    session.text_scroll.top = first;
+    clamp_scroll(session);
+    show_fields(session);
+    write_title_status(session);
+}
+
+// y: the record shown in the line form, as the conversion in force reads it,
+// on the terminal's clipboard; a damaged record has no fields to copy.
+void copy_record(Session& session) {
+    if (session.damaged) {
+        error_beep(session.platform);
+        return;
+    }
+    const bool copied = session.platform.copy_to_clipboard(record_lines_text(*session.file.record, charset_in_force(session)));
+    session.notice = copied ? messages::COPIED_NOTICE : messages::COPY_REFUSED_NOTICE;
+    write_title_status(session);
 }
 
 // The record shown parsed again from its image in the order chosen.
@@ -534,16 +568,13 @@ bool go_to(Session& session) {
 // line shows at the bottom. Space at the end of a record goes on to the next
 // one (true), and beeps on the last.
 bool page_down(Session& session, KeyCode key) {
-    ViewScroll& scroll = session.scroll;
-    const bool raw = raw_on_screen(session);
-    const bool at_end = !(raw ? scroll.raw_more : scroll.fields_more);
-    if (at_end) {
+    ViewScroll& scroll = shown_scroll(session);
+    if (!scroll.more) {
         if (key != ' ') return false;
         return step_record(session, 1);
     }
     const int rows = screen_layout(session.platform.screen()).view_rows();
-    int& top = raw ? scroll.raw_scroll : scroll.fields_scroll;
-    top += rows;
+    scroll.top += rows;
     clamp_scroll(session);
     redraw_view(session);
     return false;
@@ -552,8 +583,8 @@ bool page_down(Session& session, KeyCode key) {
 // b, Ctrl-B: the view a screen back, as far as the record's first line.
 void page_up(Session& session) {
     const int rows = screen_layout(session.platform.screen()).view_rows();
-    int& top = raw_on_screen(session) ? session.scroll.raw_scroll : session.scroll.fields_scroll;
-    top = std::max(0, top - rows);
+    ViewScroll& scroll = shown_scroll(session);
+    scroll.top = std::max(0, scroll.top - rows);
     redraw_view(session);
 }
 
@@ -604,7 +635,6 @@ void save(Session& session) {
 // load a record (or end). A key of no command beeps.
 bool carry_out(Session& session, KeyCode key) {
     Platform& platform = session.platform;
-    ViewScroll& scroll = session.scroll;
     if (key == KEY_RESIZE) {
         redraw_screen(session);
         return false;
@@ -639,6 +669,12 @@ bool carry_out(Session& session, KeyCode key) {
         return false;
     case Command::Details:
         show_details(session, key);
+        return false;
+    case Command::SwitchLayout:
+        switch_layout(session);
+        return false;
+    case Command::Copy:
+        copy_record(session);
         return false;
     case Command::HexForm:
         switch_raw_form(session);
@@ -699,19 +735,11 @@ bool carry_out(Session& session, KeyCode key) {
         write_title_status(session);
         return false;
     case Command::LineUp:
-        if (raw_on_screen(session)) {
-            if (scroll.raw_scroll > 0) --scroll.raw_scroll;
-        } else if (scroll.fields_scroll > 0) {
-            --scroll.fields_scroll;
-        }
+        if (ViewScroll& scroll = shown_scroll(session); scroll.top > 0) --scroll.top;
         redraw_view(session);
         return false;
     case Command::LineDown:
-        if (raw_on_screen(session)) {
-            if (scroll.raw_more) ++scroll.raw_scroll;
-        } else if (scroll.fields_more) {
-            ++scroll.fields_scroll;
-        }
+        if (ViewScroll& scroll = shown_scroll(session); scroll.more) ++scroll.top;
         redraw_view(session);
         return false;
     case Command::PageDown:
@@ -730,6 +758,7 @@ void take_start(Session& session) {
     const StartSettings& start = session.start;
     session.charset = start.charset;
     session.field_order = start.order;
+    session.text_layout = start.line_view ? TextLayout::Lines : TextLayout::Fields;
     session.record_no = 1;
     if (start.record > session.file.record_count) {
         message_box(session.platform, no_such_record(std::to_string(start.record), session.file.record_count).c_str());
@@ -782,8 +811,8 @@ void load_record(Session& session) {
     seek_record(session.file, session.record_no);
     session.record_start = session.file.stream.tell();
     read_record(record, session.file.stream);
-    session.scroll.raw_scroll = 0;
-    session.scroll.fields_scroll = 0;
+    session.raw_scroll = ViewScroll{};
+    session.text_scroll = ViewScroll{};
     session.field_lines_current = false;
     session.unreadable.reset();
     session.damage_text.clear();

@@ -25,6 +25,7 @@ enum class Command {
     PageDown,
     PageUp,
     SwitchView,
+    SwitchLayout,
     Details,
     HexForm,
     Order,
@@ -40,6 +41,7 @@ enum class Command {
     Help,
     Save,
     Export,
+    Copy,
     Quit,
 };
 
@@ -80,6 +82,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
      "goes on to the next record"},
     {"Within the record", Command::PageUp, {{{'b', "b"}, {ctrl_key('B'), "Ctrl-B"}}}, "a screen back"},
     {"Within the record", Command::SwitchView, {{{KEY_F4, "F4"}}}, "switch between the Fields view and the raw view"},
+    {"Within the record", Command::SwitchLayout, {{{'v', "v"}}},
+     "the text view a line a field, as .mrk shows it\n"
+     "(=245  10$aTitle), or a line group a subfield"},
     {"Within the record", Command::Details, {{{'d', "d"}}},
      "details: why the record is damaged and where, its\n"
      "leader and its directory, entry by entry"},
@@ -120,6 +125,9 @@ inline constexpr KeyRow KEY_TABLE[] = {
      "export the record shown, the filter's records or\n"
      "the whole file: ISO 2709, UTF-8, MARCXML, JSON,\n"
      "line format or .mrk"},
+    {"Other keys", Command::Copy, {{{'y', "y"}}},
+     "copy the record shown, a line a field, to the\n"
+     "terminal's clipboard"},
     {"Other keys", Command::Quit, {{{KEY_F10, "F10"}, {KEY_ESC, "Esc"}, {'q', "q"}}}, "quit"},
 };
 

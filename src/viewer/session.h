@@ -114,12 +114,17 @@ struct Session {
     std::u32string export_name;
     bool quit = false;
     bool record_shown = false;  // a record stands in the work area
-    ViewScroll scroll;
+    // Where the text view (Fields or lines) and the raw view stand: each keeps
+    // its place while the other is shown.
+    ViewScroll text_scroll;
+    ViewScroll raw_scroll;
     bool raw_hex = false;  // the raw view shows its bytes in hex (x)
     // The Fields view's lines of the record shown, as last laid out; stale once
     // another record is loaded. Their buffers serve every record.
     FieldLines field_lines;
     bool field_lines_current = false;
+    // The layout of the text view (v): fields by subfield, or a line a field.
+    TextLayout text_layout = TextLayout::Fields;
     // How the Fields view and the search order a record's fields and
     // subfields (o): sorted, or as the record stores them.
     NodeOrder field_order = NodeOrder::Sorted;

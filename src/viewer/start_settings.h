@@ -18,6 +18,7 @@ struct StartSettings {
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
     NodeOrder order = NodeOrder::Sorted;
+    bool line_view = false;  // the text view starts in its line layout
     std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
     bool operator==(const StartSettings&) const = default;
 };

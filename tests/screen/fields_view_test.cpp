@@ -34,8 +34,8 @@ Drawn draw_fields(MarcRecord& record, std::int16_t fields_scroll, ViewerCharset 
     HeadlessPlatform platform;
     test::fill_pattern(platform.screen());
     Drawn drawn{platform.screen(), {}, {}};
-    drawn.scroll.fields_scroll = fields_scroll;
-    drawn.scroll.fields_more = true;  // must be overwritten
+    drawn.scroll.top = fields_scroll;
+    drawn.scroll.more = true;  // must be overwritten
     show_fields_view(platform, record, charset, drawn.scroll);
     drawn.screen = platform.screen();
     return drawn;
@@ -67,7 +67,7 @@ TEST(FieldsView, LeaderThenFieldsAndSubfieldsEachOnTheirLine) {
                                        "       c Author",
                                        "650  0 a Subject",
                                    });
-    EXPECT_FALSE(drawn.scroll.fields_more);
+    EXPECT_FALSE(drawn.scroll.more);
     expect_outside_work_area_unchanged(drawn.before, drawn.screen);
 }
 
@@ -103,7 +103,7 @@ TEST(FieldsView, WrapsTextsEvery69Characters) {
 
             Drawn drawn = draw_fields(*record, 0);
             expect_view_rows(drawn.screen, lines);
-            EXPECT_FALSE(drawn.scroll.fields_more);
+            EXPECT_FALSE(drawn.scroll.more);
         }
     }
 }
@@ -142,7 +142,7 @@ TEST(FieldsView, RecordWithoutFieldsShowsTheLeaderAndBlankRows) {
     auto record = record_with_leader(LEADER);
     Drawn drawn = draw_fields(*record, 0);
     expect_view_rows(drawn.screen, {LEADER_LINE});
-    EXPECT_FALSE(drawn.scroll.fields_more);
+    EXPECT_FALSE(drawn.scroll.more);
     expect_outside_work_area_unchanged(drawn.before, drawn.screen);
 }
 
@@ -187,20 +187,20 @@ TEST(FieldsView, MoreFlagTellsWhetherALineLiesBelowRow24) {
     auto exact = one_line_fields(22);
     Drawn full = draw_fields(*exact, 0);
     expect_view_rows(full.screen, one_line_display(22));
-    EXPECT_FALSE(full.scroll.fields_more);
+    EXPECT_FALSE(full.scroll.more);
 
     // One field more: it does not fit, and the flag says so.
     auto longer = one_line_fields(23);
     std::vector<std::string> lines = one_line_display(23);
     Drawn first = draw_fields(*longer, 0);
     expect_view_rows(first.screen, std::vector<std::string>(lines.begin(), lines.begin() + 23));
-    EXPECT_TRUE(first.scroll.fields_more);
+    EXPECT_TRUE(first.scroll.more);
     expect_outside_work_area_unchanged(first.before, first.screen);
 
     // One Down: every line one row up, the last field on row 24.
     Drawn down = draw_fields(*longer, 1);
     expect_view_rows(down.screen, std::vector<std::string>(lines.begin() + 1, lines.end()));
-    EXPECT_FALSE(down.scroll.fields_more);
+    EXPECT_FALSE(down.scroll.more);
 }
 
 TEST(FieldsView, ScrollingSkipsLinesFromTheLeaderOnIncludingContinuations) {
@@ -216,7 +216,7 @@ TEST(FieldsView, ScrollingSkipsLinesFromTheLeaderOnIncludingContinuations) {
     Drawn two = draw_fields(*record, 2);
     expect_view_rows(two.screen,
                      {continuation(text.substr(69, 69)), continuation(text.substr(138)), "       b rest"});
-    EXPECT_FALSE(two.scroll.fields_more);
+    EXPECT_FALSE(two.scroll.more);
     expect_outside_work_area_unchanged(two.before, two.screen);
 }
 
@@ -226,7 +226,7 @@ TEST(FieldsView, ScrollAtOrPastTheEndLeavesBlankRows) {
         SCOPED_TRACE(scroll);
         Drawn drawn = draw_fields(*record, scroll);
         expect_view_rows(drawn.screen, {});
-        EXPECT_FALSE(drawn.scroll.fields_more);
+        EXPECT_FALSE(drawn.scroll.more);
     }
 }
 

@@ -82,7 +82,7 @@ TEST(HexView, LinesAt80And132ColumnsWithTheMarkedByte) {
         MarcRecord record;
         set_raw(record, bytes);
         ViewScroll scroll;
-        scroll.raw_more = true;  // must be overwritten
+        scroll.more = true;  // must be overwritten
         show_hex_view(platform, record, 20, scroll);
         const TextScreen& screen = platform.screen();
         for (std::size_t i = 0; i < row.lines.size(); ++i) {
@@ -91,7 +91,7 @@ TEST(HexView, LinesAt80And132ColumnsWithTheMarkedByte) {
         }
         const int after = 2 + static_cast<int>(row.lines.size());
         EXPECT_EQ(row_text(screen, after, 2, row.columns - 1), std::string(static_cast<std::size_t>(row.columns - 2), ' '));
-        EXPECT_FALSE(scroll.raw_more);
+        EXPECT_FALSE(scroll.more);
         // Byte 20 ("D", 0x44): its two hex digits and its glyph stand out.
         const int hex_row = row.mark_row, hex_column = row.mark_hex_column, glyph_column = row.mark_glyph_column;
         EXPECT_EQ(row_text(screen, hex_row, hex_column, hex_column + 1), "44");
@@ -115,12 +115,12 @@ TEST(HexView, ScrollsByLinesAndSaysWhetherMoreLieBelow) {
     ASSERT_EQ(hex_view_lines(platform.screen(), record), 30);
     ViewScroll scroll;
     show_hex_view(platform, record, -1, scroll);
-    EXPECT_TRUE(scroll.raw_more);
-    scroll.raw_scroll = 7;
+    EXPECT_TRUE(scroll.more);
+    scroll.top = 7;
     show_hex_view(platform, record, -1, scroll);
     EXPECT_EQ(row_text(platform.screen(), 2, 2, 8), "00112: ");
     EXPECT_EQ(row_text(platform.screen(), 24, 2, 8), "00464: ");
-    EXPECT_FALSE(scroll.raw_more);
+    EXPECT_FALSE(scroll.more);
 }
 
 }  // namespace

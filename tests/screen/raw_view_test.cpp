@@ -28,8 +28,8 @@ Drawn draw_raw(const MarcRecord& record, std::int16_t raw_scroll) {
     HeadlessPlatform platform;
     test::fill_pattern(platform.screen());
     Drawn drawn{platform.screen(), {}, {}};
-    drawn.scroll.raw_scroll = raw_scroll;
-    drawn.scroll.raw_more = true;  // must be overwritten
+    drawn.scroll.top = raw_scroll;
+    drawn.scroll.more = true;  // must be overwritten
     show_raw_view(platform, record, drawn.scroll);
     drawn.screen = platform.screen();
     return drawn;
@@ -56,7 +56,7 @@ TEST(RawView, TwentyThreeFullLinesFillTheAreaAndLeaveNothingBelow) {
 
     Drawn drawn = draw_raw(record, 0);
     expect_view_rows(drawn.screen, lines_of(bytes, 0, 22));
-    EXPECT_FALSE(drawn.scroll.raw_more);
+    EXPECT_FALSE(drawn.scroll.more);
     expect_outside_work_area_unchanged(drawn.before, drawn.screen);
 }
 
@@ -67,14 +67,14 @@ TEST(RawView, OneByteMoreIsOneLineBelowUntilOneDown) {
 
     Drawn top = draw_raw(record, 0);
     expect_view_rows(top.screen, lines_of(bytes, 0, 22));
-    EXPECT_TRUE(top.scroll.raw_more);
+    EXPECT_TRUE(top.scroll.more);
     expect_outside_work_area_unchanged(top.before, top.screen);
 
     Drawn down = draw_raw(record, 1);
     std::vector<std::string> lines = lines_of(bytes, 1, 23);
     ASSERT_EQ(lines.back(), bytes.substr(bytes.size() - 1));  // the last byte alone, then 77 blanks
     expect_view_rows(down.screen, lines);
-    EXPECT_FALSE(down.scroll.raw_more);
+    EXPECT_FALSE(down.scroll.more);
     expect_outside_work_area_unchanged(down.before, down.screen);
 }
 
@@ -85,7 +85,7 @@ TEST(RawView, ShortRecordThenBlankRows) {
 
     Drawn drawn = draw_raw(record, 0);
     expect_view_rows(drawn.screen, {bytes.substr(0, 78), bytes.substr(78)});
-    EXPECT_FALSE(drawn.scroll.raw_more);
+    EXPECT_FALSE(drawn.scroll.more);
 }
 
 TEST(RawView, NoImageOrScrolledPastItGivesBlankRows) {
@@ -111,7 +111,7 @@ TEST(RawView, NoImageOrScrolledPastItGivesBlankRows) {
         SCOPED_TRACE(row.name);
         Drawn drawn = draw_raw(row.record, row.scroll);
         expect_view_rows(drawn.screen, {});
-        EXPECT_FALSE(drawn.scroll.raw_more);
+        EXPECT_FALSE(drawn.scroll.more);
         expect_outside_work_area_unchanged(drawn.before, drawn.screen);
     }
 }
@@ -149,7 +149,7 @@ TEST(RawView, ZeroByteEndsTheText) {
         set_raw(record, row.bytes);
         Drawn drawn = draw_raw(record, 0);
         expect_view_rows(drawn.screen, row.lines);
-        EXPECT_FALSE(drawn.scroll.raw_more);
+        EXPECT_FALSE(drawn.scroll.more);
     }
 }
 

@@ -582,6 +582,9 @@ TEST(SearchAndView, ARecordIsFoundExactlyWhenItsViewMarksAMatch) {
                 const int verdict =
                     test(reinterpret_cast<const std::uint8_t*>(records[r].data()), static_cast<std::int64_t>(records[r].size()));
                 EXPECT_EQ(verdict == TEST_MATCH, lines.first_match_line >= 0) << "query " << shown(query);
+                const FieldLines line_layout = lay_out_field_lines(*record, resolve_charset(choice, auto_pick), 78,
+                                                                   folded, nullptr, TextLayout::Lines);
+                EXPECT_EQ(verdict == TEST_MATCH, line_layout.first_match_line >= 0) << "lines, query " << shown(query);
             }
         }
     }

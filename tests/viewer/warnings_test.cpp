@@ -44,6 +44,21 @@ protected:
     }
 };
 
+// In the line layout a field is one line: a warning about one of its
+// subfields (here the second $a) marks that line after its tag.
+TEST_F(Warnings, TheLineLayoutMarksTheFieldsLineForASubfieldsWarning) {
+    write_file("repeat.mrc", marc_record({{"001", "rep1"}, {"245", "10\x1f" "aOne\x1f" "aTwo"}}));
+    platform.press(HP::character('w'));   // 1: its window
+    platform.press(HP::ESC);              // 2: counted and marked
+    platform.press(HP::character('v'));   // 3: a line a field
+    EXPECT_EQ(run_on("repeat.mrc"), 0);
+    ASSERT_GE(waits(), 4u);
+    const TextScreen& lines = screen_at(3);
+    EXPECT_EQ(row_text(lines, 4, 2, 25), "=245! 10$aOne$aTwo      ");
+    EXPECT_EQ(cell_at(lines, 4, 6).attr, role_attribute(ColourRole::WarningMark));
+    EXPECT_EQ(row_text(lines, 3, 2, 12), "=001  rep1 ");  // no warning, no mark
+}
+
 TEST_F(Warnings, WindowTitleCountMarksAndShiftF6) {
     platform.press(HP::PGDN);             // 1: record 2, with warnings, shown as before
     platform.press(HP::HOME);             // 2: record 1

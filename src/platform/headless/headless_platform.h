@@ -104,6 +104,9 @@ public:
 
     const std::vector<ToneRecord>& tones() const { return tones_; }
     void clear_tones() { tones_.clear(); }
+    // What copy_to_clipboard was given, in turn, and whether it takes them.
+    std::vector<std::string> clipboard;
+    bool takes_clipboard = true;
     // Screens as they were each time the program waited for a key.
     bool keep_snapshots = false;
     const std::vector<TextScreen>& snapshots() const { return snapshots_; }
@@ -134,6 +137,11 @@ public:
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
+    bool copy_to_clipboard(std::string_view text) override {
+        if (!takes_clipboard) return false;
+        clipboard.emplace_back(text);
+        return true;
+    }
 
 private:
     TextScreen screen_;

@@ -30,6 +30,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -41,6 +42,7 @@
 #include <cwchar>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -838,6 +840,50 @@ void TerminalPlatform::tone_on(int frequency_hz) {
         return;
     }
     beep();
+}
+
+namespace {
+
+std::string base64(std::string_view bytes) {
+    static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            group = group << 8 | (j < left ? static_cast<std::uint8_t>(bytes[i + j]) : 0U);
+        }
+        for (std::size_t j = 0; j < 4; ++j) {
+            out += j <= left ? DIGITS[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        }
+    }
+    return out;
+}
+
+// Terminals known to drop OSC 52: the Linux console and a dumb terminal.
+bool takes_osc52(const char* type) {
+    if (type == nullptr) return false;
+    const std::string_view name(type);
+    return name != "linux" && name != "dumb" && !name.empty();
+}
+
+}  // namespace
+
+// OSC 52 to the clipboard ("c"), ended by BEL, sent straight to the terminal
+// after what curses holds: it draws nothing.
+bool TerminalPlatform::copy_to_clipboard(std::string_view text) {
+    if (!takes_osc52(std::getenv("TERM"))) return false;
+    begin();
+    doupdate();
+    const std::string bytes = "\033]52;c;" + base64(text) + "\a";
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(session_->output_fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 void TerminalPlatform::tone_off() {

@@ -60,6 +60,7 @@ public:
     void sleep_until(std::int32_t deadline_ms) override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
+    bool copy_to_clipboard(std::string_view text) override;
 
     struct Session;  // the curses side, from begin() to end()
 
