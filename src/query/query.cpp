@@ -11,7 +11,6 @@
 #include "query/query.h"
 
 #include <pcre2.h>
-#include <utf8proc.h>
 
 #include <cstdint>
 #include <cstring>

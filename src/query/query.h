@@ -24,8 +24,9 @@
 // are read in any case. Texts are compared as the Fields view shows them:
 // contains and equals fold both sides as a plain search text is folded
 // (text/search_text.h: case, marks, compatibility forms and letter variants,
-// so "Maoisme" finds "Maoïsme" and "Lodz" "Łódź"); :: and == fold case only. A regular expression
-// (PCRE2, Unicode) is matched against the text as shown, case and marks kept.
+// so "Maoisme" finds "Maoïsme" and "Lodz" "Łódź"); :: and == fold case only.
+// A regular expression (PCRE2, Unicode) is matched against the text as shown,
+// case and marks kept.
 // A field's place without "$" compares each of its subfields (a control field:
 // its text); a place matches when any field of the tag and any of its texts do.
 // tag{...} holds when one field of the tag holds for every test in the braces

@@ -114,12 +114,24 @@ struct Prefilter {
         return true;
     }
 
-    // Whether the bytes hold one outside ASCII: one pass without a branch per
-    // byte, which the compiler makes a vector loop.
+    // Whether the bytes hold one outside ASCII: 32 bytes at a time into four
+    // words, without a branch per byte, so that the pass costs a fraction of
+    // the memchr passes it stands beside.
     static bool holds_high_byte(const std::uint8_t* bytes, std::size_t count) {
-        std::uint8_t any = 0;
-        for (std::size_t i = 0; i < count; ++i) any = static_cast<std::uint8_t>(any | bytes[i]);
-        return (any & 0x80) != 0;
+        constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+        constexpr std::size_t WORD = sizeof(std::uint64_t);
+        std::uint64_t any[4] = {};
+        std::size_t i = 0;
+        for (; i + 4 * WORD <= count; i += 4 * WORD) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + k * WORD, WORD);
+                any[k] |= word;
+            }
+        }
+        std::uint64_t all = any[0] | any[1] | any[2] | any[3];
+        for (; i < count; ++i) all |= bytes[i];
+        return (all & HIGH_BITS) != 0;
     }
 
     bool holds_odd_byte(const std::uint8_t* bytes, std::size_t count) const {

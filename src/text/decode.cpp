@@ -17,7 +17,7 @@
 // - it keeps the combining marks waiting for their base in a table of eight,
 //   and the eighth goes wrong, so it is never handed more than seven marks in a
 //   row (a longer run is cut and its first part shown on a dotted circle);
-// - its MARC-8 reader has no character for the C0 control bytes,
+// - its readers have no character for the C0 control bytes,
 //   which every other conversion passes on as themselves for the view to
 //   show as their pictures: the text is cut at each of them, and they are
 //   passed on too.
@@ -183,11 +183,10 @@ struct YazCodec {
 };
 constexpr unsigned char FIRST_GRAPHIC = 0x20;  // below it the C0 control bytes
 
-// A byte MARC-8 passes on as itself, never to libyaz: a C0 control other
-// than its escape. (libyaz's ISO 5426 reader passes them on itself.)
-bool is_control_byte(const YazCodec& codec, unsigned char byte) {
-    return codec.escapes && byte < FIRST_GRAPHIC && byte != ESC;
-}
+// A byte passed on as itself, never to libyaz: a C0 control other than the
+// escape (which MARC-8 switches sets with, and libyaz's ISO 5426 reader takes
+// with the byte after it).
+bool is_control_byte(unsigned char byte) { return byte < FIRST_GRAPHIC && byte != ESC; }
 
 constexpr YazCodec MARC8_CODEC = {"MARC8", true};
 constexpr YazCodec ISO5426_CODEC = {"ISO5426", false};
@@ -434,7 +433,7 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
             i += escape.length;
             continue;
         }
-        if (is_control_byte(state.codec, byte)) {
+        if (is_control_byte(byte)) {
             if (cut != nullptr) {
                 *cut = {i, 1, true};
                 return sets;
@@ -449,7 +448,7 @@ Marc8Sets walk(YazState& state, std::string_view text, std::size_t from, std::si
             // never part of one: it ends the unit, and is read as itself.
             std::size_t width = 0;
             while (width < EACC_WIDTH && i + width < to && static_cast<unsigned char>(text[i + width]) != ESC &&
-                   !is_control_byte(state.codec, static_cast<unsigned char>(text[i + width]))) {
+                   !is_control_byte(static_cast<unsigned char>(text[i + width]))) {
                 ++width;
             }
             if (cut != nullptr && (width < EACC_WIDTH || !eacc_known(state, text.substr(i, EACC_WIDTH)))) {

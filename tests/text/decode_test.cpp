@@ -171,6 +171,7 @@ TEST(DecodeIso5426, MarksBeforeTheirBase) {
         {"acute before e", "caf\xC2" "e", U"café"},
         {"a mark with no base left", "x\xC2", U"x\u25CC\u0301"},
         {"an escape byte libyaz would swallow with the next", "a\x1B b", U"a\uFFFD b", {1}},
+        {"a control byte is passed on for its picture", "a\x01" "b\xC2" "e\x1F", U"a\u0001bé\u001F"},
     });
     // Marks on both sides of that escape byte are one run to libyaz.
     DecodedText run = decode_for_display("\xC1\xC1\xC1\xC1\xC1\xD0\xD2\x1B\xC1\xD0" "E", ViewerCharset::Iso5426);
