@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,18 +106,110 @@ constexpr EscapeTable make_json_table() {
 }
 constexpr EscapeTable JSON_ESCAPES = make_json_table();
 
-// text appended to out through the table: runs that need nothing at once.
-void append_escaped(std::string& out, std::string_view text, const EscapeTable& table) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escape = table[static_cast<unsigned char>(text[i])];
-        if (escape == nullptr) continue;
-        out.append(text.data() + run, i - run);
-        out.append(escape);
-        run = i + 1;
+// Eight bytes tested at once, as one word: whether one of them is zero, is a
+// given byte, is less than n (n at most 0x80). Each is exact as a yes or no.
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+constexpr std::uint64_t has_less(std::uint64_t word, std::uint8_t n) { return (word - EACH_BYTE * n) & ~word & HIGH_BITS; }
+constexpr std::uint64_t has_byte(std::uint64_t word, std::uint8_t c) { return has_less(word ^ (EACH_BYTE * c), 1); }
+
+// Whether a byte, or one of a word's eight, may have an entry in the table:
+// a word in which none may is passed over at once.
+struct XmlMayEscape {
+    static constexpr bool byte(std::uint8_t c) {
+        return c < 0x20 || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'';
     }
-    out.append(text.data() + run, text.size() - run);
+    static constexpr bool word(std::uint64_t w) {
+        return (has_less(w, 0x20) | has_byte(w, '<') | has_byte(w, '>') | has_byte(w, '&') | has_byte(w, '"') |
+                has_byte(w, '\'')) != 0;
+    }
+};
+struct JsonMayEscape {
+    static constexpr bool byte(std::uint8_t c) { return c < 0x20 || c == '"' || c == '\\'; }
+    static constexpr bool word(std::uint64_t w) {
+        return (has_less(w, 0x20) | has_byte(w, '"') | has_byte(w, '\\')) != 0;
+    }
+};
+
+// Every byte a table writes otherwise than as it is, the tests let through.
+template <typename MayEscape>
+constexpr bool covers(const EscapeTable& table) {
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (table[byte] != nullptr && !(MayEscape::byte(byte) && MayEscape::word(EACH_BYTE * byte))) return false;
+    }
+    return true;
 }
+static_assert(covers<XmlMayEscape>(XML_ESCAPES));
+static_assert(covers<JsonMayEscape>(JSON_ESCAPES));
+
+constexpr std::size_t WORD_BYTES = sizeof(std::uint64_t);
+
+// The longest escape of every table, and what a record's output may take at
+// most beside its texts: each field, each subfield (its code and indicators
+// included) and the record's own markup. The room for a record is measured
+// with them before it is written.
+constexpr std::size_t MOST_ESCAPED = 6;  // "&quot;", "&apos;", "\u001f"
+constexpr std::size_t FIELD_ROOM = 192;
+constexpr std::size_t SUBFIELD_ROOM = 96;
+
+constexpr bool escapes_within(const EscapeTable& table, std::size_t most) {
+    for (const char* escape : table) {
+        if (escape != nullptr && std::string_view(escape).size() > most) return false;
+    }
+    return true;
+}
+static_assert(escapes_within(XML_ESCAPES, MOST_ESCAPED) && escapes_within(JSON_ESCAPES, MOST_ESCAPED));
+
+// A cursor into room measured beforehand for the worst case: the emitters
+// write through it with no check of their own and no call per piece.
+struct Cursor {
+    char* at;
+
+    template <std::size_t N>
+    void put(const char (&text)[N]) {
+        std::memcpy(at, text, N - 1);
+        at += N - 1;
+    }
+    void put(std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void put(char c) { *at++ = c; }
+};
+
+// text written through the table: runs that need nothing at once, and words
+// in which no byte may need anything passed over whole.
+template <typename MayEscape>
+void put_escaped(Cursor& out, std::string_view text, const EscapeTable& table) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t run = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + WORD_BYTES <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, WORD_BYTES);
+            if (!MayEscape::word(word)) {
+                i += WORD_BYTES;
+                continue;
+            }
+        }
+        const std::size_t word_end = std::min(i + WORD_BYTES, text.size());
+        for (; i < word_end; ++i) {
+            if (!MayEscape::byte(bytes[i])) continue;
+            const char* escape = table[bytes[i]];
+            if (escape == nullptr) continue;
+            out.put(text.substr(run, i - run));
+            out.put(std::string_view(escape));
+            run = i + 1;
+        }
+    }
+    out.put(text.substr(run));
+}
+
+void put_xml(Cursor& out, std::string_view text) { put_escaped<XmlMayEscape>(out, text, XML_ESCAPES); }
+void put_json(Cursor& out, std::string_view text) { put_escaped<JsonMayEscape>(out, text, JSON_ESCAPES); }
 
 // Digits of a number, right-aligned in width with leading zeros.
 void append_number(std::string& out, std::size_t value, std::size_t width) {
@@ -148,13 +241,30 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-// Printable ASCII shows as itself under every conversion.
-bool printable_ascii(std::string_view text) {
-    for (const char c : text) {
-        if (c < 0x20 || c > 0x7E) return false;
+constexpr std::uint8_t PRINTABLE_FIRST = 0x20;
+constexpr std::uint8_t PRINTABLE_LAST = 0x7E;
+constexpr std::size_t RANGE_BLOCK = 32;  // bytes tested together, with no branch between them
+
+// Whether every byte of text lies in [first, last]: a block at a time, each
+// block's bytes folded into one answer, so that the loop is made wide.
+bool all_in_range(std::string_view text, std::uint8_t first, std::uint8_t last) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::uint8_t span = static_cast<std::uint8_t>(last - first);
+    std::size_t at = 0;
+    for (; at + RANGE_BLOCK <= text.size(); at += RANGE_BLOCK) {
+        std::uint8_t outside = 0;
+        for (std::size_t i = 0; i < RANGE_BLOCK; ++i) {
+            outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[at + i] - first) > span);
+        }
+        if (outside != 0) return false;
     }
-    return true;
+    std::uint8_t outside = 0;
+    for (; at < text.size(); ++at) outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[at] - first) > span);
+    return outside == 0;
 }
+
+// Printable ASCII shows as itself under every conversion.
+bool printable_ascii(std::string_view text) { return all_in_range(text, PRINTABLE_FIRST, PRINTABLE_LAST); }
 
 // How a text's control characters (C0, DEL, C1) are written: as they are, in
 // the formats that define them (ISO 2709, MARC-in-JSON's escapes; MARCXML
@@ -184,7 +294,7 @@ struct WrittenField {
     std::uint32_t subfield_end = 0;
 };
 
-char printable_or(char c, char instead) { return c < 0x20 || c > 0x7E ? instead : c; }
+char printable_or(char c, char instead) { return c < PRINTABLE_FIRST || c > PRINTABLE_LAST ? instead : c; }
 
 }  // namespace
 
@@ -196,6 +306,10 @@ struct RecordWriter::Decoded {
     std::vector<WrittenSubfield> subfields;
     DecodedText scratch;
     std::string utf8_image;  // the UTF-8 ISO 2709 record .mrk is written from
+    // The room a record is written into before it is appended to the output:
+    // grown to the most a record may take, never touched beyond what is written.
+    std::unique_ptr<char[]> room;
+    std::size_t room_size = 0;
 
     std::string_view text(const TextRef& ref) const {
         const std::string_view from = ref.decoded ? std::string_view(texts) : image;
@@ -329,8 +443,9 @@ std::string_view leader_of(const Decoded& decoded) {
 }
 
 // ISO 2709 in UTF-8: the leader with the written lengths, a directory entry of
-// a tag (up to three bytes), four digits of length and five of start, the
-// fields each with its terminator, the record's.
+// a tag (three bytes: a shorter one, cut at a zero byte, right-aligned after
+// blanks), four digits of length and five of start, the fields each with its
+// terminator, the record's.
 void emit_iso2709(const Decoded& decoded, std::string& out) {
     const auto field_size = [&decoded](const WrittenField& field) {
         if (field.control) return decoded.text(field.data).size() + 1;
@@ -343,12 +458,9 @@ void emit_iso2709(const Decoded& decoded, std::string& out) {
     const auto tag_of = [&decoded](const WrittenField& field) {
         return decoded.text(field.tag).substr(0, TAG_LENGTH);
     };
-    std::size_t directory_size = 1;
+    const std::size_t directory_size = decoded.fields.size() * static_cast<std::size_t>(DIRECTORY_ENTRY_LENGTH) + 1;
     std::size_t data_size = 0;
-    for (const WrittenField& field : decoded.fields) {
-        directory_size += tag_of(field).size() + ENTRY_LENGTH_DIGITS + NUMBER_DIGITS;
-        data_size += field_size(field);
-    }
+    for (const WrittenField& field : decoded.fields) data_size += field_size(field);
     const std::size_t base = LEADER_SIZE + directory_size;
     out.reserve(out.size() + base + data_size + 1);
     const std::string_view leader = leader_of(decoded);
@@ -359,7 +471,9 @@ void emit_iso2709(const Decoded& decoded, std::string& out) {
     std::size_t start = 0;
     for (const WrittenField& field : decoded.fields) {
         const std::size_t size = field_size(field);
-        out.append(tag_of(field));
+        const std::string_view tag = tag_of(field);
+        out.append(TAG_LENGTH - tag.size(), ' ');
+        out.append(tag);
         append_number(out, size, ENTRY_LENGTH_DIGITS);
         append_number(out, start, NUMBER_DIGITS);
         start += size;
@@ -382,121 +496,144 @@ void emit_iso2709(const Decoded& decoded, std::string& out) {
 }
 
 // MARCXML slim, one record element of the collection.
-void emit_marcxml(const Decoded& decoded, std::string& out) {
-    out += "<record>\n  <leader>";
-    append_escaped(out, leader_of(decoded), XML_ESCAPES);
-    out += "</leader>\n";
+void emit_marcxml(const Decoded& decoded, Cursor& out) {
+    out.put("<record>\n  <leader>");
+    put_xml(out, leader_of(decoded));
+    out.put("</leader>\n");
     for (const WrittenField& field : decoded.fields) {
         if (field.control) {
-            out += "  <controlfield tag=\"";
-            append_escaped(out, decoded.text(field.tag), XML_ESCAPES);
-            out += "\">";
-            append_escaped(out, decoded.text(field.data), XML_ESCAPES);
-            out += "</controlfield>\n";
+            out.put("  <controlfield tag=\"");
+            put_xml(out, decoded.text(field.tag));
+            out.put("\">");
+            put_xml(out, decoded.text(field.data));
+            out.put("</controlfield>\n");
             continue;
         }
-        out += "  <datafield tag=\"";
-        append_escaped(out, decoded.text(field.tag), XML_ESCAPES);
-        out += "\" ind1=\"";
-        append_escaped(out, std::string_view(&field.indicators[0], 1), XML_ESCAPES);
-        out += "\" ind2=\"";
-        append_escaped(out, std::string_view(&field.indicators[1], 1), XML_ESCAPES);
-        out += "\">\n";
+        out.put("  <datafield tag=\"");
+        put_xml(out, decoded.text(field.tag));
+        out.put("\" ind1=\"");
+        put_xml(out, std::string_view(&field.indicators[0], 1));
+        out.put("\" ind2=\"");
+        put_xml(out, std::string_view(&field.indicators[1], 1));
+        out.put("\">\n");
         for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
             const WrittenSubfield& subfield = decoded.subfields[s];
-            out += "    <subfield code=\"";
-            append_escaped(out, std::string_view(&subfield.code, 1), XML_ESCAPES);
-            out += "\">";
-            append_escaped(out, decoded.text(subfield.text), XML_ESCAPES);
-            out += "</subfield>\n";
+            out.put("    <subfield code=\"");
+            put_xml(out, std::string_view(&subfield.code, 1));
+            out.put("\">");
+            put_xml(out, decoded.text(subfield.text));
+            out.put("</subfield>\n");
         }
-        out += "  </datafield>\n";
+        out.put("  </datafield>\n");
     }
-    out += "</record>\n";
+    out.put("</record>\n");
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    append_escaped(out, text, JSON_ESCAPES);
-    out += '"';
+void put_json_string(Cursor& out, std::string_view text) {
+    out.put('"');
+    put_json(out, text);
+    out.put('"');
 }
 
 // MARC-in-JSON, one object of the array, indented by two blanks a level; the
 // array's punctuation follows it.
-void emit_json(const Decoded& decoded, std::string& out) {
-    out += "{\n  \"leader\": ";
-    append_json_string(out, leader_of(decoded));
+void emit_json(const Decoded& decoded, Cursor& out) {
+    out.put("{\n  \"leader\": ");
+    put_json_string(out, leader_of(decoded));
     // An array without fields is written closed on its line; one without
     // subfields (below) open on two.
-    out += decoded.fields.empty() ? ",\n  \"fields\": []" : ",\n  \"fields\": [\n";
+    if (decoded.fields.empty()) {
+        out.put(",\n  \"fields\": []\n}");
+        return;
+    }
+    out.put(",\n  \"fields\": [\n");
     bool first_field = true;
     for (const WrittenField& field : decoded.fields) {
-        if (!first_field) out += ",\n";
+        if (!first_field) out.put(",\n");
         first_field = false;
-        out += "    {\n      ";
-        append_json_string(out, decoded.text(field.tag));
+        out.put("    {\n      ");
+        put_json_string(out, decoded.text(field.tag));
         if (field.control) {
-            out += ": ";
-            append_json_string(out, decoded.text(field.data));
-            out += "\n    }";
+            out.put(": ");
+            put_json_string(out, decoded.text(field.data));
+            out.put("\n    }");
             continue;
         }
-        out += ": {\n        \"subfields\": [\n";
+        out.put(": {\n        \"subfields\": [\n");
         for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
             const WrittenSubfield& subfield = decoded.subfields[s];
-            if (s != field.first_subfield) out += ",\n";
-            out += "          {\n            ";
-            append_json_string(out, std::string_view(&subfield.code, 1));
-            out += ": ";
-            append_json_string(out, decoded.text(subfield.text));
-            out += "\n          }";
+            if (s != field.first_subfield) out.put(",\n");
+            out.put("          {\n            ");
+            put_json_string(out, std::string_view(&subfield.code, 1));
+            out.put(": ");
+            put_json_string(out, decoded.text(subfield.text));
+            out.put("\n          }");
         }
-        out += "\n        ],\n        \"ind1\": ";
-        append_json_string(out, std::string_view(&field.indicators[0], 1));
-        out += ",\n        \"ind2\": ";
-        append_json_string(out, std::string_view(&field.indicators[1], 1));
-        out += "\n      }\n    }";
+        out.put("\n        ],\n        \"ind1\": ");
+        put_json_string(out, std::string_view(&field.indicators[0], 1));
+        out.put(",\n        \"ind2\": ");
+        put_json_string(out, std::string_view(&field.indicators[1], 1));
+        out.put("\n      }\n    }");
     }
-    out += decoded.fields.empty() ? "\n}" : "\n  ]\n}";
+    out.put("\n  ]\n}");
 }
 
 // The line format: the leader, a line a field ("TAG TEXT", or "TAG II" and
 // " $C TEXT" a subfield), and an empty line.
-void emit_line(const Decoded& decoded, std::string& out) {
-    out.append(leader_of(decoded));
-    out += '\n';
+void emit_line(const Decoded& decoded, Cursor& out) {
+    out.put(leader_of(decoded));
+    out.put('\n');
     for (const WrittenField& field : decoded.fields) {
-        out.append(decoded.text(field.tag));
-        out += ' ';
+        out.put(decoded.text(field.tag));
+        out.put(' ');
         if (field.control) {
-            out.append(decoded.text(field.data));
+            out.put(decoded.text(field.data));
         } else {
-            out.append(field.indicators.data(), field.indicators.size());
+            out.put(std::string_view(field.indicators.data(), field.indicators.size()));
             for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
-                out += " $";
-                out += decoded.subfields[s].code;
-                out += ' ';
-                out.append(decoded.text(decoded.subfields[s].text));
+                out.put(" $");
+                out.put(decoded.subfields[s].code);
+                out.put(' ');
+                out.put(decoded.text(decoded.subfields[s].text));
             }
         }
-        out += '\n';
+        out.put('\n');
     }
-    out += '\n';
+    out.put('\n');
+}
+
+// The room a record's output may take at most in MARCXML, MARC-in-JSON or the
+// line format: every byte of its texts escaped at the longest, and the room
+// of each field and subfield.
+std::size_t most_written(const Decoded& decoded) {
+    return MOST_ESCAPED * (decoded.image.size() + decoded.texts.size() + LEADER_SIZE) +
+           FIELD_ROOM * (decoded.fields.size() + 1) + SUBFIELD_ROOM * decoded.subfields.size();
 }
 
 }  // namespace
 
+bool reads_alike_everywhere(std::string_view image, const MarcRecord& separators) {
+    // The usual separators, 0x1D to 0x1F, stand just below the blank: one
+    // range then holds every byte allowed, a test the compiler makes wide.
+    if (separators.record_terminator == RECORD_TERMINATOR && separators.field_terminator == FIELD_TERMINATOR &&
+        separators.subfield_delimiter == SUBFIELD_DELIMITER) {
+        return all_in_range(image, RECORD_TERMINATOR, PRINTABLE_LAST);
+    }
+    for (const char byte : image) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        if ((c < PRINTABLE_FIRST || c > PRINTABLE_LAST) && c != separators.record_terminator &&
+            c != separators.field_terminator && c != separators.subfield_delimiter) {
+            return false;
+        }
+    }
+    return true;
+}
+
 ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen) {
     if (chosen != ViewerCharset::Auto) return chosen;
-    // A record of printable ASCII and separators reads alike under every
-    // conversion: there is nothing for Auto to decide.
-    bool plain = true;
-    for (std::uint32_t i = 0; i < record.raw_size && plain; ++i) {
-        const std::uint8_t c = record.raw[i];
-        plain = (c >= 0x20 && c <= 0x7E) || c == record.record_terminator || c == record.field_terminator ||
-                c == record.subfield_delimiter;
+    if (record.raw && reads_alike_everywhere({reinterpret_cast<const char*>(record.raw.get()), record.raw_size}, record)) {
+        return ViewerCharset::Unicode;
     }
-    if (plain && record.raw) return ViewerCharset::Unicode;
     if (!record.first) {
         record.order = NodeOrder::Stored;
         parse_record(record);
@@ -549,6 +686,23 @@ bool is_stand_in(std::string_view image) {
     return stand_in_reason(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).has_value();
 }
 
+void RecordWriter::write_through_room(Decoded& decoded, std::string& out) const {
+    const std::size_t most = most_written(decoded);
+    if (decoded.room_size < most) {
+        decoded.room_size = std::max(most, decoded.room_size * 2);
+        decoded.room = std::make_unique_for_overwrite<char[]>(decoded.room_size);
+    }
+    Cursor cursor{decoded.room.get()};
+    if (format_ == ExportFormat::MarcXml) {
+        emit_marcxml(decoded, cursor);
+    } else if (format_ == ExportFormat::Json) {
+        emit_json(decoded, cursor);
+    } else {
+        emit_line(decoded, cursor);
+    }
+    out.append(decoded.room.get(), static_cast<std::size_t>(cursor.at - decoded.room.get()));
+}
+
 WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
     if (is_stand_in(image)) return WriteResult::StandIn;
     if (!converts_texts(format_)) {
@@ -572,13 +726,9 @@ WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, s
         if (!append_mnemonic(decoded.utf8_image, out)) return WriteResult::Unsound;
         break;
     case ExportFormat::MarcXml:
-        emit_marcxml(decoded, out);
-        break;
     case ExportFormat::Json:
-        emit_json(decoded, out);
-        break;
     case ExportFormat::Line:
-        emit_line(decoded, out);
+        write_through_room(decoded, out);
         break;
     case ExportFormat::Iso2709:
         break;

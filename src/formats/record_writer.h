@@ -59,6 +59,10 @@ constexpr bool converts_texts(ExportFormat format) { return format != ExportForm
 // one Auto picks for this record, which is parsed for it (in stored order) when
 // it has no nodes yet. The record must have passed check_record.
 ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen);
+// Whether an image is printable ASCII and the separators of record only: it
+// reads alike under every conversion, and Auto has nothing to decide for it
+// (export_charset gives Unicode without parsing it).
+bool reads_alike_everywhere(std::string_view image, const MarcRecord& separators);
 
 // Why a record was not written.
 enum class WriteResult {
@@ -103,6 +107,10 @@ public:
     struct Decoded;
 
 private:
+    // MARCXML, MARC-in-JSON and the line format: the record written into the
+    // decoded record's room, then appended to out at once.
+    void write_through_room(Decoded& decoded, std::string& out) const;
+
     ExportFormat format_;
     bool ready_ = true;
     std::unique_ptr<Decoded> decoded_;
