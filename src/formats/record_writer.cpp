@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "marc/byte_words.h"
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
 #include "marc/marc.h"
@@ -106,12 +107,10 @@ constexpr EscapeTable make_json_table() {
 }
 constexpr EscapeTable JSON_ESCAPES = make_json_table();
 
-// Eight bytes tested at once, as one word: whether one of them is zero, is a
-// given byte, is less than n (n at most 0x80). Each is exact as a yes or no.
-constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
-constexpr std::uint64_t has_less(std::uint64_t word, std::uint8_t n) { return (word - EACH_BYTE * n) & ~word & HIGH_BITS; }
-constexpr std::uint64_t has_byte(std::uint64_t word, std::uint8_t c) { return has_less(word ^ (EACH_BYTE * c), 1); }
+using byte_words::EACH_BYTE;
+using byte_words::has_byte;
+using byte_words::has_less;
+using byte_words::WORD_BYTES;
 
 // Whether a byte, or one of a word's eight, may have an entry in the table:
 // a word in which none may is passed over at once.
@@ -143,7 +142,6 @@ constexpr bool covers(const EscapeTable& table) {
 static_assert(covers<XmlMayEscape>(XML_ESCAPES));
 static_assert(covers<JsonMayEscape>(JSON_ESCAPES));
 
-constexpr std::size_t WORD_BYTES = sizeof(std::uint64_t);
 
 // The longest escape of every table, and what a record's output may take at
 // most beside its texts: each field, each subfield (its code and indicators
@@ -179,6 +177,18 @@ struct Cursor {
     void put(char c) { *at++ = c; }
 };
 
+// Digits of a number, right-aligned in width with leading zeros.
+void append_number(Cursor& out, std::size_t value, std::size_t width) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < sizeof digits);
+    for (std::size_t i = count; i < width; ++i) out.put('0');
+    while (count > 0) out.put(digits[--count]);
+}
+
 // text written through the table: runs that need nothing at once, and words
 // in which no byte may need anything passed over whole.
 template <typename MayEscape>
@@ -188,9 +198,7 @@ void put_escaped(Cursor& out, std::string_view text, const EscapeTable& table) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (i + WORD_BYTES <= text.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + i, WORD_BYTES);
-            if (!MayEscape::word(word)) {
+            if (!MayEscape::word(byte_words::word_at(bytes + i))) {
                 i += WORD_BYTES;
                 continue;
             }
@@ -210,18 +218,6 @@ void put_escaped(Cursor& out, std::string_view text, const EscapeTable& table) {
 
 void put_xml(Cursor& out, std::string_view text) { put_escaped<XmlMayEscape>(out, text, XML_ESCAPES); }
 void put_json(Cursor& out, std::string_view text) { put_escaped<JsonMayEscape>(out, text, JSON_ESCAPES); }
-
-// Digits of a number, right-aligned in width with leading zeros.
-void append_number(std::string& out, std::size_t value, std::size_t width) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && count < sizeof digits);
-    for (std::size_t i = count; i < width; ++i) out += '0';
-    while (count > 0) out += digits[--count];
-}
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -305,7 +301,6 @@ struct RecordWriter::Decoded {
     std::vector<WrittenField> fields;
     std::vector<WrittenSubfield> subfields;
     DecodedText scratch;
-    std::string utf8_image;  // the UTF-8 ISO 2709 record .mrk is written from
     // The room a record is written into before it is appended to the output:
     // grown to the most a record may take, never touched beyond what is written.
     std::unique_ptr<char[]> room;
@@ -442,57 +437,63 @@ std::string_view leader_of(const Decoded& decoded) {
     return {decoded.leader.data(), decoded.leader.size()};
 }
 
+std::size_t iso2709_field_size(const Decoded& decoded, const WrittenField& field) {
+    if (field.control) return decoded.text(field.data).size() + 1;
+    std::size_t size = WRITTEN_INDICATORS + 1;
+    for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
+        size += 1 + WRITTEN_CODE_LENGTH + decoded.text(decoded.subfields[s].text).size();
+    }
+    return size;
+}
+
+// The base address of the written record: the leader and a directory of an
+// entry a field and its terminator.
+std::size_t iso2709_base(const Decoded& decoded) {
+    return LEADER_SIZE + decoded.fields.size() * static_cast<std::size_t>(DIRECTORY_ENTRY_LENGTH) + 1;
+}
+
+std::size_t iso2709_size(const Decoded& decoded) {
+    std::size_t size = iso2709_base(decoded) + 1;
+    for (const WrittenField& field : decoded.fields) size += iso2709_field_size(decoded, field);
+    return size;
+}
+
 // ISO 2709 in UTF-8: the leader with the written lengths, a directory entry of
 // a tag (three bytes: a shorter one, cut at a zero byte, right-aligned after
 // blanks), four digits of length and five of start, the fields each with its
 // terminator, the record's.
-void emit_iso2709(const Decoded& decoded, std::string& out) {
-    const auto field_size = [&decoded](const WrittenField& field) {
-        if (field.control) return decoded.text(field.data).size() + 1;
-        std::size_t size = WRITTEN_INDICATORS + 1;
-        for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
-            size += 1 + WRITTEN_CODE_LENGTH + decoded.text(decoded.subfields[s].text).size();
-        }
-        return size;
-    };
-    const auto tag_of = [&decoded](const WrittenField& field) {
-        return decoded.text(field.tag).substr(0, TAG_LENGTH);
-    };
-    const std::size_t directory_size = decoded.fields.size() * static_cast<std::size_t>(DIRECTORY_ENTRY_LENGTH) + 1;
-    std::size_t data_size = 0;
-    for (const WrittenField& field : decoded.fields) data_size += field_size(field);
-    const std::size_t base = LEADER_SIZE + directory_size;
-    out.reserve(out.size() + base + data_size + 1);
+void emit_iso2709(const Decoded& decoded, Cursor& out) {
     const std::string_view leader = leader_of(decoded);
-    append_number(out, base + data_size + 1, NUMBER_DIGITS);
-    out.append(leader.substr(LEADER_MIDDLE_AT, LEADER_MIDDLE_LENGTH));
+    const std::size_t base = iso2709_base(decoded);
+    append_number(out, iso2709_size(decoded), NUMBER_DIGITS);
+    out.put(leader.substr(LEADER_MIDDLE_AT, LEADER_MIDDLE_LENGTH));
     append_number(out, base, NUMBER_DIGITS);
-    out.append(leader.substr(LEADER_TAIL_AT, LEADER_TAIL_LENGTH));
+    out.put(leader.substr(LEADER_TAIL_AT, LEADER_TAIL_LENGTH));
     std::size_t start = 0;
     for (const WrittenField& field : decoded.fields) {
-        const std::size_t size = field_size(field);
-        const std::string_view tag = tag_of(field);
-        out.append(TAG_LENGTH - tag.size(), ' ');
-        out.append(tag);
+        const std::size_t size = iso2709_field_size(decoded, field);
+        const std::string_view tag = decoded.text(field.tag).substr(0, TAG_LENGTH);
+        for (std::size_t i = tag.size(); i < TAG_LENGTH; ++i) out.put(' ');
+        out.put(tag);
         append_number(out, size, ENTRY_LENGTH_DIGITS);
         append_number(out, start, NUMBER_DIGITS);
         start += size;
     }
-    out += static_cast<char>(FIELD_TERMINATOR);
+    out.put(static_cast<char>(FIELD_TERMINATOR));
     for (const WrittenField& field : decoded.fields) {
         if (field.control) {
-            out.append(decoded.text(field.data));
+            out.put(decoded.text(field.data));
         } else {
-            out.append(field.indicators.data(), field.indicators.size());
+            out.put(std::string_view(field.indicators.data(), field.indicators.size()));
             for (std::uint32_t s = field.first_subfield; s < field.subfield_end; ++s) {
-                out += static_cast<char>(SUBFIELD_DELIMITER);
-                out += decoded.subfields[s].code;
-                out.append(decoded.text(decoded.subfields[s].text));
+                out.put(static_cast<char>(SUBFIELD_DELIMITER));
+                out.put(decoded.subfields[s].code);
+                out.put(decoded.text(decoded.subfields[s].text));
             }
         }
-        out += static_cast<char>(FIELD_TERMINATOR);
+        out.put(static_cast<char>(FIELD_TERMINATOR));
     }
-    out += static_cast<char>(RECORD_TERMINATOR);
+    out.put(static_cast<char>(RECORD_TERMINATOR));
 }
 
 // MARCXML slim, one record element of the collection.
@@ -603,7 +604,7 @@ void emit_line(const Decoded& decoded, Cursor& out) {
 }
 
 // The room a record's output may take at most in MARCXML, MARC-in-JSON or the
-// line format: every byte of its texts escaped at the longest, and the room
+// line format (in ISO 2709, and for .mrk, it is the record's size): every byte of its texts escaped at the longest, and the room
 // of each field and subfield.
 std::size_t most_written(const Decoded& decoded) {
     return MOST_ESCAPED * (decoded.image.size() + decoded.texts.size() + LEADER_SIZE) +
@@ -686,21 +687,27 @@ bool is_stand_in(std::string_view image) {
     return stand_in_reason(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()).has_value();
 }
 
-void RecordWriter::write_through_room(Decoded& decoded, std::string& out) const {
-    const std::size_t most = most_written(decoded);
+bool RecordWriter::write_through_room(Decoded& decoded, std::string& out) const {
+    const bool iso2709_image = format_ == ExportFormat::Utf8 || format_ == ExportFormat::Mnemonic;
+    const std::size_t most = iso2709_image ? iso2709_size(decoded) : most_written(decoded);
     if (decoded.room_size < most) {
         decoded.room_size = std::max(most, decoded.room_size * 2);
         decoded.room = std::make_unique_for_overwrite<char[]>(decoded.room_size);
     }
     Cursor cursor{decoded.room.get()};
-    if (format_ == ExportFormat::MarcXml) {
+    if (iso2709_image) {
+        emit_iso2709(decoded, cursor);
+    } else if (format_ == ExportFormat::MarcXml) {
         emit_marcxml(decoded, cursor);
     } else if (format_ == ExportFormat::Json) {
         emit_json(decoded, cursor);
     } else {
         emit_line(decoded, cursor);
     }
-    out.append(decoded.room.get(), static_cast<std::size_t>(cursor.at - decoded.room.get()));
+    const std::string_view written(decoded.room.get(), static_cast<std::size_t>(cursor.at - decoded.room.get()));
+    if (format_ == ExportFormat::Mnemonic) return append_mnemonic(written, out);
+    out.append(written);
+    return true;
 }
 
 WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, std::string& out) {
@@ -716,24 +723,7 @@ WriteResult RecordWriter::write(std::string_view image, ViewerCharset charset, s
     Decoded& decoded = *decoded_;
     const WriteResult result = decode_record(image, charset, controls, iso2709_image, decoded);
     if (result != WriteResult::Written) return result;
-    switch (format_) {
-    case ExportFormat::Utf8:
-        emit_iso2709(decoded, out);
-        break;
-    case ExportFormat::Mnemonic:
-        decoded.utf8_image.clear();
-        emit_iso2709(decoded, decoded.utf8_image);
-        if (!append_mnemonic(decoded.utf8_image, out)) return WriteResult::Unsound;
-        break;
-    case ExportFormat::MarcXml:
-    case ExportFormat::Json:
-    case ExportFormat::Line:
-        write_through_room(decoded, out);
-        break;
-    case ExportFormat::Iso2709:
-        break;
-    }
-    return WriteResult::Written;
+    return write_through_room(decoded, out) ? WriteResult::Written : WriteResult::Unsound;
 }
 
 }  // namespace vellumin

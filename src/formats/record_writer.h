@@ -107,9 +107,10 @@ public:
     struct Decoded;
 
 private:
-    // MARCXML, MARC-in-JSON and the line format: the record written into the
-    // decoded record's room, then appended to out at once.
-    void write_through_room(Decoded& decoded, std::string& out) const;
+    // The record written into the decoded record's room, then appended to out
+    // at once (.mrk: its lines from the UTF-8 record there); false when .mrk
+    // finds the record unsound, out as it was.
+    bool write_through_room(Decoded& decoded, std::string& out) const;
 
     ExportFormat format_;
     bool ready_ = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "marc/byte_words.h"
 #include "marc/iso2709.h"
 
 namespace vellumin {
@@ -49,9 +50,25 @@ constexpr std::array<bool, 256> make_special() {
 }
 constexpr std::array<bool, 256> SPECIAL = make_special();
 
+// Whether one of eight bytes is special, or a blank where blanks are marked.
+bool special_in(std::uint64_t word, bool blanks_marked) {
+    using namespace byte_words;
+    std::uint64_t found = has_less(word, 0x20) | has_byte(word, 0x7F) | has_byte(word, C1_LEAD);
+    for (const Mnemonic& m : MNEMONICS) found |= has_byte(word, static_cast<std::uint8_t>(m.character));
+    if (blanks_marked) found |= has_byte(word, ' ');
+    return found != 0;
+}
+
 void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     std::size_t run = 0;  // the first byte not yet written
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Words of eight bytes with nothing to write otherwise are passed over whole.
+        while (i % byte_words::WORD_BYTES == 0 && i + byte_words::WORD_BYTES <= text.size() &&
+               !special_in(byte_words::word_at(bytes + i), blanks_marked)) {
+            i += byte_words::WORD_BYTES;
+        }
+        if (i >= text.size()) break;
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (!SPECIAL[byte] && !(blanks_marked && c == ' ')) continue;
