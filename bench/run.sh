@@ -15,8 +15,9 @@
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
 #     expression, every record) and --check (the rule warnings of every record)
 #     on the 1 GiB file next to cat, and --count next to grep -c -F, each with
-#     the ratio and the peak RSS; --to marcxml and --to json next to cat, and
-#     --to marcxml next to yaz-marcdump -o marcxml;
+#     the ratio and the peak RSS; --to in each format next to cat, on the 1 GiB
+#     file and on the 39-byte records, and --to marcxml, json and line next to
+#     yaz-marcdump -o marcxml, json and line;
 #   - the search under each of the ten conversions and F6, next to cat, each with
 #     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
 #     them, one subfield in 20 holding MARC-8 escapes), the shape on which the
@@ -87,6 +88,8 @@ if [ "$only" != batch ]; then
          "$(stat -c '%n %s bytes' "$small"), $(cat "$small.count") records"
     cat "$small" "$tiny" >/dev/null  # warm the page cache
 else
+    # The --to runs take the 39-byte records too.
+    if [ ! -s "$tiny" ] || [ ! -s "$tiny.count" ]; then "$bin" make-tiny "$tiny" "$large_bytes"; fi
     echo "file: $(stat -c '%n %s bytes' "$large"), $(cat "$large.count") records"
 fi
 echo "machine: $(nproc) CPUs, $(uname -r), $(/bin/cat --version | head -n 1)"
@@ -173,13 +176,21 @@ side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk ab
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
     "$viewer" --count --find '245$a:lantern' "$large"
-# --to: every record converted (MARCXML, MARC-in-JSON) next to cat, and next
-# to yaz-marcdump writing the same MARCXML on one CPU.
-side_by_side "--to marcxml" cat cat "$large" -- "$viewer" --to marcxml "$large"
-side_by_side "--to json" cat cat "$large" -- "$viewer" --to json "$large"
+# --to: every record converted, in each format, next to cat (the goals: at
+# most 3 x for MARCXML and MARC-in-JSON, 2 x for utf8, line and mrk, 5 x on
+# the 39-byte records; peak RSS at most 48 MiB in every format), and next to
+# yaz-marcdump writing MARCXML, MARC-in-JSON and its line format on one CPU.
+for format in marcxml json utf8 line mrk; do
+    side_by_side "--to $format" cat cat "$large" -- "$viewer" --to "$format" "$large"
+done
+for format in marcxml json utf8 line mrk; do
+    side_by_side "--to $format, 39-byte records" cat cat "$tiny" -- "$viewer" --to "$format" "$tiny"
+done
 if command -v yaz-marcdump >/dev/null; then
-    side_by_side "--to marcxml" "yaz-marcdump -o marcxml" yaz-marcdump -o marcxml "$large" -- \
-        "$viewer" --to marcxml "$large"
+    for format in marcxml json line; do
+        side_by_side "--to $format" "yaz-marcdump -o $format" yaz-marcdump -o "$format" "$large" -- \
+            "$viewer" --to "$format" "$large"
+    done
 fi
 
 # Opening MARCXML: records of the large file's kind, 256 MiB of them, written by

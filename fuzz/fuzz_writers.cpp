@@ -10,7 +10,9 @@
 //   digits); MARCXML and MARC-in-JSON read back
 //   into one record, that record when its texts hold nothing XML leaves out
 //   (MARC-in-JSON's reader refuses a data field without subfields); the
-//   line format and .mrk hold no control byte but their own line ends.
+//   line format and .mrk hold no control byte but their own line ends;
+// - every writer writes what libyaz's printf writers (tests/reference) write,
+//   byte for byte, with the same result, and the same start and end.
 //
 // The first input byte chooses the conversion (VIEWER_ORDER, by its value
 // modulo the count) and, with its top bit, that the records are wrapped as
@@ -33,6 +35,7 @@
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
+#include "reference/yaz_reference_writer.h"
 
 namespace {
 
@@ -174,6 +177,28 @@ void write_stand_in(std::string_view source, ViewerCharset charset) {
     }
 }
 
+// The writer's output of image against libyaz's, with the result of each.
+void same_as_reference(RecordWriter& writer, reference::YazWriter& reference, std::string_view image,
+                       ViewerCharset charset) {
+    std::string out = "kept";
+    std::string expected = "kept";
+    if (writer.write(image, charset, out) != reference.write(image, charset, expected)) {
+        broken("a writer gives libyaz's result");
+    }
+    if (out != expected) {
+        std::fprintf(stderr, "written:\n");
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fprintf(stderr, "\nlibyaz:\n");
+        std::fwrite(expected.data(), 1, expected.size(), stderr);
+        std::fprintf(stderr, "\n");
+        broken("a writer writes what libyaz writes");
+    }
+    if (writer.start() != reference.start() || writer.between() != reference.between() ||
+        writer.end() != reference.end()) {
+        broken("a writer starts and ends its output as libyaz does");
+    }
+}
+
 void write_everywhere(std::string_view image, ViewerCharset chosen) {
     {
         RecordWriter writer(ExportFormat::Iso2709);
@@ -185,7 +210,18 @@ void write_everywhere(std::string_view image, ViewerCharset chosen) {
         }
         if (result != WriteResult::Written || out != image) broken("ISO 2709 as it stands is the image");
     }
-    if (!sound(image)) return;  // the converted formats take sound records only
+    if (!sound(image)) {
+        // The converted formats take sound records only; what they make of
+        // others is libyaz's answer still.
+        const ViewerCharset charset = chosen == ViewerCharset::Auto ? ViewerCharset::Unicode : chosen;
+        for (const ExportFormatRow& row : EXPORT_FORMATS) {
+            if (!converts_texts(row.format)) continue;
+            RecordWriter writer(row.format);
+            reference::YazWriter reference(row.format);
+            same_as_reference(writer, reference, image, charset);
+        }
+        return;
+    }
     std::unique_ptr<MarcRecord> record = loaded(image);
     const ViewerCharset charset = export_charset(*record, chosen);
 
@@ -195,11 +231,14 @@ void write_everywhere(std::string_view image, ViewerCharset chosen) {
     if (utf8_result == WriteResult::Written && !sound(utf8)) broken("ISO 2709 in UTF-8 checks sound");
 
     for (const ExportFormatRow& row : EXPORT_FORMATS) {
-        if (!converts_texts(row.format) || row.format == ExportFormat::Utf8) continue;
+        if (!converts_texts(row.format)) continue;
         RecordWriter writer(row.format);
-        if (!writer.ready()) std::exit(0);
+        reference::YazWriter reference(row.format);
+        if (!writer.ready() || !reference.ready()) std::exit(0);
         std::string out;
         const WriteResult result = writer.write(image, charset, out);
+        same_as_reference(writer, reference, image, charset);
+        if (row.format == ExportFormat::Utf8) continue;  // written and checked above
         if (result == WriteResult::StandIn || result == WriteResult::NoLibrary) broken("a sound record is written");
         if (result != WriteResult::Written) {
             if (!out.empty()) broken("a refused record leaves the output as it was");

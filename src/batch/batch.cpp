@@ -296,7 +296,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
 }
 
 BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int out_fd, const BatchNumbering& numbering,
-                      const PieceScanSettings& settings) {
+                      const PieceScanSettings& settings, std::size_t drop_first) {
     BatchTotals totals;
     if (input.separators && input.end > input.begin) {
         const SigpipeHeld sigpipe_held;
@@ -328,6 +328,10 @@ BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int ou
                         made_from = made_to;
                     }
                     out = numbered_bytes;
+                }
+                if (drop_first > 0 && !out.empty()) {
+                    out.remove_prefix(std::min(drop_first, out.size()));
+                    drop_first = 0;
                 }
                 if (outcome.failed) totals.stopped_at = totals.records + outcome.count + 1;
                 totals.records += outcome.count;

@@ -102,8 +102,11 @@ struct BatchTotals {
 // file order. A write that fails (EPIPE, ENOSPC, ...) ends the run; SIGPIPE is
 // held off while it runs, so a closed pipe is an error told, not the end of the
 // process. settings: the pieces and workers (tests make them tiny).
+// drop_first: bytes left out at the start of the first bytes the work makes
+// (a separator the work puts before every record, the first one's not wanted).
 BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int out_fd,
-                      const BatchNumbering& numbering = {}, const PieceScanSettings& settings = {});
+                      const BatchNumbering& numbering = {}, const PieceScanSettings& settings = {},
+                      std::size_t drop_first = 0);
 
 // Writes bytes to out_fd as run_batch writes, SIGPIPE held off; false with
 // the line to tell when the output refuses them.

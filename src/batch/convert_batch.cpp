@@ -1,14 +1,17 @@
-// The --to run on the batch runner. Each worker has a writer of its own; the
-// records' output comes back in file order, and the separators of a JSON array
-// go between the records there, on the calling thread.
+// The --to run on the batch runner. Each worker has a writer of its own and
+// puts the separator of a JSON array before each record it writes; the
+// records' output comes back in file order, and the run leaves out the
+// separator before the document's first record.
 #include "batch/convert_batch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
 #include "batch/batch.h"
 #include "batch/find_batch.h"
+#include "scan/piece_scan.h"
 #include "formats/record_writer.h"
 #include "query/query.h"
 #include "records/record_finder.h"
@@ -39,6 +42,12 @@ std::string_view as_it_stands(const BatchRecord& record, std::uint8_t terminator
     return {reinterpret_cast<const char*>(record.bytes), size};
 }
 
+// Each piece's output waits in the scan's ring until its turn comes, and
+// MARCXML or MARC-in-JSON is some two and a half times the records it holds:
+// pieces of a quarter of the scan's usual size keep the outputs in flight
+// within a few tens of MiB in every format.
+constexpr std::size_t CONVERSION_PIECE_SIZE = DEFAULT_PIECE_SIZE / 4;
+
 // What one file's conversion came to: its totals, and the records left out
 // as too long or as ones the writer could not build.
 struct FileConversion {
@@ -50,7 +59,9 @@ struct FileConversion {
 
 // One file's records (with a query, its matches) written by writers of
 // format to out_fd, between before each record but the document's first
-// (first says whether one was written yet, by this file or those before).
+// (first says whether one was written yet, by this file or those before):
+// each worker puts it before every record it writes, and the run leaves out
+// the document's first.
 
 FileConversion convert_file(BatchInput& input, ExportFormat format, const Query* query, ViewerCharset chosen,
                             const std::string& between, bool& first, int out_fd, const PieceScanSettings& settings) {
@@ -68,7 +79,7 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
         auto writer = std::make_shared<RecordWriter>(format);
         std::shared_ptr<MarcRecord> record = record_new(separators.format);
         RecordTest test = make_test ? make_test() : RecordTest{};
-        return [writer, record, test, chosen, &separators, &too_long, &unsound, &stand_ins](BatchRecord& batch,
+        return [writer, record, test, chosen, &between, &separators, &too_long, &unsound, &stand_ins](BatchRecord& batch,
                                                                                            std::string& written) {
             // A stand-in is left out and counted, whether a query is given or not.
             const std::string_view bytes =
@@ -85,13 +96,25 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
             }
             if (batch.damaged) {
                 if (converts_texts(writer->format())) return false;
+                written += between;
                 written.append(bytes);
                 return true;
             }
-            load_image(*record, batch);
             const std::string_view image(reinterpret_cast<const char*>(batch.bytes),
                                          static_cast<std::size_t>(batch.length));
-            switch (writer->write(image, export_charset(*record, chosen), written)) {
+            // Auto looks into a record only when its bytes leave something to decide.
+            ViewerCharset charset = chosen;
+            if (chosen == ViewerCharset::Auto && reads_alike_everywhere(image, *record)) {
+                charset = ViewerCharset::Unicode;
+            } else if (chosen == ViewerCharset::Auto) {
+                load_image(*record, batch);
+                charset = export_charset(*record, chosen);
+            }
+            const std::size_t before = written.size();
+            written += between;
+            const WriteResult result = writer->write(image, charset, written);
+            if (result != WriteResult::Written) written.resize(before);
+            switch (result) {
             case WriteResult::Written:
                 return true;
             case WriteResult::TooLong:
@@ -108,12 +131,10 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
             return false;
         };
     };
-    const BatchNumbering numbering = [&](std::int64_t, std::string_view made, std::string& placed) {
-        if (!first) placed += between;
-        first = false;
-        placed.append(made);
-    };
-    result.totals = run_batch(input, make_work, out_fd, between.empty() ? BatchNumbering{} : numbering, settings);
+    PieceScanSettings pieces = settings;
+    pieces.piece_size = std::min(settings.piece_size, CONVERSION_PIECE_SIZE);
+    result.totals = run_batch(input, make_work, out_fd, {}, pieces, first ? between.size() : 0);
+    if (result.totals.counted > 0) first = false;
     if (result.totals.stopped_at > 0) {
         result.totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(result.totals.stopped_at)});
     }

@@ -1,11 +1,14 @@
 // Records out: a sound ISO 2709 record written in one of the export formats.
 // ISO 2709 as it stands is the image itself. Every other format is Unicode: the
 // record's texts are decoded under the conversion given (what the Fields view
-// shows under it), written as UTF-8 NFC, and leader/09 is set to "a". libyaz
-// builds those records field by field and writes them as ISO 2709, MARCXML,
-// MARC-in-JSON or its line format; the .mrk form is the mnemonic form of the
-// UTF-8 ISO 2709 record (marc/mnemonic.h). The fields keep the order the
-// directory lists them in, and the subfields the order they stand in.
+// shows under it), written as UTF-8 NFC, and leader/09 is set to "a". The
+// writers are our own: a record is walked once from its image into one decoded
+// record the writer keeps and reuses, and each format is emitted from it byte
+// by byte through escaping tables, as ISO 2709, MARCXML (slim), MARC-in-JSON
+// (two-space indented, as libyaz writes it) or the line format; the .mrk form
+// is the mnemonic form of the UTF-8 ISO 2709 record (marc/mnemonic.h). The
+// fields keep the order the directory lists them in, and the subfields the
+// order they stand in. No lock is taken and nothing is formatted with printf.
 //
 // An output is its start (the XML collection, the JSON array), the records
 // with what goes between two of them (JSON's commas), and its end. A writer
@@ -16,13 +19,11 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "text/convert.h"
-
-struct yaz_marc_t_;
-struct wrbuf;
 
 namespace vellumin {
 
@@ -58,13 +59,17 @@ constexpr bool converts_texts(ExportFormat format) { return format != ExportForm
 // one Auto picks for this record, which is parsed for it (in stored order) when
 // it has no nodes yet. The record must have passed check_record.
 ViewerCharset export_charset(MarcRecord& record, ViewerCharset chosen);
+// Whether an image is printable ASCII and the separators of record only: it
+// reads alike under every conversion, and Auto has nothing to decide for it
+// (export_charset gives Unicode without parsing it).
+bool reads_alike_everywhere(std::string_view image, const MarcRecord& separators);
 
 // Why a record was not written.
 enum class WriteResult {
     Written,
     Unsound,  // the image does not hold together (a record that failed check_record)
     TooLong,  // in UTF-8 a field or the record is longer than ISO 2709 can state
-    NoLibrary,  // libyaz could not be loaded
+    NoLibrary,  // libyaz, which decodes MARC-8 and ISO 5426, could not be loaded
     StandIn,  // the stand-in for a record that could not be converted (marc/input_format.h)
 };
 
@@ -81,7 +86,7 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
 
     ExportFormat format() const { return format_; }
-    // False when the format needs libyaz and it could not be loaded.
+    // False when the format decodes texts and libyaz could not be loaded.
     bool ready() const;
 
     // What comes before the first record, between two records and after the
@@ -89,7 +94,7 @@ public:
     // commas; nothing for the other formats.
     std::string start() const;
     std::string between() const;
-    std::string end();
+    std::string end() const;
 
     // Appends the record, whose image is sound ISO 2709, to out: as it stands,
     // or with its texts decoded under charset (Auto converts like DOS: pass
@@ -98,12 +103,18 @@ public:
     // result but Written, out is as it was.
     WriteResult write(std::string_view image, ViewerCharset charset, std::string& out);
 
+    // The decoded record a writer reuses from one record to the next.
+    struct Decoded;
+
 private:
-    WriteResult write_converted(std::string_view image, ViewerCharset charset, std::string& out);
+    // The record written into the decoded record's room, then appended to out
+    // at once (.mrk: its lines from the UTF-8 record there); false when .mrk
+    // finds the record unsound, out as it was.
+    bool write_through_room(Decoded& decoded, std::string& out) const;
 
     ExportFormat format_;
-    yaz_marc_t_* marc_ = nullptr;
-    wrbuf* buffer_ = nullptr;
+    bool ready_ = true;
+    std::unique_ptr<Decoded> decoded_;
 };
 
 }  // namespace vellumin

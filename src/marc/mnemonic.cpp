@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "marc/byte_words.h"
 #include "marc/iso2709.h"
 
 namespace vellumin {
@@ -37,10 +38,42 @@ constexpr std::string_view CODE_POINT_OPEN = "{U+";
 constexpr std::size_t CODE_POINT_DIGITS = 4;
 constexpr unsigned char C1_LEAD = 0xC2;  // UTF-8 lead byte of U+0080..U+00BF
 
+// The bytes put_escaped writes otherwise than as they are: controls, the
+// lead byte of a C1 control in UTF-8, and the characters of the form.
+constexpr std::array<bool, 256> make_special() {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
+    special[0x7F] = true;
+    special[C1_LEAD] = true;
+    for (const Mnemonic& m : MNEMONICS) special[static_cast<unsigned char>(m.character)] = true;
+    return special;
+}
+constexpr std::array<bool, 256> SPECIAL = make_special();
+
+// Whether one of eight bytes is special, or a blank where blanks are marked.
+bool special_in(std::uint64_t word, bool blanks_marked) {
+    using namespace byte_words;
+    std::uint64_t found = has_less(word, 0x20) | has_byte(word, 0x7F) | has_byte(word, C1_LEAD);
+    for (const Mnemonic& m : MNEMONICS) found |= has_byte(word, static_cast<std::uint8_t>(m.character));
+    if (blanks_marked) found |= has_byte(word, ' ');
+    return found != 0;
+}
+
 void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t run = 0;  // the first byte not yet written
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Words of eight bytes with nothing to write otherwise are passed over whole.
+        while (i % byte_words::WORD_BYTES == 0 && i + byte_words::WORD_BYTES <= text.size() &&
+               !special_in(byte_words::word_at(bytes + i), blanks_marked)) {
+            i += byte_words::WORD_BYTES;
+        }
+        if (i >= text.size()) break;
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (!SPECIAL[byte] && !(blanks_marked && c == ' ')) continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         if (is_control_character(byte) && byte < 0x80) {
             out += control_mnemonic(byte);
             continue;
@@ -50,6 +83,7 @@ void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
             if (next >= 0x80 && next <= 0x9F) {
                 out += control_mnemonic(next);
                 ++i;
+                run = i + 1;
                 continue;
             }
         }
@@ -67,6 +101,7 @@ void put_escaped(std::string& out, std::string_view text, bool blanks_marked) {
         }
         if (!named) out += c;
     }
+    out.append(text.data() + run, text.size() - run);
 }
 
 // The control character a mnemonic at the start of text stands for, appended
@@ -178,10 +213,17 @@ std::string control_mnemonic(char32_t c) {
 }
 
 std::string mnemonic_from_iso2709(std::string_view image) {
-    if (image.size() < LEADER_SIZE + 1) return {};
+    std::string out;
+    append_mnemonic(image, out);
+    return out;
+}
+
+bool append_mnemonic(std::string_view image, std::string& out) {
+    if (image.size() < LEADER_SIZE + 1) return false;
     const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
-    if (base == NO_NUMBER || base > image.size() || base < LEADER_SIZE + 1) return {};
-    std::string out = "=LDR  ";
+    if (base == NO_NUMBER || base > image.size() || base < LEADER_SIZE + 1) return false;
+    const std::size_t before = out.size();
+    out += "=LDR  ";
     put_escaped(out, image.substr(0, LEADER_SIZE), true);
     out += "\r\n";
     for (DirectoryCursor directory{image, base - 1}; directory.at_entry(); directory.next()) {
@@ -190,7 +232,8 @@ std::string mnemonic_from_iso2709(std::string_view image) {
         const std::size_t start = directory.field_start();
         if (length == NO_NUMBER || start == NO_NUMBER || length == 0 ||
             base + start + length > image.size()) {
-            return {};
+            out.resize(before);
+            return false;
         }
         // The field without its terminator.
         const std::string_view field = image.substr(base + start, length - 1);
@@ -227,7 +270,7 @@ std::string mnemonic_from_iso2709(std::string_view image) {
         out += "\r\n";
     }
     out += "\r\n";
-    return out;
+    return true;
 }
 
 bool MnemonicReader::next_line(std::string_view& line) {

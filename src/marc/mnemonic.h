@@ -32,6 +32,9 @@ std::string control_mnemonic(char32_t c);
 // followed by one empty line. A record whose directory does not hold together
 // gives an empty string.
 std::string mnemonic_from_iso2709(std::string_view image);
+// The same lines appended to out; false, with out as it was, for a record
+// whose directory does not hold together.
+bool append_mnemonic(std::string_view image, std::string& out);
 
 struct MnemonicRecord {
     std::string image;      // the ISO 2709 record; empty when error is set

@@ -17,6 +17,7 @@
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "marc/mnemonic.h"
+#include "reference/yaz_reference_writer.h"
 #include "support/record_builder.h"
 
 namespace vellumin {
@@ -99,6 +100,30 @@ CommandRun run_on(const std::string& command, const std::string& bytes) {
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
     run.status = pclose(pipe);
     return run;
+}
+
+// Each row of the table, and the whole output of them all, as libyaz's printf
+// writers (tests/reference) write them, byte for byte, in every format.
+TEST(RecordWriter, RoundTripsAreWrittenAsLibyazWritesThem) {
+    for (const ExportFormatRow& format : EXPORT_FORMATS) {
+        RecordWriter writer(format.format);
+        reference::YazWriter reference(format.format);
+        std::string whole = writer.start();
+        std::string reference_whole = reference.start();
+        for (const RoundTrip& row : round_trips()) {
+            SCOPED_TRACE(std::string(format.name) + ": " + row.name);
+            auto record = record_new(MarcFormat::Usmarc);
+            test::load_raw(*record, row.input);
+            const ViewerCharset charset = export_charset(*record, row.charset);
+            if (whole != writer.start()) {
+                whole += writer.between();
+                reference_whole += reference.between();
+            }
+            EXPECT_EQ(writer.write(row.input, charset, whole), reference.write(row.input, charset, reference_whole));
+            EXPECT_EQ(whole, reference_whole);
+        }
+        EXPECT_EQ(whole + writer.end(), reference_whole + reference.end());
+    }
 }
 
 TEST(RecordWriter, IsoAsItStandsIsTheImage) {
