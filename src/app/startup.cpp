@@ -17,6 +17,7 @@
 #include "app/find_batch.h"
 #include "records/input_open.h"
 #include "app/key_table.h"
+#include "app/profile_batch.h"
 #include "app/session.h"
 #include "app/spool.h"
 #include "dialogs/dialogs.h"
@@ -208,6 +209,11 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         SchemaShelf shelf;
         if (environment.schema_paths) shelf.paths = *environment.schema_paths;
         return run_check(invocation, shelf, out, environment.err != nullptr ? environment.err : stderr);
+    }
+    case Invocation::Action::Profile: {
+        SchemaShelf shelf;
+        if (environment.schema_paths) shelf.paths = *environment.schema_paths;
+        return run_profile(invocation, shelf, out, environment.err != nullptr ? environment.err : stderr);
     }
     case Invocation::Action::View:
         break;
