@@ -231,7 +231,10 @@ int run_profile(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out
     }
     ProfileRequest wanted;
     wanted.positions = false;  // the batch table has no positions: a spec asks for one
-    if (!request.profile_spec.empty()) wanted.spec = parse_profile_spec(request.profile_spec);
+    if (!request.profile_spec.empty()) {
+        wanted.spec = parse_profile_spec(request.profile_spec);
+        wanted.structure = false;  // only the values are printed
+    }
     std::fflush(out);
     const int out_fd = fileno(out);
     if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;

@@ -232,7 +232,7 @@ struct ProfileCounter::FieldTally {
 };
 
 ProfileCounter::ProfileCounter(const ProfileRequest& request)
-    : tally_(std::make_unique<FieldTally>()), positions_(request.positions) {
+    : tally_(std::make_unique<FieldTally>()), structure_(request.structure), positions_(request.positions) {
     profile_.spec = request.spec;
     if (positions_) profile_.positions.resize(profile_positions().size());
 }
@@ -243,6 +243,10 @@ ProfileCounter::ProfileCounter(ProfileCounter&&) noexcept = default;
 void ProfileCounter::add_record(const ImageReading& image) {
     FieldTally& t = *tally_;
     ++profile_.records;
+    if (!structure_) {
+        add_values(image);
+        return;
+    }
     ++t.record;
     const std::size_t base = image.base_address();
     const std::size_t entries = image.entry_count();

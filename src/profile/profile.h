@@ -98,9 +98,10 @@ struct FileProfile {
 // three bytes as a tag, and each tag costs its table.
 inline constexpr std::size_t MAX_PROFILE_TAGS = 4096;
 
-// What a profile counts: the tags, subfields and indicators (always), the
-// coded positions, and the values of a spec.
+// What a profile counts: the tags, subfields and indicators, the coded
+// positions, and the values of a spec.
 struct ProfileRequest {
+    bool structure = true;  // the tags, subfields and indicators; off: only the records are counted
     bool positions = true;
     std::optional<ProfileSpec> spec;
 };
@@ -124,6 +125,7 @@ private:
 
     FileProfile profile_;
     std::unique_ptr<FieldTally> tally_;  // the slots of the record at hand
+    bool structure_ = true;
     bool positions_ = true;
 };
 

@@ -113,10 +113,14 @@ TEST(Profile, TagAndSubfieldCountsWorkedByHand) {
 
 std::vector<CountedValue> values_of(const std::vector<std::string>& records, const std::string& spec) {
     ProfileRequest request;
+    request.structure = false;
     request.positions = false;
     request.spec = parse_profile_spec(spec);
     EXPECT_TRUE(request.spec.has_value()) << spec;
     const FileProfile profile = profile_of(records, request, 2);
+    EXPECT_EQ(profile.records, static_cast<std::int64_t>(records.size()));
+    EXPECT_TRUE(profile.tags.empty());
+    EXPECT_TRUE(profile.positions.empty());
     EXPECT_TRUE(profile.values.exact());
     return profile.values.top();
 }
