@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/key_table.h"
+#include "app/profile_view.h"
 #include "app/record_finder.h"
 #include "app/rule_warnings.h"
 #include "app/session.h"
@@ -696,6 +697,10 @@ bool carry_out(Session& session, KeyCode key) {
         return step_record(session, 1);
     case Command::Filter:
         if (run_filter(session)) return true;
+        write_title_status(session);
+        return false;
+    case Command::Profile:
+        if (show_profile(session)) return true;
         write_title_status(session);
         return false;
     case Command::LineUp:

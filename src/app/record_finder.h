@@ -92,6 +92,9 @@ bool search_records(Session& session, SearchDirection direction);
 // otherwise the user was told or gave up. With the filter on, clears it: the
 // record shown stays, and the notice says so.
 bool run_filter(Session& session);
+// The filter set to the records the query text holds for, as F3 sets it once
+// the text is typed (the filter off before); false when it is not, the user told why.
+bool set_filter(Session& session, const std::u32string& text);
 
 // The byte offset where record n begins (1 <= n <= record_count + 1; the last
 // gives the end of the counted records).

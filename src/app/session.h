@@ -59,6 +59,8 @@ struct RecordFilter {
     RecordSet matches;     // one bit per record of the file
 };
 
+struct ProfileCache;  // app/profile_view.h
+
 struct Session {
     explicit Session(Platform& p) : platform(p) {}
 
@@ -156,6 +158,8 @@ struct Session {
     // of the record shown (none for a damaged one), in its field order.
     bool check_rules = false;
     std::vector<RuleWarning> warnings;
+    // The profile window's counts (s), with what they were counted over.
+    std::shared_ptr<ProfileCache> profile;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };
