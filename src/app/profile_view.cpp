@@ -149,7 +149,7 @@ struct PageMaker {
             std::string label = spec.text().substr(3) + " " + columns[i].label;
             if (!columns[i].material_type.empty()) label += " (" + columns[i].material_type + ")";
             page.lines.push_back({label, tally.total(), percent_of(tally.total(), cache.profile.records),
-                                  std::to_string(tally.distinct()) + (tally.exact() ? "" : " about") + " values",
+                                  (tally.exact() ? "" : "about ") + std::to_string(tally.distinct()) + (tally.exact() ? " values" : ""),
                                   false, "position:" + std::to_string(i), ""});
         }
     }

@@ -29,7 +29,7 @@ constexpr int TEXT_COLUMN = PROFILE_WINDOW.left + 5;
 constexpr int TEXT_WIDTH = 68;
 static_assert(TEXT_COLUMN + TEXT_WIDTH < PROFILE_WINDOW.right - 2, "a line ends inside the frame");
 // The columns of a line: the label, the count, its %, the bar, the figures, the mark.
-constexpr int LABEL_CELLS = 25;
+constexpr int LABEL_CELLS = 28;
 constexpr int COUNT_CELLS = 8;
 constexpr int PERCENT_CELLS = 6;  // "100.0%"
 constexpr int BAR_CELLS = 8;

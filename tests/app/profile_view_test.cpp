@@ -98,11 +98,11 @@ TEST(ProfileBar, EighthsOfACell) {
 }
 
 const std::vector<std::string> TAG_LINES = {
-    "LDR Leader                       8 100.0% ████████",
-    "001 Control number               8 100.0% ████████      8    1",
-    "008                              8 100.0% ████████      8    1",
-    "245 Title                        8 100.0% ████████      9    2     !",
-    "650                              4  50.0% ████          4    1",
+    "LDR Leader                          8 100.0% ████████",
+    "001 Control number                  8 100.0% ████████      8    1",
+    "008                                 8 100.0% ████████      8    1",
+    "245 Title                           8 100.0% ████████      9    2  !",
+    "650                                 4  50.0% ████          4    1",
 };
 
 TEST_F(ProfileView, OneLinePerTagWithItsBarAtEachSize) {
@@ -122,7 +122,7 @@ TEST_F(ProfileView, OneLinePerTagWithItsBarAtEachSize) {
         EXPECT_EQ(window_title(screen), "Profile of the whole file: 8 records");
         EXPECT_EQ(window_lines(screen), TAG_LINES);
         const WindowAt at = window_at(screen);
-        EXPECT_NE(row_utf8(screen, at.title_row + 1).find("tag                          count      %          occurs most"),
+        EXPECT_NE(row_utf8(screen, at.title_row + 1).find("tag                             count      %          occurs most"),
                   std::string::npos);
         // The bar stands on the line chosen, and Down moves it.
         const std::uint8_t bar = role_attribute(ColourRole::DialogHighlight);
@@ -146,10 +146,10 @@ TEST_F(ProfileView, EnterOpensATagThenItsValuesAndEscGoesBack) {
     const TextScreen& tag = screen_at(5);
     EXPECT_EQ(window_title(tag), "245 Title in the whole file: 8 records");
     EXPECT_EQ(window_lines(tag), (std::vector<std::string>{
-                                     "^1 0 No                          2  22.2% █▊       of fields",
-                                     "^1 1 Yes                         7  77.8% ██████▎  of fields",
-                                     "^2 0                             9 100.0% ████████ of fields",
-                                     "$a Title                         8 100.0% ████████      9    1",
+                                     "^1 0 No                             2  22.2% █▊       of fields",
+                                     "^1 1 Yes                            7  77.8% ██████▎  of fields",
+                                     "^2 0                                9 100.0% ████████ of fields",
+                                     "$a Title                            8 100.0% ████████      9    1",
                                  }));
     EXPECT_EQ(window_lines(screen_at(6)), TAG_LINES);
     EXPECT_NE(row_utf8(screen_at(6), 17).find(" 4 / 5 "), std::string::npos);
@@ -158,8 +158,8 @@ TEST_F(ProfileView, EnterOpensATagThenItsValuesAndEscGoesBack) {
     EXPECT_EQ(window_title(values), "245$a: 9 values in the whole file: 8 records");
     const std::vector<std::string> lines = window_lines(values);
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[0], "Again                            1  11.1% ▉");
-    EXPECT_EQ(lines[1], "Title 1                          1  11.1% ▉");
+    EXPECT_EQ(lines[0], "Again                               1  11.1% ▉");
+    EXPECT_EQ(lines[1], "Title 1                             1  11.1% ▉");
 }
 
 TEST_F(ProfileView, EnterOnACodedValueSetsTheFilterAndShowsItsFirstRecord) {
@@ -177,12 +177,12 @@ TEST_F(ProfileView, EnterOnACodedValueSetsTheFilterAndShowsItsFirstRecord) {
     run_on("f.mrc");
     const std::vector<std::string> positions = window_lines(screen_at(4));
     ASSERT_GE(positions.size(), 3u);
-    EXPECT_EQ(positions[2], "/35-37 Language                  8 100.0% ████████ 2 values");
+    EXPECT_EQ(positions[2], "/35-37 Language                     8 100.0% ████████ 2 values");
     const TextScreen& languages = screen_at(waits() - 3);
     EXPECT_EQ(window_title(languages), "008/35-37 Language: 2 values in the whole file: 8 records");
     EXPECT_EQ(window_lines(languages), (std::vector<std::string>{
-                                           "eng                              6  75.0% ██████",
-                                           "fre                              2  25.0% ██",
+                                           "eng                                 6  75.0% ██████",
+                                           "fre                                 2  25.0% ██",
                                        }));
     EXPECT_EQ(row_text(last_screen(), 1, 42, 79), " Filter: 008/35-37=fre      1 / 2 of 8");
     EXPECT_EQ(row_text(last_screen(), 3, 1, 12), " 001      r7");
@@ -202,9 +202,9 @@ TEST_F(ProfileView, OverTheFiltersRecordsAValueNarrowsTheFilter) {
     EXPECT_EQ(window_title(tags), "Profile of the filter's 4 records");
     const std::vector<std::string> lines = window_lines(tags);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], "245 Title                        4 100.0% ████████      5    2     !");
+    EXPECT_EQ(lines[3], "245 Title                           4 100.0% ████████      5    2  !");
     EXPECT_EQ(window_lines(screen_at(waits() - 2))[0],
-              "^1 1 Yes                         5 100.0% ████████ of fields");
+              "^1 1 Yes                            5 100.0% ████████ of fields");
     EXPECT_EQ(row_text(last_screen(), 1, 42, 79), " Filter: (650) and 245^1=1  1 / 4 of 8");
 }
 
