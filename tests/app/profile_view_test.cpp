@@ -208,6 +208,33 @@ TEST_F(ProfileView, OverTheFiltersRecordsAValueNarrowsTheFilter) {
     EXPECT_EQ(row_text(last_screen(), 1, 42, 79), " Filter: (650) and 245^1=1  1 / 4 of 8");
 }
 
+TEST_F(ProfileView, EscDuringThePassShowsNoWindowAndTheNextSCountsAgain) {
+    resize_screen(platform.screen(), 20, 80);
+    platform.press(HP::character('s'), {HP::ESC});
+    platform.press(HP::character('s'));
+    run_on("f.mrc");
+    ASSERT_GE(waits(), 3u);
+    EXPECT_EQ(window_at(screen_at(1)).title_row, 0);  // given up: the record stays
+    EXPECT_EQ(row_text(screen_at(1), 3, 1, 12), " 001      r1");
+    EXPECT_EQ(window_title(screen_at(2)), "Profile of the whole file: 8 records");
+    EXPECT_EQ(window_lines(screen_at(2)), TAG_LINES);
+}
+
+TEST_F(ProfileView, TheWindowFollowsANewSize) {
+    resize_screen(platform.screen(), 20, 80);
+    platform.press(HP::character('s'));
+    platform.press_resize(43, 132);
+    platform.press(HP::DOWN);
+    run_on("f.mrc");
+    ASSERT_GE(waits(), 4u);
+    const TextScreen& wide = screen_at(waits() - 2);
+    ASSERT_EQ(wide.columns, 132);
+    EXPECT_GT(window_at(wide).text_column, window_at(screen_at(1)).text_column);
+    EXPECT_EQ(window_lines(wide), TAG_LINES);
+    // The footer, on the frame's bottom row, says which line the bar is on.
+    EXPECT_NE(row_utf8(wide, window_at(wide).title_row + 14).find(" 2 / 5 "), std::string::npos);
+}
+
 TEST_F(ProfileView, SlashFindsALineByItsLabel) {
     resize_screen(platform.screen(), 20, 80);
     platform.press(HP::character('s'));
