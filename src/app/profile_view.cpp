@@ -1,10 +1,12 @@
 // The profile window's pages, made from the cached profile: the tags (with a
-// line for the leader's positions first), a tag's indicator values, subfields
+// line for the rule warnings when the checks are on, and one for the leader's
+// positions, first), the warnings per kind and tag, a tag's indicator values, subfields
 // and coded positions, and the values of a column with their meanings from
 // the schema. The counting runs as the filter's pass does (filter_records),
 // its test tallying each worker's records into a ProfileCounter of its own.
 #include "app/profile_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -20,16 +22,29 @@
 #include "platform/unicode_text.h"
 #include "profile/profile.h"
 #include "query/query.h"
+#include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
 #include "text/messages.h"
 
 namespace vellumin {
 
+// The rule warnings of the records profiled, per kind and tag: the records
+// with such a warning and the warnings.
+struct WarningCounts {
+    std::int64_t records = 0;
+    std::int64_t warnings = 0;
+};
+using WarningTally = std::map<std::pair<RuleKind, std::string>, WarningCounts>;
+
 struct ProfileCache {
     bool filtered = false;
     std::u32string query;  // the filter's, when filtered
     ViewerCharset charset = ViewerCharset::Dos;
+    bool checked = false;  // the rule checks were on (w)
+    bool warnings_counted = false;  // and the schema loaded: the warnings are counted
     FileProfile profile;
+    WarningTally warnings;
+    std::int64_t warned_records = 0;
     std::map<std::string, FileProfile> values;  // by the spec's text
 };
 
@@ -37,15 +52,53 @@ namespace {
 
 constexpr int VALUES_SHOWN = 200;  // the most frequent values listed; "others" holds the rest
 
+// The words of a warning's kind on its line of the window.
+struct RuleKindWords {
+    RuleKind kind;
+    const char* words;
+};
+constexpr RuleKindWords RULE_KIND_WORDS[] = {
+    {RuleKind::RepeatedField, "repeated, not repeatable"},
+    {RuleKind::RepeatedSubfield, "subfield repeated"},
+    {RuleKind::UndefinedIndicator, "indicator undefined"},
+    {RuleKind::UndefinedSubfield, "subfield undefined"},
+    {RuleKind::UndefinedCode, "code undefined"},
+    {RuleKind::WrongLength, "wrong length"},
+    {RuleKind::MissingTitle, "missing"},
+};
+
+const char* kind_words(RuleKind kind) {
+    for (const RuleKindWords& row : RULE_KIND_WORDS) {
+        if (row.kind == kind) return row.words;
+    }
+    return "";
+}
+
 bool cache_fits(const ProfileCache& cache, const Session& session) {
     return cache.filtered == session.filter.on && (!cache.filtered || cache.query == session.filter.query) &&
-           cache.charset == session.charset;
+           cache.charset == session.charset && cache.checked == session.check_rules;
 }
+
+// What a worker counts of the rule warnings, when the checks are on.
+struct WarningCounter {
+    std::shared_ptr<MarcRecord> record;
+    std::size_t capacity = 0;
+    WarningTally tally;
+    std::int64_t warned_records = 0;
+};
+
+// The schema the checks hold the records to, when they are on and it loaded.
+struct RuleSchema {
+    const Schema* schema = nullptr;
+    SchemaFlavour flavour = SchemaFlavour::Marc21;
+};
 
 // One pass over the file counting what request asks for, over the filter's
 // records when one is on; none when it was given up or could not be had (the
 // user was told).
-std::optional<FileProfile> count_profile(Session& session, const ProfileRequest& request) {
+std::optional<FileProfile> count_profile(Session& session, const ProfileRequest& request,
+                                        const RuleSchema& rules = {}, WarningTally* warnings = nullptr,
+                                        std::int64_t* warned_records = nullptr) {
     const MarcRecord& separators = *session.record;
     std::optional<Query> filter;
     if (session.filter.on) filter = parse_query(session.filter.query);
@@ -55,14 +108,21 @@ std::optional<FileProfile> count_profile(Session& session, const ProfileRequest&
                                separators.format == MarcFormat::Unimarc || separators.format == MarcFormat::Rusmarc};
     std::mutex mutex;
     std::list<ProfileCounter> counters;
+    std::list<WarningCounter> checkers;
+    const bool checking = rules.schema != nullptr && warnings != nullptr;
     const RecordTestMaker make_test = [&]() -> RecordTest {
         ProfileCounter* counter = nullptr;
+        WarningCounter* checker = nullptr;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             counter = &counters.emplace_back(request);
+            if (checking) {
+                checker = &checkers.emplace_back();
+                checker->record = record_new(separators.format);
+            }
         }
-        return [counter, &separators, reading, test = narrow ? narrow() : RecordTest()](const std::uint8_t* bytes,
-                                                                                    std::int64_t available) {
+        return [counter, checker, rules, &separators, reading,
+                test = narrow ? narrow() : RecordTest()](const std::uint8_t* bytes, std::int64_t available) {
             const std::int32_t length = image_length(bytes, available);
             if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) {
                 counter->add_damaged();
@@ -77,6 +137,21 @@ std::optional<FileProfile> count_profile(Session& session, const ProfileRequest&
             image.raw = bytes;
             image.size = static_cast<std::size_t>(length);
             counter->add_record(image);
+            if (checker != nullptr) {
+                parse_image(*checker->record, checker->capacity, separators, bytes, length);
+                const std::vector<RuleWarning> found = check_rules(*checker->record, *rules.schema, rules.flavour);
+                if (!found.empty()) ++checker->warned_records;
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    WarningCounts& counts = checker->tally[{found[i].kind, found[i].tag}];
+                    ++counts.warnings;
+                    // A record counts once for each kind and tag it has warnings of.
+                    bool before = false;
+                    for (std::size_t j = 0; j < i && !before; ++j) {
+                        before = found[j].kind == found[i].kind && found[j].tag == found[i].tag;
+                    }
+                    if (!before) ++counts.records;
+                }
+            }
             return 0;
         };
     };
@@ -96,6 +171,13 @@ std::optional<FileProfile> count_profile(Session& session, const ProfileRequest&
     }
     FileProfile total;
     for (const ProfileCounter& counter : counters) merge_profiles(total, counter.profile());
+    for (const WarningCounter& checker : checkers) {
+        for (const auto& [key, counts] : checker.tally) {
+            (*warnings)[key].records += counts.records;
+            (*warnings)[key].warnings += counts.warnings;
+        }
+        if (warned_records != nullptr) *warned_records += checker.warned_records;
+    }
     session.damaged_count = total.damaged;
     return total;
 }
@@ -128,6 +210,13 @@ struct PageMaker {
 
     ProfilePage tags() const {
         ProfilePage page{"Profile of " + over(), "tag", "occurs most", {}};
+        if (cache.warnings_counted) {
+            char figures[32];
+            std::snprintf(figures, sizeof figures, "%6lld", static_cast<long long>(cache.warnings.size()));
+            page.lines.push_back({"Rule warnings (w)", cache.warned_records,
+                                  percent_of(cache.warned_records, cache.profile.records),
+                                  std::string(figures) + " kinds", false, "warnings", ""});
+        }
         page.lines.push_back({"LDR Leader", cache.profile.records, 100.0, "", false, "fixed:LDR", ""});
         for (const auto& [tag, tp] : cache.profile.tags) {
             const FieldDef* def = field(tag);
@@ -242,8 +331,25 @@ struct PageMaker {
         return page;
     }
 
+    // A line per kind and tag of warning, the most records first.
+    ProfilePage warnings_page() const {
+        ProfilePage page{"Rule warnings in " + over(), "tag, warning", "warnings", {}};
+        std::vector<std::pair<std::pair<RuleKind, std::string>, WarningCounts>> rows(cache.warnings.begin(),
+                                                                                     cache.warnings.end());
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.second.records > b.second.records; });
+        for (const auto& [key, counts] : rows) {
+            char figures[32];
+            std::snprintf(figures, sizeof figures, "%6lld", static_cast<long long>(counts.warnings));
+            page.lines.push_back({valid_utf8(key.second) + " " + kind_words(key.first), counts.records,
+                                  percent_of(counts.records, cache.profile.records), figures, false, "", ""});
+        }
+        return page;
+    }
+
     std::optional<ProfilePage> page(const std::string& key) {
         if (key.empty()) return tags();
+        if (key == "warnings") return warnings_page();
         if (key.rfind("fixed:", 0) == 0) return tag_page(key.substr(6));
         if (key.rfind("tag:", 0) == 0) return tag_page(key.substr(4));
         if (key.rfind("position:", 0) == 0) {
@@ -278,19 +384,23 @@ std::u32string u32_of(const std::string& ascii_or_utf8) {
 }  // namespace
 
 bool show_profile(Session& session) {
+    const SchemaFlavour flavour = schema_flavour(session.record->format);
+    const SchemaLoad& load = shelf_schema(session.schemas, flavour);
     if (!session.profile || !cache_fits(*session.profile, session)) {
         session.profile.reset();
-        ProfileRequest request;
-        std::optional<FileProfile> counted = count_profile(session, request);
-        if (!counted) return false;
         auto cache = std::make_shared<ProfileCache>();
         cache->filtered = session.filter.on;
         cache->query = session.filter.query;
         cache->charset = session.charset;
+        cache->checked = session.check_rules;
+        cache->warnings_counted = session.check_rules && load.ok();
+        const RuleSchema rules{cache->warnings_counted ? &load.schema : nullptr, flavour};
+        std::optional<FileProfile> counted =
+            count_profile(session, ProfileRequest{}, rules, &cache->warnings, &cache->warned_records);
+        if (!counted) return false;
         cache->profile = std::move(*counted);
         session.profile = std::move(cache);
     }
-    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(session.record->format));
     PageMaker maker{session, *session.profile, load.ok() ? &load.schema : nullptr};
     const std::string chosen =
         profile_window(session.platform, [&maker](const std::string& key) { return maker.page(key); });

@@ -2,7 +2,9 @@
 // while a filter is on. The profile is counted on all cores with the progress
 // window (Esc gives up) by the filter's pass over the file, and kept until
 // the filter or the conversion changes; the values of a subfield are counted
-// by a pass of their own when first opened, and kept as long. Enter on a value
+// by a pass of their own when first opened, and kept as long. Once the rule
+// checks are on (w), the pass also counts the records' warnings per kind and
+// tag, for a line of their own. Enter on a value
 // sets the filter to the records holding it (within the filter's, while one is
 // on) and shows the first of them.
 #pragma once

@@ -235,6 +235,28 @@ TEST_F(ProfileView, TheWindowFollowsANewSize) {
     EXPECT_NE(row_utf8(wide, window_at(wide).title_row + 14).find(" 2 / 5 "), std::string::npos);
 }
 
+TEST_F(ProfileView, OnceTheChecksRunALineCountsTheRuleWarnings) {
+    resize_screen(platform.screen(), 20, 80);
+    platform.press(HP::character('s'));  // before w: no line for them
+    platform.press(HP::ESC);
+    platform.press(HP::character('w'));
+    platform.press(HP::ESC);
+    platform.press(HP::character('s'));  // counted again, with the warnings
+    platform.press(HP::ENTER);
+    run_on("f.mrc");
+    ASSERT_GE(waits(), 7u);
+    EXPECT_EQ(window_lines(screen_at(1)), TAG_LINES);
+    const std::vector<std::string> lines = window_lines(screen_at(5));
+    ASSERT_EQ(lines.size(), TAG_LINES.size() + 1);
+    // Every 245's second indicator is 0 where the schema defines none; r2 repeats 245.
+    EXPECT_EQ(lines[0], "Rule warnings (w)                   8 100.0% ████████      2 kinds");
+    EXPECT_EQ(window_title(screen_at(6)), "Rule warnings in the whole file: 8 records");
+    EXPECT_EQ(window_lines(screen_at(6)), (std::vector<std::string>{
+                                              "245 indicator undefined             8 100.0% ████████      9",
+                                              "245 repeated, not repeatable        1  12.5% █             1",
+                                          }));
+}
+
 TEST_F(ProfileView, SlashFindsALineByItsLabel) {
     resize_screen(platform.screen(), 20, 80);
     platform.press(HP::character('s'));
