@@ -198,9 +198,9 @@ if [ "$only" != batch ]; then
     if [ ! -s "$many" ]; then
         for _ in 1 2 3 4 5 6 7; do cat "$small"; done >"$many"
     fi
-    for spec in "" 001 '245$a'; do
-        read -r s kib < <(timed_run "$viewer" --profile $spec "$many")
-        echo "  --profile ${spec:-(tags and subfields)} over 35 million records: ${s} s, peak RSS $((kib / 1024)) MiB"
+    for place in "" 001 '245$a'; do
+        read -r s kib < <(timed_run "$viewer" --profile $place "$many")
+        echo "  --profile ${place:-(tags and subfields)} over 35 million records: ${s} s, peak RSS $((kib / 1024)) MiB"
     done
 fi
 # Catmandu's breaker (MARC to Breaker, then its table) beside --profile on a

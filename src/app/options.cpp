@@ -470,9 +470,9 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         }
         if (problem.empty()) problem = apply_batch(command_line.given, invocation);
         std::vector<std::string> files = command_line.files;
-        // A first word that reads as a spec, with a file after it, is the spec.
-        if (files.size() >= 2 && parse_profile_spec(files.front())) {
-            invocation.batch.profile_spec = files.front();
+        // A first word that reads as a place, with a file after it, is the place.
+        if (files.size() >= 2 && parse_profile_place(files.front())) {
+            invocation.batch.profile_place = files.front();
             files.erase(files.begin());
         }
         if (problem.empty() && files.empty()) problem = told("", fill_message(messages::PROFILE_WITHOUT_FILE, {}));
@@ -591,7 +591,7 @@ std::string options_help() {
         if (option.id == OptionId::Charset) help += names_lines;
         if (option.id == OptionId::To) help += std::string(FORMS_WIDTH, ' ') + "output as FORMAT: " + format_names() + "\n";
         if (option.id == OptionId::Profile) {
-            help += std::string(FORMS_WIDTH, ' ') + "given SPEC (008/35-37) before the files: its values\n";
+            help += std::string(FORMS_WIDTH, ' ') + "given PLACE (008/35-37) before the files: its values\n";
         }
         if (option.id == OptionId::CopyLimit) {
             help += std::string(FORMS_WIDTH, ' ') + "with K, M, G or T for KiB to TiB (" + size_text(DEFAULT_COPY_LIMIT) +

@@ -84,9 +84,9 @@ struct BatchRequest {
     bool count = false;                       // --count: the number of matches instead of the records
     ViewerCharset charset = ViewerCharset::Auto;  // --charset, or Auto deciding per record
     std::optional<ExportFormat> to;               // --to: the records converted, not copied
-    // --profile SPEC: the spec as given (the first file word that reads as one,
+    // --profile PLACE: the place as given (the first file word that reads as one,
     // when a file follows it); empty: the tag and subfield table.
-    std::string profile_spec;
+    std::string profile_place;
     bool json = false;                            // --json: one JSON document
 };
 

@@ -205,7 +205,7 @@ std::int64_t others_of(const ValueTally& values, const std::vector<CountedValue>
 nlohmann::json values_json(const FileProfile& profile, const std::vector<CountedValue>& listed) {
     nlohmann::json values = nlohmann::json::array();
     for (const CountedValue& v : listed) values.push_back({{"value", valid_utf8(v.value)}, {"count", v.count}});
-    return {{"spec", profile.spec->text()},
+    return {{"place", profile.place->text()},
             {"records", profile.records},
             {"damaged", profile.damaged},
             {"total", profile.values.total()},
@@ -230,16 +230,16 @@ int run_profile(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out
         }
     }
     ProfileRequest wanted;
-    wanted.positions = false;  // the batch table has no positions: a spec asks for one
-    if (!request.profile_spec.empty()) {
-        wanted.spec = parse_profile_spec(request.profile_spec);
+    wanted.positions = false;  // the batch table has no positions: a place asks for one
+    if (!request.profile_place.empty()) {
+        wanted.place = parse_profile_place(request.profile_place);
         wanted.structure = false;  // only the values are printed
     }
     std::fflush(out);
     const int out_fd = fileno(out);
     if (!batch_output_ready(invocation, out_fd, err)) return BATCH_FAILED;
     FileProfile profile;
-    profile.spec = wanted.spec;
+    profile.place = wanted.place;
     std::optional<SchemaFlavour> flavour;
     BatchOutcome outcome;
     run_each_file(invocation, out_fd, err, outcome, [&](BatchInput& input) {
@@ -259,7 +259,7 @@ int run_profile(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out
         if (load.ok()) names.schema = &load.schema;
     }
     std::string text;
-    if (profile.spec) {
+    if (profile.place) {
         const std::vector<CountedValue> listed = profile.values.top();
         if (request.json) {
             text = values_json(profile, listed).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -268,7 +268,7 @@ int run_profile(const Invocation& invocation, SchemaShelf& shelf, std::FILE* out
         }
         if (!profile.values.exact()) {
             tell_batch(err, fill_message(messages::PROFILE_ESTIMATED,
-                                         {profile.spec->text(), std::to_string(profile.values.distinct()),
+                                         {profile.place->text(), std::to_string(profile.values.distinct()),
                                           std::to_string(profile.values.undercount()),
                                           std::to_string(others_of(profile.values, listed))}));
         }

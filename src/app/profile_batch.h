@@ -4,7 +4,7 @@
 // its occurrences, the most in one record and the records holding it more than
 // once (marked "!" when the schema calls it not repeatable), and under it a
 // line per subfield in code order with the same columns (most, repeated: in
-// one field). vellumin --profile SPEC FILE...: the values of one field,
+// one field). vellumin --profile PLACE FILE...: the values of one field,
 // subfield, indicator or position as "count<TAB>value" lines, most frequent
 // first. --find QUERY narrows either to the records it matches; --json prints
 // either as one JSON document. Damaged records are left out and told on

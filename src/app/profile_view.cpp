@@ -45,7 +45,7 @@ struct ProfileCache {
     FileProfile profile;
     WarningTally warnings;
     std::int64_t warned_records = 0;
-    std::map<std::string, FileProfile> values;  // by the spec's text
+    std::map<std::string, FileProfile> values;  // by the place's text
 };
 
 namespace {
@@ -231,11 +231,11 @@ struct PageMaker {
     void add_positions(ProfilePage& page, const std::string& tag) const {
         const std::vector<PositionColumn>& columns = profile_positions();
         for (std::size_t i = 0; i < columns.size() && i < cache.profile.positions.size(); ++i) {
-            const ProfileSpec& spec = columns[i].spec;
-            const bool leader = spec.kind == ProfileSpec::Kind::Leader;
-            if ((tag == "LDR") != leader || (!leader && spec.tag != tag)) continue;
+            const ProfilePlace& place = columns[i].place;
+            const bool leader = place.kind == ProfilePlace::Kind::Leader;
+            if ((tag == "LDR") != leader || (!leader && place.tag != tag)) continue;
             const ValueTally& tally = cache.profile.positions[i];
-            std::string label = spec.text().substr(3) + " " + columns[i].label;
+            std::string label = place.text().substr(3) + " " + columns[i].label;
             if (!columns[i].material_type.empty()) label += " (" + columns[i].material_type + ")";
             page.lines.push_back({label, tally.total(), percent_of(tally.total(), cache.profile.records),
                                   (tally.exact() ? "" : "about ") + std::to_string(tally.distinct()) + (tally.exact() ? " values" : ""),
@@ -265,17 +265,17 @@ struct PageMaker {
         }
         const std::int64_t fields = tp.counts.occurrences;
         for (int i = 0; i < 2; ++i) {
-            ProfileSpec spec;
-            spec.kind = ProfileSpec::Kind::Indicator;
-            spec.tag = tag;
-            spec.indicator = i + 1;
+            ProfilePlace place;
+            place.kind = ProfilePlace::Kind::Indicator;
+            place.tag = tag;
+            place.indicator = i + 1;
             const std::optional<IndicatorDef>* ind = def != nullptr ? &def->indicators[i] : nullptr;
             for (const auto& [value, count] : tp.indicator_values[i]) {
                 const std::string text(1, static_cast<char>(value));
                 const CodeLabel* code = ind != nullptr && *ind ? find_code((*ind)->codes, text) : nullptr;
                 page.lines.push_back({"^" + std::to_string(i + 1) + " " + (value == ' ' ? "#" : valid_utf8(text)) +
                                           (code != nullptr ? " " + code->label : ""),
-                                      count, percent_of(count, fields), "of fields", false, "", spec.query_for(text)});
+                                      count, percent_of(count, fields), "of fields", false, "", place.query_for(text)});
             }
         }
         for (const auto& [code, sp] : tp.subfields) {
@@ -289,16 +289,16 @@ struct PageMaker {
         return page;
     }
 
-    // The meaning of a coded value from the schema's positions for spec.
+    // The meaning of a coded value from the schema's positions for place.
     std::string meaning(const PositionColumn& column, const std::string& value) const {
-        const FieldDef* def = field(column.spec.kind == ProfileSpec::Kind::Leader ? std::string(LEADER_TAG)
-                                                                                  : column.spec.tag);
+        const FieldDef* def = field(column.place.kind == ProfilePlace::Kind::Leader ? std::string(LEADER_TAG)
+                                                                                  : column.place.tag);
         if (def == nullptr) return "";
         for (const PositionType& type : def->types) {
             if (!column.material_type.empty() && !type.name.empty() && type.name != column.material_type) continue;
             for (const PositionDef& position : type.positions) {
-                if (position.start != static_cast<int>(column.spec.from) ||
-                    position.end != static_cast<int>(column.spec.to) + 1) {
+                if (position.start != static_cast<int>(column.place.from) ||
+                    position.end != static_cast<int>(column.place.to) + 1) {
                     continue;
                 }
                 if (const CodeLabel* code = find_code(position.codes, value)) return code->label;
@@ -307,7 +307,7 @@ struct PageMaker {
         return "";
     }
 
-    ProfilePage values_page(const std::string& title, const ProfileSpec& spec, const ValueTally& tally,
+    ProfilePage values_page(const std::string& title, const ProfilePlace& place, const ValueTally& tally,
                             const PositionColumn* column) const {
         ProfilePage page{title + ": " + std::to_string(tally.distinct()) + (tally.exact() ? "" : " (about)") +
                              " values in " + over(),
@@ -321,7 +321,7 @@ struct PageMaker {
                 if (!means.empty()) label += " " + means;
             }
             page.lines.push_back({label, v.count, percent_of(v.count, tally.total()), tally.exact() ? "" : "about",
-                                  false, "", spec.query_for(v.value)});
+                                  false, "", place.query_for(v.value)});
             listed += v.count;
         }
         if (tally.total() > listed) {
@@ -355,7 +355,7 @@ struct PageMaker {
         if (key.rfind("position:", 0) == 0) {
             const std::size_t i = std::stoul(key.substr(9));
             const PositionColumn& column = profile_positions()[i];
-            return values_page(column.spec.text() + " " + column.label, column.spec, cache.profile.positions[i], &column);
+            return values_page(column.place.text() + " " + column.label, column.place, cache.profile.positions[i], &column);
         }
         if (key.rfind("values:", 0) == 0) {
             const std::string text = key.substr(7);
@@ -364,12 +364,12 @@ struct PageMaker {
                 ProfileRequest request;
                 request.structure = false;
                 request.positions = false;
-                request.spec = parse_profile_spec(text);
+                request.place = parse_profile_place(text);
                 std::optional<FileProfile> counted = count_profile(session, request);
                 if (!counted) return std::nullopt;
                 found = cache.values.emplace(text, std::move(*counted)).first;
             }
-            return values_page(text, *found->second.spec, found->second.values, nullptr);
+            return values_page(text, *found->second.place, found->second.values, nullptr);
         }
         return std::nullopt;
     }

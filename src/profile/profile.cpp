@@ -27,7 +27,7 @@ bool tag_character(char c) {
 bool code_character(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Reads "/N" or "/N-M" at text[at...]; advances at.
-bool read_range(std::string_view text, std::size_t& at, ProfileSpec& spec) {
+bool read_range(std::string_view text, std::size_t& at, ProfilePlace& place) {
     if (at >= text.size() || text[at] != '/') return true;
     ++at;
     const auto number = [&text, &at](std::size_t& out) {
@@ -39,13 +39,13 @@ bool read_range(std::string_view text, std::size_t& at, ProfileSpec& spec) {
         }
         return at > first;
     };
-    if (!number(spec.from)) return false;
-    spec.to = spec.from;
+    if (!number(place.from)) return false;
+    place.to = place.from;
     if (at < text.size() && text[at] == '-') {
         ++at;
-        if (!number(spec.to) || spec.to < spec.from) return false;
+        if (!number(place.to) || place.to < place.from) return false;
     }
-    spec.ranged = true;
+    place.ranged = true;
     return true;
 }
 
@@ -58,35 +58,35 @@ bool tag_matches(std::string_view pattern, const std::uint8_t* tag) {
     return true;
 }
 
-// The part of a text a ranged spec reads; false when the text ends before it.
-bool cut_to_range(const ProfileSpec& spec, std::string_view& text) {
-    if (!spec.ranged) return true;
-    if (spec.from >= text.size()) return false;
-    text = text.substr(spec.from, std::min(spec.to, text.size() - 1) - spec.from + 1);
+// The part of a text a ranged place reads; false when the text ends before it.
+bool cut_to_range(const ProfilePlace& place, std::string_view& text) {
+    if (!place.ranged) return true;
+    if (place.from >= text.size()) return false;
+    text = text.substr(place.from, std::min(place.to, text.size() - 1) - place.from + 1);
     return true;
 }
 
-// Calls visit(std::string_view) for each value spec reads from a sound image.
+// Calls visit(std::string_view) for each value place reads from a sound image.
 template <typename Visit>
-void visit_values(const ImageReading& image, const ProfileSpec& spec, Visit&& visit) {
-    if (spec.kind == ProfileSpec::Kind::Leader) {
+void visit_values(const ImageReading& image, const ProfilePlace& place, Visit&& visit) {
+    if (place.kind == ProfilePlace::Kind::Leader) {
         std::string_view leader(reinterpret_cast<const char*>(image.raw), std::min<std::size_t>(image.size, LEADER_LENGTH));
-        if (cut_to_range(spec, leader)) visit(leader);
+        if (cut_to_range(place, leader)) visit(leader);
         return;
     }
     const std::size_t base = image.base_address();
     const std::size_t entries = image.entry_count();
     for (std::size_t e = 0; e < entries; ++e) {
         const std::uint8_t* entry = image.entry(e);
-        if (!tag_matches(spec.tag, entry)) continue;
+        if (!tag_matches(place.tag, entry)) continue;
         const std::size_t start = std::min(image.field_start(base, e), image.size);
         const std::string_view tag(reinterpret_cast<const char*>(entry), 3);
         if (iso2709::is_control_tag(tag)) {
-            if (spec.kind != ProfileSpec::Kind::Field || !spec.codes.empty()) continue;
+            if (place.kind != ProfilePlace::Kind::Field || !place.codes.empty()) continue;
             const std::size_t end = image.find(image.field_terminator, start, image.size);
             std::string_view text(reinterpret_cast<const char*>(image.raw + start),
                                   piece_text_length(image.raw + start, end - start));
-            if (cut_to_range(spec, text)) visit(text);
+            if (cut_to_range(place, text)) visit(text);
             continue;
         }
         bool head = true;
@@ -94,21 +94,21 @@ void visit_values(const ImageReading& image, const ProfileSpec& spec, Visit&& vi
             std::string_view text(piece.text, piece.length);
             if (head) {
                 head = false;
-                if (spec.kind == ProfileSpec::Kind::Indicator) {
-                    const auto at = static_cast<std::size_t>(spec.indicator - 1);
+                if (place.kind == ProfilePlace::Kind::Indicator) {
+                    const auto at = static_cast<std::size_t>(place.indicator - 1);
                     if (at < text.size()) visit(text.substr(at, 1));
                     return false;
                 }
                 return true;
             }
-            if (!spec.codes.empty() && spec.codes.find(static_cast<char>(piece.code)) == std::string::npos) return true;
-            if (cut_to_range(spec, text)) visit(text);
+            if (!place.codes.empty() && place.codes.find(static_cast<char>(piece.code)) == std::string::npos) return true;
+            if (cut_to_range(place, text)) visit(text);
             return true;
         });
     }
 }
 
-ProfileSpec position(std::string_view text) { return *parse_profile_spec(text); }
+ProfilePlace position(std::string_view text) { return *parse_profile_place(text); }
 
 void add_counts(OccurrenceCounts& into, const OccurrenceCounts& from) {
     into.records += from.records;
@@ -119,7 +119,7 @@ void add_counts(OccurrenceCounts& into, const OccurrenceCounts& from) {
 
 }  // namespace
 
-std::string ProfileSpec::text() const {
+std::string ProfilePlace::text() const {
     std::string range;
     if (ranged) range = "/" + two_digits(from) + (to != from ? "-" + two_digits(to) : "");
     switch (kind) {
@@ -130,7 +130,7 @@ std::string ProfileSpec::text() const {
     return tag + (codes.empty() ? "" : "$" + codes) + range;
 }
 
-std::string ProfileSpec::query_for(std::string_view value) const {
+std::string ProfilePlace::query_for(std::string_view value) const {
     const bool plain = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
         return static_cast<unsigned char>(c) > ' ' && std::strchr("\"\\()", c) == nullptr;
     });
@@ -148,31 +148,31 @@ std::string ProfileSpec::query_for(std::string_view value) const {
     return text() + "=" + quoted;
 }
 
-std::optional<ProfileSpec> parse_profile_spec(std::string_view text) {
-    ProfileSpec spec;
+std::optional<ProfilePlace> parse_profile_place(std::string_view text) {
+    ProfilePlace place;
     std::size_t at = 0;
     if (text.size() >= 3 && (text.substr(0, 3) == "LDR" || text.substr(0, 3) == "ldr")) {
-        spec.kind = ProfileSpec::Kind::Leader;
+        place.kind = ProfilePlace::Kind::Leader;
         at = 3;
-        if (!read_range(text, at, spec)) return std::nullopt;
-        return at == text.size() ? std::optional<ProfileSpec>(spec) : std::nullopt;
+        if (!read_range(text, at, place)) return std::nullopt;
+        return at == text.size() ? std::optional<ProfilePlace>(place) : std::nullopt;
     }
     if (text.size() < 3 || !std::all_of(text.begin(), text.begin() + 3, tag_character)) return std::nullopt;
-    spec.tag = std::string(text.substr(0, 3));
+    place.tag = std::string(text.substr(0, 3));
     at = 3;
     if (at < text.size() && text[at] == '^') {
         if (at + 2 != text.size() || (text[at + 1] != '1' && text[at + 1] != '2')) return std::nullopt;
-        spec.kind = ProfileSpec::Kind::Indicator;
-        spec.indicator = text[at + 1] - '0';
-        return spec;
+        place.kind = ProfilePlace::Kind::Indicator;
+        place.indicator = text[at + 1] - '0';
+        return place;
     }
     if (at < text.size() && text[at] == '$') {
         ++at;
-        while (at < text.size() && code_character(text[at])) spec.codes += text[at++];
-        if (spec.codes.empty()) return std::nullopt;
+        while (at < text.size() && code_character(text[at])) place.codes += text[at++];
+        if (place.codes.empty()) return std::nullopt;
     }
-    if (!read_range(text, at, spec)) return std::nullopt;
-    return at == text.size() ? std::optional<ProfileSpec>(spec) : std::nullopt;
+    if (!read_range(text, at, place)) return std::nullopt;
+    return at == text.size() ? std::optional<ProfilePlace>(place) : std::nullopt;
 }
 
 const std::vector<PositionColumn>& profile_positions() {
@@ -233,7 +233,7 @@ struct ProfileCounter::FieldTally {
 
 ProfileCounter::ProfileCounter(const ProfileRequest& request)
     : tally_(std::make_unique<FieldTally>()), structure_(request.structure), positions_(request.positions) {
-    profile_.spec = request.spec;
+    profile_.place = request.place;
     if (positions_) profile_.positions.resize(profile_positions().size());
 }
 
@@ -343,11 +343,11 @@ void ProfileCounter::add_values(const ImageReading& image) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (!columns[i].material_type.empty() && columns[i].material_type != type) continue;
             ValueTally& tally = profile_.positions[i];
-            visit_values(image, columns[i].spec, [&tally](std::string_view value) { tally.add(value); });
+            visit_values(image, columns[i].place, [&tally](std::string_view value) { tally.add(value); });
         }
     }
-    if (profile_.spec) {
-        visit_values(image, *profile_.spec, [this](std::string_view value) { profile_.values.add(value); });
+    if (profile_.place) {
+        visit_values(image, *profile_.place, [this](std::string_view value) { profile_.values.add(value); });
     }
 }
 
@@ -378,7 +378,7 @@ void merge_profiles(FileProfile& into, const FileProfile& from) {
     }
     if (into.positions.size() < from.positions.size()) into.positions.resize(from.positions.size());
     for (std::size_t i = 0; i < from.positions.size(); ++i) into.positions[i].merge(from.positions[i]);
-    if (!into.spec) into.spec = from.spec;
+    if (!into.place) into.place = from.place;
     into.values.merge(from.values);
 }
 

@@ -3,7 +3,7 @@
 // fields that hold it more than once; each indicator's values; the values of
 // the coded positions a cataloguer looks at first (leader 05, 06, 07, 17, 18;
 // 008's dates, country, language, and form and audience by material type; 006
-// and 007's first positions); and, asked for by a ProfileSpec, the values of
+// and 007's first positions); and, asked for by a ProfilePlace, the values of
 // one field, subfield, indicator or position. A worker tallies the records it
 // reads into a FileProfile of its own from their images; the workers'
 // profiles then merge. Counts per tag, subfield and indicator are exact; the
@@ -28,7 +28,7 @@ namespace vellumin {
 // What a profile of values is about, as the user writes it: "LDR/06",
 // "008/35-37", "650$a", "650$ax", "245^2", "650" (each subfield's text, or a
 // control field's), "100$a/22-24". A "." in a tag stands for any character.
-struct ProfileSpec {
+struct ProfilePlace {
     enum class Kind { Leader, Field, Indicator } kind = Kind::Field;
     std::string tag = "   ";  // three characters; unused for the leader
     std::string codes;        // Field: the subfield codes; empty for every one
@@ -37,7 +37,7 @@ struct ProfileSpec {
     std::size_t from = 0;
     std::size_t to = 0;
 
-    // The spec as the query language writes it: "008/35-37", "650$a", "245^2".
+    // The place as the query language writes it: "008/35-37", "650$a", "245^2".
     std::string text() const;
     // The query that finds the records holding value at this place
     // ("008/35-37=fre", "650$a=History", "245^2=4"); a value that needs them is
@@ -45,8 +45,8 @@ struct ProfileSpec {
     std::string query_for(std::string_view value) const;
 };
 
-// The spec text parsed; none when it is no spec.
-std::optional<ProfileSpec> parse_profile_spec(std::string_view text);
+// The place text parsed; none when it is no place.
+std::optional<ProfilePlace> parse_profile_place(std::string_view text);
 
 // A tag or subfield's counts. `records` counts the records holding it; `most`
 // is the most in one record (for a subfield: in one field); `repeated` counts
@@ -71,10 +71,10 @@ struct TagProfile {
     std::map<std::uint8_t, std::int64_t> indicator_values[2];            // by byte, per field
 };
 
-// A coded position's column: its spec, and for 008's form and audience the
+// A coded position's column: its place, and for 008's form and audience the
 // material type it is read for (empty: every record).
 struct PositionColumn {
-    ProfileSpec spec;
+    ProfilePlace place;
     std::string material_type;
     std::string label;  // what it is: "Type of record", "Language" ...
 };
@@ -90,8 +90,8 @@ struct FileProfile {
     // Tags past MAX_PROFILE_TAGS distinct ones are counted here only.
     std::int64_t tags_left_out = 0;
     std::vector<ValueTally> positions;  // one per profile_positions() entry; empty when not counted
-    std::optional<ProfileSpec> spec;    // the values asked for
-    ValueTally values;                  // spec's values
+    std::optional<ProfilePlace> place;    // the values asked for
+    ValueTally values;                  // place's values
 };
 
 // The most distinct tags a profile keeps: a sound record may still hold any
@@ -99,11 +99,11 @@ struct FileProfile {
 inline constexpr std::size_t MAX_PROFILE_TAGS = 4096;
 
 // What a profile counts: the tags, subfields and indicators, the coded
-// positions, and the values of a spec.
+// positions, and the values of a place.
 struct ProfileRequest {
     bool structure = true;  // the tags, subfields and indicators; off: only the records are counted
     bool positions = true;
-    std::optional<ProfileSpec> spec;
+    std::optional<ProfilePlace> place;
 };
 
 // A worker's tallying of record images into its profile.

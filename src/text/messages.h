@@ -206,7 +206,7 @@ inline constexpr const char* JSON_WITHOUT_PROFILE = "--json prints a profile: gi
 // --profile: the input's name, how many damaged records were left out of the
 // profile and "s" unless that is 1.
 inline constexpr const char* DAMAGED_NOT_PROFILED = "%s: %s damaged record%s left out of the profile";
-// --profile SPEC past the values counted exactly: the spec, then about how
+// --profile PLACE past the values counted exactly: the place, then about how
 // many distinct values it has, the most a count may lie under the true one,
 // and the occurrences of the values not listed.
 inline constexpr const char* PROFILE_ESTIMATED =

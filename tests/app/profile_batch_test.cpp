@@ -1,6 +1,6 @@
 // --profile in the process: the tag and subfield table of a small file against
 // counts worked out by hand, with the names and the not-repeatable mark of a
-// small schema; the values of a spec; --find narrowing both; --json; damaged
+// small schema; the values of a place; --find narrowing both; --json; damaged
 // records left out and told; the exit statuses. The file is cut into tiny
 // pieces over several workers as well as read whole, so the workers' counts
 // are merged. The runs against another reader over the corpus are in
@@ -84,7 +84,7 @@ TEST_F(ProfileBatch, TableOfTagsAndSubfieldsWorkedByHand) {
     }
 }
 
-TEST_F(ProfileBatch, ValuesOfASpecMostFrequentFirst) {
+TEST_F(ProfileBatch, ValuesOfAPlaceMostFrequentFirst) {
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -147,7 +147,7 @@ TEST_F(ProfileBatch, JsonHoldsTheSameCounts) {
     const BatchRun values = profile({"--profile", "--json", "008/35-37", (dir() / "books.mrc").string()});
     ASSERT_EQ(values.status, 0);
     const nlohmann::json v = nlohmann::json::parse(values.out);
-    EXPECT_EQ(v["spec"], "008/35-37");
+    EXPECT_EQ(v["place"], "008/35-37");
     EXPECT_EQ(v["exact"], true);
     EXPECT_EQ(v["distinct"], 2);
     EXPECT_EQ(v["values"], (nlohmann::json::array({{{"value", "eng"}, {"count", 2}}, {{"value", "fre"}, {"count", 1}}})));
@@ -163,7 +163,7 @@ TEST_F(ProfileBatch, RefusedCombinationsAndFailures) {
     const std::string books = (dir() / "books.mrc").string();
     const std::vector<Row> rows = {
         {"no file", {"--profile"}, EXIT_BAD_SETTING, "vellumin: --profile reads a file: name one, or - for standard input"},
-        {"a spec alone is a file", {"--profile", "008/35-37"}, 2, "vellumin: Can't find the file 008/35-37\n"},
+        {"a place alone is a file", {"--profile", "008/35-37"}, 2, "vellumin: Can't find the file 008/35-37\n"},
         {"json alone", {"--json", books}, EXIT_BAD_SETTING, "vellumin: --json prints a profile: give --profile"},
         {"with --count", {"--profile", "--count", books}, EXIT_BAD_SETTING,
          "vellumin: --profile is a run of its own: give it without --count, --to or --check"},

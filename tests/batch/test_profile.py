@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from marc_support import Checks  # noqa: E402
 
 SKIPPED = 77
-# The files, whether they are UNIMARC, and the specs of values each is compared on.
+# The files, whether they are UNIMARC, and the places of values each is compared on.
 FILES = [
     ("evergreen/jazz_1k.mrc", False, ["008/35-37", "LDR/06", "245^1"]),
     ("solrmarc/uva_001_2000.mrc", False, ["008/35-37", "LDR/06", "245^1"]),
@@ -62,22 +62,22 @@ def yaz_subfields(path, embedded):
     return counts
 
 
-def reference_values(records, spec):
-    """What `... | sort | uniq -c` counts for the spec on the line format."""
+def reference_values(records, place):
+    """What `... | sort | uniq -c` counts for the place on the line format."""
     counts = collections.Counter()
     for leader, fields in records:
-        if spec == "LDR/06":
+        if place == "LDR/06":
             counts[leader[6:7]] += 1
             continue
-        if "^" in spec:
-            tag, indicator = spec.split("^")
+        if "^" in place:
+            tag, indicator = place.split("^")
             for field_tag, rest in fields:
                 if field_tag == tag.encode():
                     counts[rest[int(indicator) - 1:int(indicator)]] += 1
             continue
-        place, positions = spec.split("/")
+        where, positions = place.split("/")
         first, last = (int(n) for n in positions.split("-"))
-        tag, _, code = place.partition("$")
+        tag, _, code = where.partition("$")
         for field_tag, rest in fields:
             if field_tag != tag.encode():
                 continue
@@ -90,7 +90,7 @@ def reference_values(records, spec):
     return counts
 
 
-def check_file(checks, binary, path, unimarc, specs):
+def check_file(checks, binary, path, unimarc, places):
     records = yaz_records(path)
     status, out, err = run(binary, ["--profile", "--json", path])
     checks.expect(status == 0, "%s: status %d (%s)" % (path, status, err))
@@ -114,20 +114,20 @@ def check_file(checks, binary, path, unimarc, specs):
         for sub in tag.get("subfields", []):
             our_subfields[(tag["tag"], sub["code"])] = sub["occurrences"]
     checks.expect_equal(our_subfields, subfields, "%s: subfield occurrences" % path)
-    for spec in specs:
-        status, out, err = run(binary, ["--profile", spec, path])
+    for place in places:
+        status, out, err = run(binary, ["--profile", place, path])
         got = collections.Counter()
         for line in out.split(b"\n"):
             if line:
                 count, _, value = line.partition(b"\t")
                 got[value] = int(count)
-        expected = reference_values(records, spec)
+        expected = reference_values(records, place)
         checks.expect(got == expected, "%s, %s: %d values, the reference %d; first differing: %r" % (
-            path, spec, len(got), len(expected),
+            path, place, len(got), len(expected),
             sorted(set(got.items()) ^ set(expected.items()))[:3]))
         counts = [int(line.partition(b"\t")[0]) for line in out.split(b"\n") if line]
-        checks.expect(counts == sorted(counts, reverse=True), "%s, %s: not most frequent first" % (path, spec))
-        checks.expect(status == (0 if records else 1), "%s, %s: status %d" % (path, spec, status))
+        checks.expect(counts == sorted(counts, reverse=True), "%s, %s: not most frequent first" % (path, place))
+        checks.expect(status == (0 if records else 1), "%s, %s: status %d" % (path, place, status))
     with open(path, "rb") as f:
         piped = run(binary, ["--profile", "-"], f.read())
     checks.expect_equal(piped[1], run(binary, ["--profile", path])[1], "%s: from standard input" % path)
@@ -140,9 +140,9 @@ def main():
         print("the corpus (%s) or yaz-marcdump is missing: the comparison is skipped" % corpus)
         return SKIPPED
     checks = Checks()
-    for name, unimarc, specs in present:
+    for name, unimarc, places in present:
         checks.case(name)
-        check_file(checks, binary, os.path.join(corpus, name), unimarc, specs)
+        check_file(checks, binary, os.path.join(corpus, name), unimarc, places)
     print("%d failures" % len(checks.failures))
     return 1 if checks.failures else 0
 

@@ -1,6 +1,6 @@
 // The profile's counts on a few records built here, against counts worked out
 // by hand: repeated fields, repeated subfields, a tag in some records only,
-// indicator values, coded positions and the values of a spec; the same counts
+// indicator values, coded positions and the values of a place; the same counts
 // when the records are tallied by several counters and merged.
 #include <gtest/gtest.h>
 
@@ -111,12 +111,12 @@ TEST(Profile, TagAndSubfieldCountsWorkedByHand) {
     }
 }
 
-std::vector<CountedValue> values_of(const std::vector<std::string>& records, const std::string& spec) {
+std::vector<CountedValue> values_of(const std::vector<std::string>& records, const std::string& place) {
     ProfileRequest request;
     request.structure = false;
     request.positions = false;
-    request.spec = parse_profile_spec(spec);
-    EXPECT_TRUE(request.spec.has_value()) << spec;
+    request.place = parse_profile_place(place);
+    EXPECT_TRUE(request.place.has_value()) << place;
     const FileProfile profile = profile_of(records, request, 2);
     EXPECT_EQ(profile.records, static_cast<std::int64_t>(records.size()));
     EXPECT_TRUE(profile.tags.empty());
@@ -126,12 +126,12 @@ std::vector<CountedValue> values_of(const std::vector<std::string>& records, con
 }
 
 struct ValuesRow {
-    const char* spec;
+    const char* place;
     std::vector<CountedValue> expected;  // most frequent first, then by value
 };
 
 
-TEST(Profile, ValuesOfASpecWorkedByHand) {
+TEST(Profile, ValuesOfAPlaceWorkedByHand) {
     const std::vector<ValuesRow> rows = {
         {"008/35-37", {{"eng", 1}, {"fre", 1}}},
         {"650$a", {{"History", 2}, {"Art", 1}, {"again", 1}}},
@@ -148,8 +148,8 @@ TEST(Profile, ValuesOfASpecWorkedByHand) {
         {"500$a", {}},
     };
     for (const ValuesRow& row : rows) {
-        SCOPED_TRACE(row.spec);
-        EXPECT_EQ(values_of(sample_records(), row.spec), row.expected);
+        SCOPED_TRACE(row.place);
+        EXPECT_EQ(values_of(sample_records(), row.place), row.expected);
     }
 }
 
@@ -157,11 +157,11 @@ TEST(Profile, CodedPositionsByMaterialType) {
     const FileProfile profile = profile_of(sample_records(), {}, 3);
     const std::vector<PositionColumn>& columns = profile_positions();
     ASSERT_EQ(profile.positions.size(), columns.size());
-    const auto column = [&](const std::string& spec, const std::string& type) -> const ValueTally& {
+    const auto column = [&](const std::string& place, const std::string& type) -> const ValueTally& {
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].spec.text() == spec && columns[i].material_type == type) return profile.positions[i];
+            if (columns[i].place.text() == place && columns[i].material_type == type) return profile.positions[i];
         }
-        ADD_FAILURE() << "no column " << spec << " " << type;
+        ADD_FAILURE() << "no column " << place << " " << type;
         return profile.positions[0];
     };
     EXPECT_EQ(column("LDR/06", "").top(), (std::vector<CountedValue>{{"a", 2}, {"e", 1}}));
@@ -185,14 +185,14 @@ TEST(Profile, DamagedRecordsAreCountedApart) {
     EXPECT_EQ(total.tags.at("650").counts.occurrences, 4);
 }
 
-struct SpecRow {
+struct PlaceRow {
     const char* text;
     bool parses;
     const char* shown;  // text() of the parse
 };
 
-TEST(ProfileSpec, ParsesTheQueryLanguagesPlaces) {
-    const std::vector<SpecRow> rows = {
+TEST(ProfilePlace, ParsesTheQueryLanguagesPlaces) {
+    const std::vector<PlaceRow> rows = {
         {"008/35-37", true, "008/35-37"}, {"LDR/06", true, "LDR/06"},   {"ldr/6", true, "LDR/06"},
         {"650$a", true, "650$a"},         {"650$ax", true, "650$ax"},   {"245^2", true, "245^2"},
         {"650", true, "650"},             {"6..$a", true, "6..$a"},     {"100$a/22-24", true, "100$a/22-24"},
@@ -201,22 +201,22 @@ TEST(ProfileSpec, ParsesTheQueryLanguagesPlaces) {
         {"008/", false, ""},              {"650$a ", false, ""},        {"books.mrc", false, ""},
         {"-", false, ""},                 {"008/35-37x", false, ""},
     };
-    for (const SpecRow& row : rows) {
+    for (const PlaceRow& row : rows) {
         SCOPED_TRACE(row.text);
-        const std::optional<ProfileSpec> spec = parse_profile_spec(row.text);
-        ASSERT_EQ(spec.has_value(), row.parses);
-        if (spec) {
-            EXPECT_EQ(spec->text(), row.shown);
+        const std::optional<ProfilePlace> place = parse_profile_place(row.text);
+        ASSERT_EQ(place.has_value(), row.parses);
+        if (place) {
+            EXPECT_EQ(place->text(), row.shown);
         }
     }
 }
 
-TEST(ProfileSpec, QueryForAValueQuotesWhatNeedsIt) {
-    EXPECT_EQ(parse_profile_spec("008/35-37")->query_for("fre"), "008/35-37=fre");
-    EXPECT_EQ(parse_profile_spec("245^2")->query_for("4"), "245^2=4");
-    EXPECT_EQ(parse_profile_spec("650^1")->query_for(" "), "650^1=\" \"");
-    EXPECT_EQ(parse_profile_spec("650$x")->query_for("World War (1939)"), "650$x=\"World War (1939)\"");
-    EXPECT_EQ(parse_profile_spec("245$a")->query_for("say \"hi\\"), "245$a=\"say \\\"hi\\\\\"");
+TEST(ProfilePlace, QueryForAValueQuotesWhatNeedsIt) {
+    EXPECT_EQ(parse_profile_place("008/35-37")->query_for("fre"), "008/35-37=fre");
+    EXPECT_EQ(parse_profile_place("245^2")->query_for("4"), "245^2=4");
+    EXPECT_EQ(parse_profile_place("650^1")->query_for(" "), "650^1=\" \"");
+    EXPECT_EQ(parse_profile_place("650$x")->query_for("World War (1939)"), "650$x=\"World War (1939)\"");
+    EXPECT_EQ(parse_profile_place("245$a")->query_for("say \"hi\\"), "245$a=\"say \\\"hi\\\\\"");
 }
 
 }  // namespace
