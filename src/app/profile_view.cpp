@@ -195,9 +195,13 @@ struct PageMaker {
 
     const FieldDef* field(const std::string& tag) const { return schema != nullptr ? schema->field(tag) : nullptr; }
 
+    // What the profile was counted over, and the damaged records it left out.
     std::string over() const {
         const std::string records = std::to_string(cache.profile.records);
-        return session.filter.on ? "the filter's " + records + " records" : "the whole file: " + records + " records";
+        const std::string damaged =
+            cache.profile.damaged > 0 ? " (" + std::to_string(cache.profile.damaged) + " damaged left out)" : "";
+        return (session.filter.on ? "the filter's " + records + " records" : "the whole file: " + records + " records") +
+               damaged;
     }
 
     // Occurrences and the most in one record (field), under "occurs most".

@@ -257,6 +257,18 @@ TEST_F(ProfileView, OnceTheChecksRunALineCountsTheRuleWarnings) {
                                           }));
 }
 
+TEST_F(ProfileView, DamagedRecordsAreLeftOutAndTheTitleSaysHowMany) {
+    std::string damaged = marc_record({{"001", "r9"}, {"245", "10\x1f" "aBroken"}});
+    damaged[28] = 'X';  // a directory entry's length that is no number
+    write_file("f.mrc", eight_records() + damaged);
+    resize_screen(platform.screen(), 20, 80);
+    platform.press(HP::character('s'));
+    run_on("f.mrc");
+    ASSERT_GE(waits(), 2u);
+    EXPECT_EQ(window_title(screen_at(1)), "Profile of the whole file: 8 records (1 damaged left out)");
+    EXPECT_EQ(window_lines(screen_at(1)), TAG_LINES);
+}
+
 TEST_F(ProfileView, SlashFindsALineByItsLabel) {
     resize_screen(platform.screen(), 20, 80);
     platform.press(HP::character('s'));
