@@ -14,7 +14,8 @@
 #     taskset, each with its peak RSS;
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
 #     expression, every record) and --check (the rule warnings of every record)
-#     on the 1 GiB file next to cat, and --count next to grep -c -F, each with
+#     on the 1 GiB file next to cat, --profile (the table, 008/35-37 and 245$a)
+#     next to cat, and --count next to grep -c -F, each with
 #     the ratio and the peak RSS; --to in each format next to cat, on the 1 GiB
 #     file and on the 39-byte records, and --to marcxml, json and line next to
 #     yaz-marcdump -o marcxml, json and line;
@@ -35,9 +36,11 @@
 #     platform sends into a pty for one Down at 80 x 25 and 200 x 60 next to
 #     those of the whole screen. `bench/run.sh screen` runs these two alone,
 #     `bench/run.sh batch` the batch runs alone;
+#   - --profile's peak RSS on 35 million records, and --profile beside
+#     Catmandu's breaker on 20,000 records of the 1 GiB file;
 #   - last, the open of a MARCXML file of 256 MiB of records next to
 #     yaz-marcdump -i marcxml -o marc on it, with the ratio and the peak RSS.
-# Needs about 4.2 GB of disk in $BENCH_DIR and as much free memory for the page
+# Needs about 7.7 GB of disk in $BENCH_DIR and 4.2 GB of free memory for the page
 # cache, and 256 MiB in $TMPDIR for the copy of the MARCXML file's records.
 set -euo pipefail
 
@@ -172,6 +175,11 @@ side_by_side "--find '245\$a~lan(tern|d)s?'" cat cat "$large" -- "$viewer" --fin
 side_by_side "--find LDR (every record)" cat cat "$large" -- "$viewer" --find LDR "$large"
 echo "  --check lines: $("$viewer" --check "$large" | wc -l)"
 side_by_side "--check (every record's rule warnings)" cat cat "$large" -- "$viewer" --check "$large"
+# --profile: every record's tags, subfields and indicators counted (at most
+# 2 x cat), and the values of one position or subfield (at most 1.5 x cat).
+side_by_side "--profile (tags and subfields)" cat cat "$large" -- "$viewer" --profile "$large"
+side_by_side "--profile 008/35-37" cat cat "$large" -- "$viewer" --profile 008/35-37 "$large"
+side_by_side "--profile '245\$a' (past the exact bound)" cat cat "$large" -- "$viewer" --profile '245$a' "$large"
 side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk absent" "$large" -- \
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
@@ -191,6 +199,35 @@ if command -v yaz-marcdump >/dev/null; then
         side_by_side "--to $format" "yaz-marcdump -o $format" yaz-marcdump -o "$format" "$large" -- \
             "$viewer" --to "$format" "$large"
     done
+fi
+
+# --profile's peak RSS on 35 million records (the file of 5 million small
+# records seven times over, 3.5 GB, kept in $BENCH_DIR): the counts are
+# bounded by the tags and values, not by the records (at most 48 MiB).
+if [ "$only" != batch ]; then
+    many="$bench_dir/small-35M-v1.mrc"
+    if [ ! -s "$many" ]; then
+        for _ in 1 2 3 4 5 6 7; do cat "$small"; done >"$many"
+    fi
+    for place in "" 001 '245$a'; do
+        read -r s kib < <(timed_run "$viewer" --profile $place "$many")
+        echo "  --profile ${place:-(tags and subfields)} over 35 million records: ${s} s, peak RSS $((kib / 1024)) MiB"
+    done
+fi
+# Catmandu's breaker (MARC to Breaker, then its table) beside --profile on a
+# slice of the 1 GiB file: its first 20,000 records.
+if command -v catmandu >/dev/null; then
+    slice="$bench_dir/slice-20k-v1.mrc"
+    [ -s "$slice" ] || python3 -c 'import sys
+data = open(sys.argv[1], "rb").read(64 << 20)
+end = 0
+for _ in range(20000): end = data.index(b"\x1d", end) + 1
+open(sys.argv[2], "wb").write(data[:end])' "$large" "$slice"
+    breaker="$(mktemp)"
+    read -r catmandu_s _ < <(timed_run sh -c "catmandu convert MARC --type ISO to Breaker --handler marc <'$slice' >'$breaker' && catmandu breaker '$breaker'")
+    read -r own_s kib < <(timed_run "$viewer" --profile "$slice")
+    rm -f "$breaker"
+    echo "  --profile over 20,000 records: ${own_s} s (peak RSS $((kib / 1024)) MiB), Catmandu's breaker ${catmandu_s} s"
 fi
 
 # Opening MARCXML: records of the large file's kind, 256 MiB of them, written by

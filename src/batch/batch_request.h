@@ -23,6 +23,10 @@ struct BatchRequest {
     std::optional<ExportFormat> to;               // --to: the records converted, not copied
     std::vector<std::string> files;               // the files named, in order, "-" for standard input
     std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of an input takes
+    // --profile PLACE: the place as given (the first file word that reads as one,
+    // when a file follows it); empty: the tag and subfield table.
+    std::string profile_place;
+    bool json = false;  // --json: one JSON document
 };
 
 }  // namespace vellumin

@@ -20,6 +20,7 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/unicode_text.h"
+#include "profile/profile.h"
 #include "text/messages.h"
 
 namespace vellumin {
@@ -374,6 +375,8 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Count:
     case OptionId::To:
     case OptionId::Check:
+    case OptionId::Profile:
+    case OptionId::Json:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -397,6 +400,11 @@ std::string apply_batch(const std::vector<Given>& given, Invocation& invocation)
             break;
         case OptionId::Count:
             batch.count = true;
+            break;
+        case OptionId::Profile:
+            break;
+        case OptionId::Json:
+            batch.json = true;
             break;
         case OptionId::To:
             batch.to.reset();
@@ -446,6 +454,8 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     bool counts = false;
     bool converts = false;
     bool checks = false;
+    bool profiles = false;
+    bool jsons = false;
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
@@ -456,6 +466,34 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         counts = counts || given.option->id == OptionId::Count;
         converts = converts || given.option->id == OptionId::To;
         checks = checks || given.option->id == OptionId::Check;
+        profiles = profiles || given.option->id == OptionId::Profile;
+        jsons = jsons || given.option->id == OptionId::Json;
+    }
+    if (profiles || jsons) {
+        // --find narrows a profile to its matches; --charset reads the query's texts.
+        std::string problem;
+        if (!profiles) {
+            problem = told("", fill_message(messages::JSON_WITHOUT_PROFILE, {}));
+        } else if (counts || converts || checks) {
+            problem = told("", fill_message(messages::PROFILE_ALONE, {}));
+        }
+        if (problem.empty()) problem = apply_batch(command_line.given, invocation);
+        std::vector<std::string> files = command_line.files;
+        // A first word that reads as a place, with a file after it, is the place.
+        if (files.size() >= 2 && parse_profile_place(files.front())) {
+            invocation.batch.profile_place = files.front();
+            files.erase(files.begin());
+        }
+        if (problem.empty() && files.empty()) problem = told("", fill_message(messages::PROFILE_WITHOUT_FILE, {}));
+        if (!problem.empty()) {
+            invocation.action = Invocation::Action::Refused;
+            invocation.problem = problem;
+            return invocation;
+        }
+        invocation.action = Invocation::Action::Profile;
+        invocation.files = files;
+        invocation.file = invocation.files.front();
+        return invocation;
     }
     if (checks) {
         // The viewer's other options are checked, and have no effect here.
@@ -551,6 +589,9 @@ std::string options_help() {
         help += forms + option.help + "\n";
         if (option.id == OptionId::Charset) help += names_lines;
         if (option.id == OptionId::To) help += std::string(FORMS_WIDTH, ' ') + "output as FORMAT: " + format_names() + "\n";
+        if (option.id == OptionId::Profile) {
+            help += std::string(FORMS_WIDTH, ' ') + "given PLACE (008/35-37) before the files: its values\n";
+        }
         if (option.id == OptionId::CopyLimit) {
             help += std::string(FORMS_WIDTH, ' ') + "with K, M, G or T for KiB to TiB (" + size_text(DEFAULT_COPY_LIMIT) +
                     " unless set)\n";

@@ -18,7 +18,9 @@
 
 namespace vellumin {
 
-enum class OptionId { Charset, Order, View, Record, Search, CopyLimit, Find, Text, Count, To, Check, Help, Version, EndOfOptions };
+enum class OptionId {
+    Charset, Order, View, Record, Search, CopyLimit, Find, Text, Count, To, Check, Profile, Json, Help, Version, EndOfOptions
+};
 
 struct OptionRow {
     OptionId id;
@@ -29,7 +31,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 14> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 16> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -45,6 +47,9 @@ inline constexpr std::array<OptionRow, 14> OPTION_TABLE = {{
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
     {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
+    {OptionId::Profile, nullptr, "--profile", nullptr, nullptr,
+     "print the counts of each tag and subfield;"},
+    {OptionId::Json, nullptr, "--json", nullptr, nullptr, "with --profile: print one JSON document instead"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows are files"},
@@ -61,14 +66,14 @@ struct SettingsSources {
 std::string settings_file_path(const char* xdg_config_home, const char* home);
 
 struct Invocation {
-    enum class Action { View, Help, Version, NoFile, Refused, Find, Convert, Check };
+    enum class Action { View, Help, Version, NoFile, Refused, Find, Convert, Check, Profile };
     Action action = Action::View;
     StartSettings settings;
-    std::string file;     // View, Find, Convert, Check: the first file named, "-" for standard input
-    // Find, Convert, Check: every file named, in order (the viewer takes one).
+    std::string file;     // View, Find, Convert, Check, Profile: the first file named, "-" for standard input
+    // Find, Convert, Check, Profile: every file named, in order (the viewer takes one).
     std::vector<std::string> files;
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
-    BatchRequest batch;   // Find, Convert
+    BatchRequest batch;   // Find, Convert, Profile
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A

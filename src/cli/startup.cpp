@@ -17,6 +17,7 @@
 #include "batch/check_batch.h"
 #include "batch/convert_batch.h"
 #include "batch/find_batch.h"
+#include "batch/profile_batch.h"
 #include "dialogs/dialogs.h"
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
@@ -212,6 +213,11 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         SchemaShelf shelf;
         if (environment.schema_paths) shelf.paths = *environment.schema_paths;
         return run_check(batch_request(invocation), shelf, out, environment.err != nullptr ? environment.err : stderr);
+    }
+    case Invocation::Action::Profile: {
+        SchemaShelf shelf;
+        if (environment.schema_paths) shelf.paths = *environment.schema_paths;
+        return run_profile(batch_request(invocation), shelf, out, environment.err != nullptr ? environment.err : stderr);
     }
     case Invocation::Action::View:
         break;

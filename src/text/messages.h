@@ -220,6 +220,17 @@ inline constexpr const char* TOO_LONG_SKIPPED = "%s: %s record%s left out: too l
 // The stand-ins of converted input (records that could not be converted).
 inline constexpr const char* NOT_CONVERTED_SKIPPED = "%s: %s record%s left out: could not be converted";
 inline constexpr const char* CHECK_WITHOUT_FILE = "--check reads a file: name one, or - for standard input";
+inline constexpr const char* PROFILE_WITHOUT_FILE = "--profile reads a file: name one, or - for standard input";
+inline constexpr const char* PROFILE_ALONE = "--profile is a run of its own: give it without --count, --to or --check";
+inline constexpr const char* JSON_WITHOUT_PROFILE = "--json prints a profile: give --profile";
+// --profile: the input's name, how many damaged records were left out of the
+// profile and "s" unless that is 1.
+inline constexpr const char* DAMAGED_NOT_PROFILED = "%s: %s damaged record%s left out of the profile";
+// --profile PLACE past the values counted exactly: the place, then about how
+// many distinct values it has, the most a count may lie under the true one,
+// and the occurrences of the values not listed.
+inline constexpr const char* PROFILE_ESTIMATED =
+    "%s has about %s distinct values: the counts are estimates, each at most %s under; others: %s";
 inline constexpr const char* CHECK_ALONE = "--check is a run of its own: give it without --find, --count or --to";
 // A field schema that is not there or cannot be read, for --check and the
 // viewer's warnings. The MARC 21 one comes with a Debian package: its name.

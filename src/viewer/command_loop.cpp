@@ -24,6 +24,7 @@
 #include "screen/view_lines.h"
 #include "text/messages.h"
 #include "viewer/key_table.h"
+#include "viewer/profile_view.h"
 #include "viewer/session.h"
 
 namespace vellumin {
@@ -732,6 +733,10 @@ bool carry_out(Session& session, KeyCode key) {
         return step_record(session, 1);
     case Command::Filter:
         if (run_filter(session)) return true;
+        write_title_status(session);
+        return false;
+    case Command::Profile:
+        if (show_profile(session)) return true;
         write_title_status(session);
         return false;
     case Command::LineUp:

@@ -41,6 +41,11 @@ bool run_filter(Session& session) {
     std::u32string text = session.last_filter;
     if (!ask_search_text(platform, text, TextPrompt::Filter)) return false;
     session.last_filter = text;
+    return set_filter(session, text);
+}
+
+bool set_filter(Session& session, const std::u32string& text) {
+    Platform& platform = session.platform;
     const Query query = read_query(text, QueryUse::Search);
     if (query.kind == Query::Kind::Error) {
         tell_user_wrapped(platform, messages::BAD_QUERY, query_error_text(query.error));

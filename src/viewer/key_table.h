@@ -38,6 +38,7 @@ enum class Command {
     RepeatBackward,
     Filter,
     FileInfo,
+    Profile,
     Help,
     Save,
     Export,
@@ -118,6 +119,11 @@ inline constexpr KeyRow KEY_TABLE[] = {
      "them, F2 saves them all; F3 again shows every\n"
      "record"},
     {"Other keys", Command::FileInfo, {{{KEY_F1, "F1"}}}, "file information; F1 there opens this help"},
+    {"Other keys", Command::Profile, {{{'s', "s"}}},
+     "the profile: each tag's records, occurrences,\n"
+     "subfields, indicator and coded values, of the\n"
+     "file or the filter's records; Enter on a value\n"
+     "sets the filter to the records holding it"},
     {"Other keys", Command::Help, {{{'h', "h"}}}, "this help: every key"},
     {"Other keys", Command::Save, {{{KEY_F2, "F2"}}}, "copy the record shown into out.mrc in the current\n"
      "folder; with the filter on, all its matches"},

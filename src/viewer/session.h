@@ -49,6 +49,8 @@ struct RecordFilter {
     RecordSet matches;     // one bit per record of the file
 };
 
+struct ProfileCache;  // app/profile_view.h
+
 struct Session {
     explicit Session(Platform& p) : platform(p) {}
 
@@ -137,6 +139,8 @@ struct Session {
     // of the record shown (none for a damaged one), in its field order.
     bool check_rules = false;
     std::vector<RuleWarning> warnings;
+    // The profile window's counts (s), with what they were counted over.
+    std::shared_ptr<ProfileCache> profile;
 
     char line_buf[LINE_BUF_SIZE] = {};
 };
@@ -170,6 +174,9 @@ bool search_records(Session& session, SearchDirection direction);
 // otherwise the user was told or gave up. With the filter on, clears it: the
 // record shown stays, and the notice says so.
 bool run_filter(Session& session);
+// The filter set to the records the query text holds for, as F3 sets it once
+// the text is typed (the filter off before); false when it is not, the user told why.
+bool set_filter(Session& session, const std::u32string& text);
 
 // What an unreadable record shows raw: at most this many of its bytes.
 inline constexpr std::size_t UNREADABLE_SHOWN = 100000;
