@@ -186,31 +186,19 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             return false;
         }
         const SpoolResult copied = spool_input(fd, copy_fd, bounds);
+        if (const std::string stop = copy_stop_message(copied.outcome, bounds); !stop.empty()) {
+            ::close(copy_fd);
+            problem = message_line(stop.c_str(), input.name);
+            return false;
+        }
         switch (copied.outcome) {
-        case SpoolOutcome::OverLimit:
-            ::close(copy_fd);
-            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
-                                   input.name);
-            return false;
-        case SpoolOutcome::LowSpace:
-            ::close(copy_fd);
-            problem = message_line(messages::COPY_LOW_SPACE, input.name);
-            return false;
-        case SpoolOutcome::NoRoom:
-        case SpoolOutcome::WriteFailed:
-            ::close(copy_fd);
-            problem = message_line(copied.outcome == SpoolOutcome::NoRoom ? messages::COPY_NO_ROOM
-                                                                          : messages::COPY_WRITE_FAILED,
-                                   input.name);
-            return false;
         case SpoolOutcome::Damaged:
             input.copy_problem = message_line(messages::COPY_DAMAGED, input.name);
             break;
         case SpoolOutcome::ReadFailed:
             input.copy_problem = message_line(messages::READ_FAILED, input.name);
             break;
-        case SpoolOutcome::Escaped:
-        case SpoolOutcome::Copied:
+        default:
             break;
         }
         input.file.close();
@@ -226,23 +214,12 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             return false;
         }
         const ConvertResult converted = convert_input(format, input.file.fd(), converted_fd, bounds);
+        if (const std::string stop = copy_stop_message(converted.outcome, bounds); !stop.empty()) {
+            ::close(converted_fd);
+            problem = message_line(stop.c_str(), input.name);
+            return false;
+        }
         switch (converted.outcome) {
-        case ConvertOutcome::OverLimit:
-            ::close(converted_fd);
-            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
-                                   input.name);
-            return false;
-        case ConvertOutcome::LowSpace:
-            ::close(converted_fd);
-            problem = message_line(messages::COPY_LOW_SPACE, input.name);
-            return false;
-        case ConvertOutcome::NoRoom:
-        case ConvertOutcome::WriteFailed:
-            ::close(converted_fd);
-            problem = message_line(converted.outcome == ConvertOutcome::NoRoom ? messages::COPY_NO_ROOM
-                                                                                : messages::COPY_WRITE_FAILED,
-                                   input.name);
-            return false;
         case ConvertOutcome::NoReader:
             ::close(converted_fd);
             problem = message_line(fill_message(messages::CANNOT_CONVERT, {"%s", converted.problem}).c_str(),
@@ -262,8 +239,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             if (input.copy_problem.empty()) input.copy_problem = broken;
             break;
         }
-        case ConvertOutcome::Escaped:
-        case ConvertOutcome::Converted:
+        default:
             break;
         }
         input.file.close();
