@@ -128,10 +128,10 @@ private:
 // work. Each record the work appended bytes for gets two marks when numbered:
 // its ordinal in the piece and the end of its bytes.
 PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, OutputBuffers& buffers) {
-    const MarcRecord& separators = *input.separators;
+    const MarcRecord& separators = *input.file.record;
     const std::uint8_t terminator = separators.record_terminator;
-    const std::int64_t first = input.begin;
-    const std::int64_t file_end = input.end;
+    const std::int64_t first = input.file.first_record;
+    const std::int64_t file_end = input.file.size;
     return [&separators, terminator, first, file_end, work = std::move(work), numbered, &buffers](
                const PieceView& piece, PieceOutcome& outcome) {
         outcome.bytes = buffers.take();
@@ -172,7 +172,7 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
         return false;
     }
     const int fd = opening.fd;
-    input.file.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
+    input.file.stream.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
     struct stat source {};
     if (fstat(fd, &source) == 0 && S_ISREG(source.st_mode)) {
         input.source_device = static_cast<std::uint64_t>(source.st_dev);
@@ -186,63 +186,40 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             return false;
         }
         const SpoolResult copied = spool_input(fd, copy_fd, bounds);
+        if (const std::string stop = copy_stop_message(copied.outcome, bounds); !stop.empty()) {
+            ::close(copy_fd);
+            problem = message_line(stop.c_str(), input.name);
+            return false;
+        }
         switch (copied.outcome) {
-        case SpoolOutcome::OverLimit:
-            ::close(copy_fd);
-            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
-                                   input.name);
-            return false;
-        case SpoolOutcome::LowSpace:
-            ::close(copy_fd);
-            problem = message_line(messages::COPY_LOW_SPACE, input.name);
-            return false;
-        case SpoolOutcome::NoRoom:
-        case SpoolOutcome::WriteFailed:
-            ::close(copy_fd);
-            problem = message_line(copied.outcome == SpoolOutcome::NoRoom ? messages::COPY_NO_ROOM
-                                                                          : messages::COPY_WRITE_FAILED,
-                                   input.name);
-            return false;
         case SpoolOutcome::Damaged:
             input.copy_problem = message_line(messages::COPY_DAMAGED, input.name);
             break;
         case SpoolOutcome::ReadFailed:
             input.copy_problem = message_line(messages::READ_FAILED, input.name);
             break;
-        case SpoolOutcome::Escaped:
-        case SpoolOutcome::Copied:
+        default:
             break;
         }
-        input.file.close();
-        input.file.adopt(copy_fd, ByteStream::Mode::Read, 64 * 1024);
+        input.file.stream.close();
+        input.file.stream.adopt(copy_fd, ByteStream::Mode::Read, 64 * 1024);
     }
     // Records in MARCXML, MARC-in-JSON or .mrk are run as the viewer shows
     // them: converted to ISO 2709 in a temporary file of their own.
-    if (const InputFormat format = input_format_of(input.file.fd()); format != InputFormat::Iso2709) {
+    if (const InputFormat format = input_format_of(input.file.stream.fd()); format != InputFormat::Iso2709) {
         const std::string dir = temporary_directory();
         const int converted_fd = open_unlinked_temporary(dir);
         if (converted_fd < 0) {
             problem = message_line(messages::NO_TEMPORARY_FILE, dir);
             return false;
         }
-        const ConvertResult converted = convert_input(format, input.file.fd(), converted_fd, bounds);
+        const ConvertResult converted = convert_input(format, input.file.stream.fd(), converted_fd, bounds);
+        if (const std::string stop = copy_stop_message(converted.outcome, bounds); !stop.empty()) {
+            ::close(converted_fd);
+            problem = message_line(stop.c_str(), input.name);
+            return false;
+        }
         switch (converted.outcome) {
-        case ConvertOutcome::OverLimit:
-            ::close(converted_fd);
-            problem = message_line(fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
-                                   input.name);
-            return false;
-        case ConvertOutcome::LowSpace:
-            ::close(converted_fd);
-            problem = message_line(messages::COPY_LOW_SPACE, input.name);
-            return false;
-        case ConvertOutcome::NoRoom:
-        case ConvertOutcome::WriteFailed:
-            ::close(converted_fd);
-            problem = message_line(converted.outcome == ConvertOutcome::NoRoom ? messages::COPY_NO_ROOM
-                                                                                : messages::COPY_WRITE_FAILED,
-                                   input.name);
-            return false;
         case ConvertOutcome::NoReader:
             ::close(converted_fd);
             problem = message_line(fill_message(messages::CANNOT_CONVERT, {"%s", converted.problem}).c_str(),
@@ -262,35 +239,34 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
             if (input.copy_problem.empty()) input.copy_problem = broken;
             break;
         }
-        case ConvertOutcome::Escaped:
-        case ConvertOutcome::Converted:
+        default:
             break;
         }
-        input.file.close();
-        input.file.adopt(converted_fd, ByteStream::Mode::Read, 64 * 1024);
+        input.file.stream.close();
+        input.file.stream.adopt(converted_fd, ByteStream::Mode::Read, 64 * 1024);
     }
-    input.end = std::max<std::int64_t>(posix_file_length(input.file.fd()), 0);
+    input.file.size = std::max<std::int64_t>(posix_file_length(input.file.stream.fd()), 0);
 
-    const FormatGuess guess = guess_format(input.file);
+    const FormatGuess guess = guess_format(input.file.stream);
     if (guess.format == MarcFormat::Unknown) {
         // Nothing but padding (an empty pipe among them) holds no records; anything else is not MARC.
-        if (holds_more_than_padding(input.file, 0, input.end)) {
+        if (holds_more_than_padding(input.file.stream, 0, input.file.size)) {
             problem = message_line(messages::NOT_MARC, input.name);
             return false;
         }
-        input.begin = input.end;
+        input.file.first_record = input.file.size;
         return true;
     }
-    input.separators = record_new(guess.format);
-    if (!input.separators) {
+    input.file.record = record_new(guess.format);
+    if (!input.file.record) {
         problem = std::strerror(ENOMEM);
         return false;
     }
     if (guess.start >= 0) {
-        input.begin = guess.start;
+        input.file.first_record = guess.start;
     } else {
-        skip_blanks(*input.separators, input.file);
-        input.begin = input.file.tell();
+        skip_blanks(*input.file.record, input.file.stream);
+        input.file.first_record = input.file.stream.tell();
     }
     return true;
 }
@@ -298,10 +274,10 @@ bool open_batch_input(const std::string& argument, BatchInput& input, std::strin
 BatchTotals run_batch(BatchInput& input, const BatchWorkMaker& make_work, int out_fd, const BatchNumbering& numbering,
                       const PieceScanSettings& settings, std::size_t drop_first) {
     BatchTotals totals;
-    if (input.separators && input.end > input.begin) {
+    if (input.file.record && input.file.size > input.file.first_record) {
         const SigpipeHeld sigpipe_held;
-        const PieceRange range = record_range(input.begin, input.end, input.end);
-        const ByteStream& file = input.file;
+        const PieceRange range = record_range(input.file.first_record, input.file.size, input.file.size);
+        const ByteStream& file = input.file.stream;
         const PieceReader reader = [&file](std::uint8_t* dest, std::size_t count, std::int64_t offset) {
             return file.read_at(dest, count, offset);
         };

@@ -25,6 +25,7 @@
 #include "batch/exit_status.h"
 #include "marc/byte_stream.h"
 #include "marc/marc.h"
+#include "records/record_file.h"
 #include "records/spool.h"
 #include "scan/piece_scan.h"
 
@@ -32,12 +33,12 @@ namespace vellumin {
 
 struct BatchInput {
     std::string name;  // what the messages call it: the path, or "standard input"
-    ByteStream file;
-    // The separators of the records (the format's record), for the structure
-    // check; none when the input holds nothing but padding.
-    std::unique_ptr<MarcRecord> separators;
-    std::int64_t begin = 0;  // the first record's first byte
-    std::int64_t end = 0;    // the end of the input
+    // The input as the viewer holds it too: its stream (or the copy or
+    // conversion read in its place), its size, first_record its first
+    // record's first byte, and its record, which gives the separators for the
+    // structure check: none when the input holds nothing but padding. A batch
+    // run builds no index.
+    RecordFile file;
     // A problem met while the input was copied (compressed data damaged or cut
     // short, a read error): the records that came before it are run, and then
     // it is told and the run fails. Empty when there was none.

@@ -118,11 +118,11 @@ void number_lines(std::int64_t number, std::string_view made, std::string& out, 
 BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string& prefix, int out_fd,
                        std::vector<SchemaFlavour>& told, std::FILE* err, const PieceScanSettings& settings) {
     BatchTotals totals;
-    if (!input.separators) {
+    if (!input.file.record) {
         totals.problem = input.copy_problem;
         return totals;
     }
-    const SchemaFlavour flavour = schema_flavour(input.separators->format);
+    const SchemaFlavour flavour = schema_flavour(input.file.record->format);
     const SchemaLoad& load = shelf_schema(shelf, flavour);
     if (!load.ok()) {
         totals.problem = schema_problem(shelf, flavour, load);
@@ -132,7 +132,7 @@ BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string&
         }
         return totals;
     }
-    const MarcRecord& separators = *input.separators;
+    const MarcRecord& separators = *input.file.record;
     const BatchWorkMaker make_work = [&separators, &load, flavour]() -> BatchWork {
         auto checker = std::make_shared<RecordChecker>(
             RecordChecker{separators, load.schema, flavour, record_new(separators.format)});

@@ -66,14 +66,14 @@ struct FileConversion {
 FileConversion convert_file(BatchInput& input, ExportFormat format, const Query* query, ViewerCharset chosen,
                             const std::string& between, bool& first, int out_fd, const PieceScanSettings& settings) {
     FileConversion result;
-    if (!input.separators) {
+    if (!input.file.record) {
         result.totals.problem = input.copy_problem;
         return result;
     }
     std::atomic<std::int64_t> too_long{0};
     std::atomic<std::int64_t> unsound{0};
     std::atomic<std::int64_t> stand_ins{0};  // damaged too: counted apart
-    const MarcRecord& separators = *input.separators;
+    const MarcRecord& separators = *input.file.record;
     const RecordTestMaker make_test = query != nullptr ? query_test(separators, chosen, *query) : RecordTestMaker{};
     const BatchWorkMaker make_work = [&]() -> BatchWork {
         auto writer = std::make_shared<RecordWriter>(format);

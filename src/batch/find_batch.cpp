@@ -49,12 +49,12 @@ namespace {
 // One file's run: its matches to out_fd, or with count only their number.
 BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& request, int out_fd,
                     const PieceScanSettings& settings) {
-    if (!input.separators) {
+    if (!input.file.record) {
         BatchTotals none;
         none.problem = input.copy_problem;
         return none;
     }
-    const RecordTestMaker make_test = query_test(*input.separators, request.charset, query);
+    const RecordTestMaker make_test = query_test(*input.file.record, request.charset, query);
     const bool count_only = request.count;
     const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
         return [test = make_test(), count_only](BatchRecord& record, std::string& written) {

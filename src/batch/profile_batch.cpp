@@ -35,12 +35,12 @@ struct WorkerCounters {
 
 BatchTotals profile_file(BatchInput& input, const std::optional<Query>& query, const BatchRequest& request,
                          const ProfileRequest& wanted, FileProfile& total, const PieceScanSettings& settings) {
-    if (!input.separators) {
+    if (!input.file.record) {
         BatchTotals none;
         none.problem = input.copy_problem;
         return none;
     }
-    const MarcRecord& separators = *input.separators;
+    const MarcRecord& separators = *input.file.record;
     const ImageReading reading{nullptr, 0, separators.field_terminator, separators.subfield_delimiter,
                                separators.format == MarcFormat::Unimarc || separators.format == MarcFormat::Rusmarc};
     const RecordTestMaker make_test = query ? query_test(separators, request.charset, *query) : RecordTestMaker();
@@ -242,7 +242,7 @@ int run_profile(const BatchRequest& request, SchemaShelf& shelf, std::FILE* out,
     std::optional<SchemaFlavour> flavour;
     BatchOutcome outcome;
     run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
-        if (!flavour && input.separators) flavour = schema_flavour(input.separators->format);
+        if (!flavour && input.file.record) flavour = schema_flavour(input.file.record->format);
         const std::int64_t damaged_before = profile.damaged;
         BatchTotals totals = profile_file(input, query, request, wanted, profile, settings);
         tell_records(err, messages::DAMAGED_NOT_PROFILED, input.name, profile.damaged - damaged_before);

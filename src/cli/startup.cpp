@@ -88,27 +88,15 @@ std::optional<int> convert_records(Session& session, int copy) {
     const ConvertResult converted =
         convert_input(session.source_format, session.file.stream.fd(), copy, bounds, convert_window_sink(platform));
     const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
+    if (const std::string stop = copy_stop_message(converted.outcome, bounds); !stop.empty()) {
+        ::close(copy);
+        tell_user(platform, stop.c_str(), session.in_name);
+        return 1;
+    }
     switch (converted.outcome) {
     case ConvertOutcome::Escaped:
         ::close(copy);
         return 0;
-    case ConvertOutcome::OverLimit:
-        ::close(copy);
-        tell_user(platform, fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)}).c_str(),
-                  session.in_name);
-        return 1;
-    case ConvertOutcome::LowSpace:
-        ::close(copy);
-        tell_user(platform, messages::COPY_LOW_SPACE, session.in_name);
-        return 1;
-    case ConvertOutcome::NoRoom:
-        ::close(copy);
-        tell_user(platform, messages::COPY_NO_ROOM, session.in_name);
-        return 1;
-    case ConvertOutcome::WriteFailed:
-        ::close(copy);
-        tell_user(platform, messages::COPY_WRITE_FAILED, session.in_name);
-        return 1;
     case ConvertOutcome::NoReader:
         ::close(copy);
         message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, converted.problem}).c_str());
@@ -128,7 +116,7 @@ std::optional<int> convert_records(Session& session, int copy) {
         }
         break;
     }
-    case ConvertOutcome::Converted:
+    default:
         break;
     }
     session.file.stream.close();
@@ -291,35 +279,22 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         CopyBounds bounds;
         bounds.most_bytes = session.start.copy_limit;
         SpoolResult copied = spool_input(fd, copy_fd, bounds, copy_window_sink(platform));
+        if (const std::string stop = copy_stop_message(copied.outcome, bounds); !stop.empty()) {
+            close_temporaries();
+            tell_user(session.platform, stop.c_str(), session.in_name);
+            return finish(session, 1);
+        }
         switch (copied.outcome) {
         case SpoolOutcome::Escaped:
             close_temporaries();
             return finish(session, 0);
-        case SpoolOutcome::OverLimit: {
-            close_temporaries();
-            const std::string message = fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)});
-            tell_user(session.platform, message.c_str(), session.in_name);
-            return finish(session, 1);
-        }
-        case SpoolOutcome::LowSpace:
-            close_temporaries();
-            tell_user(session.platform, messages::COPY_LOW_SPACE, session.in_name);
-            return finish(session, 1);
-        case SpoolOutcome::NoRoom:
-            close_temporaries();
-            tell_user(session.platform, messages::COPY_NO_ROOM, session.in_name);
-            return finish(session, 1);
-        case SpoolOutcome::WriteFailed:
-            close_temporaries();
-            tell_user(session.platform, messages::COPY_WRITE_FAILED, session.in_name);
-            return finish(session, 1);
         case SpoolOutcome::Damaged:
             tell_user(session.platform, messages::COPY_DAMAGED, session.in_name);
             break;
         case SpoolOutcome::ReadFailed:
             tell_user(session.platform, messages::READ_FAILED, session.in_name);
             break;
-        case SpoolOutcome::Copied:
+        default:
             break;
         }
         // From here on the copy is the input; the source is done with.

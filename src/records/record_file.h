@@ -32,8 +32,9 @@ struct RecordIndex {
 struct RecordFile {
     ByteStream stream;
     std::int64_t size = 0;
-    // Where the first record begins when the format had to be guessed (-1: the
-    // first leader was sound, and the scan starts after the blanks before it).
+    // Where the first record begins, once known: the viewer knows it when the
+    // format had to be guessed, a batch run always (-1: the first leader was
+    // sound, and the index scan starts after the blanks before it).
     std::int64_t first_record = -1;
     // A record of the file's format: its separators are the file's. The viewer
     // loads the record shown into it.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "marc/marc.h"
+#include "text/messages.h"
 
 namespace vellumin {
 
@@ -363,6 +364,44 @@ ConvertResult convert_input(InputFormat format, int source, int copy, const Copy
     if (!finished && !write_failed) result.outcome = ConvertOutcome::Escaped;
     ::lseek(copy, 0, SEEK_SET);
     return result;
+}
+
+std::string copy_stop_message(SpoolOutcome outcome, const CopyBounds& bounds) {
+    switch (outcome) {
+    case SpoolOutcome::OverLimit:
+        return fill_message(messages::COPY_OVER_LIMIT, {"%s", size_text(bounds.most_bytes)});
+    case SpoolOutcome::LowSpace:
+        return messages::COPY_LOW_SPACE;
+    case SpoolOutcome::NoRoom:
+        return messages::COPY_NO_ROOM;
+    case SpoolOutcome::WriteFailed:
+        return messages::COPY_WRITE_FAILED;
+    case SpoolOutcome::Copied:
+    case SpoolOutcome::Damaged:
+    case SpoolOutcome::ReadFailed:
+    case SpoolOutcome::Escaped:
+        break;
+    }
+    return {};
+}
+
+std::string copy_stop_message(ConvertOutcome outcome, const CopyBounds& bounds) {
+    switch (outcome) {
+    case ConvertOutcome::OverLimit:
+        return copy_stop_message(SpoolOutcome::OverLimit, bounds);
+    case ConvertOutcome::LowSpace:
+        return copy_stop_message(SpoolOutcome::LowSpace, bounds);
+    case ConvertOutcome::NoRoom:
+        return copy_stop_message(SpoolOutcome::NoRoom, bounds);
+    case ConvertOutcome::WriteFailed:
+        return copy_stop_message(SpoolOutcome::WriteFailed, bounds);
+    case ConvertOutcome::Converted:
+    case ConvertOutcome::Broken:
+    case ConvertOutcome::Escaped:
+    case ConvertOutcome::NoReader:
+        break;
+    }
+    return {};
 }
 
 }  // namespace vellumin

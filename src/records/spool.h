@@ -113,4 +113,11 @@ struct ConvertResult {
 ConvertResult convert_input(InputFormat format, int source, int copy, const CopyBounds& bounds = {},
                             const ProgressSink& sink = {});
 
+// The message that tells why a copy stopped on its bounds or on a write that
+// failed (OverLimit, LowSpace, NoRoom, WriteFailed), its "%s" the input's name
+// and the limit of bounds filled in; empty for any other outcome.
+std::string copy_stop_message(SpoolOutcome outcome, const CopyBounds& bounds);
+// The same for a conversion, whose bounds and writes are a copy's.
+std::string copy_stop_message(ConvertOutcome outcome, const CopyBounds& bounds);
+
 }  // namespace vellumin

@@ -133,7 +133,7 @@ TEST_F(BatchRunner, InputThatIsNoneOrNotMarcIsToldBeforeAnyRecord) {
     EXPECT_EQ(problem, "text.txt doesn't appear to be a MARC file");
     BatchInput padding;
     ASSERT_TRUE(open_batch_input("padding.mrc", padding, problem));
-    EXPECT_EQ(padding.separators, nullptr);
+    EXPECT_EQ(padding.file.record, nullptr);
     const BatchTotals totals = run_batch(padding, [] { return BatchWork{}; }, STDOUT_FILENO);
     EXPECT_EQ(totals.records, 0);
     EXPECT_EQ(status_of(totals), BATCH_NONE_COUNTED);
