@@ -48,8 +48,8 @@ TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
         const CheckRun run = check(file, schema, cut);
         EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
         EXPECT_EQ(run.out,
-                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined\n"
-                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined\n"
+                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined (0, 1)\n"
+                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined (blank)\n"
                   "record 7, 001 id7: 245 $a: subfield $a is not repeatable\n"
                   "record 150, no 001: 245 $a: subfield $a is not repeatable\n"
                   "record 301, 001 bad: damaged: Error 8: directory is not digits at byte 27\n");
@@ -89,14 +89,14 @@ TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
     };
     const Row rows[] = {
         {"one file: the lines as ever", {found}, CHECK_FOUND,
-         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n", ""},
+         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n", ""},
         {"several: each line after its file", {clean, found, found}, CHECK_FOUND,
-         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n" + found +
-             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n" + found +
+             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n",
          ""},
         {"all clean", {clean, clean}, CHECK_CLEAN, "", ""},
         {"a missing file is told and outweighs what was found", {"nope.mrc", found}, CHECK_FAILED,
-         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n",
          "vellumin: Can't find the file nope.mrc\n"},
     };
     for (const Row& row : rows) {
