@@ -66,6 +66,13 @@ struct WidelyUsedCodes {
     std::string_view codes;  // each one character
 };
 constexpr WidelyUsedCodes WIDELY_USED_CODES[] = {{SchemaFlavour::Marc21, LEADER_TAG, 17, "IKLM"}};
+// Likewise the fields OCLC defines for its records (019, 029, 039 and 049),
+// which MARC 21 does not.
+struct WidelyUsedTags {
+    SchemaFlavour flavour;
+    std::array<std::string_view, 4> tags;
+};
+constexpr WidelyUsedTags WIDELY_USED_TAGS[] = {{SchemaFlavour::Marc21, {"019", "029", "039", "049"}}};
 
 // The code lists whose codes are checked, and where: the subfields of a field
 // that draw on the list, or a fixed field's positions. A field whose second
@@ -206,6 +213,14 @@ struct Checker {
             }
         }
         return {};
+    }
+
+    bool widely_used_tag(const std::string& tag) const {
+        if (options.strict) return false;
+        for (const WidelyUsedTags& row : WIDELY_USED_TAGS) {
+            if (row.flavour == flavour && std::find(row.tags.begin(), row.tags.end(), tag) != row.tags.end()) return true;
+        }
+        return false;
     }
 
     // Each coded position of positions that text reaches, held to its codes.
@@ -473,7 +488,7 @@ struct Checker {
             if (def == nullptr) {
                 // Local tags carry no rules; an 880 linked to an unknown tag is
                 // not the 880's fault.
-                if (!linked && !is_local_tag(tag)) add(RuleKind::UndefinedTag, tag, gathered.field);
+                if (!linked && !is_local_tag(tag) && !widely_used_tag(tag)) add(RuleKind::UndefinedTag, tag, gathered.field);
                 continue;
             }
             if (scratch.occurrence(counted)++ > 0 && !def->repeatable) add(RuleKind::RepeatedField, tag, gathered.field);
