@@ -367,6 +367,8 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Count:
     case OptionId::To:
     case OptionId::Check:
+    case OptionId::Summary:
+    case OptionId::Strict:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -437,6 +439,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     bool counts = false;
     bool converts = false;
     bool checks = false;
+    const Given* check_only = nullptr;  // the first of the options that go with --check alone
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
@@ -447,12 +450,24 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         counts = counts || given.option->id == OptionId::Count;
         converts = converts || given.option->id == OptionId::To;
         checks = checks || given.option->id == OptionId::Check;
+        const bool of_check = given.option->id == OptionId::Summary || given.option->id == OptionId::Strict;
+        if (of_check && check_only == nullptr) check_only = &given;
+    }
+    if (check_only != nullptr && !checks) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = told("", fill_message(messages::CHECK_OPTION_ALONE, {check_only->option->long_form}));
+        return invocation;
     }
     if (checks) {
         // The viewer's other options are checked, and have no effect here.
         std::string problem = finds || counts || converts ? told("", fill_message(messages::CHECK_ALONE, {})) : "";
         for (std::size_t i = 0; i < command_line.given.size() && problem.empty(); ++i) {
-            if (command_line.given[i].option->id != OptionId::Check) problem = apply(command_line.given[i], invocation.settings);
+            const OptionId id = command_line.given[i].option->id;
+            invocation.summary = invocation.summary || id == OptionId::Summary;
+            invocation.strict = invocation.strict || id == OptionId::Strict;
+            if (id != OptionId::Check && id != OptionId::Summary && id != OptionId::Strict) {
+                problem = apply(command_line.given[i], invocation.settings);
+            }
         }
         if (problem.empty() && command_line.files.empty()) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
         if (!problem.empty()) {

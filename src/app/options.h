@@ -22,7 +22,9 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
+enum class OptionId {
+    Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Summary, Strict, Help, Version, EndOfOptions
+};
 
 struct OptionRow {
     OptionId id;
@@ -33,7 +35,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 14> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -47,6 +49,8 @@ inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
     {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
+    {OptionId::Summary, nullptr, "--summary", nullptr, nullptr, "with --check: count the warnings by kind and place"},
+    {OptionId::Strict, nullptr, "--strict", nullptr, nullptr, "with --check: warn of codes the format's users add too"},
     {OptionId::Help, "-h", "--help", nullptr, nullptr, "print this help and exit"},
     {OptionId::Version, "-V", "--version", nullptr, nullptr, "print the version and exit"},
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows are files"},
@@ -90,6 +94,8 @@ struct Invocation {
     std::vector<std::string> files;
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
     BatchRequest batch;   // Find, Convert
+    bool summary = false;  // Check: --summary, the counts by kind and place instead of the lines
+    bool strict = false;   // Check: --strict, the codes the format's users add (OCLC's levels) warned of too
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A
