@@ -92,6 +92,7 @@ constexpr ListedCodes LISTED_CODES[] = {
 };
 constexpr char SOURCE_IN_SUBFIELD_2 = '7';
 constexpr std::size_t LANGUAGE_CODE_LENGTH = 3;
+constexpr std::size_t GEOGRAPHIC_AREA_LENGTH = 7;  // "e-fr---"
 // 008/35-37 may say "no attempt to code" (fill characters) or leave it blank.
 constexpr std::string_view UNCODED_LANGUAGES[] = {"|||", "   "};
 
@@ -313,7 +314,14 @@ struct Checker {
             }
             return;
         }
-        const char padding = row.list == GEOGRAPHIC_AREA_CODES ? '-' : BLANK;
+        const bool areas = row.list == GEOGRAPHIC_AREA_CODES;
+        // An area code is written in all its seven characters: one of
+        // another length is no code, whatever it holds.
+        if (areas && value.size() != GEOGRAPHIC_AREA_LENGTH) {
+            check_list_code(list, row, value, where);
+            return;
+        }
+        const char padding = areas ? '-' : BLANK;
         while (value.size() > 1 && value.back() == padding) value.remove_suffix(1);
         check_list_code(list, row, value, where);
     }
