@@ -113,8 +113,10 @@ struct RecordChecker {
                                          : damage_reason(separators, in, detail);
             if (reason) problem = visible_text(problem);
             if (summary) {
-                // Counted by the reason's first words: "Error 9", "Not converted".
-                const std::string kind = problem.substr(0, std::min(problem.find(':'), problem.size()));
+                // Counted by the reason's first words, before what varies: "Error
+                // 9", "Not converted", "the file ends inside this record".
+                std::string kind = problem.substr(0, std::min(problem.find_first_of(":("), problem.size()));
+                while (!kind.empty() && kind.back() == ' ') kind.pop_back();
                 out += SUMMARY_DAMAGED;
                 out += "\n" + kind + "\t" + messages::CHECK_DAMAGED_PLACE + "\n";
                 return true;

@@ -83,6 +83,12 @@ TEST_F(CheckBatch, RecordsNotCheckedCutShortAndLong001) {
         SCOPED_TRACE(piece.piece_size);
         const CheckRun run = check(file, schema, piece);
         EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+        const CheckRun summary = check(file, schema, piece, {"--summary"});
+        EXPECT_EQ(summary.out,
+                  "1  245 ind1  indicator value not defined\n"
+                  "1  damaged   the file ends inside this record\n"
+                  "records with warnings: 1\n"
+                  "records checked: 1 of 4; damaged: 1; not checked: 1 authority record, 1 holdings record\n");
         EXPECT_EQ(run.out, "record 1, 001 " + long_id.substr(0, 40) +
                                "...: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
                                "record 2, 001 n79021164: not checked (authority record)\n"
