@@ -25,6 +25,9 @@ using Json = nlohmann::json;
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 constexpr char OBSOLETE_MARK = '-';  // a code list's "-ajm": the code ajm, obsolete
+constexpr std::string_view CODE_LIST_KEY = "codelist";
+constexpr std::string_view CODES_KEY = "codes";
+constexpr std::string_view NAME_KEY = "name";
 
 struct FileCloser {
     explicit FileCloser(int descriptor) : fd(descriptor) {}
@@ -189,6 +192,40 @@ FieldDef read_field(const std::string& key, const Json& value, CodeLists& lists)
     return def;
 }
 
+// Follows the parse through each "codelist" object: its name, then its
+// codes, which are dropped when a list of that name came with codes before.
+struct RepeatedLists {
+    std::vector<std::string> with_codes;  // the names of the lists read with their codes
+    int members = -1;                     // the depth of the members of the list being parsed; -1: none
+    std::string last_key;
+    std::string name;
+
+    bool keep(int depth, Json::parse_event_t event, const Json& parsed) {
+        using Event = Json::parse_event_t;
+        const bool is_key = event == Event::key && parsed.is_string();
+        if (is_key && parsed.get_ref<const std::string&>() == CODE_LIST_KEY) {
+            members = depth + 1;
+            name.clear();
+            return true;
+        }
+        if (members < 0) return true;
+        if (event == Event::object_end && depth == members - 1) {
+            members = -1;
+            return true;
+        }
+        if (depth != members) return true;
+        if (is_key) {
+            last_key = parsed.get_ref<const std::string&>();
+            if (last_key != CODES_KEY || name.empty()) return true;
+            if (std::find(with_codes.begin(), with_codes.end(), name) != with_codes.end()) return false;
+            with_codes.push_back(name);
+            return true;
+        }
+        if (event == Event::value && last_key == NAME_KEY && parsed.is_string()) name = parsed.get<std::string>();
+        return true;
+    }
+};
+
 SchemaLoad failure(SchemaError error, std::string detail) {
     SchemaLoad load;
     load.error = error;
@@ -281,7 +318,14 @@ const FieldDef* Schema::field(std::string_view tag) const {
 
 SchemaLoad parse_avram_schema(std::string_view json_text) {
     try {
-        const Json document = Json::parse(json_text.begin(), json_text.end());
+        // The MARC 21 schema writes a code list whole for each subfield that
+        // draws on it (the relators 41 times): the codes of a list already
+        // read are dropped as they are parsed, so the document stays small.
+        RepeatedLists repeated;
+        const Json::parser_callback_t skip_repeated_lists = [&repeated](int depth, Json::parse_event_t event, Json& parsed) {
+            return repeated.keep(depth, event, parsed);
+        };
+        const Json document = Json::parse(json_text.begin(), json_text.end(), skip_repeated_lists);
         return read_document(document);
     } catch (const Json::exception& e) {
         return failure(SchemaError::NotJson, e.what());
