@@ -27,6 +27,8 @@ struct BatchRequest {
     // when a file follows it); empty: the tag and subfield table.
     std::string profile_place;
     bool json = false;  // --json: one JSON document
+    bool summary = false;  // --check --summary: the counts by kind and place instead of the lines
+    bool strict = false;   // --check --strict: the codes the format's users add (OCLC's levels) warned of too
 };
 
 }  // namespace vellumin

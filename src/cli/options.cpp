@@ -377,6 +377,8 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Check:
     case OptionId::Profile:
     case OptionId::Json:
+    case OptionId::Summary:
+    case OptionId::Strict:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -456,6 +458,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     bool checks = false;
     bool profiles = false;
     bool jsons = false;
+    const Given* check_only = nullptr;  // the first of the options that go with --check alone
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
             invocation.action = given.option->id == OptionId::Help ? Invocation::Action::Help
@@ -468,6 +471,13 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         checks = checks || given.option->id == OptionId::Check;
         profiles = profiles || given.option->id == OptionId::Profile;
         jsons = jsons || given.option->id == OptionId::Json;
+        const bool of_check = given.option->id == OptionId::Summary || given.option->id == OptionId::Strict;
+        if (of_check && check_only == nullptr) check_only = &given;
+    }
+    if (check_only != nullptr && !checks) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = told("", fill_message(messages::CHECK_OPTION_ALONE, {check_only->option->long_form}));
+        return invocation;
     }
     if (profiles || jsons) {
         // --find narrows a profile to its matches; --charset reads the query's texts.
@@ -499,7 +509,12 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         // The viewer's other options are checked, and have no effect here.
         std::string problem = finds || counts || converts ? told("", fill_message(messages::CHECK_ALONE, {})) : "";
         for (std::size_t i = 0; i < command_line.given.size() && problem.empty(); ++i) {
-            if (command_line.given[i].option->id != OptionId::Check) problem = apply(command_line.given[i], invocation.settings);
+            const OptionId id = command_line.given[i].option->id;
+            invocation.batch.summary = invocation.batch.summary || id == OptionId::Summary;
+            invocation.batch.strict = invocation.batch.strict || id == OptionId::Strict;
+            if (id != OptionId::Check && id != OptionId::Summary && id != OptionId::Strict) {
+                problem = apply(command_line.given[i], invocation.settings);
+            }
         }
         if (problem.empty() && command_line.files.empty()) problem = told("", fill_message(messages::CHECK_WITHOUT_FILE, {}));
         if (!problem.empty()) {

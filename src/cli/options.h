@@ -19,7 +19,8 @@
 namespace vellumin {
 
 enum class OptionId {
-    Charset, Order, View, Record, Search, CopyLimit, Find, Text, Count, To, Check, Profile, Json, Help, Version, EndOfOptions
+    Charset, Order, View, Record, Search, CopyLimit, Find, Text, Count, To, Check, Summary, Strict, Profile, Json, Help,
+    Version, EndOfOptions
 };
 
 struct OptionRow {
@@ -31,7 +32,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 16> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 18> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -47,6 +48,8 @@ inline constexpr std::array<OptionRow, 16> OPTION_TABLE = {{
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
     {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
+    {OptionId::Summary, nullptr, "--summary", nullptr, nullptr, "with --check: count the warnings by kind and place"},
+    {OptionId::Strict, nullptr, "--strict", nullptr, nullptr, "with --check: warn of codes the format's users add too"},
     {OptionId::Profile, nullptr, "--profile", nullptr, nullptr,
      "print the counts of each tag and subfield;"},
     {OptionId::Json, nullptr, "--json", nullptr, nullptr, "with --profile: print one JSON document instead"},
@@ -73,7 +76,7 @@ struct Invocation {
     // Find, Convert, Check, Profile: every file named, in order (the viewer takes one).
     std::vector<std::string> files;
     std::string problem;  // Refused: the line to tell, "vellumin: ..." without a newline
-    BatchRequest batch;   // Find, Convert, Profile
+    BatchRequest batch;   // Find, Convert, Check, Profile
 };
 
 // The command line (args[0] is the program) over the defaults of sources. A

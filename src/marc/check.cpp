@@ -4,6 +4,8 @@
 // entries, each a tag of letters or digits and then digits) and names the first
 // test that fails. A position that the numbers place outside the image fails
 // the test that wanted to look there.
+#include <algorithm>
+
 #include "marc/iso2709.h"
 #include "marc/marc.h"
 
@@ -31,6 +33,36 @@ struct Image {
         return holds(index, count) && all_digits(bytes + index, count);
     }
 };
+
+// A directory whose length is no multiple of 12 because an entry gives its
+// field's length in five digits: the fields follow one another from 0, so
+// each entry's start is the sum of the lengths before it, and the long entry
+// is the one whose start reads right only after five digits of length.
+// Sets the detail's tag and long_field when one is found.
+void find_long_field(const Image& image, std::int64_t directory_end, CheckDetail& detail) {
+    constexpr int TAG = 3, SHORT_LENGTH = 4, LONG_LENGTH = 5, START = 5;
+    std::int64_t expected = 0;
+    for (std::int64_t at = LEADER_LENGTH; at < directory_end;) {
+        for (int k = 0; k < TAG; ++k) {
+            if (!is_tag_character(image.bytes[at + k])) return;
+        }
+        if (at + TAG + SHORT_LENGTH + START <= directory_end && image.digits_at(at + TAG, SHORT_LENGTH + START) &&
+            decimal_value_capped(image.bytes + at + TAG + SHORT_LENGTH, START) == expected) {
+            expected += decimal_value_capped(image.bytes + at + TAG, SHORT_LENGTH);
+            at += TAG + SHORT_LENGTH + START;
+            continue;
+        }
+        if (at + TAG + LONG_LENGTH + START > directory_end || !image.digits_at(at + TAG, LONG_LENGTH + START) ||
+            decimal_value_capped(image.bytes + at + TAG + LONG_LENGTH, START) != expected) {
+            return;
+        }
+        const std::uint32_t length = decimal_value_capped(image.bytes + at + TAG, LONG_LENGTH);
+        if (length <= MAX_FIELD_LENGTH) return;
+        for (int k = 0; k < TAG; ++k) detail.tag[k] = static_cast<char>(image.bytes[at + k]);
+        detail.long_field = length;
+        return;
+    }
+}
 
 }  // namespace
 
@@ -73,7 +105,10 @@ CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std
     // directory may run past 32767 bytes: its length is not a 16-bit number.
     const std::int32_t directory_length = static_cast<std::int32_t>(base) - (LEADER_LENGTH + 1);
     if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) {
-        return failed(CheckResult::BadDirectoryLength);
+        CheckDetail detail = failed(CheckResult::BadDirectoryLength);
+        detail.directory_length = std::max(directory_length, 0);
+        if (directory_length > 0) find_long_field(image, base - 1, detail);
+        return detail;
     }
     // Lies in the image: the directory terminator at base - 1 does. A tag is
     // three letters or digits (ISO 2709 allows both; local tags such as CAT or

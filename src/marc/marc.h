@@ -180,6 +180,12 @@ struct CheckDetail {
     CheckResult result = CheckResult::Ok;
     std::int64_t position = -1;
     char tag[4] = {0, 0, 0, 0};
+    // Code 7: the directory's length (0: the record has no fields), and the
+    // length of a field longer than MAX_FIELD_LENGTH whose entry gives it in
+    // five digits, as some writers do, with its tag in tag; 0 when there is
+    // none.
+    std::int64_t directory_length = 0;
+    std::int64_t long_field = 0;
 };
 CheckDetail check_record_detail(const MarcRecord& record);
 // The same check of size bytes held elsewhere, with the separators of record.

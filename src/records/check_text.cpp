@@ -36,6 +36,13 @@ std::string describe_check(const CheckDetail& detail) {
         if (detail.position < 0) return "Error 6: no directory terminator: the base address is 0";
         return numbers_text("Error 6: no directory terminator at byte %" PRId64, detail.position);
     case CheckResult::BadDirectoryLength:
+        if (detail.directory_length == 0) return "Error 7: the record has no fields: its directory is empty";
+        if (detail.long_field > 0) {
+            const std::string tag(detail.tag, ::strnlen(detail.tag, 3));
+            return "Error 7: field " + tag +
+                   numbers_text(" is %" PRId64 " bytes long, over the %" PRId64 " a directory entry can give",
+                                detail.long_field, static_cast<std::int64_t>(MAX_FIELD_LENGTH));
+        }
         return "Error 7: directory length is not a multiple of 12";
     case CheckResult::DirectoryNotNumeric:
         return numbers_text("Error 8: directory is not digits at byte %" PRId64, detail.position);

@@ -232,6 +232,8 @@ inline constexpr const char* DAMAGED_NOT_PROFILED = "%s: %s damaged record%s lef
 inline constexpr const char* PROFILE_ESTIMATED =
     "%s has about %s distinct values: the counts are estimates, each at most %s under; others: %s";
 inline constexpr const char* CHECK_ALONE = "--check is a run of its own: give it without --find, --count or --to";
+// --summary or --strict without --check: the option's name.
+inline constexpr const char* CHECK_OPTION_ALONE = "%s goes with --check: give --check as well";
 // A field schema that is not there or cannot be read, for --check and the
 // viewer's warnings. The MARC 21 one comes with a Debian package: its name.
 inline constexpr const char* MARC21_SCHEMA_MISSING =
@@ -245,6 +247,20 @@ inline constexpr const char* CHECK_LINE = "record %s, %s: %s: %s";
 inline constexpr const char* CHECK_CONTROL_NUMBER = "001 %s";
 inline constexpr const char* CHECK_NO_CONTROL_NUMBER = "no 001";
 inline constexpr const char* CHECK_DAMAGED_PLACE = "damaged";
+// A record of a kind the schema does not describe: its number, its 001 and
+// what it is ("authority", "holdings").
+inline constexpr const char* CHECK_NOT_CHECKED_LINE = "record %s, %s: not checked (%s record)";
+// A damaged record whose length runs past the end of the file: the bytes
+// there, then the length its leader gives.
+inline constexpr const char* CHECK_CUT_SHORT = "the file ends inside this record (%s of its %s bytes are there)";
+// --check --summary: after the counts by kind and place, the records with
+// warnings, then the records checked of all those read, with the damaged and
+// those not checked (each kind: its count, what they are and "s" unless 1).
+inline constexpr const char* SUMMARY_WARNED = "records with warnings: %s";
+inline constexpr const char* SUMMARY_CHECKED = "records checked: %s of %s";
+inline constexpr const char* SUMMARY_DAMAGED = "; damaged: %s";
+inline constexpr const char* SUMMARY_NOT_CHECKED = "; not checked: %s";
+inline constexpr const char* SUMMARY_UNCHECKED_KIND = "%s %s record%s";
 // What is wrong with a record of converted input that could not be converted,
 // in the viewer's title row and in --check: the reason its stand-in holds.
 inline constexpr const char* NOT_CONVERTED_REASON = "Not converted: %s";

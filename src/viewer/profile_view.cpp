@@ -54,23 +54,30 @@ namespace {
 constexpr int VALUES_SHOWN = 200;  // the most frequent values listed; "others" holds the rest
 
 // The words of a warning's kind on its line of the window.
-struct RuleKindWords {
-    RuleKind kind;
-    const char* words;
-};
-constexpr RuleKindWords RULE_KIND_WORDS[] = {
-    {RuleKind::RepeatedField, "repeated, not repeatable"},
-    {RuleKind::RepeatedSubfield, "subfield repeated"},
-    {RuleKind::UndefinedIndicator, "indicator undefined"},
-    {RuleKind::UndefinedSubfield, "subfield undefined"},
-    {RuleKind::UndefinedCode, "code undefined"},
-    {RuleKind::WrongLength, "wrong length"},
-    {RuleKind::MissingTitle, "missing"},
-};
-
 const char* kind_words(RuleKind kind) {
-    for (const RuleKindWords& row : RULE_KIND_WORDS) {
-        if (row.kind == kind) return row.words;
+    switch (kind) {
+    case RuleKind::RepeatedField:
+        return "repeated, not repeatable";
+    case RuleKind::RepeatedSubfield:
+        return "subfield repeated";
+    case RuleKind::UndefinedIndicator:
+        return "indicator undefined";
+    case RuleKind::UndefinedSubfield:
+        return "subfield undefined";
+    case RuleKind::UndefinedCode:
+        return "code undefined";
+    case RuleKind::WrongLength:
+        return "wrong length";
+    case RuleKind::MissingTitle:
+        return "missing";
+    case RuleKind::UndefinedTag:
+        return "tag undefined";
+    case RuleKind::SeveralMainEntries:
+        return "more than one 1XX";
+    case RuleKind::BlankPositions:
+        return "blank where codes go";
+    case RuleKind::UndefinedListCode:
+        return "not in its code list";
     }
     return "";
 }

@@ -19,8 +19,11 @@ namespace {
 
 using CheckRun = BatchRun;
 
-CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {}) {
-    const Invocation invocation = read_invocation({"vellumin", "--check", path}, {});
+CheckRun check(const std::string& path, const std::string& schema_path, const PieceScanSettings& settings = {},
+               const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {"vellumin", "--check", path};
+    args.insert(args.end(), options.begin(), options.end());
+    const Invocation invocation = read_invocation(args, {});
     EXPECT_EQ(invocation.action, Invocation::Action::Check);
     SchemaShelf shelf;
     shelf.paths.marc21 = schema_path;
@@ -48,12 +51,113 @@ TEST_F(CheckBatch, LinesInFileOrderWithNumberAnd001) {
         const CheckRun run = check(file, schema, cut);
         EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
         EXPECT_EQ(run.out,
-                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined\n"
-                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined\n"
+                  "record 7, 001 id7: 245 ind1: indicator value \"2\" is not defined (0, 1)\n"
+                  "record 7, 001 id7: 245 ind2: indicator value \"1\" is not defined (blank)\n"
                   "record 7, 001 id7: 245 $a: subfield $a is not repeatable\n"
                   "record 150, no 001: 245 $a: subfield $a is not repeatable\n"
                   "record 301, 001 bad: damaged: Error 8: directory is not digits at byte 27\n");
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// The leader of a record of type type (06) and encoding level level (17).
+std::string with_leader(std::string record, char type, char level = ' ') {
+    record[6] = type;
+    record[17] = level;
+    return record;
+}
+
+// What a line says of a record that is not checked, of one that is cut short
+// by the end of the file, and of a 001 too long to show whole.
+TEST_F(CheckBatch, RecordsNotCheckedCutShortAndLong001) {
+    const std::string schema = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string long_id(60, '7');
+    const std::string cut = marc_record({{"001", "last"}, {"245", "1 \x1f" "aCut"}});
+    const std::string records =
+        marc_record({{"001", long_id}, {"245", "3 \x1f" "aT"}}) +
+        with_leader(marc_record({{"001", "n79021164"}, {"100", "1 \x1f" "aName"}}), 'z') +
+        with_leader(marc_record({{"001", "h1"}, {"852", "  \x1f" "bMain"}}), 'y') +
+        cut.substr(0, cut.size() - 10);
+    const std::string file = write_file("records.mrc", records).string();
+    for (const PieceScanSettings& piece : CUTS) {
+        SCOPED_TRACE(piece.piece_size);
+        const CheckRun run = check(file, schema, piece);
+        EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+        const CheckRun summary = check(file, schema, piece, {"--summary"});
+        EXPECT_EQ(summary.out,
+                  "1  245 ind1  indicator value not defined\n"
+                  "1  damaged   the file ends inside this record\n"
+                  "records with warnings: 1\n"
+                  "records checked: 1 of 4; damaged: 1; not checked: 1 authority record, 1 holdings record\n");
+        EXPECT_EQ(run.out, "record 1, 001 " + long_id.substr(0, 40) +
+                               "...: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+                               "record 2, 001 n79021164: not checked (authority record)\n"
+                               "record 3, 001 h1: not checked (holdings record)\n"
+                               "record 4, no 001: damaged: the file ends inside this record (" +
+                               std::to_string(cut.size() - 10) + " of its " + std::to_string(cut.size()) +
+                               " bytes are there)\n");
+    }
+}
+
+// --summary counts the warnings by kind and place, most frequent first, then
+// the records with warnings and those checked; --strict warns of OCLC's
+// encoding levels as well.
+TEST_F(CheckBatch, SummaryCountsByKindAndPlaceAndStrictAddsOclcLevels) {
+    constexpr const char* LEVEL_SCHEMA = R"({"fields": {
+      "LDR": {"tag": "LDR", "repeatable": false, "positions": {
+        "17": {"label": "Encoding level", "start": 17, "end": 18, "codes": {" ": {"label": "Full"}, "7": {"label": "Minimal"}}}}},
+      "001": {"tag": "001", "label": "Control number", "repeatable": false},
+      "245": {"tag": "245", "label": "Title", "repeatable": false,
+        "indicator1": {"label": "Added entry", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
+        "indicator2": null, "subfields": {"a": {"label": "Title", "repeatable": false}}}
+    }})";
+    const std::string schema = write_file("schema.json", LEVEL_SCHEMA).string();
+    std::string records;
+    for (int n = 1; n <= 5; ++n) {
+        const std::string title = n <= 3 ? "3 \x1f" "aT" : n == 4 ? "1 \x1f" "aT\x1f" "aU" : "1 \x1f" "aT";
+        records += with_leader(marc_record({{"001", std::to_string(n)}, {"245", title}}), 'a', n == 5 ? 'I' : ' ');
+    }
+    records += with_leader(marc_record({{"001", "a1"}}), 'z');
+    std::string damaged = marc_record({{"001", "bad"}, {"245", "1 \x1f" "aBroken"}});
+    damaged[27] = 'X';
+    records += damaged;
+    const std::string file = write_file("records.mrc", records).string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"summary", {"--summary"},
+         "3  245 ind1  indicator value not defined\n"
+         "1  245 $a    subfield not repeatable\n"
+         "1  damaged   Error 8\n"
+         "records with warnings: 4\n"
+         "records checked: 5 of 7; damaged: 1; not checked: 1 authority record\n"},
+        {"strict summary", {"--strict", "--summary"},
+         "3  245 ind1  indicator value not defined\n"
+         "1  245 $a    subfield not repeatable\n"
+         "1  LDR/17    code not defined\n"
+         "1  damaged   Error 8\n"
+         "records with warnings: 5\n"
+         "records checked: 5 of 7; damaged: 1; not checked: 1 authority record\n"},
+        {"strict lines", {"--strict"},
+         "record 1, 001 1: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 2, 001 2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 3, 001 3: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 4, 001 4: 245 $a: subfield $a is not repeatable\n"
+         "record 5, 001 5: LDR/17: code \"I\" is not defined (blank, 7)\n"
+         "record 6, 001 a1: not checked (authority record)\n"
+         "record 7, 001 bad: damaged: Error 8: directory is not digits at byte 27\n"},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& piece : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece.piece_size));
+            const CheckRun run = check(file, schema, piece, row.options);
+            EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+        }
     }
 }
 
@@ -89,14 +193,14 @@ TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
     };
     const Row rows[] = {
         {"one file: the lines as ever", {found}, CHECK_FOUND,
-         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n", ""},
+         "record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n", ""},
         {"several: each line after its file", {clean, found, found}, CHECK_FOUND,
-         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n" + found +
-             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n" + found +
+             ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n",
          ""},
         {"all clean", {clean, clean}, CHECK_CLEAN, "", ""},
         {"a missing file is told and outweighs what was found", {"nope.mrc", found}, CHECK_FAILED,
-         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined\n",
+         found + ": record 2, 001 f2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n",
          "vellumin: Can't find the file nope.mrc\n"},
     };
     for (const Row& row : rows) {

@@ -128,6 +128,9 @@ TEST(Options, RefusedCommandLinesSayWhatIsWrong) {
          "vellumin: one file is viewed at a time: \"b.mrc\" is one too many (--find, --to and --check take several)"},
         {"a second file after --", {"+2", "--", "+5", "--charset"},
          "vellumin: one file is viewed at a time: \"--charset\" is one too many (--find, --to and --check take several)"},
+        {"--summary without --check", {"--summary", "a.mrc"}, "vellumin: --summary goes with --check: give --check as well"},
+        {"--strict with --find", {"--find", "245", "--strict", "a.mrc"},
+         "vellumin: --strict goes with --check: give --check as well"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,6 +286,7 @@ TEST(Options, BatchRunsTakeEveryFileInOrder) {
         {"--to, a file named like an option after --", {"--to", "json", "a.mrc", "--", "--check"}, Action::Convert,
          {"a.mrc", "--check"}},
         {"--check", {"--check", "b.mrc", "a.mrc"}, Action::Check, {"b.mrc", "a.mrc"}},
+        {"--check with --summary and --strict", {"--summary", "--check", "a.mrc", "--strict"}, Action::Check, {"a.mrc"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -292,6 +296,9 @@ TEST(Options, BatchRunsTakeEveryFileInOrder) {
         EXPECT_EQ(got.action, row.action) << got.problem;
         EXPECT_EQ(got.files, row.files);
         EXPECT_EQ(got.file, row.files.front());
+        const bool asked = row.args.front() == "--summary";
+        EXPECT_EQ(got.batch.summary, asked);
+        EXPECT_EQ(got.batch.strict, asked);
     }
 }
 

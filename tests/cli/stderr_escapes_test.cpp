@@ -74,7 +74,7 @@ TEST_F(StderrEscapes, WhatIsQuotedShowsItsControlBytesAsEscapes) {
         {"a file name in a line before the screen", {"\x1b[2Jnope.mrc"}, "", std::nullopt, true,
          "Can't find the file \\x1b[2Jnope.mrc\n"},
         {"--check's lines: a record's 001", {"--check", "checked.mrc"}, "", std::nullopt, true,
-         "record 1, 001 id\\x1b[2J\\u009b\\x9b: 245 ind1: indicator value \"3\" is not defined\n"},
+         "record 1, 001 id\\x1b[2J\\u009b\\x9b: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

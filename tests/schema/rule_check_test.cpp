@@ -19,7 +19,8 @@ using test::Field;
 
 constexpr const char* SMALL_SCHEMA = R"({"fields": {
   "LDR": {"tag": "LDR", "label": "Leader", "repeatable": false, "positions": {
-    "05": {"label": "Record status", "start": 5, "end": 6, "codes": {"c": {"label": "Corrected"}, "n": {"label": "New"}}}}},
+    "05": {"label": "Record status", "start": 5, "end": 6, "codes": {"c": {"label": "Corrected"}, "n": {"label": "New"}}},
+    "17": {"label": "Encoding level", "start": 17, "end": 18, "codes": {" ": {"label": "Full"}, "7": {"label": "Minimal"}}}}},
   "001": {"tag": "001", "label": "Control number", "repeatable": false},
   "008": {"tag": "008", "label": "Fixed data", "repeatable": false, "types": {
     "All Materials": {"positions": {
@@ -30,6 +31,29 @@ constexpr const char* SMALL_SCHEMA = R"({"fields": {
     "Books": {"positions": {
       "18-21": {"label": "Illustrations", "start": 18, "end": 22, "repeatableContent": true, "unitLength": 1,
                 "codes": {" ": {"label": "None"}, "a": {"label": "Illustrations"}, "|": {"label": "Not coded"}}}}}}},
+  "007": {"tag": "007", "label": "Physical description", "repeatable": true, "types": {
+    "Common": {"positions": {"00": {"label": "Category", "start": 0, "end": 1, "codes": {"c": {"label": "Electronic resource"}}}}},
+    "Electronic resource": {"positions": {
+      "01": {"label": "Designation", "start": 1, "end": 2, "codes": {"j": {"label": "Disk"}, "o": {"label": "Optical disc"}}},
+      "03": {"label": "Color", "start": 3, "end": 4, "codes": {"a": {"label": "One"}, "c": {"label": "Many"}}},
+      "04": {"label": "Dimensions", "start": 4, "end": 5, "codes": {"g": {"label": "12 cm"}, "n": {"label": "None"}}},
+      "05": {"label": "Sound", "start": 5, "end": 6, "codes": {" ": {"label": "None"}, "a": {"label": "Sound"}}}}}}},
+  "041": {"tag": "041", "label": "Language code", "repeatable": true,
+    "indicator1": {"label": "Translation", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
+    "indicator2": {"label": "Source", "codes": {" ": {"label": "MARC"}, "7": {"label": "In $2"}}},
+    "subfields": {"a": {"label": "Text", "repeatable": true, "codelist": {"name": "MARC Code List for Languages",
+                          "codes": {"eng": {"label": "English"}, "fre": {"label": "French"}, "-esk": {"label": "Eskimo"}}}},
+                  "2": {"label": "Source", "repeatable": false}}},
+  "043": {"tag": "043", "label": "Geographic area code", "repeatable": false, "indicator1": null, "indicator2": null,
+    "subfields": {"a": {"label": "Code", "repeatable": true, "codelist": {"name": "MARC Code List for Geographic Areas",
+                          "codes": {"e-fr": {"label": "France"}, "-a-hk": {"label": "Hong Kong"}}}}}},
+  "044": {"tag": "044", "label": "Country code", "repeatable": false, "indicator1": null, "indicator2": null,
+    "subfields": {"a": {"label": "Code", "repeatable": true, "codelist": {"name": "MARC Code List for Countries",
+                          "codes": {"fr": {"label": "France"}, "xxu": {"label": "United States"}}}}}},
+  "100": {"tag": "100", "label": "Main entry, name", "repeatable": false, "indicator1": {"label": "Type", "codes": {"1": {"label": "Surname"}}},
+    "indicator2": null, "subfields": {"a": {"label": "Name", "repeatable": false}}},
+  "110": {"tag": "110", "label": "Main entry, body", "repeatable": false, "indicator1": {"label": "Type", "codes": {"2": {"label": "Direct"}}},
+    "indicator2": null, "subfields": {"a": {"label": "Name", "repeatable": false}}},
   "006": {"tag": "006", "label": "Additional material", "repeatable": true, "types": {
     "All Materials": {"positions": {"00": {"label": "Form", "start": 0, "end": 1, "codes": {"a": {"label": "Book"}, "m": {"label": "File"}}}}},
     "Books": {"positions": {"01-17": {"label": "The book's positions", "start": 1, "end": 18}}},
@@ -81,11 +105,12 @@ struct Checked {
     std::vector<RuleWarning> warnings;
 };
 
-Checked check(MarcFormat format, const std::string& leader, const std::vector<Field>& fields, const Schema& schema) {
+Checked check(MarcFormat format, const std::string& leader, const std::vector<Field>& fields, const Schema& schema,
+              const RuleOptions& options = {}) {
     Checked checked{record_new(format), {}};
     test::load_raw(*checked.record, test::iso2709(leader, fields));
     parse_record(*checked.record);
-    checked.warnings = check_rules(*checked.record, schema, schema_flavour(format));
+    checked.warnings = check_rules(*checked.record, schema, schema_flavour(format), options);
     return checked;
 }
 
@@ -119,19 +144,19 @@ TEST(RuleCheck, EachFaultOfAMarc21RecordIsOneWarning) {
         {"non-repeatable subfield repeated", book, with(SOUND_FIELDS, 2, data_field("245", "10", {{'a', "One"}, {'a', "Two"}})),
          RuleKind::RepeatedSubfield, "245 $a @2.1", "subfield $a is not repeatable"},
         {"indicator value outside its codes", book, with(SOUND_FIELDS, 2, data_field("245", "24", {{'a', "T"}})),
-         RuleKind::UndefinedIndicator, "245 ind1 @2.-1", "indicator value \"2\" is not defined"},
+         RuleKind::UndefinedIndicator, "245 ind1 @2.-1", "indicator value \"2\" is not defined (0, 1)"},
         {"indicator value once defined", book, with(SOUND_FIELDS, 2, data_field("245", "34", {{'a', "T"}})),
-         RuleKind::UndefinedIndicator, "245 ind1 @2.-1", "indicator value \"3\" is obsolete"},
+         RuleKind::UndefinedIndicator, "245 ind1 @2.-1", "indicator value \"3\" is obsolete (0, 1)"},
         {"value of an undefined indicator", book, with(SOUND_FIELDS, 3, data_field("650", "10", {{'a', "T"}})),
-         RuleKind::UndefinedIndicator, "650 ind1 @3.-1", "indicator value \"1\" is not defined"},
+         RuleKind::UndefinedIndicator, "650 ind1 @3.-1", "indicator value \"1\" is not defined (blank)"},
         {"undefined subfield code", book, with(SOUND_FIELDS, 2, data_field("245", "10", {{'a', "T"}, {'z', "?"}})),
-         RuleKind::UndefinedSubfield, "245 $z @2.1", "subfield code $z is not defined"},
+         RuleKind::UndefinedSubfield, "245 $z @2.1", "subfield code $z is not defined (a, b, 6)"},
         {"subfield code once defined", book, with(SOUND_FIELDS, 2, data_field("245", "10", {{'a', "T"}, {'h', "[map]"}})),
-         RuleKind::UndefinedSubfield, "245 $h @2.1", "subfield code $h is obsolete"},
+         RuleKind::UndefinedSubfield, "245 $h @2.1", "subfield code $h is obsolete (a, b, 6)"},
         {"undefined code in the leader", leader_of('x', 'a', 'm'), SOUND_FIELDS,
-         RuleKind::UndefinedCode, "LDR/05 @-1.-1", "code \"x\" is not defined"},
+         RuleKind::UndefinedCode, "LDR/05 @-1.-1", "code \"x\" is not defined (c, n)"},
         {"undefined code among a run of codes", book, with(SOUND_FIELDS, 1, control_field("008", bad_illustrations)),
-         RuleKind::UndefinedCode, "008/18-21 @1.-1", "code \"q\" is not defined"},
+         RuleKind::UndefinedCode, "008/18-21 @1.-1", "code \"q\" is not defined (blank, a, |)"},
         {"008 one character short", book, with(SOUND_FIELDS, 1, control_field("008", short_008)),
          RuleKind::WrongLength, "008 @1.-1", "39 characters long, not 40"},
         {"006 of a computer file short of 18", book, plus(SOUND_FIELDS, control_field("006", "m" + std::string(11, ' '))),
@@ -149,6 +174,94 @@ TEST(RuleCheck, EachFaultOfAMarc21RecordIsOneWarning) {
         EXPECT_EQ(checked.warnings[0].kind, row.kind);
         EXPECT_EQ(places(checked.warnings), row.place);
         EXPECT_EQ(warning_text(checked.warnings[0]), row.text);
+    }
+}
+
+// Each warning as "place @field.subfield: text", joined by "; ".
+std::string described(const std::vector<RuleWarning>& warnings) {
+    std::string text;
+    for (const RuleWarning& warning : warnings) {
+        if (!text.empty()) text += "; ";
+        text += warning_place(warning) + " @" + std::to_string(warning.field) + "." + std::to_string(warning.subfield) +
+                ": " + warning_text(warning);
+    }
+    return text;
+}
+
+// The rules that keep a check quiet where a record is sound in practice, and
+// those over code lists and the whole record: one rule a row.
+TEST(RuleCheck, NoiseRulesCodeListsAndWholeRecordRules) {
+    const SchemaLoad load = parse_avram_schema(SMALL_SCHEMA);
+    ASSERT_TRUE(load.ok()) << load.detail;
+    const std::string book = leader_of('n', 'a', 'm');
+    std::string oclc_level = book;
+    oclc_level[17] = 'I';
+    std::string shifted_008 = BOOK_008;
+    shifted_008.insert(15, "X");  // every position after 14 is one off
+    std::string language_008 = BOOK_008;
+    language_008.replace(35, 3, "xxx");
+    std::string uncoded_008 = BOOK_008;
+    uncoded_008.replace(35, 3, "|||");
+    const std::string blank_007 = "c     ";  // 01, 03 and 04 require codes; 05 may be blank
+    struct Case {
+        const char* name;
+        std::string leader;
+        std::vector<Field> fields;
+        bool strict;
+        std::string warnings;  // described
+    };
+    const Case cases[] = {
+        {"OCLC's encoding level", oclc_level, SOUND_FIELDS, false, ""},
+        {"OCLC's encoding level, strict", oclc_level, SOUND_FIELDS, true,
+         "LDR/17 @-1.-1: code \"I\" is not defined (blank, 7)"},
+        {"a level no one defines", [&] { std::string l = book; l[17] = 'Q'; return l; }(), SOUND_FIELDS, false,
+         "LDR/17 @-1.-1: code \"Q\" is not defined (blank, 7)"},
+        {"blank 007: one warning", book, plus(SOUND_FIELDS, control_field("007", blank_007)), false,
+         "007 @1.-1: blank where codes are required: 01, 03-04"},
+        {"one blank position is told as itself", book, plus(SOUND_FIELDS, control_field("007", "cj a  ")), false,
+         "007/04 @1.-1: code \" \" is not defined (g, n)"},
+        {"007 of the wrong length: its length only", book, plus(SOUND_FIELDS, control_field("007", "cq")), false,
+         "007 @1.-1: 2 characters long, not 6"},
+        {"008 one character long: its length only", book, with(SOUND_FIELDS, 1, control_field("008", shifted_008)), false,
+         "008 @1.-1: 41 characters long, not 40"},
+        {"undefined tag", book, plus(SOUND_FIELDS, data_field("012", "  ", {{'a', "x"}})), false,
+         "012 @2.-1: field 012 is not defined"},
+        {"a local X9X tag", book, plus(SOUND_FIELDS, data_field("593", "  ", {{'a', "x"}})), false, ""},
+        {"OCLC's 049", book, plus(SOUND_FIELDS, data_field("049", "  ", {{'a', "XXXX"}})), false, ""},
+        {"OCLC's 049, strict", book, plus(SOUND_FIELDS, data_field("049", "  ", {{'a', "XXXX"}})), true,
+         "049 @2.-1: field 049 is not defined"},
+        {"more than one 1XX", book,
+         plus(plus(SOUND_FIELDS, data_field("100", "1 ", {{'a', "Name"}})), data_field("110", "2 ", {{'a', "Body"}})), false,
+         "1XX @3.-1: more than one 1XX field: 100, 110"},
+        {"an 880 of a 1XX is no second main entry", book,
+         plus(plus(SOUND_FIELDS, data_field("100", "1 ", {{'a', "Name"}})), data_field("880", "1 ", {{'6', "100-01"}, {'a', "N"}})),
+         false, ""},
+        {"041 codes, one run of two", book, plus(SOUND_FIELDS, data_field("041", "1 ", {{'a', "engfre"}, {'a', "fre"}})), false, ""},
+        {"041 code not in the list", book, plus(SOUND_FIELDS, data_field("041", "0 ", {{'a', "eng"}, {'a', "xxx"}})), false,
+         "041 $a @2.1: language code \"xxx\" is not defined"},
+        {"041 code the list marks obsolete", book, plus(SOUND_FIELDS, data_field("041", "0 ", {{'a', "esk"}})), false,
+         "041 $a @2.0: language code \"esk\" is obsolete"},
+        {"041 code of the wrong length", book, plus(SOUND_FIELDS, data_field("041", "0 ", {{'a', "en"}})), false,
+         "041 $a @2.0: language code \"en\" is not defined"},
+        {"041 codes from the source in $2", book,
+         plus(SOUND_FIELDS, data_field("041", "07", {{'a', "xxx"}, {'2', "iso639-3"}})), false, ""},
+        {"043 code with its hyphens", book, plus(SOUND_FIELDS, data_field("043", "  ", {{'a', "e-fr---"}})), false, ""},
+        {"043 code not in the list", book, plus(SOUND_FIELDS, data_field("043", "  ", {{'a', "e-xx---"}})), false,
+         "043 $a @2.0: geographic area code \"e-xx\" is not defined"},
+        {"043 code short of its seven characters", book, plus(SOUND_FIELDS, data_field("043", "  ", {{'a', "e-fr--"}})), false,
+         "043 $a @2.0: geographic area code \"e-fr--\" is not defined"},
+                {"043 code the list marks obsolete", book, plus(SOUND_FIELDS, data_field("043", "  ", {{'a', "a-hk---"}})), false,
+         "043 $a @2.0: geographic area code \"a-hk\" is obsolete"},
+        {"044 code not in the list", book, plus(SOUND_FIELDS, data_field("044", "  ", {{'a', "xxu"}, {'a', "zz"}})), false,
+         "044 $a @2.1: country code \"zz\" is not defined"},
+        {"008/35-37 not in the list", book, with(SOUND_FIELDS, 1, control_field("008", language_008)), false,
+         "008/35-37 @1.-1: language code \"xxx\" is not defined"},
+        {"008/35-37 not coded", book, with(SOUND_FIELDS, 1, control_field("008", uncoded_008)), false, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Checked checked = check(MarcFormat::Usmarc, row.leader, row.fields, load.schema, RuleOptions{row.strict});
+        EXPECT_EQ(described(checked.warnings), row.warnings);
     }
 }
 

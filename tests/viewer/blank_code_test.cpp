@@ -51,8 +51,8 @@ TEST_F(BlankCode, CheckSaysTheCodeOnceAndTheFieldStaysOne) {
     write_file("blank.mrc", blank_code_records());
     EXPECT_EQ(run({"vellumin", "--check", "blank.mrc"}), 1);
     EXPECT_EQ(printed,
-              "record 1, 001 b1: 020: subfield code blank is not defined\n"
-              "record 2, 001 b2: 245: subfield code blank is not defined\n");
+              "record 1, 001 b1: 020: subfield code blank is not defined (a, q, z)\n"
+              "record 2, 001 b2: 245: subfield code blank is not defined (a)\n");
 }
 
 TEST_F(BlankCode, FindTakesItAsASubfieldOfItsField) {
@@ -137,7 +137,7 @@ TEST_F(BlankCode, TheCorpusRecordsThatHoldOne) {
     run({"vellumin", "--check", path});
     for (const char* record : {"record 28, 001 ocm55941496: ", "record 29, 001 ocm56723416: "}) {
         SCOPED_TRACE(record);
-        EXPECT_NE(printed.find(std::string(record) + "020: subfield code blank is not defined\n"), std::string::npos)
+        EXPECT_NE(printed.find(std::string(record) + "020: subfield code blank is not defined ("), std::string::npos)
             << printed;
         EXPECT_EQ(printed.find(std::string(record) + "020 ind"), std::string::npos) << printed;
     }

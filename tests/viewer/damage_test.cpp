@@ -32,6 +32,11 @@ TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
         std::string reason;
     };
     const std::string directory_of_17 = with_digits(with_byte(SOUND, 41, FT), 12, 42, 5);
+    // A writer that gives a field of 10005 bytes its length in five digits:
+    // an entry of 13 bytes after one of 12.
+    const std::string long_text = "  \x1f" "a" + std::string(10000, 'x') + FT;
+    const std::string long_field = "10060nam a2200050   4500" "001000400000" "5201000500004" + std::string(1, FT) +
+                                   "id1" + FT + long_text + RT;
     const Row rows[] = {
         {"sound", SOUND, ""},
         {"length not digits", with_byte(SOUND, 2, 'x'), "Error 2: record length is not a number"},
@@ -43,6 +48,8 @@ TEST(DamageReason, NamesTheTestThatFailedAndWhere) {
         {"record length 0", with_digits(SOUND, 0, 0, 5), "Error 5: no record terminator: the record length is 0"},
         {"base address 0", with_digits(SOUND, 12, 0, 5), "Error 6: no directory terminator: the base address is 0"},
         {"directory not a multiple of 12", directory_of_17, "Error 7: directory length is not a multiple of 12"},
+        {"no field at all", iso2709(test_leader(), {}), "Error 7: the record has no fields: its directory is empty"},
+        {"a field of 10005 bytes", long_field, "Error 7: field 520 is 10005 bytes long, over the 9999 a directory entry can give"},
         {"punctuation in a tag", with_byte(SOUND, 24, '#'), "Error 8: directory is not digits at byte 24"},
         {"field length one long", with_digits(SOUND, 27, 4, 4), "Error 9: field 001 does not end at byte 52"},
     };

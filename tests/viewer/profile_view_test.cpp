@@ -248,11 +248,14 @@ TEST_F(ProfileView, OnceTheChecksRunALineCountsTheRuleWarnings) {
     EXPECT_EQ(window_lines(screen_at(1)), TAG_LINES);
     const std::vector<std::string> lines = window_lines(screen_at(5));
     ASSERT_EQ(lines.size(), TAG_LINES.size() + 1);
-    // Every 245's second indicator is 0 where the schema defines none; r2 repeats 245.
-    EXPECT_EQ(lines[0], "Rule warnings (w)                   8 100.0% ████████      2 kinds");
+    // Every 245's second indicator is 0 where the schema defines none; r2
+    // repeats 245; the small schema defines neither 008 nor 650.
+    EXPECT_EQ(lines[0], "Rule warnings (w)                   8 100.0% ████████      4 kinds");
     EXPECT_EQ(window_title(screen_at(6)), "Rule warnings in the whole file: 8 records");
     EXPECT_EQ(window_lines(screen_at(6)), (std::vector<std::string>{
                                               "245 indicator undefined             8 100.0% ████████      9",
+                                              "008 tag undefined                   8 100.0% ████████      8",
+                                              "650 tag undefined                   4  50.0% ████          4",
                                               "245 repeated, not repeatable        1  12.5% █             1",
                                           }));
 }
