@@ -18,7 +18,9 @@
 #     next to cat, and --count next to grep -c -F, each with
 #     the ratio and the peak RSS; --to in each format next to cat, on the 1 GiB
 #     file and on the 39-byte records, and --to marcxml, json and line next to
-#     yaz-marcdump -o marcxml, json and line;
+#     yaz-marcdump -o marcxml, json and line; --count --find LDR of the
+#     1 GiB file through gzip -6 next to cat of the inflated file and to
+#     zcat | wc -c;
 #   - the search under each of the ten conversions and F6, next to cat, each with
 #     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
 #     them, one subfield in 20 holding MARC-8 escapes), the shape on which the
@@ -229,6 +231,18 @@ open(sys.argv[2], "wb").write(data[:end])' "$large" "$slice"
     rm -f "$breaker"
     echo "  --profile over 20,000 records: ${own_s} s (peak RSS $((kib / 1024)) MiB), Catmandu's breaker ${catmandu_s} s"
 fi
+
+# gzip input: the 1 GiB file through gzip -6 (made once), counted by the viewer
+# (inflated into the temporary copy, then the scan) next to cat of the inflated
+# file and next to zcat | wc -c; $TMPDIR needs 1 GiB for the copy.
+gz="$large.gz"
+[ -s "$gz" ] || gzip -6 -c "$large" >"$gz"
+echo "gzip: $(stat -c '%n %s bytes' "$gz"), warm:"
+cat "$gz" >/dev/null
+side_by_side "--count --find LDR of the .gz file" "cat (inflated)" cat "$large" -- \
+    "$viewer" --count --find LDR "$gz"
+side_by_side "--count --find LDR of the .gz file" "zcat | wc -c" sh -c "zcat '$gz' | wc -c" -- \
+    "$viewer" --count --find LDR "$gz"
 
 # Opening MARCXML: records of the large file's kind, 256 MiB of them, written by
 # yaz-marcdump -o marcxml (about 390 MB), opened by the viewer (each record

@@ -4,8 +4,9 @@
 // sink is asked several times in every 50 ms whether the source delivers a
 // flood of bytes, a little gzip data that inflates to a flood, or nothing at
 // all; with no limit, reads block and each slice runs to its end. gzip
-// data (one or more members, as gzip writes them) is inflated through zlib on
-// the way; whether the input is gzip is told by its first two bytes. The
+// data (one or more members, as gzip writes them) is inflated through ISA-L's
+// igzip on the way, some two to three times as fast as zlib on the same data;
+// whether the input is gzip is told by its first two bytes. The
 // conversion of other formats reads its source in steps of a few hundred
 // records, so the sink is asked between them.
 #include "records/spool.h"
@@ -15,7 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr std::size_t SPOOL_CHUNK = 128 * 1024;
 constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
-constexpr int GZIP_WINDOW_BITS = 15 + 16;  // the largest window, gzip header and trailer
 // Records converted between two looks at the keyboard: a record takes some tens
 // of microseconds.
 constexpr int RECORDS_PER_STEP = 200;
@@ -80,15 +80,12 @@ SpoolOutcome write_failure() {
     return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? SpoolOutcome::NoRoom : SpoolOutcome::WriteFailed;
 }
 
-// The copy, plain or through zlib. What the source gave is taken whole and then
+// The copy, plain or through igzip. What the source gave is taken whole and then
 // worked off in slices: a few kilobytes of gzip data can inflate to gigabytes,
 // so the caller says when a slice has run long enough.
 class Copier {
 public:
     Copier(int copy, const CopyBounds& bounds) : copy_(copy), bounds_(bounds), out_(SPOOL_CHUNK) {}
-    ~Copier() {
-        if (inflating_) inflateEnd(&stream_);
-    }
     Copier(const Copier&) = delete;
     Copier& operator=(const Copier&) = delete;
 
@@ -105,8 +102,8 @@ public:
             count = head_.size();
         }
         if (inflating_) {
-            stream_.next_in = const_cast<Bytef*>(bytes);
-            stream_.avail_in = static_cast<uInt>(count);
+            stream_->next_in = const_cast<std::uint8_t*>(bytes);
+            stream_->avail_in = static_cast<std::uint32_t>(count);
         } else {
             plain_ = bytes;
             plain_left_ = count;
@@ -130,26 +127,27 @@ public:
         bool used_up = false;
         do {
             if (member_ended_) {
-                if (stream_.avail_in == 0) {
+                if (stream_->avail_in == 0) {
                     used_up = true;
                     break;
                 }
                 // Another member follows, as in files joined with cat.
-                inflateReset(&stream_);
+                start_member(stream_->next_in, stream_->avail_in);
                 member_ended_ = false;
             }
-            stream_.next_out = out_.data();
-            stream_.avail_out = static_cast<uInt>(out_.size());
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            const std::size_t produced = out_.size() - stream_.avail_out;
+            stream_->next_out = out_.data();
+            stream_->avail_out = static_cast<std::uint32_t>(out_.size());
+            const int status = isal_inflate(stream_.get());
+            const std::size_t produced = out_.size() - stream_->avail_out;
             if (produced > 0 && !put(out_.data(), produced)) return false;
-            if (status == Z_STREAM_END) {
-                member_ended_ = true;
-            } else if (status == Z_BUF_ERROR || (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0)) {
-                used_up = true;  // everything given is used: more input is needed
-            } else if (status != Z_OK) {
+            if (status < 0) {
+                // A bad block, symbol, distance, header or check value.
                 damaged_ = true;
                 used_up = true;
+            } else if (stream_->block_state == ISAL_BLOCK_FINISH) {
+                member_ended_ = true;  // its trailer read and its check value right
+            } else if (stream_->avail_in == 0 && stream_->avail_out != 0) {
+                used_up = true;  // everything given is used: more input is needed
             }
         } while (!used_up && !out_of_time());
         pending_ = !used_up;
@@ -177,12 +175,18 @@ private:
     bool decide() {
         decided_ = true;
         if (!starts_with_gzip_magic(head_.data(), head_.size())) return true;
-        if (inflateInit2(&stream_, GZIP_WINDOW_BITS) != Z_OK) {
-            failure_ = SpoolOutcome::WriteFailed;
-            return false;
-        }
+        stream_ = std::make_unique<inflate_state>();
+        start_member(nullptr, 0);
         inflating_ = true;
         return true;
+    }
+
+    // Readies the inflater for a gzip member that starts at bytes.
+    void start_member(std::uint8_t* bytes, std::uint32_t count) {
+        isal_inflate_init(stream_.get());
+        stream_->crc_flag = ISAL_GZIP;  // the header parsed, the trailer's CRC-32 and size checked
+        stream_->next_in = bytes;
+        stream_->avail_in = count;
     }
 
     // Writes count bytes to the copy unless that would pass the bounds.
@@ -204,7 +208,7 @@ private:
     const CopyBounds& bounds_;
     std::vector<unsigned char> out_;
     std::vector<unsigned char> head_;
-    z_stream stream_ {};
+    std::unique_ptr<inflate_state> stream_;  // some 50 KiB of tables and window
     const unsigned char* plain_ = nullptr;
     std::size_t plain_left_ = 0;
     bool decided_ = false;

@@ -190,6 +190,50 @@ TEST_F(Spooling, DamagedOrCutGzipIsToldAndWhatCameBeforeIsShown) {
     }
 }
 
+// The end of every gzip member is checked: its trailer's CRC-32 and size, and
+// that what follows it is another whole member. Whatever the inflater gave
+// before the fault is in the copy.
+TEST_F(Spooling, EachGzipMemberIsCheckedToItsEnd) {
+    const std::string records = numbered_records(20);
+    const std::string packed = gzip(records);
+    const auto spoiled_at = [&](std::size_t from_end) {
+        std::string bytes = packed;
+        bytes[bytes.size() - from_end] = static_cast<char>(bytes[bytes.size() - from_end] ^ 0x01);
+        return bytes;
+    };
+    const auto whole = static_cast<std::int64_t>(records.size());
+    struct Case {
+        const char* name;
+        std::string data;
+        SpoolOutcome outcome;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {
+        {"two whole members", packed + packed, SpoolOutcome::Copied, 2 * whole},
+        {"a wrong CRC-32", spoiled_at(8), SpoolOutcome::Damaged, whole},
+        {"a wrong size", spoiled_at(1), SpoolOutcome::Damaged, whole},
+        {"the trailer cut short", packed.substr(0, packed.size() - 3), SpoolOutcome::Damaged, whole},
+        {"bytes after the member that are no member", packed + "MARC", SpoolOutcome::Damaged, whole},
+        {"a second member cut short in its header", packed + "\x1f\x8b\x08", SpoolOutcome::Damaged, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("member.gz", c.data);
+        int source = ::open((dir() / "member.gz").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(source, 0);
+        int copy = open_unlinked_temporary(dir().string());
+        ASSERT_GE(copy, 0);
+        SpoolResult result = spool_input(source, copy);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.bytes, c.bytes);
+        std::string copied(static_cast<std::size_t>(std::max<std::int64_t>(result.bytes, 0)), '\0');
+        EXPECT_EQ(::pread(copy, copied.data(), copied.size(), 0), static_cast<ssize_t>(copied.size()));
+        EXPECT_EQ(copied.substr(0, records.size()), records);
+        ::close(copy);
+        ::close(source);
+    }
+}
+
 TEST_F(Spooling, ARegularFileIsNeverCopied) {
     // With nowhere to put a copy, a plain file still opens.
     TemporaryDirectory tmp(dir() / "tmp");
