@@ -126,10 +126,17 @@ std::string table_text(const FileProfile& profile, const Names& names) {
         widths[5] = std::max(widths[5], std::to_string(line.counts.repeated).size());
     }
     const auto row = [&widths](const std::string cells[6], char mark, const std::string& name) {
-        std::string text = cells[0] + std::string(widths[0] - cells[0].size(), ' ');
-        for (std::size_t i = 1; i < 6; ++i) text += "  " + padded_left(cells[i], widths[i]);
+        std::string text = cells[0];
+        text.append(widths[0] - cells[0].size(), ' ');
+        for (std::size_t i = 1; i < 6; ++i) {
+            text += "  ";
+            text += padded_left(cells[i], widths[i]);
+        }
         text += mark;
-        if (!name.empty()) text += " " + visible_text(name);
+        if (!name.empty()) {
+            text += ' ';
+            text += visible_text(name);
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text + "\n";
     };

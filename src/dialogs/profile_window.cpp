@@ -65,7 +65,9 @@ struct Shown {
 
 void draw_page(TextScreen& screen, const DialogPlace& at, const Shown& shown) {
     draw_frame(screen, at.moved(PROFILE_WINDOW), ColourRole::Dialog);
-    const std::string title = " " + shorten_middle(shown.page.title, TEXT_WIDTH - 2) + " ";
+    std::string title(1, ' ');
+    title += shorten_middle(shown.page.title, TEXT_WIDTH - 2);
+    title += ' ';
     const int title_column =
         PROFILE_WINDOW.left + (PROFILE_WINDOW.right - PROFILE_WINDOW.left + 1 - display_width(title)) / 2;
     dialog_parts::put_unicode_text(screen, at.row(FRAME_TOP_ROW), at.column(title_column), title, ColourRole::Dialog);

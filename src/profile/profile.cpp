@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -49,7 +50,11 @@ bool read_range(std::string_view text, std::size_t& at, ProfilePlace& place) {
     return true;
 }
 
-std::string two_digits(std::size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(std::size_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02zu", n);
+    return text;
+}
 
 bool tag_matches(std::string_view pattern, const std::uint8_t* tag) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -121,7 +126,14 @@ void add_counts(OccurrenceCounts& into, const OccurrenceCounts& from) {
 
 std::string ProfilePlace::text() const {
     std::string range;
-    if (ranged) range = "/" + two_digits(from) + (to != from ? "-" + two_digits(to) : "");
+    if (ranged) {
+        range = "/";
+        range += two_digits(from);
+        if (to != from) {
+            range += '-';
+            range += two_digits(to);
+        }
+    }
     switch (kind) {
     case Kind::Leader: return "LDR" + range;
     case Kind::Indicator: return tag + "^" + std::to_string(indicator);

@@ -171,7 +171,7 @@ std::string allowed_codes(const std::vector<CodeLabel>& codes, std::string_view 
 // Positions "01, 03-13" from ranges [start, end), by start, adjacent ones joined.
 std::string positions_text(const std::vector<std::pair<int, int>>& ranges) {
     std::string text;
-    char number[16];
+    char number[32];  // room for two ints of any size
     for (std::size_t i = 0; i < ranges.size();) {
         const int start = ranges[i].first;
         int end = ranges[i].second;
