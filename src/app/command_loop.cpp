@@ -621,6 +621,7 @@ bool carry_out(Session& session, KeyCode key) {
     case Command::FileInfo: {
         FileFacts facts{session.in_name, session.file_size, session.file_date, session.record_count};
         facts.format_guessed = session.format_guessed;
+        facts.flavour = session.flavour;
         facts.damaged_count = session.damaged_count;
         facts.converted_from = input_format_name(session.source_format);
         facts.unterminated_bytes = session.unterminated_bytes;
@@ -796,6 +797,9 @@ void load_record(Session& session) {
         write_f4_label(session, LABEL_DAMAGED);
     } else {
         session.damaged = false;
+        session.flavour =
+            record_flavour(record, std::string_view(reinterpret_cast<const char*>(record.raw.get()), record.raw_size));
+        record.format = session.flavour.format;
         record.order = session.field_order;
         parse_record(record);
         refresh_warnings(session);

@@ -22,7 +22,7 @@ namespace vellumin {
 // Exit statuses beside 0 (done) and 1 (a file or terminal that failed).
 inline constexpr int EXIT_BAD_SETTING = 2;  // an option or a setting that is not understood
 
-enum class OptionId { Charset, Order, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
+enum class OptionId { Charset, Order, Format, Record, Search, CopyLimit, Find, Count, To, Check, Help, Version, EndOfOptions };
 
 struct OptionRow {
     OptionId id;
@@ -33,11 +33,13 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 13> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
      "fields and subfields: stored (as held) or sorted (o)"},
+    {OptionId::Format, nullptr, "--format", "FLAVOUR", "format",
+     "read every record as marc21, unimarc or rusmarc"},
     {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
     {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
     {OptionId::CopyLimit, nullptr, "--copy-limit", "SIZE", "copy-limit",
@@ -52,12 +54,14 @@ inline constexpr std::array<OptionRow, 12> OPTION_TABLE = {{
     {OptionId::EndOfOptions, nullptr, "--", nullptr, nullptr, "end the options: what follows are files"},
 }};
 
-// What a run starts with: today's start when nothing is set.
+// What a run starts with when nothing is set: texts read under Auto, record by
+// record, and fields and subfields as the record stores them.
 struct StartSettings {
-    ViewerCharset charset = ViewerCharset::Dos;
+    ViewerCharset charset = ViewerCharset::Auto;
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
-    NodeOrder order = NodeOrder::Sorted;
+    NodeOrder order = NodeOrder::Stored;
+    std::optional<MarcFormat> format;  // --format; none: each record's fields decide
     std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
     bool operator==(const StartSettings&) const = default;
 };

@@ -130,9 +130,6 @@ std::optional<int> convert_records(Session& session, int copy) {
     session.input_file.close();
     session.input_file.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     session.file_size = converted.bytes;
-    // Converted texts are UTF-8 with leader/09 saying so (.mrk keeps its own
-    // leader): Auto reads them right, where the start's DOS would not.
-    if (session.start.charset == StartSettings{}.charset) session.start.charset = ViewerCharset::Auto;
     return std::nullopt;
 }
 
@@ -333,7 +330,13 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     }
     session.first_record = guess.start;
     session.format_guessed = guess.guessed;
-    session.record = record_new(guess.format);
+    // The first leader's flavour until a record is read; each record read
+    // then decides its own (marc/flavour.h), unless --format gave one.
+    session.record = record_new(session.start.format.value_or(guess.format));
+    if (session.record && session.start.format) session.record->format_given = true;
+    if (session.record) {
+        session.flavour = {session.record->format, session.start.format ? FlavourReason::Given : FlavourReason::EntryMap};
+    }
 
     if (const std::optional<int> code = index_input(session)) return finish(session, *code);
 

@@ -75,7 +75,7 @@ TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
 TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
     write_file("two.mrc", with_byte(SOUND, 24, '#') + SOUND);
     platform.press(HP::PGDN);
-    run_on("two.mrc");
+    run_dos_sorted("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "DOS" + std::string(23, ' '));
 }
@@ -391,7 +391,7 @@ TEST_F(FileEnd, BytesAfterTheLastTerminatorAreARecordUnlessTheyArePadding) {
         } else {
             EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     2 / 2");
             EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "MARC  ");
-            EXPECT_EQ(char_at(info, 16, 19), 0xC8);  // the window of a file that ends after a terminator
+            EXPECT_EQ(char_at(info, 17, 19), 0xC8);  // the window of a file that ends after a terminator
             EXPECT_NE(row_text(after_f6, 12, 1, 80).find("No damaged record"), std::string::npos);
         }
     }
