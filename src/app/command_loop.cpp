@@ -220,6 +220,24 @@ int write_counter(Session& session) {
     return std::snprintf(session.line_buf, sizeof session.line_buf, "%s", counter.c_str());
 }
 
+// A notice too long for the band, whole on the rows below the title across
+// the view's width, as many as it takes.
+void put_notice_below_title(Session& session, const std::string& text) {
+    TextScreen& screen = session.platform.screen();
+    const ScreenLayout layout = screen_layout(screen);
+    const auto width = static_cast<std::size_t>(std::max(layout.view_line_width, 1));
+    const std::uint8_t attribute = role_attribute(ColourRole::Notice);
+    int row = VIEW_TOP_ROW;
+    for (std::size_t start = 0; start < text.size() && row <= layout.view_bottom_row; start += width, ++row) {
+        const std::string line = text.substr(start, width);
+        for (int column = 1; column <= screen.columns; ++column) set_cell(screen, row, column, ' ', attribute);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            set_cell(screen, row, VIEW_COLUMN + static_cast<int>(i), static_cast<std::uint8_t>(line[i]), attribute);
+        }
+    }
+    session.notice_below_title = true;
+}
+
 // The title row after the title, drawn whole each time: the band from the
 // title's end to the counter, then one text in it from column 43: a notice
 // until the next key, else what is wrong with a damaged record (which is shown
@@ -279,6 +297,10 @@ void write_title_status(Session& session) {
         return;
     }
     if (text.empty() || room <= 0) return;
+    if (!session.notice.empty() && text.size() > static_cast<std::size_t>(room)) {
+        put_notice_below_title(session, text);
+        return;
+    }
     if (with_hint) text = with_details_hint(text, static_cast<std::size_t>(room));
     if (width == 0) {
         // A text longer than the band loses its end, marked.
@@ -831,6 +853,8 @@ void command_loop(Session& session) {
                 session.notice.clear();
                 if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
                 session.notice_over_title = false;
+                if (session.notice_below_title && session.record_shown) redraw_view(session);
+                session.notice_below_title = false;
                 write_title_status(session);
             }
             if (carry_out(session, key)) break;

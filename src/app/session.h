@@ -118,6 +118,9 @@ struct Session {
     // The notice may cover the title when the band after it is too narrow (the
     // notices of F2, which name the output file).
     bool notice_over_title = false;
+    // A notice longer than the band stands whole on the rows below the title,
+    // over the view, until the next key.
+    bool notice_below_title = false;
     std::u32string last_search;      // the text of the last search, as typed
     RecordFilter filter;
     std::u32string last_filter;      // the query F3 offers: the last one typed

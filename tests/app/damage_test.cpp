@@ -92,8 +92,10 @@ TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
     EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     5 / 6");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 6");
-    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Went on from the first r..");
-    EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, role_attribute(ColourRole::Notice)));
+    // Longer than the band: whole on the row below the title.
+    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), std::string(26, ' '));
+    EXPECT_EQ(row_text(screen_at(3), 2, 2, 30), "Went on from the first record");
+    EXPECT_TRUE(span_has_attr(screen_at(3), 2, 2, 30, role_attribute(ColourRole::Notice)));
     // The notice lasts until the next key; the reason comes back.
     EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_TRUE(platform.tones().empty());
@@ -141,7 +143,7 @@ TEST_F(Damage, F6OnTheSamplesFindsTheirDamagedRecord) {
         EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), row.counter);
         EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
         EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), row.counter);  // the only one: found again
-        EXPECT_EQ(row_text(screen_at(2), 1, 43, 54), "Went on from");
+        EXPECT_EQ(row_text(screen_at(2), 2, 2, 30), "Went on from the first record");
     }
 }
 

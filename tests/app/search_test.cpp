@@ -218,8 +218,9 @@ TEST_F(Search, AWrapSaysSoUntilTheNextKey) {
     platform.press(HP::DOWN);
     run_dos_sorted("s.mrc");
     EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     1 / 3");
-    EXPECT_EQ(row_text(screen_at(8), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(8), 2, 2, 37), "Search went on from the first record");
     EXPECT_EQ(row_text(screen_at(9), 1, 43, 46), "DOS ");
+    EXPECT_EQ(row_text(screen_at(9), 2, 2, 4), "ldr");  // the view back under it
 }
 
 TEST_F(Search, NotFoundIsToldAndTheRecordStays) {

@@ -178,7 +178,8 @@ TEST_F(StartSettingsRun, ASearchThatWentRoundSaysSo) {
     write_file("t.mrc", five_titles());
     EXPECT_EQ(run({"vellumin", "+5", "--search", "needle", "t.mrc"}), 0);
     const TextScreen& shown = screen_at(0);
-    EXPECT_EQ(row_text(shown, 1, 43, 80), "Search went on from the ..      4 / 5 ");
+    EXPECT_EQ(row_text(shown, 1, 43, 80), std::string(32, ' ') + "4 / 5 ");
+    EXPECT_EQ(row_text(shown, 2, 2, 37), "Search went on from the first record");
 }
 
 TEST_F(StartSettingsRun, ARefusedOptionIsToldBeforeAnythingIsDrawn) {
