@@ -203,3 +203,53 @@ TEST_F(Names, MissingSchemaSaysHowToInstallIt) {
 
 }  // namespace
 }  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using WordWrap = ViewerRun;
+
+// Names wrap between words at narrow widths: an indicator's long label and
+// the meaning of its code come out whole words to a row, the rows after the
+// first hanging under the label, and read together they give the line.
+TEST_F(WordWrap, NamesBreakBetweenWordsNeverInsideOne) {
+    const std::string label =
+        "Number of character positions used for indicators in the variable data fields of this record";
+    const std::string schema = std::string(R"({"fields": {"245": {"label": "Title Statement",
+    "indicator1": {"label": ")") + label + R"(", "codes": {"1": {"label": "Added entry, traced differently"}}},
+    "subfields": {"a": {"label": "Title"}}}}})";
+    const std::string whole = "Ind 1 " + label + " [1] Added entry, traced differently";
+    for (int columns : {80, 97, 113}) {
+        SCOPED_TRACE(columns);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), 25, columns);
+        schema_paths = SchemaPaths{write_file("marc21.json", schema).string(), write_file("unimarc.json", "{}").string()};
+        write_file("w.mrc", marc_record({{"245", "10\x1f" "aThe lighthouse"}}));
+        platform.press(HP::character('l'));
+        EXPECT_EQ(run_on("w.mrc"), 0);
+        ASSERT_GE(waits(), 2u);
+        const TextScreen& shown = screen_at(1);
+        int row = 1;
+        while (row <= 24 && row_text(shown, row, 2, 10) != "245 10   ") ++row;
+        ASSERT_LE(row, 24) << "no 245 head line";
+        std::string joined;
+        const int text_column = 11;  // after the prefix of nine cells
+        for (int r = row + 1; r <= 24; ++r) {
+            std::string text = row_text(shown, r, text_column, columns - 1);
+            text.erase(text.find_last_not_of(' ') + 1);
+            if (r > row + 1) {
+                if (row_text(shown, r, 2, text_column + 5) != std::string(text_column + 4, ' ')) break;  // the next line
+                text.erase(0, text.find_first_not_of(' '));
+                joined += " ";
+            }
+            joined += text;
+            ASSERT_LT(r, 24);
+        }
+        EXPECT_EQ(joined, whole);
+        EXPECT_GT(joined.size(), static_cast<std::size_t>(columns - text_column)) << "the line must wrap";
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
