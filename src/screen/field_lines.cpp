@@ -313,6 +313,12 @@ struct Layout {
         }
         append_record(piece.text(), charset);
         emit(prefix, 0, source, base, 0, 0);
+        if (const SubfieldDef* def = field != nullptr ? field->subfield(static_cast<char>(piece.node.code)) : nullptr;
+            def != nullptr && !def->positions.empty()) {
+            std::vector<NameLine> name_lines;
+            subfield_position_lines(*def, piece.text(), name_lines);
+            emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
+        }
     }
 
     // The fields a linking field's $1 holds, each nested under the code 1: its

@@ -92,6 +92,23 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
     }
 }
 
+namespace {
+
+// The leader's positions that ISO 2709 fills with the record's structure:
+// record length (00-04), indicator count (10), subfield code count (11),
+// base address (12-16) and the entry map (20-23). Their one code's meaning
+// only says the position's name again, at length ("Number of character
+// positions used for indicators"), so their lines give the value alone.
+constexpr int STRUCTURE_POSITIONS[] = {0, 10, 11, 12, 20, 21, 22, 23};
+
+bool structure_position(const FieldDef& field, const PositionDef& position) {
+    return field.tag == LEADER_TAG &&
+           std::find(std::begin(STRUCTURE_POSITIONS), std::end(STRUCTURE_POSITIONS), position.start) !=
+               std::end(STRUCTURE_POSITIONS);
+}
+
+}  // namespace
+
 void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out) {
     // The common table's positions and the material type's, in the order they stand.
     std::vector<const PositionDef*> positions;
@@ -104,7 +121,17 @@ void position_lines(const FieldDef& field, std::string_view leader, std::string_
         const auto start = static_cast<std::size_t>(position->start);
         if (start >= text.size()) continue;
         const std::string_view value = text.substr(start, static_cast<std::size_t>(position->length()));
-        add_value_line(out, position_key(*position), position->label, value, meaning_of(*position, value));
+        const std::string meaning = structure_position(field, *position) ? std::string{} : meaning_of(*position, value);
+        add_value_line(out, position_key(*position), position->label, value, meaning);
+    }
+}
+
+void subfield_position_lines(const SubfieldDef& subfield, std::string_view text, std::vector<NameLine>& out) {
+    for (const PositionDef& position : subfield.positions) {
+        const auto start = static_cast<std::size_t>(position.start);
+        if (start >= text.size()) continue;
+        const std::string_view value = text.substr(start, static_cast<std::size_t>(position.length()));
+        add_value_line(out, position_key(position), position.label, value, meaning_of(position, value));
     }
 }
 

@@ -5,6 +5,7 @@
 // linking field nested, and the message when the schema is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ constexpr const char* UNIMARC_SCHEMA = R"({"title": "Test UNIMARC", "fields": {
     "subfields": {"a": {"label": "Title Proper"}, "f": {"label": "First Statement of Responsibility"}}},
   "461": {"label": "Set Level", "indicator2": {"label": "Note indicator", "codes": {"0": {"label": "Do not make a note"}}},
     "subfields": {"1": {"label": "Linking data"}}}}})";
+
+// The leader as the MARC 21 schema gives it: a structure position's one code
+// says its name again at length.
+constexpr const char* MARC21_LEADER_SCHEMA = R"({"fields": {
+  "LDR": {"positions": {
+    "06": {"label": "Type of record", "codes": {"a": {"label": "Language material"}}},
+    "10": {"label": "Indicator count", "codes": {"2": {"label": "Number of character positions used for indicators"}}},
+    "11": {"label": "Subfield code count", "codes": {"2": {"label": "Number of character positions used for a subfield code"}}},
+    "20": {"label": "Length of the length-of-field portion",
+           "codes": {"4": {"label": "Number of characters in the length-of-field portion of a Directory entry"}}}}},
+  "245": {"label": "Title Statement"}}})";
 
 std::string book_008() { return "840112s1962    pau a         000 0 eng d"; }
 std::string map_008() { return "840112s1962    pau       a         eng d"; }
@@ -249,6 +261,71 @@ TEST_F(WordWrap, NamesBreakBetweenWordsNeverInsideOne) {
         EXPECT_EQ(joined, whole);
         EXPECT_GT(joined.size(), static_cast<std::size_t>(columns - text_column)) << "the line must wrap";
     }
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using CodedNames = ViewerRun;
+
+// With names on, a UNIMARC 100 $a is read position by position against the
+// UNIMARC schema this program carries, as 008 is for MARC 21, and the
+// leader's structure positions give their value without repeating their
+// name at length.
+TEST_F(CodedNames, Unimarc100aPositionByPositionAndTheLeaderShort) {
+    schema_paths = SchemaPaths{write_file("marc21.json", MARC21_LEADER_SCHEMA).string(),
+                               std::string(VELLUMIN_SOURCE_DIR) + "/data/schema/unimarc.json"};
+    write_file("u.mrc", marc_record({{"001", "IT\\ICCU\\1"},
+                                     {"100", "  \x1f" "a19961119d1996    ||||0itac50      ba"},
+                                     {"200", "1 \x1f" "aL'altra faccia della spirale"}},
+                                    "450 "));
+    resize_screen(platform.screen(), 60, 100);
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("u.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    const std::vector<std::string> rows = rows_of(screen_at(1), 2, 58, 99);
+    const auto head = std::find(rows.begin(), rows.end(), "100      General processing data");
+    ASSERT_NE(head, rows.end());
+    const std::vector<std::string> expected = {
+        "100      General processing data",
+        "       a General processing data: 19961119d1996    ||||0itac50      ba",
+        "         00-07 Date entered on file (YYYYMMDD) [19961119]",
+        "         08    Type of date [d] Monograph complete when issued, or issued within one year",
+        "         09-12 Date of publication 1 [1996]",
+        "         13-16 Date of publication 2 [    ]",
+        "         17-19 Intended audience code [|||] Fill character: not coded; Fill character: not coded;",
+        "               Fill character: not coded",
+        "         20    Government publication code [|] Fill character: not coded",
+        "         21    Modified record code [0] Record not modified",
+        "         22-24 Language of cataloguing [ita]",
+        "         25    Transliteration code [c] Multiple transliterations: ISO or other schemes",
+        "         26-29 Character sets [50  ] ISO 10646 (Unicode, UTF-8)",
+        "         30-33 Additional character sets [    ]",
+        "         34-35 Script of title [ba] Latin",
+        "200 1    Title and statement of responsibility",
+    };
+    ASSERT_GE(rows.end() - head, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(head, head + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    // The UNIMARC leader's structure positions: the value alone.
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "         10    Indicator length [2]"), rows.end());
+}
+
+TEST_F(CodedNames, TheLeadersStructurePositionsGiveTheirValueAlone) {
+    schema_paths = SchemaPaths{write_file("marc21.json", MARC21_LEADER_SCHEMA).string(),
+                               write_file("unimarc.json", "{}").string()};
+    write_file("m.mrc", marc_record({{"001", "ocm1"}, {"245", "10\x1f" "aT"}}));
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("m.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    EXPECT_EQ(rows_of(screen_at(1), 3, 4), (std::vector<std::string>{
+                                               "         06    Type of record [a] Language material",
+                                               "         10    Indicator count [2]",
+                                               "         11    Subfield code count [2]",
+                                               "         20    Length of the length-of-field portion [4]",
+                                           }));
 }
 
 }  // namespace
