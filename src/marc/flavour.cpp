@@ -15,6 +15,7 @@ inline constexpr std::size_t MARC21_008_LENGTH = 40;     // MARC 21 008: positio
 inline constexpr std::size_t CODED_DATE_DIGITS = 8;      // UNIMARC 100 $a/0-7: date entered on file
 inline constexpr std::size_t CATALOGUING_LANGUAGE = 22;  // UNIMARC 100 $a/22-24: language of cataloguing
 inline constexpr std::string_view RUSSIAN = "rus";
+inline constexpr std::string_view UNIMARC_ENTRY_MAP = "45  ";
 
 struct OptionName {
     MarcFormat format;
@@ -87,15 +88,19 @@ bool is_russian(std::string_view coded) {
 FlavourDecision decide_flavour(std::string_view image, std::optional<MarcFormat> given) {
     if (given) return {*given, FlavourReason::Given};
     const Evidence evidence = gather(image);
+    const std::string_view map =
+        image.size() >= LEADER_LENGTH ? image.substr(iso2709::ENTRY_MAP_OFFSET, iso2709::ENTRY_MAP_LENGTH) : "";
     if (evidence.has_245) return {MarcFormat::Usmarc, FlavourReason::TitleField};
     if (evidence.has_200 && opens_with_date(evidence.coded_100)) {
-        if (is_russian(evidence.coded_100)) return {MarcFormat::Rusmarc, FlavourReason::CodedRussian};
+        // No RUSMARC record ends its leader with 45 and two blanks, UNIMARC's
+        // entry map as the first leader tells it.
+        if (is_russian(evidence.coded_100) && map != UNIMARC_ENTRY_MAP) {
+            return {MarcFormat::Rusmarc, FlavourReason::CodedRussian};
+        }
         return {MarcFormat::Unimarc, FlavourReason::CodedData};
     }
     if (evidence.has_40_character_008) return {MarcFormat::Usmarc, FlavourReason::FixedField};
-    const std::string_view map =
-        image.size() >= LEADER_LENGTH ? image.substr(iso2709::ENTRY_MAP_OFFSET, iso2709::ENTRY_MAP_LENGTH) : "";
-    if (map == "450 " || map == "45  ") return {MarcFormat::Unimarc, FlavourReason::EntryMap};
+    if (map == "450 " || map == UNIMARC_ENTRY_MAP) return {MarcFormat::Unimarc, FlavourReason::EntryMap};
     return {MarcFormat::Usmarc, FlavourReason::EntryMap};
 }
 

@@ -5,7 +5,8 @@
 //   1. a 245 field: MARC 21;
 //   2. a 200 field and a 100 whose $a opens with the eight digits of a date
 //      (the coded data of UNIMARC 100): UNIMARC, or RUSMARC when that $a says
-//      at positions 22-24 that the record was catalogued in Russian ("rus");
+//      at positions 22-24 that the record was catalogued in Russian ("rus")
+//      and the entry map is not "45  ";
 //   3. an 008 of 40 characters: MARC 21;
 //   4. else the entry map: "450 " or "45  " UNIMARC, anything else MARC 21.
 // Decides only; it neither reads a file nor talks to the user.
