@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
+    EARLIER_START,
     BLACK,
     BLUE,
     CYAN,
@@ -249,7 +250,9 @@ class Viewer:
 
     def __enter__(self):
         try:
-            self.terminal.start([self.binary, self.argument], self.cwd, env=sanitizer_env(self.terminal.workdir))
+            # The model is of the DOS start in tag order.
+            self.terminal.start([self.binary] + EARLIER_START + [self.argument], self.cwd,
+                                env=sanitizer_env(self.terminal.workdir))
             self.wait_shown("the first record after the scan")
         except BaseException:
             self.__exit__()
