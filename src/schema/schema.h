@@ -1,11 +1,13 @@
 // The field schema of a MARC format, as an Avram schema file describes it: for
 // each tag its label, whether it repeats, its indicators with their codes, its
-// subfields, and for the leader and the fixed fields (006, 007, 008) the
-// character positions of each material type with their codes. It is data only:
+// subfields with the code lists they draw on (languages, countries ...), and
+// for the leader and the fixed fields (006, 007, 008) the character positions
+// of each material type with their codes. It is data only:
 // the loader fills it from a file (schema_load.h) and the views and checks read
 // it. Nothing here talks to the user or throws.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,24 @@ struct CodeLabel {
 bool code_matches(std::string_view code, std::string_view value);
 // The first of codes that names value, or nullptr.
 const CodeLabel* find_code(const std::vector<CodeLabel>& codes, std::string_view value);
+
+// A list of codes that subfields of many fields draw on (the languages, the
+// countries, the relators ...), by the name the schema gives it. A code the
+// list marks obsolete (written "-code" in the file) is kept historical,
+// without its mark.
+struct CodeList {
+    std::string name;
+    std::vector<CodeLabel> codes;  // by code, a current one before a historical one of the same code
+
+    // The entry of code, or nullptr for a code the list does not hold.
+    const CodeLabel* find(std::string_view code) const;
+};
+
+// The MARC 21 lists that fixed-field positions use as well as subfields
+// (008/35-37 the languages, 008/15-17 the countries).
+inline constexpr std::string_view LANGUAGE_CODES = "MARC Code List for Languages";
+inline constexpr std::string_view COUNTRY_CODES = "MARC Code List for Countries";
+inline constexpr std::string_view GEOGRAPHIC_AREA_CODES = "MARC Code List for Geographic Areas";
 
 struct IndicatorDef {
     std::string label;
@@ -54,6 +74,9 @@ struct SubfieldDef {
     bool repeatable = false;
     bool historical = false;
     std::vector<PositionDef> positions;  // by start; none for a subfield of text
+    // The list its values come from (041 $a: the languages); none where the
+    // schema names no list. The schema's lists are shared by the subfields.
+    std::shared_ptr<const CodeList> code_list;
 };
 
 // The positions one material type defines ("Books", "Maps", "Common" ...). A
@@ -62,6 +85,9 @@ struct SubfieldDef {
 struct PositionType {
     std::string name;
     std::vector<PositionDef> positions;  // by start
+
+    // The position that starts at start, or nullptr.
+    const PositionDef* position(int start) const;
 };
 
 struct FieldDef {
@@ -81,10 +107,14 @@ struct FieldDef {
 struct Schema {
     std::string title;
     std::vector<FieldDef> fields;  // by tag
+    std::vector<std::shared_ptr<const CodeList>> code_lists;  // by name, one of each
 
     // The field of a tag (LEADER_TAG for the leader), or nullptr for a tag the
     // schema does not define.
     const FieldDef* field(std::string_view tag) const;
+    // The list of that name (LANGUAGE_CODES ...), or nullptr where the schema
+    // has none, or one without codes.
+    const CodeList* code_list(std::string_view name) const;
 };
 
 // A tag for local use, which no format defines: one holding a letter, or a 9

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
-constexpr std::string_view CODE_LIST_KEY = "codelist";
+constexpr char OBSOLETE_MARK = '-';  // a code list's "-ajm": the code ajm, obsolete
 
 struct FileCloser {
     explicit FileCloser(int descriptor) : fd(descriptor) {}
@@ -119,7 +120,35 @@ void read_positions(const Json* positions, std::vector<PositionDef>& out) {
                      [](const PositionDef& a, const PositionDef& b) { return a.start < b.start; });
 }
 
-void read_subfields(const Json* subfields, bool historical, std::vector<SubfieldDef>& out) {
+bool code_before(const CodeLabel& a, const CodeLabel& b) {
+    return a.code != b.code ? a.code < b.code : !a.historical && b.historical;
+}
+
+// The lists read so far: the subfields that draw on one list share it.
+using CodeLists = std::vector<std::shared_ptr<CodeList>>;
+
+std::shared_ptr<const CodeList> read_code_list(const Json& value, CodeLists& lists) {
+    const std::string name = string_member(value, "name");
+    if (name.empty()) return nullptr;
+    auto known = std::find_if(lists.begin(), lists.end(), [&](const auto& list) { return list->name == name; });
+    // The MARC 21 schema repeats a list whole for each subfield that uses it;
+    // it is read once, or filled in where it first came without codes.
+    if (known != lists.end() && !(*known)->codes.empty()) return *known;
+    std::shared_ptr<CodeList> list = known != lists.end() ? *known : lists.emplace_back(std::make_shared<CodeList>());
+    list->name = name;
+    read_codes(object_member(value, "codes"), false, list->codes);
+    read_codes(object_member(value, "historical-codes"), true, list->codes);
+    for (CodeLabel& code : list->codes) {
+        if (code.code.size() > 1 && code.code[0] == OBSOLETE_MARK) {
+            code.code.erase(0, 1);
+            code.historical = true;
+        }
+    }
+    std::sort(list->codes.begin(), list->codes.end(), code_before);
+    return list;
+}
+
+void read_subfields(const Json* subfields, bool historical, CodeLists& lists, std::vector<SubfieldDef>& out) {
     if (subfields == nullptr) return;
     for (const auto& [code, value] : subfields->items()) {
         if (code.size() != 1) continue;
@@ -129,20 +158,23 @@ void read_subfields(const Json* subfields, bool historical, std::vector<Subfield
             def.label = string_member(value, "label");
             def.repeatable = bool_member(value, "repeatable", false);
             read_positions(object_member(value, "positions"), def.positions);
+            if (const Json* list = object_member(value, "codelist"); list != nullptr) {
+                def.code_list = read_code_list(*list, lists);
+            }
         }
         def.historical = historical;
     }
 }
 
-FieldDef read_field(const std::string& key, const Json& value) {
+FieldDef read_field(const std::string& key, const Json& value, CodeLists& lists) {
     FieldDef def;
     def.tag = key;
     def.label = string_member(value, "label");
     def.repeatable = bool_member(value, "repeatable", false);
     def.indicators[0] = read_indicator(value, "indicator1");
     def.indicators[1] = read_indicator(value, "indicator2");
-    read_subfields(object_member(value, "subfields"), false, def.subfields);
-    read_subfields(object_member(value, "historical-subfields"), true, def.subfields);
+    read_subfields(object_member(value, "subfields"), false, lists, def.subfields);
+    read_subfields(object_member(value, "historical-subfields"), true, lists, def.subfields);
     if (const Json* positions = object_member(value, "positions"); positions != nullptr) {
         read_positions(positions, def.types.emplace_back().positions);
     }
@@ -170,12 +202,15 @@ SchemaLoad read_document(const Json& document) {
     if (fields == nullptr) return failure(SchemaError::NotAvram, "it has no object of fields");
     SchemaLoad load;
     load.schema.title = string_member(document, "title");
+    CodeLists lists;
     for (const auto& [key, value] : fields->items()) {
         if (key.empty() || !value.is_object()) continue;
-        load.schema.fields.push_back(read_field(key, value));
+        load.schema.fields.push_back(read_field(key, value, lists));
     }
     std::sort(load.schema.fields.begin(), load.schema.fields.end(),
               [](const FieldDef& a, const FieldDef& b) { return a.tag < b.tag; });
+    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+    load.schema.code_lists.assign(lists.begin(), lists.end());
     return load;
 }
 
@@ -194,6 +229,19 @@ bool code_matches(std::string_view code, std::string_view value) {
 const CodeLabel* find_code(const std::vector<CodeLabel>& codes, std::string_view value) {
     for (const CodeLabel& code : codes) {
         if (code_matches(code.code, value)) return &code;
+    }
+    return nullptr;
+}
+
+const CodeLabel* CodeList::find(std::string_view code) const {
+    const auto it = std::lower_bound(codes.begin(), codes.end(), code,
+                                     [](const CodeLabel& entry, std::string_view key) { return entry.code < key; });
+    return it != codes.end() && it->code == code ? &*it : nullptr;
+}
+
+const PositionDef* PositionType::position(int start) const {
+    for (const PositionDef& def : positions) {
+        if (def.start == start) return &def;
     }
     return nullptr;
 }
@@ -219,6 +267,12 @@ bool is_local_tag(std::string_view tag) {
     return (!tag.empty() && tag[0] == '9') || (tag.size() > 1 && tag[1] == '9');
 }
 
+const CodeList* Schema::code_list(std::string_view name) const {
+    const auto it = std::lower_bound(code_lists.begin(), code_lists.end(), name,
+                                     [](const auto& list, std::string_view key) { return list->name < key; });
+    return it != code_lists.end() && (*it)->name == name && !(*it)->codes.empty() ? it->get() : nullptr;
+}
+
 const FieldDef* Schema::field(std::string_view tag) const {
     const auto it = std::lower_bound(fields.begin(), fields.end(), tag,
                                      [](const FieldDef& def, std::string_view key) { return def.tag < key; });
@@ -227,14 +281,7 @@ const FieldDef* Schema::field(std::string_view tag) const {
 
 SchemaLoad parse_avram_schema(std::string_view json_text) {
     try {
-        // The code lists of subfields (languages, countries, sources) are a
-        // large part of the MARC 21 schema that nothing here reads: they are
-        // dropped as they are parsed, not built and then thrown away.
-        const Json::parser_callback_t skip_code_lists = [](int, Json::parse_event_t event, Json& parsed) {
-            return !(event == Json::parse_event_t::key && parsed.is_string() &&
-                     parsed.get_ref<const std::string&>() == CODE_LIST_KEY);
-        };
-        const Json document = Json::parse(json_text.begin(), json_text.end(), skip_code_lists);
+        const Json document = Json::parse(json_text.begin(), json_text.end());
         return read_document(document);
     } catch (const Json::exception& e) {
         return failure(SchemaError::NotJson, e.what());

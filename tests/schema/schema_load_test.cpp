@@ -17,7 +17,7 @@ namespace {
 
 // A leader, a fixed field with two material types, a data field with one
 // indicator defined, ranges of indicator codes, a historical subfield, and a
-// code list (which the reader drops) amid a subfield's members.
+// code list amid a subfield's members.
 constexpr const char* SMALL_SCHEMA = R"({
   "$schema": "https://format.gbv.de/schema/avram/schema.json",
   "title": "Test format",
@@ -105,6 +105,52 @@ TEST(AvramSchema, ReadsFieldsIndicatorsSubfieldsAndPositions) {
     EXPECT_TRUE(illustrations.repeatable_content);
     EXPECT_EQ(illustrations.unit_length, 1);
     EXPECT_EQ(fixed->type("Maps")->positions.at(0).start, 25);
+}
+
+// Two fields draw on one list of languages, written whole in each, the way
+// the MARC 21 schema writes them; a third names a list without its codes.
+constexpr const char* CODE_LIST_SCHEMA = R"({
+  "fields": {
+    "041": {"subfields": {
+      "a": {"codelist": {"name": "Languages", "codes": {"fre": {"label": "French"}, "-esk": {"label": "Eskimo languages"},
+                                                        "eng": {"label": "English"}}}},
+      "b": {"codelist": {"name": "Languages", "codes": {"fre": {"label": "French"}}}},
+      "2": {"label": "Source"}}},
+    "040": {"subfields": {"a": {"codelist": {"name": "Organizations"}}}},
+    "546": {"subfields": {"b": {"codelist": {"name": "Organizations", "codes": {"DLC": {"label": "Library of Congress"}}}}}}
+  }
+})";
+
+TEST(AvramSchema, CodeListsAreKeptOnceWithTheirObsoleteCodes) {
+    const SchemaLoad load = parse_avram_schema(CODE_LIST_SCHEMA);
+    ASSERT_TRUE(load.ok()) << load.detail;
+    const Schema& schema = load.schema;
+    ASSERT_EQ(schema.code_lists.size(), 2u);
+    const CodeList* languages = schema.code_list("Languages");
+    ASSERT_NE(languages, nullptr);
+    EXPECT_EQ(languages->codes.size(), 3u);  // the first of the copies
+    const FieldDef* codes = schema.field("041");
+    EXPECT_EQ(codes->subfield('a')->code_list.get(), languages);
+    EXPECT_EQ(codes->subfield('b')->code_list.get(), languages);
+    EXPECT_EQ(codes->subfield('2')->code_list, nullptr);
+
+    const CodeLabel* french = languages->find("fre");
+    ASSERT_NE(french, nullptr);
+    EXPECT_EQ(french->label, "French");
+    EXPECT_FALSE(french->historical);
+    const CodeLabel* eskimo = languages->find("esk");  // its mark is not part of the code
+    ASSERT_NE(eskimo, nullptr);
+    EXPECT_TRUE(eskimo->historical);
+    EXPECT_EQ(languages->find("-esk"), nullptr);
+    EXPECT_EQ(languages->find("xxx"), nullptr);
+    EXPECT_EQ(languages->find("fr"), nullptr);
+
+    // Named first without codes, then with them: both subfields hold the full list.
+    const CodeList* organizations = schema.code_list("Organizations");
+    ASSERT_NE(organizations, nullptr);
+    EXPECT_NE(organizations->find("DLC"), nullptr);
+    EXPECT_EQ(schema.field("040")->subfield('a')->code_list.get(), organizations);
+    EXPECT_EQ(schema.code_list("Countries"), nullptr);
 }
 
 TEST(AvramSchema, PartsOfTheWrongShapeAreLeftOut) {
@@ -257,6 +303,27 @@ TEST(SchemaShelf, InstalledMarc21Schema) {
     ASSERT_NE(leader, nullptr);
     ASSERT_FALSE(leader->types.empty());
     EXPECT_GE(leader->types[0].positions.size(), 10u);
+    ASSERT_NE(leader->types[0].position(17), nullptr);
+    EXPECT_NE(find_code(leader->types[0].position(17)->codes, "7"), nullptr);
+
+    // The three lists that fixed fields share with subfields.
+    struct ListRow {
+        std::string_view name;
+        const char* tag;
+        const char* current;
+        const char* obsolete;
+    };
+    for (const ListRow& row : {ListRow{LANGUAGE_CODES, "041", "fre", "esk"}, ListRow{COUNTRY_CODES, "044", "fr", "air"},
+                               ListRow{GEOGRAPHIC_AREA_CODES, "043", "e-fr", "a-hk"}}) {
+        SCOPED_TRACE(row.name);
+        const CodeList* list = load.schema.code_list(row.name);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(load.schema.field(row.tag)->subfield('a')->code_list.get(), list);
+        ASSERT_NE(list->find(row.current), nullptr);
+        EXPECT_FALSE(list->find(row.current)->historical);
+        ASSERT_NE(list->find(row.obsolete), nullptr);
+        EXPECT_TRUE(list->find(row.obsolete)->historical);
+    }
 }
 
 }  // namespace
