@@ -297,7 +297,7 @@ struct Layout {
             emit(prefix, 0, source, base, 0, 0);
             if (field != nullptr && !field->types.empty()) {
                 std::vector<NameLine> name_lines;
-                position_lines(*field, leader, piece.text(), name_lines);
+                position_lines(*field, leader, piece.text(), name_lines, &schema);
                 emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
             }
             return;
@@ -318,6 +318,11 @@ struct Layout {
             std::vector<NameLine> name_lines;
             subfield_position_lines(*def, piece.text(), name_lines);
             emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
+        } else if (def != nullptr && def->code_list) {
+            // A code from a list (041 $a, 043 $a): its name on the line below.
+            if (const std::string meaning = code_list_meaning(def->code_list.get(), piece.text()); !meaning.empty()) {
+                emit_name_lines({NameLine{NamePiece{meaning, false}}}, source, charset, POSITION_KEY_WIDTH);
+            }
         }
     }
 

@@ -109,7 +109,30 @@ bool structure_position(const FieldDef& field, const PositionDef& position) {
 
 }  // namespace
 
-void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out) {
+namespace {
+
+// The 008 positions whose codes come from a code list rather than the
+// position's own codes: the language (35-37) and the place (15-17).
+struct ListedPosition {
+    int start;
+    std::string_view list;
+};
+constexpr ListedPosition LISTED_008_POSITIONS[] = {{15, COUNTRY_CODES}, {35, LANGUAGE_CODES}};
+
+std::string listed_meaning(const CodeList* list, std::string_view value) {
+    if (list == nullptr) return {};
+    const std::size_t end = value.find_last_not_of(BLANK);
+    if (end == std::string_view::npos) return {};
+    const CodeLabel* code = list->find(value.substr(0, end + 1));
+    return code != nullptr ? code->label : std::string{};
+}
+
+}  // namespace
+
+std::string code_list_meaning(const CodeList* list, std::string_view value) { return listed_meaning(list, value); }
+
+void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
+                    const Schema* schema) {
     // The common table's positions and the material type's, in the order they stand.
     std::vector<const PositionDef*> positions;
     for (const PositionType* table : fixed_field_tables(field, leader, text).tables) {
@@ -121,7 +144,12 @@ void position_lines(const FieldDef& field, std::string_view leader, std::string_
         const auto start = static_cast<std::size_t>(position->start);
         if (start >= text.size()) continue;
         const std::string_view value = text.substr(start, static_cast<std::size_t>(position->length()));
-        const std::string meaning = structure_position(field, *position) ? std::string{} : meaning_of(*position, value);
+        std::string meaning = structure_position(field, *position) ? std::string{} : meaning_of(*position, value);
+        if (meaning.empty() && schema != nullptr && field.tag == "008") {
+            for (const ListedPosition& listed : LISTED_008_POSITIONS) {
+                if (position->start == listed.start) meaning = listed_meaning(schema->code_list(listed.list), value);
+            }
+        }
         add_value_line(out, position_key(*position), position->label, value, meaning);
     }
 }

@@ -45,7 +45,13 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
 // range that holds a list of codes gives the meaning of each code in it that
 // is not blank, or of the blank when all are. The leader's structure
 // positions (its lengths, counts and entry map) give their value alone.
-void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out);
+// With the schema, 008/35-37 and 008/15-17 take their meanings from its
+// lists of languages and countries.
+void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
+                    const Schema* schema = nullptr);
+
+// The name list gives a code (trailing blanks dropped); empty when it has none.
+std::string code_list_meaning(const CodeList* list, std::string_view value);
 
 // One line per position of a subfield of coded data (UNIMARC 100 $a, 105 $a,
 // 106 $a, 110 $a, 135 $a) that its text reaches, as position_lines gives them.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,70 @@ TEST_F(CodedNames, TheLeadersStructurePositionsGiveTheirValueAlone) {
                                                "         11    Subfield code count [2]",
                                                "         20    Length of the length-of-field portion [4]",
                                            }));
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using Marc21Names = ViewerRun;
+
+constexpr const char* INSTALLED_MARC21_SCHEMA = "/usr/share/perl5/auto/share/dist/MARC-Schema/marc-schema.json";
+
+// The 008 of a book, a map and a sound recording read against the MARC 21
+// schema installed: each position with its name, value and meaning, the
+// language and the place named from the schema's code lists, and a 041's
+// code named under it.
+TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
+    if (!std::ifstream(INSTALLED_MARC21_SCHEMA)) GTEST_SKIP() << INSTALLED_MARC21_SCHEMA << " is not installed";
+    struct Row {
+        const char* name;
+        char type;  // leader/06
+        std::string fixed;
+        std::vector<std::string> expected;  // lines that must stand in the view, in order
+    };
+    const std::string place = "         15-17 Place of publication, production, or execution [pau] Pennsylvania";
+    const std::string language = "         35-37 Language [eng] English";
+    const Row rows[] = {
+        {"a book", 'a', "840112s1962    pau a         000 0 eng d",
+         {"008      General Information: Books", "         06    Type of date/Publication status [s] Single known date/probable date",
+          place, "         18-21 Illustrations [ a  ] Illustrations", "         33    Literary form [0] Not fiction (not further specified)",
+          language}},
+        {"a map", 'e', "840112s1962    pau       a         eng d",
+         {"008      General Information: Maps", place, "         25    Type of cartographic material [a] Single map", language}},
+        {"a sound recording", 'j', std::string("840112s1962    ") + "pau" + "sy" + "n   " + "      " + "  " + " " + "n" + " " + "eng d",
+         {"008      General Information: Music", place, "         18-19 Form of composition [sy] Symphonies",
+          "         20    Format of music [n] Not applicable", language}},
+    };
+    for (const Row& row : rows) ASSERT_EQ(row.fixed.size(), 40u) << row.name;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), 80, 120);
+        std::string record = marc_record({{"001", "ocm1"}, {"008", row.fixed}, {"041", "0 \x1f" "aeng\x1f" "hfre"},
+                                          {"245", "10\x1f" "aT"}});
+        record[6] = row.type;
+        write_file("r.mrc", record);
+        platform.press(HP::character('l'));
+        EXPECT_EQ(run_on("r.mrc"), 0);
+        ASSERT_GE(waits(), 2u);
+        const std::vector<std::string> shown = rows_of(screen_at(1), 2, 78, 119);
+        auto at = shown.begin();
+        for (const std::string& line : row.expected) {
+            at = std::find(at, shown.end(), line);
+            EXPECT_NE(at, shown.end()) << "missing, or out of order: " << line;
+            if (at == shown.end()) break;
+        }
+        // 041: each code named on the line under it.
+        const auto code = std::find(shown.begin(), shown.end(),
+                                    "       h Language code of original: fre");
+        ASSERT_NE(code, shown.end());
+        ASSERT_NE(code + 1, shown.end());
+        EXPECT_EQ(*(code + 1), "         French");
+    }
 }
 
 }  // namespace
