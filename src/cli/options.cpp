@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "dialogs/dialogs.h"
+#include "marc/flavour.h"
 #include "platform/unicode_text.h"
 #include "profile/profile.h"
 #include "text/messages.h"
@@ -340,6 +341,10 @@ std::string apply(const Given& given, StartSettings& settings) {
             return "";
         }
         return told(given.where, fill_message(messages::NO_SUCH_VIEW, {quoted(value)}));
+    case OptionId::Format:
+        settings.format = flavour_of_option(value);
+        if (settings.format) return "";
+        return told(given.where, fill_message(messages::NO_SUCH_FLAVOUR, {quoted(value)}));
     case OptionId::Record: {
         std::int64_t number = 0;
         for (char c : value) {

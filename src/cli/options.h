@@ -19,8 +19,8 @@
 namespace vellumin {
 
 enum class OptionId {
-    Charset, Order, View, Record, Search, CopyLimit, Find, Text, Count, To, Check, Summary, Strict, Profile, Json, Help,
-    Version, EndOfOptions
+    Charset, Order, View, Format, Record, Search, CopyLimit, Find, Text, Count, To, Check, Summary, Strict, Profile,
+    Json, Help, Version, EndOfOptions
 };
 
 struct OptionRow {
@@ -32,12 +32,14 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 18> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 19> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
      "fields and subfields: stored (as held) or sorted (o)"},
     {OptionId::View, nullptr, "--view", "VIEW", "view", "the text view: fields (by subfield) or lines (v)"},
+    {OptionId::Format, nullptr, "--format", "FLAVOUR", "format",
+     "read every record as marc21, unimarc or rusmarc"},
     {OptionId::Record, "+N", "--record", "N", "record", "start at record N"},
     {OptionId::Search, nullptr, "--search", "TEXT", "search", "start on the first record that holds TEXT, as F7 finds it"},
     {OptionId::CopyLimit, nullptr, "--copy-limit", "SIZE", "copy-limit",

@@ -122,9 +122,6 @@ std::optional<int> convert_records(Session& session, int copy) {
     session.file.stream.close();
     session.file.stream.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
     session.file.size = converted.bytes;
-    // Converted texts are UTF-8 with leader/09 saying so (.mrk keeps its own
-    // leader): Auto reads them right, where the start's DOS would not.
-    if (session.start.charset == StartSettings{}.charset) session.start.charset = ViewerCharset::Auto;
     return std::nullopt;
 }
 
@@ -318,7 +315,13 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     }
     session.file.first_record = guess.start;
     session.format_guessed = guess.guessed;
-    session.file.record = record_new(guess.format);
+    // The first leader's flavour until a record is read; each record read
+    // then decides its own (marc/flavour.h), unless --format gave one.
+    session.file.record = record_new(session.start.format.value_or(guess.format));
+    if (session.file.record && session.start.format) session.file.record->format_given = true;
+    if (session.file.record) {
+        session.flavour = {session.file.record->format, session.start.format ? FlavourReason::Given : FlavourReason::EntryMap};
+    }
 
     if (const std::optional<int> code = index_input(session)) return finish(session, *code);
 

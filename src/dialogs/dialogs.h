@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "formats/record_writer.h"
+#include "marc/flavour.h"
 #include "marc/marc.h"
 #include "platform/colour_roles.h"
 #include "platform/file_facts.h"
@@ -73,6 +74,8 @@ struct FileFacts {
     PackedDate file_date = 0;
     std::int64_t record_count = 0;
     bool format_guessed = false;      // the flavour is a guess from a damaged leader
+    // The flavour of the record shown and what decided it.
+    FlavourDecision flavour = {};
     std::int64_t damaged_count = -1;  // -1: not known
     // The format the records were converted from ("MARCXML"); empty for ISO 2709.
     std::string converted_from = {};

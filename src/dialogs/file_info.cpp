@@ -1,4 +1,5 @@
-// The "Info" window: the input file's name, its MARC format, the format it was
+// The "Info" window: the input file's name, the MARC flavour of the record
+// shown and what decided it, the format it was
 // converted from, the date of its last change, its size, its record count and,
 // when the file ends inside its
 // last record, how much of it is there; shown until any key (a new size of the
@@ -18,7 +19,7 @@ namespace vellumin {
 
 namespace {
 
-constexpr Rect INFO_WINDOW = {6, 16, 17, 63};
+constexpr Rect INFO_WINDOW = {6, 16, 18, 63};
 // With the lines that say the file ends inside its last record.
 constexpr Rect TALL_INFO_WINDOW = {6, 16, 20, 63};
 static_assert(dialog_parts::fits_smallest(INFO_WINDOW) && dialog_parts::fits_smallest(TALL_INFO_WINDOW));
@@ -29,6 +30,9 @@ constexpr const char* TITLE = " File Info ";
 constexpr int LINE_COLUMN = 24;
 constexpr int INTERIOR_FIRST_COLUMN = 20, INTERIOR_LAST_COLUMN = 59;  // inside the border
 constexpr int NAME_ROW = 9, FORMAT_ROW = 10, DATE_ROW = 11, SIZE_ROW = 13, COUNT_ROW = 14, DAMAGED_ROW = 15;
+// What decided the flavour of the record shown, under the counts (and above
+// the lines on the last record).
+constexpr int FLAVOUR_ROW = 16;
 // Only for records converted from another format, in the row free between the
 // date and the size.
 constexpr int CONVERTED_ROW = 12;
@@ -47,6 +51,31 @@ constexpr const char* FORMAT_TEXTS[] = {
     "     Type of file: RUSMARC",
 };
 constexpr int FORMAT_TEXT_COUNT = sizeof FORMAT_TEXTS / sizeof FORMAT_TEXTS[0];
+
+// By format_index: the flavour's name where the reason names it.
+constexpr const char* FLAVOUR_NAMES[] = {"MARC 21", "MARC 21", "UNIMARC", "RUSMARC"};
+// What decided it, after "NAME: "; at most 27 cells, to end inside the window.
+struct ReasonText {
+    FlavourReason reason;
+    const char* text;
+};
+constexpr ReasonText FLAVOUR_REASONS[] = {
+    {FlavourReason::Given, "as --format says"},
+    {FlavourReason::TitleField, "a 245 field"},
+    {FlavourReason::CodedData, "100 and 200 fields"},
+    {FlavourReason::CodedRussian, "100, 200 and rus in 100 $a"},
+    {FlavourReason::FixedField, "a 40-character 008"},
+    {FlavourReason::EntryMap, "leader/20-23 only"},
+};
+
+std::string flavour_text(const FlavourDecision& decision) {
+    const int format = format_index(decision.format);
+    std::string text = FLAVOUR_NAMES[format > 0 && format < FORMAT_TEXT_COUNT ? format : 0];
+    for (const ReasonText& row : FLAVOUR_REASONS) {
+        if (row.reason == decision.reason) text += std::string(": ") + row.text;
+    }
+    return text;
+}
 
 // The packed date: day in bits 0-4, month in bits 5-8, years since 1980 in bits 9-15.
 constexpr unsigned DAY_MASK = 0x1F, MONTH_SHIFT = 5, MONTH_MASK = 0x0F, YEAR_SHIFT = 9;
@@ -87,6 +116,7 @@ void draw_info(TextScreen& screen, const DialogPlace& at, const FileFacts& facts
         FORMAT_TEXTS[format > 0 && format < FORMAT_TEXT_COUNT ? format : format_index(MarcFormat::Unknown)];
     if (facts.format_guessed) format_text += GUESSED;
     put_line(screen, at, FORMAT_ROW, format_text.c_str());
+    put_line(screen, at, FLAVOUR_ROW, flavour_text(facts.flavour).c_str());
 
     char line[LINE_SIZE];
     unsigned date = facts.file_date;

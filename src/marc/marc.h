@@ -61,6 +61,9 @@ struct MarcRecord {
     MarcRecord& operator=(const MarcRecord&) = delete;
 
     MarcFormat format = MarcFormat::Unknown;
+    // The flavour was given (--format): every record is read in it, whatever
+    // its fields say (marc/flavour.h).
+    bool format_given = false;
     std::uint8_t record_terminator = RECORD_TERMINATOR;
     std::uint8_t field_terminator = FIELD_TERMINATOR;
     std::uint8_t subfield_delimiter = SUBFIELD_DELIMITER;

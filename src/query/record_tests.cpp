@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "marc/field_walk.h"
+#include "marc/flavour.h"
 #include "marc/iso2709.h"
 #include "text/search_text.h"
 
@@ -379,6 +380,8 @@ void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separat
     r.raw[length] = 0;
     r.raw_size = static_cast<std::uint32_t>(length);
     r.record_length = static_cast<std::uint32_t>(length);
+    const std::string_view image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    r.format = record_flavour(separators, image).format;
     parse_record(r);
 }
 

@@ -29,11 +29,19 @@ constexpr int EMBEDDED_TEXT_INDENT = EMBEDDED_CODE_INDENT + 2;
 
 std::atomic<std::uint64_t> layouts{0};
 
+// A break anywhere: texts of the record wrap by cells.
+struct AnyBreak {
+    bool operator()(std::size_t) const { return false; }
+};
+
 // Cuts count characters, the i-th taking width_of(i) cells, into lines of at
 // most width cells (rest_width for the lines after the first) and hands each
-// to take(first, end, cells).
-template <typename WidthOf, typename Take>
-void wrap_cells(std::size_t count, int first_width, int rest_width, WidthOf width_of, Take take) {
+// to take(first, end, cells). When blank_at(i) says where the blanks are, a
+// line that would cut a word ends after the last blank on it instead (a word
+// longer than a whole line is still cut by cells).
+template <typename WidthOf, typename Take, typename BlankAt = AnyBreak>
+void wrap_cells(std::size_t count, int first_width, int rest_width, WidthOf width_of, Take take,
+                BlankAt blank_at = {}) {
     std::size_t first = 0;
     do {
         const int width = first == 0 ? first_width : rest_width;
@@ -45,6 +53,11 @@ void wrap_cells(std::size_t count, int first_width, int rest_width, WidthOf widt
             cells += cell_width;
             ++end;
         }
+        if (end < count && end > first && !blank_at(end)) {
+            std::size_t word_start = end;
+            while (word_start > first && !blank_at(word_start - 1)) --word_start;
+            for (; word_start > first && end > word_start; --end) cells -= width_of(end - 1);
+        }
         if (end == first && end < count) {
             // A width too small for even one character: it gets a line of its
             // own, so the text still comes to an end.
@@ -52,7 +65,8 @@ void wrap_cells(std::size_t count, int first_width, int rest_width, WidthOf widt
             ++end;
         }
         take(first, end, cells);
-        first = end;
+        // The blank a line broke at opens no line.
+        first = end < count && blank_at(end) ? end + 1 : end;
     } while (first < count);
 }
 
@@ -208,9 +222,11 @@ struct Layout {
 
     // The characters from base on as lines: the first after prefix (and
     // indent blank cells), the others after a blank prefix and hang cells.
+    // Lines of names (by_words) break between words, never inside one.
     void emit(const LinePrefix& prefix, std::uint16_t prefix_marked, const LineSource& source, std::size_t base,
-              int indent, int hang) {
+              int indent, int hang, bool by_words = false) {
         const std::size_t count = out.chars.size() - base;
+        const auto blank_at = [&](std::size_t i) { return by_words && out.chars[base + i].ch == U' '; };
         wrap_cells(
             count, text_width - indent, text_width - hang,
             [&](std::size_t i) { return static_cast<int>(out.chars[base + i].width); },
@@ -229,7 +245,8 @@ struct Layout {
                 line.end = base + end;
                 line.cells = cells;
                 if (marking()) note_match(line, out.lines.size() - 1);
-            });
+            },
+            blank_at);
     }
 
     void emit_name_lines(const std::vector<NameLine>& name_lines, const LineSource& source, ViewerCharset charset,
@@ -239,7 +256,7 @@ struct Layout {
         for (const NameLine& name_line : name_lines) {
             const std::size_t base = out.chars.size();
             append_pieces(name_line, charset);
-            emit(blank, 0, source, base, 0, hang);
+            emit(blank, 0, source, base, 0, hang, true);
         }
     }
 
@@ -272,7 +289,7 @@ struct Layout {
             }
             const std::size_t base = out.chars.size();
             append_words(field_label(schema, tag, leader, piece.text()));
-            emit(head, marks.prefix_marked, LineSource{piece.field, -1, 0}, base, 0, 0);
+            emit(head, marks.prefix_marked, LineSource{piece.field, -1, 0}, base, 0, 0, true);
             if (field != nullptr && !piece.whole_field()) {
                 std::vector<NameLine> name_lines;
                 indicator_lines(*field, piece.head.text, name_lines);
@@ -291,7 +308,7 @@ struct Layout {
             emit(prefix, 0, source, base, 0, 0);
             if (field != nullptr && !field->types.empty()) {
                 std::vector<NameLine> name_lines;
-                position_lines(*field, leader, piece.text(), name_lines);
+                position_lines(*field, leader, piece.text(), name_lines, &schema);
                 emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
             }
             return;
@@ -307,6 +324,17 @@ struct Layout {
         }
         append_record(piece.text(), charset);
         emit(prefix, 0, source, base, 0, 0);
+        if (const SubfieldDef* def = field != nullptr ? field->subfield(static_cast<char>(piece.node.code)) : nullptr;
+            def != nullptr && !def->positions.empty()) {
+            std::vector<NameLine> name_lines;
+            subfield_position_lines(*def, piece.text(), name_lines);
+            emit_name_lines(name_lines, source, charset, POSITION_KEY_WIDTH);
+        } else if (def != nullptr && def->code_list) {
+            // A code from a list (041 $a, 043 $a): its name on the line below.
+            if (const std::string meaning = code_list_meaning(def->code_list.get(), piece.text()); !meaning.empty()) {
+                emit_name_lines({NameLine{NamePiece{meaning, false}}}, source, charset, POSITION_KEY_WIDTH);
+            }
+        }
     }
 
     // The line layout (TextLayout::Lines).

@@ -92,7 +92,47 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
     }
 }
 
-void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out) {
+namespace {
+
+// The leader's positions that ISO 2709 fills with the record's structure:
+// record length (00-04), indicator count (10), subfield code count (11),
+// base address (12-16) and the entry map (20-23). Their one code's meaning
+// only says the position's name again, at length ("Number of character
+// positions used for indicators"), so their lines give the value alone.
+constexpr int STRUCTURE_POSITIONS[] = {0, 10, 11, 12, 20, 21, 22, 23};
+
+bool structure_position(const FieldDef& field, const PositionDef& position) {
+    return field.tag == LEADER_TAG &&
+           std::find(std::begin(STRUCTURE_POSITIONS), std::end(STRUCTURE_POSITIONS), position.start) !=
+               std::end(STRUCTURE_POSITIONS);
+}
+
+}  // namespace
+
+namespace {
+
+// The 008 positions whose codes come from a code list rather than the
+// position's own codes: the language (35-37) and the place (15-17).
+struct ListedPosition {
+    int start;
+    std::string_view list;
+};
+constexpr ListedPosition LISTED_008_POSITIONS[] = {{15, COUNTRY_CODES}, {35, LANGUAGE_CODES}};
+
+std::string listed_meaning(const CodeList* list, std::string_view value) {
+    if (list == nullptr) return {};
+    const std::size_t end = value.find_last_not_of(BLANK);
+    if (end == std::string_view::npos) return {};
+    const CodeLabel* code = list->find(value.substr(0, end + 1));
+    return code != nullptr ? code->label : std::string{};
+}
+
+}  // namespace
+
+std::string code_list_meaning(const CodeList* list, std::string_view value) { return listed_meaning(list, value); }
+
+void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
+                    const Schema* schema) {
     // The common table's positions and the material type's, in the order they stand.
     std::vector<const PositionDef*> positions;
     for (const PositionType* table : fixed_field_tables(field, leader, text).tables) {
@@ -104,7 +144,22 @@ void position_lines(const FieldDef& field, std::string_view leader, std::string_
         const auto start = static_cast<std::size_t>(position->start);
         if (start >= text.size()) continue;
         const std::string_view value = text.substr(start, static_cast<std::size_t>(position->length()));
-        add_value_line(out, position_key(*position), position->label, value, meaning_of(*position, value));
+        std::string meaning = structure_position(field, *position) ? std::string{} : meaning_of(*position, value);
+        if (meaning.empty() && schema != nullptr && field.tag == "008") {
+            for (const ListedPosition& listed : LISTED_008_POSITIONS) {
+                if (position->start == listed.start) meaning = listed_meaning(schema->code_list(listed.list), value);
+            }
+        }
+        add_value_line(out, position_key(*position), position->label, value, meaning);
+    }
+}
+
+void subfield_position_lines(const SubfieldDef& subfield, std::string_view text, std::vector<NameLine>& out) {
+    for (const PositionDef& position : subfield.positions) {
+        const auto start = static_cast<std::size_t>(position.start);
+        if (start >= text.size()) continue;
+        const std::string_view value = text.substr(start, static_cast<std::size_t>(position.length()));
+        add_value_line(out, position_key(position), position.label, value, meaning_of(position, value));
     }
 }
 

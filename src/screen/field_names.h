@@ -43,8 +43,19 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
 // One line per position or range of the leader or a fixed field that the
 // field's text reaches: "06    Type of record [a] Language material". A
 // range that holds a list of codes gives the meaning of each code in it that
-// is not blank, or of the blank when all are.
-void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out);
+// is not blank, or of the blank when all are. The leader's structure
+// positions (its lengths, counts and entry map) give their value alone.
+// With the schema, 008/35-37 and 008/15-17 take their meanings from its
+// lists of languages and countries.
+void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
+                    const Schema* schema = nullptr);
+
+// The name list gives a code (trailing blanks dropped); empty when it has none.
+std::string code_list_meaning(const CodeList* list, std::string_view value);
+
+// One line per position of a subfield of coded data (UNIMARC 100 $a, 105 $a,
+// 106 $a, 110 $a, 135 $a) that its text reaches, as position_lines gives them.
+void subfield_position_lines(const SubfieldDef& subfield, std::string_view text, std::vector<NameLine>& out);
 
 // A subfield's name; empty for a code the field does not define.
 std::string_view subfield_label(const FieldDef* field, std::uint8_t code);

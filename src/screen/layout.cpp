@@ -13,9 +13,11 @@ ScreenLayout screen_layout(const TextScreen& screen) {
     layout.view_bottom_row = screen.rows - 1;
     layout.view_line_width = screen.columns - VIEW_SIDE_COLUMNS;
     layout.field_text_width = layout.view_line_width - FIELD_PREFIX_WIDTH;
-    int extra_columns = std::max(screen.columns - DESIGN_COLUMNS, 0);
-    layout.title_path_width = DESIGN_TITLE_PATH_WIDTH + extra_columns;
-    layout.counter_band_start = DESIGN_COUNTER_BAND_START + extra_columns;
+    // The columns past 80 go half to the title's path, half to the band.
+    const int extra_columns = std::max(screen.columns - DESIGN_COLUMNS, 0);
+    const int path_extra = extra_columns - extra_columns / 2;
+    layout.title_path_width = DESIGN_TITLE_PATH_WIDTH + path_extra;
+    layout.counter_band_start = DESIGN_COUNTER_BAND_START + path_extra;
     layout.counter_end_column = screen.columns - 1;
     layout.dialog_row_offset = std::max(0, (screen.rows - DESIGN_ROWS) / 2);
     layout.dialog_column_offset = std::max(0, (screen.columns - DESIGN_COLUMNS) / 2);

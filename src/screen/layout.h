@@ -28,8 +28,8 @@ inline constexpr int VIEW_SIDE_COLUMNS = 2;   // columns 1 and the last stay the
 inline constexpr int FIELD_PREFIX_WIDTH = 9;  // tag, indicators, code and blanks before a text
 inline constexpr int F4_LABEL_COLUMN = 26;    // on the bar; the command loop rewrites it
 // At 80 columns the title's directory and name share 29 columns and the band
-// for the record counter starts in column 42; a wider screen gives the title
-// the extra columns.
+// for the record counter starts in column 42; a wider screen gives half the
+// extra columns to the title and half to the band.
 inline constexpr int DESIGN_TITLE_PATH_WIDTH = 29;
 inline constexpr int DESIGN_COUNTER_BAND_START = 42;
 

@@ -186,6 +186,7 @@ inline constexpr const char* EMPTY_VALUE = "%s is empty";
 inline constexpr const char* NO_SUCH_CHARSET = "no conversion named %s; the names are %s";
 inline constexpr const char* NO_SUCH_ORDER = "no order named %s; the orders are stored and sorted";
 inline constexpr const char* NO_SUCH_VIEW = "no view named %s; the views are fields and lines";
+inline constexpr const char* NO_SUCH_FLAVOUR = "no flavour named %s; the flavours are marc21, unimarc and rusmarc";
 inline constexpr const char* NOT_A_RECORD_NUMBER = "%s is not a record number (1 or more)";
 inline constexpr const char* SEARCH_NOT_UTF8 = "the search text %s is not UTF-8";
 inline constexpr const char* SEARCH_CONTROL = "the search text %s holds a control character";

@@ -225,6 +225,24 @@ int write_counter(Session& session) {
     return std::snprintf(session.line_buf, sizeof session.line_buf, "%s", counter.c_str());
 }
 
+// A notice too long for the band, whole on the rows below the title across
+// the view's width, as many as it takes.
+void put_notice_below_title(Session& session, const std::string& text) {
+    TextScreen& screen = session.platform.screen();
+    const ScreenLayout layout = screen_layout(screen);
+    const auto width = static_cast<std::size_t>(std::max(layout.view_line_width, 1));
+    const std::uint8_t attribute = role_attribute(ColourRole::Notice);
+    int row = VIEW_TOP_ROW;
+    for (std::size_t start = 0; start < text.size() && row <= layout.view_bottom_row; start += width, ++row) {
+        const std::string line = text.substr(start, width);
+        for (int column = 1; column <= screen.columns; ++column) set_cell(screen, row, column, ' ', attribute);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            set_cell(screen, row, VIEW_COLUMN + static_cast<int>(i), static_cast<std::uint8_t>(line[i]), attribute);
+        }
+    }
+    session.notice_below_title = true;
+}
+
 // The title row after the title, drawn whole each time: the band from the
 // title's end to the counter, then one text in it from column 43: a notice
 // until the next key, else what is wrong with a damaged record (which is shown
@@ -284,6 +302,10 @@ void write_title_status(Session& session) {
         return;
     }
     if (text.empty() || room <= 0) return;
+    if (!session.notice.empty() && text.size() > static_cast<std::size_t>(room)) {
+        put_notice_below_title(session, text);
+        return;
+    }
     if (with_hint) text = with_details_hint(text, static_cast<std::size_t>(room));
     if (width == 0) {
         // A text longer than the band loses its end, marked.
@@ -652,6 +674,7 @@ bool carry_out(Session& session, KeyCode key) {
     case Command::FileInfo: {
         FileFacts facts{session.in_name, session.file.size, session.file_date, session.file.record_count};
         facts.format_guessed = session.format_guessed;
+        facts.flavour = session.flavour;
         facts.damaged_count = session.damaged_count;
         facts.converted_from = input_format_name(session.source_format);
         facts.unterminated_bytes = session.file.unterminated_bytes;
@@ -835,6 +858,9 @@ void load_record(Session& session) {
         write_f4_label(session, LABEL_DAMAGED);
     } else {
         session.damaged = false;
+        session.flavour =
+            record_flavour(record, std::string_view(reinterpret_cast<const char*>(record.raw.get()), record.raw_size));
+        record.format = session.flavour.format;
         record.order = session.field_order;
         parse_record(record);
         refresh_warnings(session);
@@ -866,6 +892,8 @@ void command_loop(Session& session) {
                 session.notice.clear();
                 if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
                 session.notice_over_title = false;
+                if (session.notice_below_title && session.record_shown) redraw_view(session);
+                session.notice_below_title = false;
                 write_title_status(session);
             }
             if (carry_out(session, key)) break;

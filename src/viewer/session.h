@@ -13,6 +13,7 @@
 
 #include "formats/record_writer.h"
 #include "marc/byte_stream.h"
+#include "marc/flavour.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
 #include "platform/file_facts.h"
@@ -78,11 +79,14 @@ struct Session {
     // The command loop.
     std::int64_t record_no = 1;
     ViewKind current_view = ViewKind::Fields;
-    ViewerCharset charset = ViewerCharset::Dos;
+    ViewerCharset charset = ViewerCharset::Auto;
     // What Auto reads the record shown with, decided when it is loaded or Auto is
     // chosen, and only while Auto is chosen.
     ViewerCharset auto_charset = ViewerCharset::Marc8;
     bool damaged = false;
+    // The flavour of the record shown and why (F1 says both); a damaged
+    // record keeps the last sound one's.
+    FlavourDecision flavour;
     std::string damage_text;  // why the record shown is damaged, for the title row
     // The byte of the record shown that damage_text is about (-1: none), and
     // where the record begins in the file.
@@ -92,6 +96,9 @@ struct Session {
     // The notice may cover the title when the band after it is too narrow (the
     // notices of F2, which name the output file).
     bool notice_over_title = false;
+    // A notice longer than the band stands whole on the rows below the title,
+    // over the view, until the next key.
+    bool notice_below_title = false;
     std::u32string last_search;      // the text of the last search, as typed
     RecordFilter filter;
     std::u32string last_filter;      // the query F3 offers: the last one typed
@@ -129,7 +136,7 @@ struct Session {
     TextLayout text_layout = TextLayout::Fields;
     // How the Fields view and the search order a record's fields and
     // subfields (o): sorted, or as the record stores them.
-    NodeOrder field_order = NodeOrder::Sorted;
+    NodeOrder field_order = NodeOrder::Stored;
     // Whether the Fields view shows the schema's names (l), and the schemas
     // loaded for it so far.
     bool show_names = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "marc/marc.h"
@@ -12,13 +13,15 @@
 
 namespace vellumin {
 
-// What a run starts with: today's start when nothing is set.
+// What a run starts with when nothing is set: texts read under Auto, record by
+// record, and fields and subfields as the record stores them.
 struct StartSettings {
-    ViewerCharset charset = ViewerCharset::Dos;
+    ViewerCharset charset = ViewerCharset::Auto;
     std::int64_t record = 1;
     std::u32string search;  // empty: no search at the start
-    NodeOrder order = NodeOrder::Sorted;
+    NodeOrder order = NodeOrder::Stored;
     bool line_view = false;  // the text view starts in its line layout
+    std::optional<MarcFormat> format;  // --format; none: each record's fields decide
     std::int64_t copy_limit = DEFAULT_COPY_LIMIT;  // the most a copy of the input takes
     bool operator==(const StartSettings&) const = default;
 };

@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 using Action = Invocation::Action;
 
 StartSettings settings_of(ViewerCharset charset, std::int64_t record, std::u32string search = U"") {
-    return StartSettings{charset, record, std::move(search)};
+    StartSettings settings;
+    settings.charset = charset;
+    settings.record = record;
+    settings.search = std::move(search);
+    return settings;
 }
 
 const StartSettings PLAIN{};
@@ -30,6 +34,25 @@ const StartSettings PLAIN{};
 StartSettings stored_order() {
     StartSettings settings;
     settings.order = NodeOrder::Stored;
+    return settings;
+}
+
+StartSettings given_flavour(MarcFormat format) {
+    StartSettings settings;
+    settings.format = format;
+    return settings;
+}
+
+StartSettings sorted_order() {
+    StartSettings settings;
+    settings.order = NodeOrder::Sorted;
+    return settings;
+}
+
+// What --charset dos --order sorted (or the same two settings) start with.
+StartSettings dos_sorted() {
+    StartSettings settings = settings_of(ViewerCharset::Dos, 1);
+    settings.order = NodeOrder::Sorted;
     return settings;
 }
 
@@ -43,7 +66,9 @@ TEST(Options, CommandLines) {
     };
     const Row rows[] = {
         {"no argument", {}, Action::NoFile, "", PLAIN},
-        {"a file alone starts as ever", {"a.mrc"}, Action::View, "a.mrc", PLAIN},
+        {"a file alone starts under Auto in stored order", {"a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Auto, 1)},
+        {"dos and sorted give the DOS start in tag order", {"--charset", "dos", "--order", "sorted", "a.mrc"}, Action::View,
+         "a.mrc", dos_sorted()},
         {"standard input", {"-"}, Action::View, "-", PLAIN},
         {"options only: no file", {"--charset", "auto"}, Action::NoFile, "", settings_of(ViewerCharset::Auto, 1)},
         {"--charset NAME in any case", {"--charset", "aUtO", "a.mrc"}, Action::View, "a.mrc",
@@ -51,24 +76,27 @@ TEST(Options, CommandLines) {
         {"--charset=NAME", {"--charset=koi8-r", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Koi8r, 1)},
         {"a name with a blank", {"--charset", "win-1251 FULL", "a.mrc"}, Action::View, "a.mrc",
          settings_of(ViewerCharset::Win1251, 1)},
-        {"the first F8 name", {"--charset=DOS", "a.mrc"}, Action::View, "a.mrc", PLAIN},
+        {"the first F8 name", {"--charset=DOS", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Dos, 1)},
         {"--order stored", {"--order", "stored", "a.mrc"}, Action::View, "a.mrc", stored_order()},
+        {"--format unimarc", {"--format", "unimarc", "a.mrc"}, Action::View, "a.mrc", given_flavour(MarcFormat::Unimarc)},
+        {"--format=MARC21 in any case", {"--format=MARC21", "a.mrc"}, Action::View, "a.mrc",
+         given_flavour(MarcFormat::Usmarc)},
         {"--order=SORTED in any case, the last one counts", {"--order=stored", "--order=SORTED", "a.mrc"},
-         Action::View, "a.mrc", PLAIN},
-        {"+N", {"+12", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Dos, 12)},
-        {"--record N", {"--record", "7", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Dos, 7)},
+         Action::View, "a.mrc", sorted_order()},
+        {"+N", {"+12", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Auto, 12)},
+        {"--record N", {"--record", "7", "a.mrc"}, Action::View, "a.mrc", settings_of(ViewerCharset::Auto, 7)},
         {"--record=N, the last one counts", {"+3", "--record=9", "a.mrc"}, Action::View, "a.mrc",
-         settings_of(ViewerCharset::Dos, 9)},
+         settings_of(ViewerCharset::Auto, 9)},
         {"the largest record number", {"+9223372036854775807", "a.mrc"}, Action::View, "a.mrc",
-         settings_of(ViewerCharset::Dos, INT64_MAX)},
+         settings_of(ViewerCharset::Auto, INT64_MAX)},
         {"--search in any script", {"--search", "Ковалёва", "a.mrc"}, Action::View, "a.mrc",
-         settings_of(ViewerCharset::Dos, 1, U"Ковалёва")},
+         settings_of(ViewerCharset::Auto, 1, U"Ковалёва")},
         {"--search of a text like an option", {"--search", "--help", "a.mrc"}, Action::View, "a.mrc",
-         settings_of(ViewerCharset::Dos, 1, U"--help")},
+         settings_of(ViewerCharset::Auto, 1, U"--help")},
         {"options after the file", {"a.mrc", "--charset", "win", "+2"}, Action::View, "a.mrc",
          settings_of(ViewerCharset::Win, 2)},
         {"-- ends the options", {"--", "-h"}, Action::View, "-h", PLAIN},
-        {"a file named +5 after --", {"+2", "--", "+5"}, Action::View, "+5", settings_of(ViewerCharset::Dos, 2)},
+        {"a file named +5 after --", {"+2", "--", "+5"}, Action::View, "+5", settings_of(ViewerCharset::Auto, 2)},
         {"+ alone is a file", {"+"}, Action::View, "+", PLAIN},
         {"-h", {"-h"}, Action::Help, "", PLAIN},
         {"--help after a file", {"a.mrc", "--help"}, Action::Help, "", PLAIN},
@@ -110,6 +138,8 @@ TEST(Options, RefusedCommandLinesSayWhatIsWrong) {
          "ISO 5426, Win-1251 full, Latin-1, KOI8-R"},
         {"no such order", {"--order", "tag", "a.mrc"},
          "vellumin: no order named \"tag\"; the orders are stored and sorted"},
+        {"no such flavour", {"--format", "usmarc", "a.mrc"},
+         "vellumin: no flavour named \"usmarc\"; the flavours are marc21, unimarc and rusmarc"},
         {"record 0", {"+0", "a.mrc"}, "vellumin: \"0\" is not a record number (1 or more)"},
         {"a record that is not a number", {"--record", "five", "a.mrc"},
          "vellumin: \"five\" is not a record number (1 or more)"},
@@ -170,8 +200,10 @@ TEST_F(SettingsFile, LinesOfNameAndValue) {
         {"blanks around and none", "  charset=utf-8\t\n\trecord\t=  2  \n", settings_of(ViewerCharset::Utf8, 2)},
         {"CRLF line ends, no last line end", "charset = win\r\nrecord = 3", settings_of(ViewerCharset::Win, 3)},
         {"the order", "order = stored\n", stored_order()},
-        {"a later line overrides", "record = 3\nrecord = 5\n", settings_of(ViewerCharset::Dos, 5)},
-        {"an = in the value", "search = a=b\n", settings_of(ViewerCharset::Dos, 1, U"a=b")},
+        {"the DOS start in tag order", "charset = dos\norder = sorted\n", dos_sorted()},
+        {"the flavour", "format = rusmarc\n", given_flavour(MarcFormat::Rusmarc)},
+        {"a later line overrides", "record = 3\nrecord = 5\n", settings_of(ViewerCharset::Auto, 5)},
+        {"an = in the value", "search = a=b\n", settings_of(ViewerCharset::Auto, 1, U"a=b")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -337,10 +369,10 @@ TEST(OptionsVariable, WordsQuotesAndRefusals) {
     };
     const Row rows[] = {
         {"blanks of any kind between words", "  --charset\tauto \n +2 ", settings_of(ViewerCharset::Auto, 2), ""},
-        {"single quotes", "--search 'two words'", settings_of(ViewerCharset::Dos, 1, U"two words"), ""},
-        {"double quotes with an escaped quote", R"(--search "say \"hi\"")", settings_of(ViewerCharset::Dos, 1, U"say \"hi\""),
+        {"single quotes", "--search 'two words'", settings_of(ViewerCharset::Auto, 1, U"two words"), ""},
+        {"double quotes with an escaped quote", R"(--search "say \"hi\"")", settings_of(ViewerCharset::Auto, 1, U"say \"hi\""),
          ""},
-        {"a backslash keeps a blank", R"(--search two\ words)", settings_of(ViewerCharset::Dos, 1, U"two words"), ""},
+        {"a backslash keeps a blank", R"(--search two\ words)", settings_of(ViewerCharset::Auto, 1, U"two words"), ""},
         {"a quoted name with a blank", "--charset='Win-1251 full'", settings_of(ViewerCharset::Win1251, 1), ""},
         {"an unclosed quote", "--search 'two words", PLAIN, "vellumin: VELLUMIN: a quote is not closed"},
         {"--help is no setting", "--help", PLAIN, "vellumin: VELLUMIN: --help is not a setting"},

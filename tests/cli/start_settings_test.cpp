@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/colour_roles.h"
 #include "support/program/app_fixture.h"
 #include "support/screen_helpers.h"
 
@@ -31,14 +32,18 @@ TEST_F(StartSettingsRun, StartsWhereTheOptionsSay) {
         bool marked;               // the match is marked in 245
     };
     const Row rows[] = {
-        {"no option: record 1 under DOS", {}, "         1 / 5 ", "DOS                ", false},
-        {"+3", {"+3"}, "         3 / 5 ", "DOS                ", false},
-        {"the last record", {"--record", "5"}, "         5 / 5 ", "DOS                ", false},
+        {"no option: record 1 under Auto", {}, "         1 / 5 ", "Auto: MARC-8       ", false},
+        {"dos and sorted: record 1 under DOS", {"--charset", "dos", "--order", "sorted"}, "         1 / 5 ",
+         "DOS                ", false},
+        {"+3", {"+3"}, "         3 / 5 ", "Auto: MARC-8       ", false},
+        {"the last record", {"--record", "5"}, "         5 / 5 ", "Auto: MARC-8       ", false},
         {"a conversion", {"--charset", "latin-1"}, "         1 / 5 ", "Latin-1            ", false},
         {"Auto shows its pick for the record", {"--charset=auto"}, "         1 / 5 ", "Auto: MARC-8       ", false},
-        {"a first search", {"--search", "needle"}, "         4 / 5 ", "DOS                ", true},
-        {"a search from the record it names", {"+4", "--search", "needle"}, "         4 / 5 ", "DOS                ",
+        {"a first search", {"--search", "needle"}, "         4 / 5 ", "Auto: MARC-8       ", true},
+        {"a search from the record it names", {"+4", "--search", "needle"}, "         4 / 5 ", "Auto: MARC-8       ",
          true},
+        {"a search under DOS", {"--charset", "dos", "--order", "sorted", "--search", "needle"}, "         4 / 5 ",
+         "DOS                ", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -56,6 +61,74 @@ TEST_F(StartSettingsRun, StartsWhereTheOptionsSay) {
         EXPECT_EQ(row_text(shown, 4, 2, 4), "245");
         EXPECT_EQ(attr_at(shown, 4, 12) != attr_at(shown, 4, 19), row.marked);  // "Needle" against " 4"
         EXPECT_TRUE(platform.tones().empty());
+    }
+}
+
+// With no option and no setting a MARC-8 record reads under Auto, per record,
+// with its fields and subfields as stored; F7 finds its accented name as
+// --find does.
+TEST_F(StartSettingsRun, NoOptionReadsUnderAutoInStoredOrder) {
+    write_file("start.mrc", marc_record({
+                                {"001", "ocm2"},
+                                {"245", "10\x1f" "aLe premier cercle /\x1f" "hTexte imprim\xE2" "e\x1f" "cSolj\xE2" "enitsyne."},
+                                {"100", "1 \x1f" "aSolj\xE2" "enitsyne, A."},
+                                {"650", " 0\x1f" "aPrisons\x1fzRussia\x1fzSiberia\x1fvFiction."},
+                            }));
+    platform.keep_snapshots = true;
+    platform.press(HP::F7);
+    for (char32_t c : std::u32string(U"Soljénitsyne")) {
+        if (c < 0x80) {
+            platform.press(HP::character(static_cast<char>(c)));
+        } else {
+            platform.press_unicode(c);
+        }
+    }
+    platform.press(HP::ENTER);
+    EXPECT_EQ(run({"vellumin", "start.mrc"}), 0);
+    const TextScreen& shown = screen_at(0);
+    EXPECT_EQ(row_text(shown, 1, 43, 61), "Auto: MARC-8       ");
+    const std::vector<std::string> stored = {"001      ocm2", "245 10 a Le premier cercle /", "       h Texte imprim",
+                                             "       c Solj", "100 1  a Solj", "650  0 a Prisons",
+                                             "       z Russia", "       z Siberia", "       v Fiction."};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(stored[i]);
+        EXPECT_EQ(row_text(shown, 3 + static_cast<int>(i), 2, 1 + static_cast<int>(stored[i].size())), stored[i]);
+    }
+    EXPECT_EQ(row_utf8(shown, 6, 11, 23), "Soljénitsyne.");
+    // F7 finds it, going on from the start: no box, no tone, the name marked.
+    const TextScreen& found = screen_at(waits() - 1);
+    EXPECT_EQ(row_text(found, 1, 70, 79), "     1 / 1");
+    EXPECT_TRUE(span_has_attr(found, 6, 11, 22, role_attribute(ColourRole::Match)));
+    EXPECT_TRUE(platform.tones().empty());
+}
+
+// F1 says the flavour of the record shown and why: a UNIMARC record under a
+// MARC 21 leader by its fields, MARC 21 when --format says so.
+TEST_F(StartSettingsRun, F1SaysTheFlavourTheFieldsOrTheOptionGive) {
+    write_file("uni.mrc", marc_record({{"001", "IT\\ICCU\\1"},
+                                       {"100", "  \x1f" "a19961119d1996    ||||0itac50      ba"},
+                                       {"200", "1 \x1f" "aL'altra faccia della spirale"}}));
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string type, why;
+    };
+    const Row rows[] = {
+        {"by its fields", {}, "UNIMARC", "UNIMARC: 100 and 200 fields"},
+        {"given", {"--format", "marc21"}, "USMARC", "MARC 21: as --format says"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform();
+        platform.keep_snapshots = true;
+        platform.press(HP::F1);
+        std::vector<std::string> args = {"vellumin"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("uni.mrc");
+        EXPECT_EQ(run(args), 0);
+        ASSERT_GE(waits(), 2u);
+        EXPECT_EQ(row_text(screen_at(1), 10, 24, 59), "     Type of file: " + row.type + std::string(17 - row.type.size(), ' '));
+        EXPECT_EQ(row_text(screen_at(1), 16, 24, 59), row.why + std::string(36 - row.why.size(), ' '));
     }
 }
 
@@ -105,7 +178,8 @@ TEST_F(StartSettingsRun, ASearchThatWentRoundSaysSo) {
     write_file("t.mrc", five_titles());
     EXPECT_EQ(run({"vellumin", "+5", "--search", "needle", "t.mrc"}), 0);
     const TextScreen& shown = screen_at(0);
-    EXPECT_EQ(row_text(shown, 1, 43, 80), "Search went on from the ..      4 / 5 ");
+    EXPECT_EQ(row_text(shown, 1, 43, 80), std::string(32, ' ') + "4 / 5 ");
+    EXPECT_EQ(row_text(shown, 2, 2, 37), "Search went on from the first record");
 }
 
 TEST_F(StartSettingsRun, ARefusedOptionIsToldBeforeAnythingIsDrawn) {

@@ -46,6 +46,7 @@ FileFacts facts_of(std::string name) {
     facts.file_size = 123456;
     facts.file_date = pack_date(1999, 3, 5);
     facts.record_count = 42;
+    facts.flavour = {MarcFormat::Usmarc, FlavourReason::TitleField};
     return facts;
 }
 
@@ -56,6 +57,31 @@ std::string padded(const std::string& text) { return text + std::string(36 - tex
 std::string value_on(const TextScreen& screen, int row) {
     std::string value = row_text(screen, row, 43, 59);
     return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+TEST(FileInfo, SaysTheFlavourOfTheRecordAndWhy) {
+    struct Row {
+        FlavourDecision flavour;
+        const char* type;  // row 10
+        const char* why;   // row 16
+    };
+    const Row rows[] = {
+        {{MarcFormat::Usmarc, FlavourReason::TitleField}, "     Type of file: USMARC", "MARC 21: a 245 field"},
+        {{MarcFormat::Unimarc, FlavourReason::CodedData}, "     Type of file: UNIMARC", "UNIMARC: 100 and 200 fields"},
+        {{MarcFormat::Rusmarc, FlavourReason::CodedRussian}, "     Type of file: RUSMARC",
+         "RUSMARC: 100, 200 and rus in 100 $a"},
+        {{MarcFormat::Usmarc, FlavourReason::FixedField}, "     Type of file: USMARC", "MARC 21: a 40-character 008"},
+        {{MarcFormat::Unimarc, FlavourReason::EntryMap}, "     Type of file: UNIMARC", "UNIMARC: leader/20-23 only"},
+        {{MarcFormat::Rusmarc, FlavourReason::Given}, "     Type of file: RUSMARC", "RUSMARC: as --format says"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FileFacts facts = facts_of("books.mrc");
+        facts.flavour = row.flavour;
+        const Shown shown = show_info(facts, row.flavour.format);
+        EXPECT_EQ(row_text(shown.screen, 10, 24, 59), padded(row.type));
+        EXPECT_EQ(row_text(shown.screen, 16, 24, 59), padded(row.why));
+    }
 }
 
 TEST(FileInfo, WindowLinesAndColonsLineUp) {
@@ -71,15 +97,16 @@ TEST(FileInfo, WindowLinesAndColonsLineUp) {
     EXPECT_EQ(row_text(s, 14, 24, 59), padded("Number of Records: 42"));
     for (int row : {9, 10, 11, 13, 14}) EXPECT_EQ(char_at(s, row, 41), ':') << row;
     for (int row : {8, 12, 15}) EXPECT_EQ(row_text(s, row, 20, 59), std::string(40, ' ')) << row;
-    for (int row = 6; row <= 17; ++row) EXPECT_TRUE(span_has_attr(s, row, 16, 63, role_attribute(ColourRole::Dialog))) << row;
-    for (int row = 8; row <= 15; ++row) {
+    EXPECT_EQ(row_text(s, 16, 24, 59), padded("MARC 21: a 245 field"));
+    for (int row = 6; row <= 18; ++row) EXPECT_TRUE(span_has_attr(s, row, 16, 63, role_attribute(ColourRole::Dialog))) << row;
+    for (int row = 8; row <= 16; ++row) {
         EXPECT_EQ(char_at(s, row, 19), 0xBA) << row;
         EXPECT_EQ(char_at(s, row, 60), 0xBA) << row;
     }
-    EXPECT_EQ(row_text(s, 16, 19, 60), "\xC8" + std::string(40, '\xCD') + "\xBC");
+    EXPECT_EQ(row_text(s, 17, 19, 60), "\xC8" + std::string(40, '\xCD') + "\xBC");
     EXPECT_TRUE(span_has_attr(s, 7, 64, 65, SHADOW_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(s, 17, 64, 65, SHADOW_ATTRIBUTE));
-    EXPECT_TRUE(span_has_attr(s, 18, 18, 65, SHADOW_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(s, 18, 64, 65, SHADOW_ATTRIBUTE));
+    EXPECT_TRUE(span_has_attr(s, 19, 18, 65, SHADOW_ATTRIBUTE));
     EXPECT_EQ(changed_cells(shown.before, shown.after), "");
 }
 
@@ -195,7 +222,7 @@ TEST(FileInfo, AFileEndingInsideItsLastRecordSaysSoOnTwoMoreLines) {
         const std::string first = c.first, second = c.second;
         EXPECT_EQ(row_text(s, 17, c.column, c.column + static_cast<int>(first.size()) - 1), first);
         EXPECT_EQ(row_text(s, 18, c.column, c.column + static_cast<int>(second.size()) - 1), second);
-        EXPECT_EQ(row_text(s, 16, 20, 59), std::string(40, ' '));
+        EXPECT_EQ(row_text(s, 16, 20, 59), "    MARC 21: a 245 field" + std::string(16, ' '));
         for (int row = 8; row <= 18; ++row) EXPECT_EQ(char_at(s, row, 60), 0xBA) << row;
         EXPECT_EQ(row_text(s, 19, 19, 60), "\xC8" + std::string(40, '\xCD') + "\xBC");
         EXPECT_TRUE(span_has_attr(s, 21, 18, 65, SHADOW_ATTRIBUTE));

@@ -9,7 +9,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from tmux_harness import EARLIER_START, CYAN, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
 from marc_support import iso2709_record  # noqa: E402
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "corpus")
@@ -65,7 +65,7 @@ def own_fixture(checks, binary, workdir, name, record, text, own_choice):
     with open(path, "wb") as f:
         f.write(record)
     with TmuxTerminal() as terminal:
-        terminal.start([binary, name], workdir)
+        terminal.start([binary] + EARLIER_START + [name], workdir)
         terminal.wait_until(lambda lines: lines[0][LABEL].rstrip() == "DOS", "the viewer, DOS in force")
         choose(terminal, AUTO)
         shows(checks, terminal, "245 10 a " + text, "Auto: " + CHOICES[own_choice], "%r under Auto" % text)
@@ -81,7 +81,7 @@ def corpus_file(checks, binary, relative, texts, label, height=25):
         print("%s not found: skipped" % path)
         return
     with TmuxTerminal(80, height) as terminal:
-        terminal.start([binary, os.path.abspath(path)], os.path.dirname(os.path.abspath(path)))
+        terminal.start([binary] + EARLIER_START + [os.path.abspath(path)], os.path.dirname(os.path.abspath(path)))
         terminal.wait_until(lambda lines: lines[0][LABEL].rstrip() == "DOS", "the viewer, DOS in force")
         choose(terminal, AUTO)
         for text in texts:

@@ -28,7 +28,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import EARLIER_START, CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 from marc_support import iso2709_record  # noqa: E402
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "usmarc.mrc")
@@ -58,7 +58,7 @@ def padded(lines, number):
 
 
 def start(terminal, binary, workdir, term):
-    terminal.start([binary, os.path.abspath(SAMPLE)], workdir, term=term)
+    terminal.start([binary] + EARLIER_START + [os.path.abspath(SAMPLE)], workdir, term=term)
     terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of %d" % RECORDS)
 
 
@@ -248,7 +248,7 @@ def bursts(checks, binary, workdir, term):
     with open(path, "wb") as out:
         out.write(long_record(60) * 20)
     with TmuxTerminal() as terminal:
-        terminal.start([binary, path], workdir, term=term)
+        terminal.start([binary] + EARLIER_START + [path], workdir, term=term)
         terminal.wait_until(lambda lines: counter(lines) == 1, "record 1 of 20")
         lines = terminal.wait_drawn("the record's screen drawn")
         seventh = row(lines, 7)

@@ -25,7 +25,7 @@ def has_line(lines, start):
 
 
 def names_toggle(checks, binary, workdir):
-    with TmuxTerminal() as terminal:
+    with TmuxTerminal(80, 43) as terminal:
         terminal.start([binary, FILE], workdir)
         terminal.wait_until(lambda lines: has_line(lines, " 001      12883376"), "the record, names off")
         terminal.send_keys("l")
@@ -34,7 +34,8 @@ def names_toggle(checks, binary, workdir):
         lines = terminal.text()
         checks.expect("Names shown" in lines[0], "the title row says so: %r" % lines[0])
         checks.expect(has_line(lines, "          00-04 Record length [00714]"), "the record length decoded")
-        terminal.send_keys("Space")
+        # The leader's structure positions take one line each: 008 stands on
+        # the first page at 43 rows.
         terminal.wait_until(lambda lines: has_line(lines, " 008      General Information: Books"),
                             "008 read as a book")
         lines = terminal.text()

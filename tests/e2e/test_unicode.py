@@ -13,7 +13,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
+from tmux_harness import EARLIER_START, CYAN, Checks, TmuxTerminal, binary_from_argv, expect_terminal_restored  # noqa: E402
 from marc_support import iso2709_record  # noqa: E402
 
 NAME = "каталог-目录.mrc"
@@ -31,7 +31,7 @@ def row(lines, number):
 
 def unicode_name_and_text(checks, binary, workdir):
     with TmuxTerminal() as terminal:
-        terminal.start([binary, NAME], workdir)
+        terminal.start([binary] + EARLIER_START + [NAME], workdir)
         terminal.wait_until(lambda lines: row(lines, 1).rstrip().endswith("1 / 1"), "the first record")
         title = row(terminal.text(), 1)
         checks.expect(NAME in title, "the name as text on the title row: %r" % title)
@@ -78,7 +78,7 @@ def indic_vowel_signs(checks, binary, workdir):
     only the marks that take no column, so a spacing vowel sign must come as a
     cell of its own, and the search field must show typed ones too."""
     with TmuxTerminal() as terminal:
-        terminal.start([binary, "indic.mrc"], workdir)
+        terminal.start([binary] + EARLIER_START + ["indic.mrc"], workdir)
         terminal.wait_until(lambda lines: row(lines, 1).rstrip().endswith("1 / 1"), "the first record")
         choose_unicode(terminal)
         terminal.wait_until(lambda lines: any(INDIC in line for line in lines), "the Devanagari title")

@@ -19,7 +19,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import AFTER_MARKER, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
+from tmux_harness import EARLIER_START, AFTER_MARKER, Checks, TmuxTerminal, binary_from_argv  # noqa: E402
 from test_viewer_walk import DATA_DIR, MarcFile, Viewer, sanitizer_env  # noqa: E402
 from test_viewer_save import out_bytes, save  # noqa: E402
 
@@ -37,6 +37,7 @@ class ShellViewer(Viewer):
     def __enter__(self):
         try:
             env = sanitizer_env(self.terminal.workdir)
+            env["VELLUMIN"] = " ".join(EARLIER_START)  # the model is of the DOS start in tag order
             env.update(self.env)
             self.terminal.start(["sh", "-c", self.command, self.binary], self.cwd, env=env, program=self.binary)
             self.wait_shown("the first record after the scan")

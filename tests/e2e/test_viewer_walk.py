@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
+    EARLIER_START,
     BLACK,
     BLUE,
     CYAN,
@@ -127,6 +128,35 @@ def passes_check(raw):
     return True
 
 
+def record_flavour(image, leader):
+    """The flavour F1 gives a sound record, as marc/flavour.h decides it: a 245
+    is USMARC; a 200 and a 100 $a opening with eight digits UNIMARC, or RUSMARC
+    when that $a has "rus" at 22-24 and the entry map is not "45  "; else a
+    40-character 008 USMARC; else "450 " or "45  " UNIMARC, anything else USMARC."""
+    try:
+        base = int(image[12:17])
+    except ValueError:
+        return FLAVOURS.get(leader[20:24], "Unknown")
+    fields = {}
+    for at in range(24, base - 1 - 11, 12):
+        entry = image[at : at + 12]
+        try:
+            length, start = int(entry[3:7]), int(entry[7:12])
+        except ValueError:
+            continue
+        fields.setdefault(entry[:3], []).append(image[base + start : base + start + length].rstrip(b"\x1e"))
+    if b"245" in fields:
+        return "USMARC"
+    coded = [f.split(b"\x1fa", 1)[1].split(b"\x1f")[0] for f in fields.get(b"100", []) if b"\x1fa" in f]
+    if b"200" in fields and coded and coded[0][:8].isdigit():
+        if coded[0][22:25].lower() == b"rus" and leader[20:24] != b"45  ":
+            return "RUSMARC"
+        return "UNIMARC"
+    if any(len(f) == 40 for f in fields.get(b"008", [])):
+        return "USMARC"
+    return "UNIMARC" if leader[20:24] in (b"450 ", b"45  ") else "USMARC"
+
+
 class MarcFile:
     """Records as the scan counts them and the loader reads them (numbers from 1)."""
 
@@ -138,7 +168,7 @@ class MarcFile:
         while start < len(self.data) and self.data[start] == 0x20:
             start += 1
         self.leader = self.data[start : start + 24]
-        self.flavour = FLAVOURS.get(self.leader[20:24], "Unknown")
+        self.flavour = record_flavour(self.data[start:], self.leader)
         self.starts = []
         while True:
             end = self.data.find(bytes([RECORD_TERMINATOR]), start)
@@ -249,7 +279,9 @@ class Viewer:
 
     def __enter__(self):
         try:
-            self.terminal.start([self.binary, self.argument], self.cwd, env=sanitizer_env(self.terminal.workdir))
+            # The model is of the DOS start in tag order.
+            self.terminal.start([self.binary] + EARLIER_START + [self.argument], self.cwd,
+                                env=sanitizer_env(self.terminal.workdir))
             self.wait_shown("the first record after the scan")
         except BaseException:
             self.__exit__()

@@ -33,6 +33,8 @@ SKIP = 77
 HANG_TIMEOUT = 60.0
 # The number of read(2) in /proc/PID/syscall, by machine.
 READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "i386": 3, "armv7l": 3, "ppc64le": 3, "s390x": 3}
+# The options of the DOS start in tag order, for the tests that start there.
+EARLIER_START = ["--charset", "dos", "--order", "sorted"]
 BEFORE_MARKER = "vellumin-e2e: before the program"
 AFTER_MARKER = "vellumin-e2e: after the program"
 

@@ -158,7 +158,7 @@ TEST_F(CommandLoop, F8InTheRawViewStoresTheChoiceForTheNextFieldsView) {
     platform.press(HP::DOWN);
     platform.press(HP::ENTER);
     platform.press(HP::F4);
-    run_on("win.mrc");
+    run_dos_sorted("win.mrc");
     // After F8 the raw view stands as it was; only the name of the conversion changed.
     EXPECT_EQ(row_text(screen_at(1), 1, 43, 61), "DOS                ");
     EXPECT_EQ(row_text(screen_at(4), 1, 43, 61), "Win                ");
@@ -272,7 +272,7 @@ TEST_F(CommandLoop, AutoReadsEachRecordWithItsOwnConversionAndSaysWhich) {
     platform.press(HP::F8);
     platform.press(HP::DOWN);  // Unicode
     platform.press(HP::ENTER);
-    run_on("mixed.mrc");
+    run_dos_sorted("mixed.mrc");
 
     const std::size_t after_enter = 2 + viewer_index(ViewerCharset::Auto);
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
@@ -296,7 +296,7 @@ TEST_F(CommandLoop, AutoChosenOnARecordShownReadsItWithItsOwnPick) {
     platform.press(HP::F8);
     for (int i = 0; i < viewer_index(ViewerCharset::Auto); ++i) platform.press(HP::DOWN);
     platform.press(HP::ENTER);
-    run_on("two.mrc");
+    run_dos_sorted("two.mrc");
 
     const TextScreen& auto_chosen = screen_at(3 + viewer_index(ViewerCharset::Auto));
     EXPECT_EQ(row_text(auto_chosen, 1, 43, 61), "Auto: Unicode      ");
@@ -306,7 +306,7 @@ TEST_F(CommandLoop, AutoChosenOnARecordShownReadsItWithItsOwnPick) {
 TEST_F(CommandLoop, DamagedRecordSaysWhatIsWrongInTheConversionBand) {
     write_file("two.mrc", titled_record("Fine") + damaged_record());
     platform.press(HP::PGDN);
-    run_on("two.mrc");
+    run_dos_sorted("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 61), "DOS                ");
     EXPECT_EQ(row_text(screen_at(1), 1, 42, 50), " Error 9:");
 }

@@ -83,7 +83,7 @@ TEST_F(Damage, AnUnreadableRecordShowsItsBytesAndWhy) {
 TEST_F(Damage, TheReasonGoesWithTheDamagedRecord) {
     write_file("two.mrc", with_byte(SOUND, 24, '#') + SOUND);
     platform.press(HP::PGDN);
-    run_on("two.mrc");
+    run_dos_sorted("two.mrc");
     EXPECT_EQ(row_text(screen_at(0), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_EQ(row_text(screen_at(1), 1, 43, 68), "DOS" + std::string(23, ' '));
 }
@@ -100,8 +100,10 @@ TEST_F(Damage, F6GoesToTheNextDamagedRecordAndWrapsWithANotice) {
     EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
     EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), "     5 / 6");
     EXPECT_EQ(row_text(screen_at(3), 1, 70, 79), "     2 / 6");
-    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), "Went on from the first r..");
-    EXPECT_TRUE(span_has_attr(screen_at(3), 1, 43, 68, role_attribute(ColourRole::Notice)));
+    // Longer than the band: whole on the row below the title.
+    EXPECT_EQ(row_text(screen_at(3), 1, 43, 68), std::string(26, ' '));
+    EXPECT_EQ(row_text(screen_at(3), 2, 2, 30), "Went on from the first record");
+    EXPECT_TRUE(span_has_attr(screen_at(3), 2, 2, 30, role_attribute(ColourRole::Notice)));
     // The notice lasts until the next key; the reason comes back.
     EXPECT_EQ(row_text(screen_at(4), 1, 43, 68), "Error 8: dire.. d: details");
     EXPECT_TRUE(platform.tones().empty());
@@ -149,7 +151,7 @@ TEST_F(Damage, F6OnTheSamplesFindsTheirDamagedRecord) {
         EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), row.counter);
         EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "Error!");
         EXPECT_EQ(row_text(screen_at(2), 1, 70, 79), row.counter);  // the only one: found again
-        EXPECT_EQ(row_text(screen_at(2), 1, 43, 54), "Went on from");
+        EXPECT_EQ(row_text(screen_at(2), 2, 2, 30), "Went on from the first record");
     }
 }
 
@@ -399,7 +401,7 @@ TEST_F(FileEnd, BytesAfterTheLastTerminatorAreARecordUnlessTheyArePadding) {
         } else {
             EXPECT_EQ(row_text(screen_at(1), 1, 70, 79), "     2 / 2");
             EXPECT_EQ(row_text(screen_at(1), 25, 26, 31), "MARC  ");
-            EXPECT_EQ(char_at(info, 16, 19), 0xC8);  // the window of a file that ends after a terminator
+            EXPECT_EQ(char_at(info, 17, 19), 0xC8);  // the window of a file that ends after a terminator
             EXPECT_NE(row_text(after_f6, 12, 1, 80).find("No damaged record"), std::string::npos);
         }
     }

@@ -144,16 +144,18 @@ TEST_F(Details, TheTitleRowKeepsTheShortReasonAndPointsToTheKey) {
     struct Row {
         const char* name;
         int columns;
-        int band;  // its first column
+        int band;          // its first column
+        std::string text;  // the band grows with the width: more of the reason
     };
-    for (const Row& row : {Row{"80 columns", 80, 43}, Row{"132 columns", 132, 95}}) {
+    for (const Row& row : {Row{"80 columns", 80, 43, "Error 8: dire.. d: details"},
+                           Row{"132 columns", 132, 69, "Error 8: directory is not digits at byt.. d: details"}}) {
         SCOPED_TRACE(row.name);
         platform = HeadlessPlatform{};
         platform.keep_snapshots = true;
         resize_screen(platform.screen(), 25, row.columns);
         write_file("two.mrc", with_byte(SOUND, 24, '#') + SOUND);
         EXPECT_EQ(run_on("two.mrc"), 0);
-        EXPECT_EQ(row_text(screen_at(0), 1, row.band, row.band + 25), "Error 8: dire.. d: details");
+        EXPECT_EQ(row_text(screen_at(0), 1, row.band, row.band + static_cast<int>(row.text.size()) - 1), row.text);
     }
 }
 

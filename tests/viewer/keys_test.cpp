@@ -177,9 +177,9 @@ TEST_F(Keys, QuestionMarkAndCapitalNSearchBackwardAndGoRoundTheStart) {
     EXPECT_TRUE(span_has_attr(screen_at(8), 4, 11, 13, role_attribute(ColourRole::Match)));  // the match marked
     EXPECT_EQ(row_text(screen_at(9), 1, 70, 79), "     2 / 7");
     EXPECT_EQ(row_text(screen_at(10), 1, 70, 79), "     6 / 7");
-    EXPECT_EQ(row_text(screen_at(10), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(10), 2, 2, 37), "Search went on from the first record");
     EXPECT_EQ(row_text(screen_at(11), 1, 70, 79), "     2 / 7");
-    EXPECT_EQ(row_text(screen_at(11), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(11), 2, 2, 37), "Search went on from the first record");
     EXPECT_TRUE(platform.tones().empty());
 }
 

@@ -5,6 +5,8 @@
 // linking field nested, and the message when the schema is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,17 @@ constexpr const char* UNIMARC_SCHEMA = R"({"title": "Test UNIMARC", "fields": {
     "subfields": {"a": {"label": "Title Proper"}, "f": {"label": "First Statement of Responsibility"}}},
   "461": {"label": "Set Level", "indicator2": {"label": "Note indicator", "codes": {"0": {"label": "Do not make a note"}}},
     "subfields": {"1": {"label": "Linking data"}}}}})";
+
+// The leader as the MARC 21 schema gives it: a structure position's one code
+// says its name again at length.
+constexpr const char* MARC21_LEADER_SCHEMA = R"({"fields": {
+  "LDR": {"positions": {
+    "06": {"label": "Type of record", "codes": {"a": {"label": "Language material"}}},
+    "10": {"label": "Indicator count", "codes": {"2": {"label": "Number of character positions used for indicators"}}},
+    "11": {"label": "Subfield code count", "codes": {"2": {"label": "Number of character positions used for a subfield code"}}},
+    "20": {"label": "Length of the length-of-field portion",
+           "codes": {"4": {"label": "Number of characters in the length-of-field portion of a Directory entry"}}}}},
+  "245": {"label": "Title Statement"}}})";
 
 std::string book_008() { return "840112s1962    pau a         000 0 eng d"; }
 std::string map_008() { return "840112s1962    pau       a         eng d"; }
@@ -199,6 +212,185 @@ TEST_F(Names, MissingSchemaSaysHowToInstallIt) {
     EXPECT_NE(box.find("libmarc-schema-perl"), std::string::npos) << box;
     EXPECT_NE(box.find(messages::MARC21_NAMES_MISSING), std::string::npos) << box;
     EXPECT_EQ(rows_of(screen_at(2), 3, 1)[0], "001      ocm1");
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using WordWrap = ViewerRun;
+
+// Names wrap between words at narrow widths: an indicator's long label and
+// the meaning of its code come out whole words to a row, the rows after the
+// first hanging under the label, and read together they give the line.
+TEST_F(WordWrap, NamesBreakBetweenWordsNeverInsideOne) {
+    const std::string label =
+        "Number of character positions used for indicators in the variable data fields of this record";
+    const std::string schema = std::string(R"({"fields": {"245": {"label": "Title Statement",
+    "indicator1": {"label": ")") + label + R"(", "codes": {"1": {"label": "Added entry, traced differently"}}},
+    "subfields": {"a": {"label": "Title"}}}}})";
+    const std::string whole = "Ind 1 " + label + " [1] Added entry, traced differently";
+    for (int columns : {80, 97, 113}) {
+        SCOPED_TRACE(columns);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), 25, columns);
+        schema_paths = SchemaPaths{write_file("marc21.json", schema).string(), write_file("unimarc.json", "{}").string()};
+        write_file("w.mrc", marc_record({{"245", "10\x1f" "aThe lighthouse"}}));
+        platform.press(HP::character('l'));
+        EXPECT_EQ(run_on("w.mrc"), 0);
+        ASSERT_GE(waits(), 2u);
+        const TextScreen& shown = screen_at(1);
+        int row = 1;
+        while (row <= 24 && row_text(shown, row, 2, 10) != "245 10   ") ++row;
+        ASSERT_LE(row, 24) << "no 245 head line";
+        std::string joined;
+        const int text_column = 11;  // after the prefix of nine cells
+        for (int r = row + 1; r <= 24; ++r) {
+            std::string text = row_text(shown, r, text_column, columns - 1);
+            text.erase(text.find_last_not_of(' ') + 1);
+            if (r > row + 1) {
+                if (row_text(shown, r, 2, text_column + 5) != std::string(text_column + 4, ' ')) break;  // the next line
+                text.erase(0, text.find_first_not_of(' '));
+                joined += " ";
+            }
+            joined += text;
+            ASSERT_LT(r, 24);
+        }
+        EXPECT_EQ(joined, whole);
+        EXPECT_GT(joined.size(), static_cast<std::size_t>(columns - text_column)) << "the line must wrap";
+    }
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using CodedNames = ViewerRun;
+
+// With names on, a UNIMARC 100 $a is read position by position against the
+// UNIMARC schema this program carries, as 008 is for MARC 21, and the
+// leader's structure positions give their value without repeating their
+// name at length.
+TEST_F(CodedNames, Unimarc100aPositionByPositionAndTheLeaderShort) {
+    schema_paths = SchemaPaths{write_file("marc21.json", MARC21_LEADER_SCHEMA).string(),
+                               std::string(VELLUMIN_SOURCE_DIR) + "/data/schema/unimarc.json"};
+    write_file("u.mrc", marc_record({{"001", "IT\\ICCU\\1"},
+                                     {"100", "  \x1f" "a19961119d1996    ||||0itac50      ba"},
+                                     {"200", "1 \x1f" "aL'altra faccia della spirale"}},
+                                    "450 "));
+    resize_screen(platform.screen(), 60, 100);
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("u.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    const std::vector<std::string> rows = rows_of(screen_at(1), 2, 58, 99);
+    const auto head = std::find(rows.begin(), rows.end(), "100      General processing data");
+    ASSERT_NE(head, rows.end());
+    const std::vector<std::string> expected = {
+        "100      General processing data",
+        "       a General processing data: 19961119d1996    ||||0itac50      ba",
+        "         00-07 Date entered on file (YYYYMMDD) [19961119]",
+        "         08    Type of date [d] Monograph complete when issued, or issued within one year",
+        "         09-12 Date of publication 1 [1996]",
+        "         13-16 Date of publication 2 [    ]",
+        "         17-19 Intended audience code [|||] Fill character: not coded; Fill character: not coded;",
+        "               Fill character: not coded",
+        "         20    Government publication code [|] Fill character: not coded",
+        "         21    Modified record code [0] Record not modified",
+        "         22-24 Language of cataloguing [ita]",
+        "         25    Transliteration code [c] Multiple transliterations: ISO or other schemes",
+        "         26-29 Character sets [50  ] ISO 10646 (Unicode, UTF-8)",
+        "         30-33 Additional character sets [    ]",
+        "         34-35 Script of title [ba] Latin",
+        "200 1    Title and statement of responsibility",
+    };
+    ASSERT_GE(rows.end() - head, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(head, head + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    // The UNIMARC leader's structure positions: the value alone.
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "         10    Indicator length [2]"), rows.end());
+}
+
+TEST_F(CodedNames, TheLeadersStructurePositionsGiveTheirValueAlone) {
+    schema_paths = SchemaPaths{write_file("marc21.json", MARC21_LEADER_SCHEMA).string(),
+                               write_file("unimarc.json", "{}").string()};
+    write_file("m.mrc", marc_record({{"001", "ocm1"}, {"245", "10\x1f" "aT"}}));
+    platform.press(HP::character('l'));
+    EXPECT_EQ(run_on("m.mrc"), 0);
+    ASSERT_GE(waits(), 2u);
+    EXPECT_EQ(rows_of(screen_at(1), 3, 4), (std::vector<std::string>{
+                                               "         06    Type of record [a] Language material",
+                                               "         10    Indicator count [2]",
+                                               "         11    Subfield code count [2]",
+                                               "         20    Length of the length-of-field portion [4]",
+                                           }));
+}
+
+}  // namespace
+}  // namespace vellumin::test
+
+namespace vellumin::test {
+namespace {
+
+using Marc21Names = ViewerRun;
+
+constexpr const char* INSTALLED_MARC21_SCHEMA = "/usr/share/perl5/auto/share/dist/MARC-Schema/marc-schema.json";
+
+// The 008 of a book, a map and a sound recording read against the MARC 21
+// schema installed: each position with its name, value and meaning, the
+// language and the place named from the schema's code lists, and a 041's
+// code named under it.
+TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
+    if (!std::ifstream(INSTALLED_MARC21_SCHEMA)) GTEST_SKIP() << INSTALLED_MARC21_SCHEMA << " is not installed";
+    struct Row {
+        const char* name;
+        char type;  // leader/06
+        std::string fixed;
+        std::vector<std::string> expected;  // lines that must stand in the view, in order
+    };
+    const std::string place = "         15-17 Place of publication, production, or execution [pau] Pennsylvania";
+    const std::string language = "         35-37 Language [eng] English";
+    const Row rows[] = {
+        {"a book", 'a', "840112s1962    pau a         000 0 eng d",
+         {"008      General Information: Books", "         06    Type of date/Publication status [s] Single known date/probable date",
+          place, "         18-21 Illustrations [ a  ] Illustrations", "         33    Literary form [0] Not fiction (not further specified)",
+          language}},
+        {"a map", 'e', "840112s1962    pau       a         eng d",
+         {"008      General Information: Maps", place, "         25    Type of cartographic material [a] Single map", language}},
+        {"a sound recording", 'j', std::string("840112s1962    ") + "pau" + "sy" + "n   " + "      " + "  " + " " + "n" + " " + "eng d",
+         {"008      General Information: Music", place, "         18-19 Form of composition [sy] Symphonies",
+          "         20    Format of music [n] Not applicable", language}},
+    };
+    for (const Row& row : rows) ASSERT_EQ(row.fixed.size(), 40u) << row.name;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), 80, 120);
+        std::string record = marc_record({{"001", "ocm1"}, {"008", row.fixed}, {"041", "0 \x1f" "aeng\x1f" "hfre"},
+                                          {"245", "10\x1f" "aT"}});
+        record[6] = row.type;
+        write_file("r.mrc", record);
+        platform.press(HP::character('l'));
+        EXPECT_EQ(run_on("r.mrc"), 0);
+        ASSERT_GE(waits(), 2u);
+        const std::vector<std::string> shown = rows_of(screen_at(1), 2, 78, 119);
+        auto at = shown.begin();
+        for (const std::string& line : row.expected) {
+            at = std::find(at, shown.end(), line);
+            EXPECT_NE(at, shown.end()) << "missing, or out of order: " << line;
+            if (at == shown.end()) break;
+        }
+        // 041: each code named on the line under it.
+        const auto code = std::find(shown.begin(), shown.end(),
+                                    "       h Language code of original: fre");
+        ASSERT_NE(code, shown.end());
+        ASSERT_NE(code + 1, shown.end());
+        EXPECT_EQ(*(code + 1), "         French");
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(Order, OShowsFieldsAndSubfieldsAsStoredAndBack) {
     platform.press(HP::F4);              // 4
     platform.press(HP::F2);              // 5: saved as read
     platform.press(HP::character('o'));  // 6: sorted again
-    EXPECT_EQ(run_on("order.mrc"), 0);
+    EXPECT_EQ(run_dos_sorted("order.mrc"), 0);
     ASSERT_GE(waits(), 7u);
     const std::vector<std::string> sorted = {
         "ldr      " + out_of_order.substr(0, 24),

@@ -230,13 +230,16 @@ std::string changed_cells(const TextScreen& expected, const TextScreen& shown) {
 }
 
 std::vector<TextScreen> screens_of_run(const std::string& file, int rows, int columns,
-                                       const std::vector<KeyValue>& keys) {
+                                       const std::vector<KeyValue>& keys, const std::vector<std::string>& options = {}) {
     HeadlessPlatform other;
     other.keep_snapshots = true;
     resize_screen(other.screen(), rows, columns);
     for (KeyValue key : keys) other.press(key);
     std::FILE* out = std::tmpfile();
-    run_viewer({"vellumin", file}, [&other]() -> Platform& { return other; }, out);
+    std::vector<std::string> args = {"vellumin"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(file);
+    run_viewer(args, [&other]() -> Platform& { return other; }, out);
     std::fclose(out);
     return other.snapshots();
 }
@@ -423,13 +426,13 @@ TEST_F(Resizing, ClosedDialogLeavesTheNewLayoutBehind) {
     platform.press(HP::DOWN);
     platform.press_resize(43, 132);
     platform.press(HP::ESC);
-    ASSERT_EQ(run_on("tall.mrc"), 0);
+    ASSERT_EQ(run_dos_sorted("tall.mrc"), 0);
     const TextScreen& moved = screen_at(3);
     // The highlight stayed on the second choice.
     EXPECT_EQ(attr_at(moved, 13 + 9, 33 + 26), role_attribute(ColourRole::DialogHighlight));
     EXPECT_EQ(attr_at(moved, 12 + 9, 33 + 26), role_attribute(ColourRole::Dialog));
     // Closed: every cell as a run that started at 132 x 43 shows it.
-    const std::vector<TextScreen> fresh = screens_of_run("tall.mrc", 43, 132, {HP::ESC});
+    const std::vector<TextScreen> fresh = screens_of_run("tall.mrc", 43, 132, {HP::ESC}, DOS_SORTED);
     ASSERT_FALSE(fresh.empty());
     EXPECT_TRUE(screen_at(4).cells == fresh[0].cells);
 }
@@ -714,7 +717,8 @@ TEST_F(Resizing, WideCharactersWrapByCellsAtEveryWidth) {
     };
     for (const Width& width : {Width{25, 80, 34}, Width{60, 200, 94}}) {
         SCOPED_TRACE(width.columns);
-        const std::vector<TextScreen> screens = screens_of_run("wide.mrc", width.rows, width.columns, to_unicode);
+        const std::vector<TextScreen> screens =
+            screens_of_run("wide.mrc", width.rows, width.columns, to_unicode, DOS_SORTED);
         ASSERT_GE(screens.size(), 7u);
         const TextScreen& shown = screens[6];
         const int first = 11, last_cell = width.columns - 1;  // the text's cells on a line

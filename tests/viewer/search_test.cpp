@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "marc/flavour.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
 #include "records/record_finder.h"
@@ -180,7 +181,7 @@ TEST_F(Search, AccentsTypedAsMarksFindTheComposedText) {
         platform.press(HP::F7);
         type(platform, row.typed);
         platform.press(HP::ENTER);
-        run_on("s.mrc");
+        run_dos_sorted("s.mrc");
         const TextScreen& found = platform.snapshots().back();
         EXPECT_EQ(row_text(found, 1, 70, 79), "     2 / 2");
         EXPECT_EQ(row_text(found, 1, 43, 49), "Unicode");
@@ -219,10 +220,11 @@ TEST_F(Search, AWrapSaysSoUntilTheNextKey) {
     type(platform, U"first");
     platform.press(HP::ENTER);
     platform.press(HP::DOWN);
-    run_on("s.mrc");
+    run_dos_sorted("s.mrc");
     EXPECT_EQ(row_text(screen_at(8), 1, 70, 79), "     1 / 3");
-    EXPECT_EQ(row_text(screen_at(8), 1, 43, 68), "Search went on from the ..");
+    EXPECT_EQ(row_text(screen_at(8), 2, 2, 37), "Search went on from the first record");
     EXPECT_EQ(row_text(screen_at(9), 1, 43, 46), "DOS ");
+    EXPECT_EQ(row_text(screen_at(9), 2, 2, 4), "ldr");  // the view back under it
 }
 
 TEST_F(Search, NotFoundIsToldAndTheRecordStays) {
@@ -431,7 +433,7 @@ TEST_F(SearchSamples, F7FindsInEachSample) {
         platform.press(HP::F7);
         type(platform, row.text);
         platform.press(HP::ENTER);
-        run_on(data + row.file);
+        run_dos_sorted(data + row.file);
         const TextScreen& found = platform.snapshots().back();
         EXPECT_EQ(row_text(found, 1, 70, 79), row.counter);
         EXPECT_EQ(row_text(found, 1, 43, 47), row.conversion);
@@ -571,6 +573,7 @@ TEST(SearchAndView, ARecordIsFoundExactlyWhenItsViewMarksAMatch) {
         load_raw(*record, records[r]);
         if (check_record(*record) != CheckResult::Ok) continue;  // a sample of a damaged record
         ++sound;
+        record->format = decide_flavour(records[r]).format;  // as the viewer reads each record
         parse_record(*record);
         const ViewerCharset auto_pick = decide_auto_charset(*record);
         for (ViewerCharset choice : VIEWER_ORDER) {

@@ -1,7 +1,7 @@
 // Drives the viewer on the headless platform through the screens the README
 // shows, and prints their cells: the Fields view of the first record, the raw
-// view of it (F4), the viewer selection (F8) over the Fields view, and the
-// profile window (s).
+// view of it (F4), the viewer selection (F8) over the Fields view, the
+// profile window (s), and the line view (v) with the names on (l).
 //
 // The file is viewed from a scratch directory whose last part is fixed, so that
 // the title row, which keeps only the end of a long directory, is the same on
@@ -35,8 +35,8 @@ struct Shot {
     std::size_t wait;  // the screen as it was at the program's wait for its key number `wait`
 };
 // Keys: F4 (raw view), F4 (Fields view again), F8 (the selection), Esc, s (the
-// profile), Down three times, Esc, F10.
-constexpr Shot SHOTS[] = {{"fields", 0}, {"raw", 1}, {"viewer", 3}, {"profile", 8}};
+// profile), Down three times, Esc, v (the line view), l (the names), F10.
+constexpr Shot SHOTS[] = {{"fields", 0}, {"raw", 1}, {"viewer", 3}, {"profile", 8}, {"lines", 11}};
 
 void print_screen(const char* name, const vellumin::TextScreen& screen) {
     std::printf("screen %s %d %d\n", name, screen.rows, screen.columns);
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     for (vellumin::KeyValue key :
          {HeadlessPlatform::F4, HeadlessPlatform::F4, HeadlessPlatform::F8, HeadlessPlatform::ESC,
           HeadlessPlatform::character('s'), HeadlessPlatform::DOWN, HeadlessPlatform::DOWN, HeadlessPlatform::DOWN,
-          HeadlessPlatform::ESC, HeadlessPlatform::F10}) {
+          HeadlessPlatform::ESC, HeadlessPlatform::character('v'), HeadlessPlatform::character('l'),
+          HeadlessPlatform::F10}) {
         platform.press(key);
     }
     std::FILE* out = std::tmpfile();
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
                                     out != nullptr ? out : stderr);
     if (out != nullptr) std::fclose(out);
     fs::remove_all(scratch, error);
-    if (code != 0 || platform.snapshots().size() < 10) {
+    if (code != 0 || platform.snapshots().size() < 12) {
         std::fprintf(stderr, "vellumin_screens: the viewer ended with %d after %zu waits\n", code,
                      platform.snapshots().size());
         return 1;

@@ -44,6 +44,9 @@ struct IndexedFile {
 };
 std::unique_ptr<IndexedFile> index_file(const std::string& path, std::size_t piece_size, int workers);
 
+// The options of the DOS start in tag order.
+inline const std::vector<std::string> DOS_SORTED = {"--charset", "dos", "--order", "sorted"};
+
 class ViewerRun : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -56,6 +59,9 @@ protected:
     // Runs the viewer with the arguments; platform keys must be scripted before.
     int run(const std::vector<std::string>& args);
     int run_on(const std::string& file) { return run({"vellumin", file}); }
+    // The DOS start in tag order, which the tests of F8's round and of the
+    // sorted Fields view start from.
+    int run_dos_sorted(const std::string& file) { return run({"vellumin", DOS_SORTED[0], DOS_SORTED[1], DOS_SORTED[2], DOS_SORTED[3], file}); }
 
     // The screen when the program waited for its i-th key (0-based).
     const TextScreen& screen_at(std::size_t i) const;
