@@ -31,6 +31,12 @@ constexpr Rect with_shadow(Rect window) {
 // of fixed rows must, and says so beside its design with a static_assert.
 constexpr bool fits_smallest(Rect window) { return fits_smallest_screen(with_shadow(window)); }
 
+// The tallest window, the help's and the profile's: eighteen rows with the
+// shadow's, so it fits the work area of an 80 x 20 screen. The frame stands one
+// row and three columns inside it, as in every window.
+inline constexpr Rect TALL_WINDOW = {4, 1, 20, 78};
+static_assert(fits_smallest(TALL_WINDOW));
+
 // Counted output, so a control byte in a caller's text shows as its glyph
 // instead of moving the position out of the window.
 inline void put_text(TextScreen& screen, int row, int column, const char* text, ColourRole role) {

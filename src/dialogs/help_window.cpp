@@ -12,11 +12,8 @@ namespace vellumin {
 
 namespace {
 
-// Eighteen rows with the shadow's: it fits the work area of an 80 x 20 screen.
-// The frame stands one row and three columns inside the window, as in every
-// window; the text keeps one blank from it on either side.
-constexpr Rect HELP_WINDOW = {4, 1, 20, 78};
-static_assert(dialog_parts::fits_smallest(HELP_WINDOW));
+// The text keeps one blank from the frame on either side.
+constexpr Rect HELP_WINDOW = dialog_parts::TALL_WINDOW;
 constexpr int FRAME_TOP_ROW = HELP_WINDOW.top + 1;
 constexpr int FRAME_BOTTOM_ROW = HELP_WINDOW.bottom - 1;
 constexpr int TEXT_TOP_ROW = FRAME_TOP_ROW + 1;

@@ -17,9 +17,7 @@ namespace vellumin {
 
 namespace {
 
-// Eighteen rows with the shadow's, as the help window: it fits 80 x 20.
-constexpr Rect PROFILE_WINDOW = {4, 1, 20, 78};
-static_assert(dialog_parts::fits_smallest(PROFILE_WINDOW));
+constexpr Rect PROFILE_WINDOW = dialog_parts::TALL_WINDOW;
 constexpr int FRAME_TOP_ROW = PROFILE_WINDOW.top + 1;
 constexpr int FRAME_BOTTOM_ROW = PROFILE_WINDOW.bottom - 1;
 constexpr int HEAD_ROW = FRAME_TOP_ROW + 1;
