@@ -20,6 +20,12 @@
 // memchr on its rarest character where that has few bytes, otherwise with a
 // Shift-And pass. A text without such a run decodes every record.
 //
+// A record whose image is printable ASCII and its separators alone shows each
+// byte as itself under every conversion that maps printable ASCII to itself
+// (and under whatever Auto would pick), so Auto need not decide and the whole
+// text, k and s included, is held to its bytes first: most such records are
+// passed over without being parsed.
+//
 // A query (query/query.h) is evaluated on each sound record's image where it
 // lies, reading only the fields its tests name; a record is parsed only when
 // a text that is not printable ASCII needs Auto's pick, or for the rare image
@@ -150,6 +156,68 @@ struct Prefilter {
     }
 };
 
+// Whether every byte of an image is printable ASCII or one of the record's
+// three separators: it holds no byte that any conversion shows as anything but
+// itself, and no escape.
+bool plain_ascii_image(const MarcRecord& separators, const std::uint8_t* bytes, std::size_t count) {
+    if (separators.record_terminator == RECORD_TERMINATOR && separators.field_terminator == FIELD_TERMINATOR &&
+        separators.subfield_delimiter == SUBFIELD_DELIMITER) {
+        // The usual separators lie just below the blank: one range, in a loop
+        // the compiler makes wide.
+        std::uint8_t outside = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[i] - RECORD_TERMINATOR) >
+                                                 0x7E - RECORD_TERMINATOR);
+        }
+        return outside == 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if ((b < 0x20 || b > 0x7E) && b != separators.record_terminator && b != separators.field_terminator &&
+            b != separators.subfield_delimiter) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the conversion in force shows printable ASCII as itself (under
+// Auto: every conversion it can pick does).
+bool ascii_shows_as_is(ViewerCharset charset) {
+    if (charset != ViewerCharset::Auto) return printable_ascii_shows_as_is(charset);
+    for (ViewerCharset pick : {ViewerCharset::Unicode, ViewerCharset::Marc8, ViewerCharset::Iso5426,
+                               ViewerCharset::Win1251, ViewerCharset::Koi8r, ViewerCharset::Dos, ViewerCharset::Latin1}) {
+        if (!printable_ascii_shows_as_is(pick)) return false;
+    }
+    return true;
+}
+
+// The prefilter of a record whose image is plain ASCII (plain_ascii_image)
+// under a conversion that shows printable ASCII as itself: each character of
+// its texts is one byte shown as itself and folded on its own, so the whole
+// text stands, k and s included, and a text of a character no printable byte
+// folds to matches no such record. A blank also stands for a separator, where
+// a head shorter than its width is padded.
+Prefilter make_ascii_prefilter(const std::u32string& folded_query, const MarcRecord& separators) {
+    Prefilter filter;
+    filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
+    for (std::size_t i = 0; i < filter.length; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        for (int b = 0x20; b <= 0x7E; ++b) {
+            if (fold_case(static_cast<char32_t>(b)) == folded_query[i]) filter.masks[b] |= bit;
+        }
+        if (folded_query[i] == U' ') {
+            for (const std::uint8_t separator :
+                 {separators.record_terminator, separators.field_terminator, separators.subfield_delimiter}) {
+                filter.masks[separator] |= bit;
+            }
+        }
+    }
+    filter.active = filter.length > 0;
+    if (filter.active) filter.choose_anchor();
+    return filter;
+}
+
 Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset charset) {
     Prefilter filter;
     if (one_byte_conversion(charset)) {
@@ -200,6 +268,7 @@ struct RecordSearch {
     ViewerCharset charset;
     const std::u32string& query;
     const Prefilter& prefilter;
+    const Prefilter* ascii_prefilter;  // for a plain ASCII image; none where ASCII does not show as itself
     DecodedText decoded;
     std::u32string folded;
     FieldHeadText head;
@@ -221,7 +290,12 @@ struct RecordSearch {
     int test(const std::uint8_t* bytes, std::int64_t available) {
         const std::int32_t length = image_length(bytes, available);
         if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
-        if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
+        const auto count = static_cast<std::size_t>(length);
+        if (ascii_prefilter != nullptr && plain_ascii_image(separators, bytes, count)) {
+            if (!ascii_prefilter->may_match(bytes, count)) return 0;
+        } else if (!prefilter.may_match(bytes, count)) {
+            return 0;
+        }
 
         MarcRecord& r = *record;
         parse_image(r, image_capacity, separators, bytes, length);
@@ -355,11 +429,13 @@ RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, 
 
 RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
     auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
+    std::shared_ptr<const Prefilter> ascii_prefilter;
+    if (ascii_shows_as_is(charset)) ascii_prefilter = std::make_shared<const Prefilter>(make_ascii_prefilter(folded_query, separators));
     auto query = std::make_shared<const std::u32string>(folded_query);
-    return [&separators, charset, prefilter, query]() -> RecordTest {
-        auto search = std::make_shared<RecordSearch>(
-            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, {}, 0});
-        return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
+    return [&separators, charset, prefilter, ascii_prefilter, query]() -> RecordTest {
+        auto search = std::make_shared<RecordSearch>(RecordSearch{separators, record_new(separators.format), charset,
+                                                                  *query, *prefilter, ascii_prefilter.get(), {}, {}, {}, 0});
+        return [search, prefilter, ascii_prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
     };
