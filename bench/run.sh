@@ -15,7 +15,8 @@
 #   - --find (1 % of the records by 001, one record, a subfield word, a regular
 #     expression, every record) and --check (the rule warnings of every record)
 #     on the 1 GiB file next to cat, and --count next to grep -c -F, each with
-#     the ratio and the peak RSS; --to marcxml and --to json next to cat, and
+#     the ratio and the peak RSS; --count --text (plain text) next to cat; on
+#     the 39-byte records, --count --find LDR and --find LDR next to cat; --to marcxml and --to json next to cat, and
 #     --to marcxml next to yaz-marcdump -o marcxml;
 #   - the search under each of the ten conversions and F6, next to cat, each with
 #     its peak RSS, on the 1 GiB file and on 1 GiB of 87 KB records (12,300 of
@@ -173,6 +174,19 @@ side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk ab
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
     "$viewer" --count --find '245$a:lantern' "$large"
+# Plain text (--text, the search of F3 and F7) on the 1 GiB file beside cat:
+# a word no record holds, so each record is passed over on its bytes (goal
+# 1.5 x), and two words that a third of the records hold, each of them decoded.
+side_by_side "--count --text moscow" cat cat "$large" -- "$viewer" --count --text moscow "$large"
+side_by_side "--count --text 'stone meadow' (a third)" cat cat "$large" -- \
+    "$viewer" --count --text "stone meadow" "$large"
+# 1 GiB of 39-byte records: --count beside cat (goal 2 x), and --find writing
+# every one of them, for its peak RSS (goal 48 MiB).
+if [ "$only" != batch ]; then
+    cat "$tiny" >/dev/null
+    side_by_side "--count --find LDR, 39-byte records" cat cat "$tiny" -- "$viewer" --count --find LDR "$tiny"
+    side_by_side "--find LDR, 39-byte records" cat cat "$tiny" -- "$viewer" --find LDR "$tiny"
+fi
 # --to: every record converted (MARCXML, MARC-in-JSON) next to cat, and next
 # to yaz-marcdump writing the same MARCXML on one CPU.
 side_by_side "--to marcxml" cat cat "$large" -- "$viewer" --to marcxml "$large"

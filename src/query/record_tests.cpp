@@ -261,6 +261,15 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
     return filter;
 }
 
+// The length of the image at bytes, 0 when it is not a sound one; an image the
+// caller checked is taken as sound.
+std::int32_t sound_length(const MarcRecord& separators, ImageCheck check, const std::uint8_t* bytes,
+                          std::int64_t available) {
+    const std::int32_t length = image_length(bytes, available);
+    if (length == 0 || check == ImageCheck::Done) return length;
+    return check_image(separators, bytes, length).result == CheckResult::Ok ? length : 0;
+}
+
 // One worker's search: its own record to parse into and its buffers.
 struct RecordSearch {
     const MarcRecord& separators;
@@ -269,6 +278,7 @@ struct RecordSearch {
     const std::u32string& query;
     const Prefilter& prefilter;
     const Prefilter* ascii_prefilter;  // for a plain ASCII image; none where ASCII does not show as itself
+    ImageCheck check;
     DecodedText decoded;
     std::u32string folded;
     FieldHeadText head;
@@ -288,8 +298,8 @@ struct RecordSearch {
     }
 
     int test(const std::uint8_t* bytes, std::int64_t available) {
-        const std::int32_t length = image_length(bytes, available);
-        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
+        const std::int32_t length = sound_length(separators, check, bytes, available);
+        if (length == 0) return TEST_DAMAGED;
         const auto count = static_cast<std::size_t>(length);
         if (ascii_prefilter != nullptr && plain_ascii_image(separators, bytes, count)) {
             if (!ascii_prefilter->may_match(bytes, count)) return 0;
@@ -332,7 +342,9 @@ bool shows_as_ascii(std::string_view text) {
 
 // One worker's query: the record image read in place, and a record to parse
 // it into only when a text needs Auto's pick or the image is one the list
-// would cut short.
+// would cut short. The image under test and what was learnt of it are kept
+// here, so that the decoder the query reads texts with is made once and holds
+// nothing but the worker.
 struct RecordQuery {
     const MarcRecord& separators;
     std::unique_ptr<MarcRecord> record;
@@ -340,31 +352,41 @@ struct RecordQuery {
     const Query& query;
     std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
     bool ascii_as_is = false;        // of the conversion in force (Auto: of each it picks for such a text)
+    ImageCheck check = ImageCheck::Here;
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t length = 0;
+    bool parsed = false;
+    ViewerCharset in_force = ViewerCharset::Auto;
+    QueryDecoder decode;
 
-    int test(const std::uint8_t* bytes, std::int64_t available) {
-        const std::int32_t length = image_length(bytes, available);
-        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
-        MarcRecord& r = *record;
-        bool parsed = false;
-        // Auto's pick costs a look at the whole parsed record: it is made when
-        // a text needs it, which a query of tags and positions, or of texts in
-        // printable ASCII, never does.
-        ViewerCharset in_force = charset;
-        const QueryDecoder decode = [&](std::string_view text, DecodedText& out) {
-            if (in_force == ViewerCharset::Auto) {
-                if (shows_as_ascii(text)) {
-                    decode_for_display(text, ViewerCharset::Unicode, out);
-                    return;
-                }
-                if (!parsed) {
-                    parse_image(r, image_capacity, separators, bytes, length);
-                    parsed = true;
-                }
-                in_force = decide_auto_charset(r);
+    void parse() {
+        if (!parsed) parse_image(*record, image_capacity, separators, bytes, length);
+        parsed = true;
+    }
+
+    // Auto's pick costs a look at the whole parsed record: it is made when a
+    // text needs it, which a query of tags and positions, or of texts in
+    // printable ASCII, never does.
+    void decode_text(std::string_view text, DecodedText& out) {
+        if (in_force == ViewerCharset::Auto) {
+            if (shows_as_ascii(text)) {
+                decode_for_display(text, ViewerCharset::Unicode, out);
+                return;
             }
-            decode_for_display(text, in_force, out);
-        };
+            parse();
+            in_force = decide_auto_charset(*record);
+        }
+        decode_for_display(text, in_force, out);
+    }
+
+    int test(const std::uint8_t* image, std::int64_t available) {
+        length = sound_length(separators, check, image, available);
+        if (length == 0) return TEST_DAMAGED;
+        bytes = image;
+        parsed = false;
+        in_force = charset;
+        if (!decode) decode = [this](std::string_view text, DecodedText& out) { decode_text(text, out); };
         const ImageMatch answer = query_matches_image(query, separators, bytes, static_cast<std::size_t>(length),
                                                       decode, *scratch, ascii_as_is);
         switch (answer) {
@@ -373,9 +395,8 @@ struct RecordQuery {
         case ImageMatch::TooCostly: return TEST_TOO_COSTLY;
         case ImageMatch::Unread: break;
         }
-        if (!parsed) parse_image(r, image_capacity, separators, bytes, length);
-        parsed = true;
-        switch (query_matches(query, r, decode, *scratch, ascii_as_is)) {
+        parse();
+        switch (query_matches(query, *record, decode, *scratch, ascii_as_is)) {
         case QueryMatch::Yes: return TEST_MATCH;
         case QueryMatch::No: return 0;
         case QueryMatch::TooCostly: return TEST_TOO_COSTLY;
@@ -414,27 +435,30 @@ void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separat
     parse_record(r);
 }
 
-RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query) {
-    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain));
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query, ImageCheck check) {
+    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain), check);
     auto held = std::make_shared<const Query>(query);
-    return [&separators, charset, held]() -> RecordTest {
-        auto search = std::make_shared<RecordQuery>(
-            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(),
-                        printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), 0});
+    return [&separators, charset, held, check]() -> RecordTest {
+        auto search = std::make_shared<RecordQuery>(RecordQuery{
+            separators, record_new(separators.format), charset, *held, make_query_scratch(),
+            printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), check, 0,
+            nullptr, 0, false, charset, {}});
         return [search, held](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
     };
 }
 
-RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query,
+                            ImageCheck check) {
     auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
     std::shared_ptr<const Prefilter> ascii_prefilter;
     if (ascii_shows_as_is(charset)) ascii_prefilter = std::make_shared<const Prefilter>(make_ascii_prefilter(folded_query, separators));
     auto query = std::make_shared<const std::u32string>(folded_query);
-    return [&separators, charset, prefilter, ascii_prefilter, query]() -> RecordTest {
+    return [&separators, charset, prefilter, ascii_prefilter, query, check]() -> RecordTest {
         auto search = std::make_shared<RecordSearch>(RecordSearch{separators, record_new(separators.format), charset,
-                                                                  *query, *prefilter, ascii_prefilter.get(), {}, {}, {}, 0});
+                                                                  *query, *prefilter, ascii_prefilter.get(), check,
+                                                                  {}, {}, {}, 0});
         return [search, prefilter, ascii_prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
