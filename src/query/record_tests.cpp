@@ -181,13 +181,18 @@ bool plain_ascii_image(const MarcRecord& separators, const std::uint8_t* bytes, 
     return true;
 }
 
-// Whether the conversion in force shows printable ASCII as itself (under
-// Auto: every conversion it can pick does).
+// Whether the conversion in force shows printable ASCII as itself in an image
+// without an escape (under Auto: every conversion it can pick does). MARC-8
+// and ISO 5426 start in ASCII and leave it only at an escape; asking their
+// decoder would load libyaz for a search that may never need it.
 bool ascii_shows_as_is(ViewerCharset charset) {
-    if (charset != ViewerCharset::Auto) return printable_ascii_shows_as_is(charset);
+    const auto as_is = [](ViewerCharset pick) {
+        return pick == ViewerCharset::Marc8 || pick == ViewerCharset::Iso5426 || printable_ascii_shows_as_is(pick);
+    };
+    if (charset != ViewerCharset::Auto) return as_is(charset);
     for (ViewerCharset pick : {ViewerCharset::Unicode, ViewerCharset::Marc8, ViewerCharset::Iso5426,
                                ViewerCharset::Win1251, ViewerCharset::Koi8r, ViewerCharset::Dos, ViewerCharset::Latin1}) {
-        if (!printable_ascii_shows_as_is(pick)) return false;
+        if (!as_is(pick)) return false;
     }
     return true;
 }
