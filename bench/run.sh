@@ -16,7 +16,9 @@
 #     expression, every record) and --check (the rule warnings of every record)
 #     on the 1 GiB file next to cat, --profile (the table, 008/35-37 and 245$a)
 #     next to cat, and --count next to grep -c -F, each with
-#     the ratio and the peak RSS; --to in each format next to cat, on the 1 GiB
+#     the ratio and the peak RSS; --count --text (plain text) next to cat; on
+#     the 39-byte records, --count --find LDR and --find LDR next to cat; --to
+#     in each format next to cat, on the 1 GiB
 #     file and on the 39-byte records, and --to marcxml, json and line next to
 #     yaz-marcdump -o marcxml, json and line; --count --find LDR of the
 #     1 GiB file through gzip -6 next to cat of the inflated file and to
@@ -186,6 +188,19 @@ side_by_side "--count --find 'qzxjvk absent'" "grep -c -F" grep -c -F "qzxjvk ab
     "$viewer" --count --find "qzxjvk absent" "$large"
 side_by_side "--count --find '245\$a:lantern'" "grep -c -F" grep -c -F "lantern" "$large" -- \
     "$viewer" --count --find '245$a:lantern' "$large"
+# Plain text (--text, the search of F3 and F7) on the 1 GiB file beside cat:
+# a word no record holds, so each record is passed over on its bytes (goal
+# 1.5 x), and two words that a third of the records hold, each of them decoded.
+side_by_side "--count --text moscow" cat cat "$large" -- "$viewer" --count --text moscow "$large"
+side_by_side "--count --text 'stone meadow' (a third)" cat cat "$large" -- \
+    "$viewer" --count --text "stone meadow" "$large"
+# 1 GiB of 39-byte records: --count beside cat (goal 2 x), and --find writing
+# every one of them, for its peak RSS (goal 48 MiB).
+if [ "$only" != batch ]; then
+    cat "$tiny" >/dev/null
+    side_by_side "--count --find LDR, 39-byte records" cat cat "$tiny" -- "$viewer" --count --find LDR "$tiny"
+    side_by_side "--find LDR, 39-byte records" cat cat "$tiny" -- "$viewer" --find LDR "$tiny"
+fi
 # --to: every record converted, in each format, next to cat (the goals: at
 # most 3 x for MARCXML and MARC-in-JSON, 2 x for utf8, line and mrk, 5 x on
 # the 39-byte records; peak RSS at most 48 MiB in every format), and next to

@@ -74,7 +74,8 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
     std::atomic<std::int64_t> unsound{0};
     std::atomic<std::int64_t> stand_ins{0};  // damaged too: counted apart
     const MarcRecord& separators = *input.file.record;
-    const RecordTestMaker make_test = query != nullptr ? query_test(separators, chosen, *query) : RecordTestMaker{};
+    const RecordTestMaker make_test =
+        query != nullptr ? query_test(separators, chosen, *query, ImageCheck::Done) : RecordTestMaker{};
     const BatchWorkMaker make_work = [&]() -> BatchWork {
         auto writer = std::make_shared<RecordWriter>(format);
         std::shared_ptr<MarcRecord> record = record_new(separators.format);

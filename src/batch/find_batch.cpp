@@ -54,7 +54,8 @@ BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& r
         none.problem = input.copy_problem;
         return none;
     }
-    const RecordTestMaker make_test = query_test(*input.file.record, request.charset, query);
+    // The walk checked each image: the test is given sound ones only.
+    const RecordTestMaker make_test = query_test(*input.file.record, request.charset, query, ImageCheck::Done);
     const bool count_only = request.count;
     const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
         return [test = make_test(), count_only](BatchRecord& record, std::string& written) {

@@ -64,6 +64,48 @@ void find_long_field(const Image& image, std::int64_t directory_end, CheckDetail
     }
 }
 
+// The digits at text as a number; false when one is not a digit.
+bool read_digits(const std::uint8_t* text, int count, std::uint32_t& value) {
+    std::uint32_t digits_out = 0;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t digit = static_cast<std::uint32_t>(text[i]) - '0';
+        digits_out |= static_cast<std::uint32_t>(digit > 9);
+        value = value * 10 + digit;
+    }
+    return digits_out == 0;
+}
+
+// The whole check in one pass over the directory, for the sound image that
+// nearly every one is: true when the image passes every test check_image
+// makes. On false check_image makes them again, in its order, to name the
+// first that fails.
+bool passes_in_one_pass(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size) {
+    if (size < LEADER_LENGTH) return false;
+    std::uint32_t length = 0;
+    std::uint32_t base = 0;
+    if (!read_digits(bytes + LENGTH_OFFSET, NUMBER_DIGITS, length) || !read_digits(bytes + BASE_OFFSET, NUMBER_DIGITS, base)) {
+        return false;
+    }
+    if (length == 0 || length > size || bytes[length - 1] != record.record_terminator) return false;
+    if (base == 0 || base > size || bytes[base - 1] != record.field_terminator) return false;
+    const std::int64_t directory_length = std::int64_t{base} - (LEADER_LENGTH + 1);
+    if (directory_length < DIRECTORY_ENTRY_LENGTH || directory_length % DIRECTORY_ENTRY_LENGTH != 0) return false;
+    for (std::int64_t at = LEADER_LENGTH; at < base - 1; at += DIRECTORY_ENTRY_LENGTH) {
+        const std::uint8_t* const entry = bytes + at;
+        if (!is_tag_character(entry[0]) || !is_tag_character(entry[1]) || !is_tag_character(entry[2])) return false;
+        std::uint32_t field_length = 0;
+        std::uint32_t field_start = 0;
+        if (!read_digits(entry + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS, field_length) ||
+            !read_digits(entry + ENTRY_START_OFFSET, NUMBER_DIGITS, field_start)) {
+            return false;
+        }
+        const std::int64_t last = std::int64_t{base} + field_start + field_length - 1;
+        if (last < 0 || last >= size || bytes[last] != record.field_terminator) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CheckResult check_record(const MarcRecord& record) { return check_record_detail(record).result; }
@@ -78,6 +120,11 @@ CheckDetail check_record_detail(const MarcRecord& record) {
 }
 
 CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size) {
+    if (passes_in_one_pass(record, bytes, size)) return CheckDetail{};
+    return check_image_stepwise(record, bytes, size);
+}
+
+CheckDetail check_image_stepwise(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size) {
     auto failed = [](CheckResult result, std::int64_t position = -1) {
         CheckDetail detail;
         detail.result = result;

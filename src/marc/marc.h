@@ -193,6 +193,8 @@ struct CheckDetail {
 CheckDetail check_record_detail(const MarcRecord& record);
 // The same check of size bytes held elsewhere, with the separators of record.
 CheckDetail check_image(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size);
+// check_image without its one pass for sound images: each test in turn.
+CheckDetail check_image_stepwise(const MarcRecord& record, const std::uint8_t* bytes, std::int64_t size);
 // How many bytes read_record takes for a record whose first byte is bytes[0],
 // with available bytes from there to the end of the file; 0 when it would read
 // nothing (the length is not five digits, is 0, or runs past the end).

@@ -23,6 +23,12 @@
 // bytes, otherwise with a Shift-And pass. A text without such a run decodes
 // every record.
 //
+// A record whose image is printable ASCII and its separators alone shows each
+// byte as itself under every conversion that maps printable ASCII to itself
+// (and under whatever Auto would pick), so Auto need not decide and the whole
+// text, k and s included, is held to its bytes first: most such records are
+// passed over without being parsed.
+//
 // A query (query/query.h) is evaluated on each sound record's image where it
 // lies, reading only the fields its tests name; a record is parsed only when
 // a text that is not printable ASCII needs Auto's pick, or for the rare image
@@ -182,6 +188,73 @@ struct Prefilter {
     }
 };
 
+// Whether every byte of an image is printable ASCII or one of the record's
+// three separators: it holds no byte that any conversion shows as anything but
+// itself, and no escape.
+bool plain_ascii_image(const MarcRecord& separators, const std::uint8_t* bytes, std::size_t count) {
+    if (separators.record_terminator == RECORD_TERMINATOR && separators.field_terminator == FIELD_TERMINATOR &&
+        separators.subfield_delimiter == SUBFIELD_DELIMITER) {
+        // The usual separators lie just below the blank: one range, in a loop
+        // the compiler makes wide.
+        std::uint8_t outside = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[i] - RECORD_TERMINATOR) >
+                                                 0x7E - RECORD_TERMINATOR);
+        }
+        return outside == 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if ((b < 0x20 || b > 0x7E) && b != separators.record_terminator && b != separators.field_terminator &&
+            b != separators.subfield_delimiter) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the conversion in force shows printable ASCII as itself in an image
+// without an escape (under Auto: every conversion it can pick does). MARC-8
+// and ISO 5426 start in ASCII and leave it only at an escape; asking their
+// decoder would load libyaz for a search that may never need it.
+bool ascii_shows_as_is(ViewerCharset charset) {
+    const auto as_is = [](ViewerCharset pick) {
+        return pick == ViewerCharset::Marc8 || pick == ViewerCharset::Iso5426 || printable_ascii_shows_as_is(pick);
+    };
+    if (charset != ViewerCharset::Auto) return as_is(charset);
+    for (ViewerCharset pick : {ViewerCharset::Unicode, ViewerCharset::Marc8, ViewerCharset::Iso5426,
+                               ViewerCharset::Win1251, ViewerCharset::Koi8r, ViewerCharset::Dos, ViewerCharset::Latin1}) {
+        if (!as_is(pick)) return false;
+    }
+    return true;
+}
+
+// The prefilter of a record whose image is plain ASCII (plain_ascii_image)
+// under a conversion that shows printable ASCII as itself: each character of
+// its texts is one byte shown as itself and folded on its own, so the whole
+// text stands, k and s included, and a text of a character no printable byte
+// folds to matches no such record. A blank also stands for a separator, where
+// a head shorter than its width is padded.
+Prefilter make_ascii_prefilter(const std::u32string& folded_query, const MarcRecord& separators) {
+    Prefilter filter;
+    filter.length = std::min(folded_query.size(), MAX_PREFILTER_LENGTH);
+    for (std::size_t i = 0; i < filter.length; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        for (int b = 0x20; b <= 0x7E; ++b) {
+            if (fold_case(static_cast<char32_t>(b)) == folded_query[i]) filter.masks[b] |= bit;
+        }
+        if (folded_query[i] == U' ') {
+            for (const std::uint8_t separator :
+                 {separators.record_terminator, separators.field_terminator, separators.subfield_delimiter}) {
+                filter.masks[separator] |= bit;
+            }
+        }
+    }
+    filter.active = filter.length > 0;
+    if (filter.active) filter.choose_anchor();
+    return filter;
+}
+
 Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset charset) {
     Prefilter filter;
     if (one_byte_conversion(charset)) {
@@ -239,6 +312,15 @@ Prefilter make_prefilter(const std::u32string& folded_query, ViewerCharset chars
     return filter;
 }
 
+// The length of the image at bytes, 0 when it is not a sound one; an image the
+// caller checked is taken as sound.
+std::int32_t sound_length(const MarcRecord& separators, ImageCheck check, const std::uint8_t* bytes,
+                          std::int64_t available) {
+    const std::int32_t length = image_length(bytes, available);
+    if (length == 0 || check == ImageCheck::Done) return length;
+    return check_image(separators, bytes, length).result == CheckResult::Ok ? length : 0;
+}
+
 // One worker's search: its own record to parse into and its buffers.
 struct RecordSearch {
     const MarcRecord& separators;
@@ -246,6 +328,8 @@ struct RecordSearch {
     ViewerCharset charset;
     const std::u32string& query;
     const Prefilter& prefilter;
+    const Prefilter* ascii_prefilter;  // for a plain ASCII image; none where ASCII does not show as itself
+    ImageCheck check;
     DecodedText decoded;
     std::u32string folded;
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
@@ -265,9 +349,14 @@ struct RecordSearch {
     }
 
     int test(const std::uint8_t* bytes, std::int64_t available) {
-        const std::int32_t length = image_length(bytes, available);
-        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
-        if (!prefilter.may_match(bytes, static_cast<std::size_t>(length))) return 0;
+        const std::int32_t length = sound_length(separators, check, bytes, available);
+        if (length == 0) return TEST_DAMAGED;
+        const auto count = static_cast<std::size_t>(length);
+        if (ascii_prefilter != nullptr && plain_ascii_image(separators, bytes, count)) {
+            if (!ascii_prefilter->may_match(bytes, count)) return 0;
+        } else if (!prefilter.may_match(bytes, count)) {
+            return 0;
+        }
 
         MarcRecord& r = *record;
         parse_image(r, image_capacity, separators, bytes, length);
@@ -301,7 +390,9 @@ bool shows_as_ascii(std::string_view text) {
 
 // One worker's query: the record image read in place, and a record to parse
 // it into only when a text needs Auto's pick or the image is one the list
-// would cut short.
+// would cut short. The image under test and what was learnt of it are kept
+// here, so that the decoder the query reads texts with is made once and holds
+// nothing but the worker.
 struct RecordQuery {
     const MarcRecord& separators;
     std::unique_ptr<MarcRecord> record;
@@ -309,31 +400,41 @@ struct RecordQuery {
     const Query& query;
     std::unique_ptr<QueryScratch, void (*)(QueryScratch*)> scratch;
     bool ascii_as_is = false;        // of the conversion in force (Auto: of each it picks for such a text)
+    ImageCheck check = ImageCheck::Here;
     std::size_t image_capacity = 0;  // of record's image buffer (parse_image)
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t length = 0;
+    bool parsed = false;
+    ViewerCharset in_force = ViewerCharset::Auto;
+    QueryDecoder decode;
 
-    int test(const std::uint8_t* bytes, std::int64_t available) {
-        const std::int32_t length = image_length(bytes, available);
-        if (length == 0 || check_image(separators, bytes, length).result != CheckResult::Ok) return TEST_DAMAGED;
-        MarcRecord& r = *record;
-        bool parsed = false;
-        // Auto's pick costs a look at the whole parsed record: it is made when
-        // a text needs it, which a query of tags and positions, or of texts in
-        // printable ASCII, never does.
-        ViewerCharset in_force = charset;
-        const QueryDecoder decode = [&](std::string_view text, DecodedText& out) {
-            if (in_force == ViewerCharset::Auto) {
-                if (shows_as_ascii(text)) {
-                    decode_for_display(text, ViewerCharset::Unicode, out);
-                    return;
-                }
-                if (!parsed) {
-                    parse_image(r, image_capacity, separators, bytes, length);
-                    parsed = true;
-                }
-                in_force = decide_auto_charset(r);
+    void parse() {
+        if (!parsed) parse_image(*record, image_capacity, separators, bytes, length);
+        parsed = true;
+    }
+
+    // Auto's pick costs a look at the whole parsed record: it is made when a
+    // text needs it, which a query of tags and positions, or of texts in
+    // printable ASCII, never does.
+    void decode_text(std::string_view text, DecodedText& out) {
+        if (in_force == ViewerCharset::Auto) {
+            if (shows_as_ascii(text)) {
+                decode_for_display(text, ViewerCharset::Unicode, out);
+                return;
             }
-            decode_for_display(text, in_force, out);
-        };
+            parse();
+            in_force = decide_auto_charset(*record);
+        }
+        decode_for_display(text, in_force, out);
+    }
+
+    int test(const std::uint8_t* image, std::int64_t available) {
+        length = sound_length(separators, check, image, available);
+        if (length == 0) return TEST_DAMAGED;
+        bytes = image;
+        parsed = false;
+        in_force = charset;
+        if (!decode) decode = [this](std::string_view text, DecodedText& out) { decode_text(text, out); };
         const ImageMatch answer = query_matches_image(query, separators, bytes, static_cast<std::size_t>(length),
                                                       decode, *scratch, ascii_as_is);
         switch (answer) {
@@ -342,9 +443,8 @@ struct RecordQuery {
         case ImageMatch::TooCostly: return TEST_TOO_COSTLY;
         case ImageMatch::Unread: break;
         }
-        if (!parsed) parse_image(r, image_capacity, separators, bytes, length);
-        parsed = true;
-        switch (query_matches(query, r, decode, *scratch, ascii_as_is)) {
+        parse();
+        switch (query_matches(query, *record, decode, *scratch, ascii_as_is)) {
         case QueryMatch::Yes: return TEST_MATCH;
         case QueryMatch::No: return 0;
         case QueryMatch::TooCostly: return TEST_TOO_COSTLY;
@@ -385,26 +485,31 @@ void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separat
     parse_record(r);
 }
 
-RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query) {
-    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain));
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query, ImageCheck check) {
+    if (query.kind == Query::Kind::Plain) return search_test(separators, charset, fold_query(query.plain), check);
     auto held = std::make_shared<const Query>(query);
-    return [&separators, charset, held]() -> RecordTest {
-        auto search = std::make_shared<RecordQuery>(
-            RecordQuery{separators, record_new(separators.format), charset, *held, make_query_scratch(),
-                        printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), 0});
+    return [&separators, charset, held, check]() -> RecordTest {
+        auto search = std::make_shared<RecordQuery>(RecordQuery{
+            separators, record_new(separators.format), charset, *held, make_query_scratch(),
+            printable_ascii_shows_as_is(charset == ViewerCharset::Auto ? ViewerCharset::Unicode : charset), check, 0,
+            nullptr, 0, false, charset, {}});
         return [search, held](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
     };
 }
 
-RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query) {
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query,
+                            ImageCheck check) {
     auto prefilter = std::make_shared<const Prefilter>(make_prefilter(folded_query, charset));
+    std::shared_ptr<const Prefilter> ascii_prefilter;
+    if (ascii_shows_as_is(charset)) ascii_prefilter = std::make_shared<const Prefilter>(make_ascii_prefilter(folded_query, separators));
     auto query = std::make_shared<const std::u32string>(folded_query);
-    return [&separators, charset, prefilter, query]() -> RecordTest {
-        auto search = std::make_shared<RecordSearch>(
-            RecordSearch{separators, record_new(separators.format), charset, *query, *prefilter, {}, {}, 0});
-        return [search, prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
+    return [&separators, charset, prefilter, ascii_prefilter, query, check]() -> RecordTest {
+        auto search = std::make_shared<RecordSearch>(RecordSearch{separators, record_new(separators.format), charset,
+                                                                  *query, *prefilter, ascii_prefilter.get(), check,
+                                                                  {}, {}, 0});
+        return [search, prefilter, ascii_prefilter, query](const std::uint8_t* bytes, std::int64_t available) {
             return search->test(bytes, available);
         };
     };

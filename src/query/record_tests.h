@@ -39,11 +39,17 @@ RecordTestMaker damaged_test(const MarcRecord& separators);
 void parse_image(MarcRecord& r, std::size_t& capacity, const MarcRecord& separators, const std::uint8_t* bytes,
                  std::int32_t length);
 
+// Who checks each image's structure: the test (Here), or the caller, who
+// hands the test sound images only (Done), so that no image is checked twice.
+enum class ImageCheck { Here, Done };
+
 // Matches the sound records whose text as the Fields view shows it under
 // charset (Auto deciding per record) holds folded_query; marks the damaged ones.
-RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query);
+RecordTestMaker search_test(const MarcRecord& separators, ViewerCharset charset, const std::u32string& folded_query,
+                            ImageCheck check = ImageCheck::Here);
 // Matches the sound records for which a query holds, their texts read as
 // search_test reads them; a plain text is search_test's. Marks the damaged ones.
-RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query);
+RecordTestMaker query_test(const MarcRecord& separators, ViewerCharset charset, const Query& query,
+                           ImageCheck check = ImageCheck::Here);
 
 }  // namespace vellumin

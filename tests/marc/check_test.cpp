@@ -142,5 +142,40 @@ TEST(RecordCheck, ChangesNothing) {
     EXPECT_EQ(record.first, nullptr);
 }
 
+// check_image takes a sound image in one pass and leaves every other to the
+// tests in turn: its verdict is theirs for every byte of a record replaced by
+// bytes that each test looks for, and for the record cut short or run long.
+TEST(RecordCheck, TheOnePassAgreesWithEachTestInTurn) {
+    const std::string good = good_record();
+    const char replacements[] = {'0', '1', '4', '6', '9', 'A', 'z', ' ', '-', FT, RT, '\x1f', '\0', '\xff'};
+    MarcRecord separators;
+    const auto agree = [&](const std::string& bytes) {
+        const auto* image = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        const CheckDetail quick = check_image(separators, image, size);
+        const CheckDetail stepwise = check_image_stepwise(separators, image, size);
+        EXPECT_EQ(quick.result, stepwise.result);
+        EXPECT_EQ(quick.position, stepwise.position);
+        EXPECT_EQ(std::string(quick.tag), std::string(stepwise.tag));
+    };
+    int sound = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (const char replacement : replacements) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " made " + std::to_string(static_cast<unsigned char>(replacement)));
+            std::string bytes = good;
+            bytes[at] = replacement;
+            agree(bytes);
+            sound += check_image(separators, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 static_cast<std::int64_t>(bytes.size()))
+                         .result == CheckResult::Ok;
+        }
+    }
+    EXPECT_GT(sound, 0);
+    for (std::size_t size = 0; size <= good.size() + 2; ++size) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        agree((good + std::string(2, RT)).substr(0, size));
+    }
+}
+
 }  // namespace
 }  // namespace vellumin

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -646,6 +647,102 @@ TEST(SearchAndView, ATextIsSkippedOnlyWhenItCannotMatch) {
             lay_out_field_lines(*record, resolve_charset(row.charset, decide_auto_charset(*record)), 78, folded);
         EXPECT_EQ(lines.first_match_line >= 0, row.matches);
     }
+}
+
+// Whether the search finds a sound record exactly when the Fields view, laid out
+// with the text, marks a match; a damaged one is not compared.
+bool search_agrees_with_view(const std::string& image, MarcFormat format, ViewerCharset charset,
+                             const std::u32string& query) {
+    auto record = record_new(format);
+    load_raw(*record, image);
+    if (check_record(*record) != CheckResult::Ok) return true;
+    parse_record(*record);
+    const std::u32string folded = fold_query(query);
+    const FieldLines lines =
+        lay_out_field_lines(*record, resolve_charset(charset, decide_auto_charset(*record)), 78, folded);
+    const int verdict = search_test(*record, charset, folded)()(reinterpret_cast<const std::uint8_t*>(image.data()),
+                                                               static_cast<std::int64_t>(image.size()));
+    return (verdict == TEST_MATCH) == (lines.first_match_line >= 0);
+}
+
+// A record of printable ASCII alone is held to the whole text in its raw bytes
+// (k and s included) before it is parsed: the verdict must stay the view's,
+// for texts of either case, a blank where a short head is padded, and texts
+// that no ASCII byte shows as.
+TEST(SearchAndView, APlainAsciiRecordIsTestedOnItsBytes) {
+    struct Row {
+        const char* name;
+        std::string record;
+        std::u32string query;
+        bool matches;
+    };
+    const std::string moscow = marc_record({{"001", "id"}, {"245", "10\x1f" "aMOSCOW SKETCHES"}});
+    const Row rows[] = {
+        {"upper case in the record", moscow, U"moscow", true},
+        {"k and s in the text", moscow, U"w sk", true},
+        {"a text the record lacks", moscow, U"moscov", false},
+        {"a mark dropped by the folding", moscow, U"moscöw", true},
+        {"a letter outside ASCII", moscow, U"mosco\u0449", false},
+        {"a Kelvin sign in the text", moscow, U"\u212Aetches", true},
+        {"a long s in the text", moscow, U"mo\u017Fcow", true},
+        {"a tag", moscow, U"245", true},
+        {"indicators", moscow, U"10", true},
+        {"one indicator, padded", marc_record({{"001", "id"}, {"245", "1\x1f" "aShort"}}), U"1 ", true},
+        {"no indicators, padded", marc_record({{"001", "id"}, {"246", "\x1f" "aNone"}}), U"  ", true},
+        {"a separator's glyph", moscow, U"\u25B2", false},
+        {"a blank before a subfield", moscow, U"w s", true},
+        {"across a subfield boundary",
+         marc_record({{"001", "id"}, {"245", "10\x1f" "aMos\x1f" "bcow"}}), U"moscow", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (ViewerCharset charset : VIEWER_ORDER) {
+            SCOPED_TRACE("conversion " + std::to_string(viewer_index(charset)));
+            EXPECT_TRUE(search_agrees_with_view(row.record, MarcFormat::Usmarc, charset, row.query));
+        }
+        auto record = record_new(MarcFormat::Usmarc);
+        load_raw(*record, row.record);
+        parse_record(*record);
+        const int verdict = search_test(*record, ViewerCharset::Auto, fold_query(row.query))()(
+            reinterpret_cast<const std::uint8_t*>(row.record.data()), static_cast<std::int64_t>(row.record.size()));
+        EXPECT_EQ(verdict == TEST_MATCH, row.matches);
+    }
+}
+
+// Over files of the corpus in each flavour and encoding, plain ASCII or not,
+// the search's verdict on every sound record is the view's.
+TEST(SearchAndView, TheVerdictsOnTheCorpusAreTheViews) {
+    const std::filesystem::path corpus = VELLUMIN_CORPUS_DIR;
+    struct Source {
+        const char* path;
+        MarcFormat format;
+    };
+    const Source sources[] = {
+        {"pymarc/1251.dat", MarcFormat::Usmarc},     {"pymarc/alphatag.dat", MarcFormat::Usmarc},
+        {"pymarc/diacritic.dat", MarcFormat::Usmarc}, {"pymarc/marc8.dat", MarcFormat::Usmarc},
+        {"pymarc/utf8_errors.dat", MarcFormat::Usmarc}, {"pymarc/testunimarc.dat", MarcFormat::Unimarc},
+        {"yaz/marc8.marc", MarcFormat::Usmarc},      {"yaz/marccol1.u8.marc", MarcFormat::Usmarc},
+    };
+    const std::u32string queries[] = {U"moscow", U"the", U"Ks", U"245", U"0 ", U"  ", U"1", U"é", U"zzq", U"press,"};
+    int compared = 0;
+    for (const Source& source : sources) {
+        const std::filesystem::path path = corpus / source.path;
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(source.path);
+        const std::vector<std::string> records = records_of(file_bytes(path.string()));
+        for (std::size_t r = 0; r < records.size() && r < 40; ++r) {
+            SCOPED_TRACE("record " + std::to_string(r));
+            for (ViewerCharset charset : {ViewerCharset::Auto, ViewerCharset::Unicode, ViewerCharset::Marc8,
+                                          ViewerCharset::Dos, ViewerCharset::Win1251}) {
+                for (const std::u32string& query : queries) {
+                    EXPECT_TRUE(search_agrees_with_view(records[r], source.format, charset, query))
+                        << "conversion " << viewer_index(charset) << " query " << shown(query);
+                    ++compared;
+                }
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "corpus not found at " << corpus.string();
 }
 
 }  // namespace
