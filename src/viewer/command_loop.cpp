@@ -1,8 +1,9 @@
 // The command loop: fetch the record through the index, check it, show it in the
 // view chosen (a damaged record always raw), mark the F4 label, the record
 // counter and, between the title and the counter, the conversion in force or
-// what is wrong with a damaged record, and carry out keys until one asks for
-// another record or the end.
+// what is wrong with a damaged record, and carry out keys by the key table, as
+// the bottom panel of the one loop of keys (dialogs/modal.h), until one asks
+// for another record or the end.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
@@ -802,19 +804,24 @@ bool on_quit(Session& session, KeyCode) {
 
 namespace {
 
-// Carries out one key by its row in the key table; true when the loop must
+// A notice stands until the next key: it goes, and what it covered is drawn again.
+void end_notice(Session& session) {
+    if (session.notice.empty()) return;
+    session.notice.clear();
+    if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
+    session.notice_over_title = false;
+    if (session.notice_below_title && session.record_shown) redraw_view(session);
+    session.notice_below_title = false;
+    write_title_status(session);
+}
+
+// Carries out one key by its row in the key table: Done when the loop must
 // load a record (or end). A key of no row beeps.
-bool carry_out(Session& session, KeyCode key) {
-    if (key == KEY_RESIZE) {
-        redraw_screen(session);
-        return false;
-    }
+KeyStep carry_out(Session& session, KeyCode key) {
+    end_notice(session);
     const KeyRow* row = key_row(key);
-    if (row == nullptr) {
-        error_beep(session.platform);
-        return false;
-    }
-    return row->run(session, key);
+    if (row == nullptr) return KeyStep::Beep;
+    return row->run(session, key) ? KeyStep::Done : KeyStep::Continue;
 }
 
 // The start the settings ask for: the conversion, the record (a number past the
@@ -923,19 +930,13 @@ void command_loop(Session& session) {
     take_start(session);
     while (!session.quit) {
         load_record(session);
-        for (;;) {
-            const KeyCode key = get_key(session.platform, KeyWaitMode::Flush);
-            if (key != KEY_RESIZE && session.platform.key_pasted()) continue;  // a paste here is no keys
-            if (!session.notice.empty()) {
-                session.notice.clear();
-                if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
-                session.notice_over_title = false;
-                if (session.notice_below_title && session.record_shown) redraw_view(session);
-                session.notice_below_title = false;
-                write_title_status(session);
-            }
-            if (carry_out(session, key)) break;
-        }
+        run_bottom_panel(
+            session.platform,
+            [&session] {
+                end_notice(session);
+                redraw_screen(session);
+            },
+            [&session](KeyCode key) { return carry_out(session, key); });
     }
 }
 
