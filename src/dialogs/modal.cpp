@@ -1,4 +1,5 @@
-// The dialog loop and the loop of the windows shown while work runs.
+// The dialog loop, run also by the main screen, and the loop of the windows
+// shown while work runs.
 #include "dialogs/modal.h"
 
 #include "dialogs/dialog_parts.h"
@@ -31,15 +32,14 @@ void close_window(TextScreen& screen, OpenWindow& window) { restore_rect(screen,
 // The keys that work takes out of turn: Esc ends it, a new size redraws.
 bool ends_or_redraws_work(KeyValue key) { return key == SCREEN_RESIZED || fold_key(key) == KEY_ESC; }
 
-}  // namespace
-
-void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
-                WindowRows rows) {
+// The loop every window and the bottom panel share: draw, the cursor while
+// it waits, a key, a new size handed to resized, pasted text dropped where
+// there is no field, and the key's step.
+void take_keys(Platform& platform, const std::function<std::optional<DialogCursor>()>& draw,
+               const std::function<void()>& resized, const std::function<KeyStep(KeyCode)>& on_key) {
     TextScreen& screen = platform.screen();
-    OpenWindow window(design, rows);
-    open_window(screen, window);
     for (;;) {
-        const std::optional<DialogCursor> cursor = draw(screen, window.place);
+        const std::optional<DialogCursor> cursor = draw();
         // The cursor shows only while the dialog waits for a key.
         if (cursor) {
             set_position(screen, cursor->row, cursor->column);
@@ -48,20 +48,40 @@ void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const s
         const KeyCode key = get_key(platform, KeyWaitMode::Flush);
         if (cursor) show_cursor(screen, false);
         if (key == KEY_RESIZE) {
-            // The screen below for its new size, then the window placed and
-            // saved anew; the next round draws it there.
-            window.saved.reset();
-            redraw_backdrop(screen);
-            open_window(screen, window);
+            resized();
             continue;
         }
         // Pasted text is typed only into a field: a window without one ignores it.
         if (!cursor && platform.key_pasted()) continue;
         const KeyStep step = on_key(key);
         if (step == KeyStep::Beep) error_beep(platform);
-        if (step == KeyStep::Done) break;
+        if (step == KeyStep::Done) return;
     }
+}
+
+}  // namespace
+
+void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
+                WindowRows rows) {
+    TextScreen& screen = platform.screen();
+    OpenWindow window(design, rows);
+    open_window(screen, window);
+    take_keys(
+        platform, [&] { return draw(screen, window.place); },
+        [&] {
+            // The screen below for its new size, then the window placed and
+            // saved anew; the next round draws it there.
+            window.saved.reset();
+            redraw_backdrop(screen);
+            open_window(screen, window);
+        },
+        on_key);
     close_window(screen, window);
+}
+
+void run_bottom_panel(Platform& platform, const std::function<void()>& resized,
+                      const std::function<KeyStep(KeyCode)>& on_key) {
+    take_keys(platform, [] { return std::optional<DialogCursor>(); }, resized, on_key);
 }
 
 WorkOutcome run_work(Platform& platform, const std::function<void()>& redraw_window,

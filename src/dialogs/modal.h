@@ -6,7 +6,8 @@
 // waits where the dialog wants it, beeps for a key that changes nothing, and
 // when the screen gets a new size has the backdrop drawn again and the window
 // drawn over it in its new place with its state. When the dialog is done the
-// loop puts back what the window covered, so nobody redraws after it.
+// loop puts back what the window covered, so nobody redraws after it. The
+// main screen runs in the same loop as the panel below every window.
 //
 // The windows shown while work runs (the progress and copy windows) have the
 // other loop here: the keys are looked at between the steps of the work, each
@@ -56,6 +57,12 @@ using DialogDraw = std::function<std::optional<DialogCursor>(TextScreen& screen,
 // than its design on a low screen: at says how many it gave up.
 void run_dialog(Platform& platform, Rect design, const DialogDraw& draw, const std::function<KeyStep(KeyCode)>& on_key,
                 WindowRows rows = WindowRows::Fixed);
+
+// The main screen is the bottom panel of the same loop: it has no window, so it
+// covers nothing and shows no cursor; its keys draw what they change, and a new
+// size has resized draw it again. It runs until a key is Done.
+void run_bottom_panel(Platform& platform, const std::function<void()>& resized,
+                      const std::function<KeyStep(KeyCode)>& on_key);
 
 // The same for a dialog with an answer: the value of the reply that was Done.
 template <typename Value>

@@ -1,8 +1,9 @@
 // The command loop: fetch the record through the index, check it, show it in the
 // view chosen (a damaged record always raw), mark the F4 label, the record
 // counter and, between the title and the counter, the conversion in force or
-// what is wrong with a damaged record, and carry out keys until one asks for
-// another record or the end.
+// what is wrong with a damaged record, and carry out keys by the key table, as
+// the bottom panel of the one loop of keys (dialogs/modal.h), until one asks
+// for another record or the end.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "console/console.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/modal.h"
 #include "dialogs/record_details.h"
 #include "platform/colour_roles.h"
 #include "platform/unicode_text.h"
@@ -654,129 +656,172 @@ void save(Session& session) {
     }
 }
 
-// Carries out one key by its command in the key table; true when the loop must
-// load a record (or end). A key of no command beeps.
-bool carry_out(Session& session, KeyCode key) {
-    Platform& platform = session.platform;
-    if (key == KEY_RESIZE) {
-        redraw_screen(session);
-        return false;
-    }
-    const KeyRow* row = key_row(key);
-    if (row == nullptr) {
-        error_beep(platform);
-        return false;
-    }
-    switch (row->command) {
-    case Command::Quit:
-        session.quit = true;
-        return true;
-    case Command::FileInfo: {
-        FileFacts facts{session.in_name, session.file.size, session.file_date, session.file.record_count};
-        facts.format_guessed = session.format_guessed;
-        facts.flavour = session.flavour;
-        facts.damaged_count = session.damaged_count;
-        facts.converted_from = input_format_name(session.source_format);
-        facts.unterminated_bytes = session.file.unterminated_bytes;
-        if (file_info_dialog(platform, facts, *session.file.record) == KEY_F1) show_help(session);
-        return false;
-    }
-    case Command::Help:
-        show_help(session);
-        return false;
-    case Command::Save:
-        save(session);
-        if (!session.notice.empty()) write_title_status(session);
-        return false;
-    case Command::Export:
-        export_records(session);
-        return false;
-    case Command::Details:
-        show_details(session, key);
-        return false;
-    case Command::SwitchLayout:
-        switch_layout(session);
-        return false;
-    case Command::Copy:
-        copy_record(session);
-        return false;
-    case Command::HexForm:
-        switch_raw_form(session);
-        return false;
-    case Command::Order:
-        switch_order(session);
-        return false;
-    case Command::Names:
-        switch_names(session);
-        return false;
-    case Command::SwitchView:
-        if (session.damaged) return false;  // a damaged record has only the raw view
-        if (session.current_view == ViewKind::Fields) {
-            session.current_view = ViewKind::Raw;
-            show_raw(session);
-            write_f4_label(session, LABEL_RAW_SHOWN);
-        } else {
-            session.current_view = ViewKind::Fields;
-            show_fields(session);
-            write_f4_label(session, LABEL_FIELDS_SHOWN);
-        }
-        return false;
-    case Command::GoTo:
-        return go_to(session);
-    case Command::NextDamaged:
-        return next_damaged(session);
-    case Command::NextWarned:
-        return next_warned(session);
-    case Command::Warnings:
-        show_warnings(session);
-        return false;
-    case Command::Search:
-        return search(session, true, SearchDirection::Forward);
-    case Command::SearchBackward:
-        return search(session, true, SearchDirection::Backward);
-    case Command::RepeatForward:
-        return search(session, false, SearchDirection::Forward);
-    case Command::RepeatBackward:
-        return search(session, false, SearchDirection::Backward);
-    case Command::Charset:
-        select_viewer(platform, session.charset);
-        decide_auto(session);
-        if (!raw_on_screen(session)) show_fields(session);
-        write_title_status(session);
-        return false;
-    case Command::FirstRecord:
-        session.record_no = first_record(session);
-        return true;
-    case Command::LastRecord:
-        session.record_no = last_record(session);
-        return true;
-    case Command::PreviousRecord:
-        return step_record(session, -1);
-    case Command::NextRecord:
-        return step_record(session, 1);
-    case Command::Filter:
-        if (run_filter(session)) return true;
-        write_title_status(session);
-        return false;
-    case Command::Profile:
-        if (show_profile(session)) return true;
-        write_title_status(session);
-        return false;
-    case Command::LineUp:
-        if (ViewScroll& scroll = shown_scroll(session); scroll.top > 0) --scroll.top;
-        redraw_view(session);
-        return false;
-    case Command::LineDown:
-        if (ViewScroll& scroll = shown_scroll(session); scroll.more) ++scroll.top;
-        redraw_view(session);
-        return false;
-    case Command::PageDown:
-        return page_down(session, key);
-    case Command::PageUp:
-        page_up(session);
-        return false;
+}  // namespace
+
+// The handlers of the key table's rows, in its order.
+
+bool on_previous_record(Session& session, KeyCode) { return step_record(session, -1); }
+bool on_next_record(Session& session, KeyCode) { return step_record(session, 1); }
+
+bool on_first_record(Session& session, KeyCode) {
+    session.record_no = first_record(session);
+    return true;
+}
+
+bool on_last_record(Session& session, KeyCode) {
+    session.record_no = last_record(session);
+    return true;
+}
+
+bool on_go_to(Session& session, KeyCode) { return go_to(session); }
+bool on_next_damaged(Session& session, KeyCode) { return next_damaged(session); }
+bool on_next_warned(Session& session, KeyCode) { return next_warned(session); }
+
+bool on_line_up(Session& session, KeyCode) {
+    if (ViewScroll& scroll = shown_scroll(session); scroll.top > 0) --scroll.top;
+    redraw_view(session);
+    return false;
+}
+
+bool on_line_down(Session& session, KeyCode) {
+    if (ViewScroll& scroll = shown_scroll(session); scroll.more) ++scroll.top;
+    redraw_view(session);
+    return false;
+}
+
+bool on_page_down(Session& session, KeyCode key) { return page_down(session, key); }
+
+bool on_page_up(Session& session, KeyCode) {
+    page_up(session);
+    return false;
+}
+
+bool on_switch_view(Session& session, KeyCode) {
+    if (session.damaged) return false;  // a damaged record has only the raw view
+    if (session.current_view == ViewKind::Fields) {
+        session.current_view = ViewKind::Raw;
+        show_raw(session);
+        write_f4_label(session, LABEL_RAW_SHOWN);
+    } else {
+        session.current_view = ViewKind::Fields;
+        show_fields(session);
+        write_f4_label(session, LABEL_FIELDS_SHOWN);
     }
     return false;
+}
+
+bool on_switch_layout(Session& session, KeyCode) {
+    switch_layout(session);
+    return false;
+}
+
+bool on_details(Session& session, KeyCode key) {
+    show_details(session, key);
+    return false;
+}
+
+bool on_hex_form(Session& session, KeyCode) {
+    switch_raw_form(session);
+    return false;
+}
+
+bool on_order(Session& session, KeyCode) {
+    switch_order(session);
+    return false;
+}
+
+bool on_names(Session& session, KeyCode) {
+    switch_names(session);
+    return false;
+}
+
+bool on_warnings(Session& session, KeyCode) {
+    show_warnings(session);
+    return false;
+}
+
+bool on_charset(Session& session, KeyCode) {
+    select_viewer(session.platform, session.charset);
+    decide_auto(session);
+    if (!raw_on_screen(session)) show_fields(session);
+    write_title_status(session);
+    return false;
+}
+
+bool on_search(Session& session, KeyCode) { return search(session, true, SearchDirection::Forward); }
+bool on_search_backward(Session& session, KeyCode) { return search(session, true, SearchDirection::Backward); }
+bool on_repeat_forward(Session& session, KeyCode) { return search(session, false, SearchDirection::Forward); }
+bool on_repeat_backward(Session& session, KeyCode) { return search(session, false, SearchDirection::Backward); }
+
+bool on_filter(Session& session, KeyCode) {
+    if (run_filter(session)) return true;
+    write_title_status(session);
+    return false;
+}
+
+bool on_file_info(Session& session, KeyCode) {
+    FileFacts facts{session.in_name, session.file.size, session.file_date, session.file.record_count};
+    facts.format_guessed = session.format_guessed;
+    facts.flavour = session.flavour;
+    facts.damaged_count = session.damaged_count;
+    facts.converted_from = input_format_name(session.source_format);
+    facts.unterminated_bytes = session.file.unterminated_bytes;
+    if (file_info_dialog(session.platform, facts, *session.file.record) == KEY_F1) show_help(session);
+    return false;
+}
+
+bool on_profile(Session& session, KeyCode) {
+    if (show_profile(session)) return true;
+    write_title_status(session);
+    return false;
+}
+
+bool on_help(Session& session, KeyCode) {
+    show_help(session);
+    return false;
+}
+
+bool on_save(Session& session, KeyCode) {
+    save(session);
+    if (!session.notice.empty()) write_title_status(session);
+    return false;
+}
+
+bool on_export(Session& session, KeyCode) {
+    export_records(session);
+    return false;
+}
+
+bool on_copy(Session& session, KeyCode) {
+    copy_record(session);
+    return false;
+}
+
+bool on_quit(Session& session, KeyCode) {
+    session.quit = true;
+    return true;
+}
+
+namespace {
+
+// A notice stands until the next key: it goes, and what it covered is drawn again.
+void end_notice(Session& session) {
+    if (session.notice.empty()) return;
+    session.notice.clear();
+    if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
+    session.notice_over_title = false;
+    if (session.notice_below_title && session.record_shown) redraw_view(session);
+    session.notice_below_title = false;
+    write_title_status(session);
+}
+
+// Carries out one key by its row in the key table: Done when the loop must
+// load a record (or end). A key of no row beeps.
+KeyStep carry_out(Session& session, KeyCode key) {
+    end_notice(session);
+    const KeyRow* row = key_row(key);
+    if (row == nullptr) return KeyStep::Beep;
+    return row->run(session, key) ? KeyStep::Done : KeyStep::Continue;
 }
 
 // The start the settings ask for: the conversion, the record (a number past the
@@ -885,19 +930,13 @@ void command_loop(Session& session) {
     take_start(session);
     while (!session.quit) {
         load_record(session);
-        for (;;) {
-            const KeyCode key = get_key(session.platform, KeyWaitMode::Flush);
-            if (key != KEY_RESIZE && session.platform.key_pasted()) continue;  // a paste here is no keys
-            if (!session.notice.empty()) {
-                session.notice.clear();
-                if (session.notice_over_title) draw_title(session.platform, session.file_dir, session.file_base);
-                session.notice_over_title = false;
-                if (session.notice_below_title && session.record_shown) redraw_view(session);
-                session.notice_below_title = false;
-                write_title_status(session);
-            }
-            if (carry_out(session, key)) break;
-        }
+        run_bottom_panel(
+            session.platform,
+            [&session] {
+                end_notice(session);
+                redraw_screen(session);
+            },
+            [&session](KeyCode key) { return carry_out(session, key); });
     }
 }
 

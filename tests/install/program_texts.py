@@ -11,7 +11,7 @@ KEY_TABLE_HEADER = os.path.join("src", "viewer", "key_table.h")
 KEY_TABLE = re.compile(r"\n(?:inline )?constexpr KeyRow KEY_TABLE\[\] = \{(.*?)\n\};", re.S)
 # A key of a row: its code (KEY_F7, 'q', ctrl_key('F')) and its name for a person.
 KEY_NAME = re.compile(r"""\{(KEY_\w+|'[^']+'|ctrl_key\('\w'\)), "([^"]+)"\}""")
-KEY_ROW_START = re.compile(r"\{\"[^\"]+\", Command::\w+,")
+KEY_ROW_START = re.compile(r"\{\"[^\"]+\", \{\{\{")
 
 
 def command_keys(source_dir):

@@ -329,7 +329,7 @@ TEST_F(Keys, F1InTheFileInformationOpensTheHelp) {
 }
 
 // Every line of the help fits the help screen, every key is in one row only,
-// and every row has a key and a heading.
+// and every row has a key, a heading and a handler.
 TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
     for (const std::string& line : key_help_lines()) {
         SCOPED_TRACE(line);
@@ -339,6 +339,7 @@ TEST(KeyTable, EveryKeyOnceAndEveryLineFitsTheHelpScreen) {
     for (const KeyRow& row : KEY_TABLE) {
         SCOPED_TRACE(row.what);
         EXPECT_NE(row.keys[0].name, nullptr);
+        EXPECT_NE(row.run, nullptr);
         for (const KeyName& name : row.keys) {
             if (name.name == nullptr) continue;
             EXPECT_EQ(std::count(seen.begin(), seen.end(), name.key), 0) << name.name;

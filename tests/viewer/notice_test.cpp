@@ -53,5 +53,22 @@ TEST_F(Notices, ALongNoticeStandsWholeBelowTheTitleWhereTheBandIsTooNarrow) {
     }
 }
 
+// A new size of the screen ends a notice as a key does: the screen drawn for
+// the size shows the band's own text, not the notice.
+TEST_F(Notices, ANewSizeOfTheScreenEndsTheNotice) {
+    write_file("s.mrc", titled_record("First") + titled_record("Second") + titled_record("Third"));
+    platform.press(HP::END);
+    platform.press(HP::F7);
+    for (char c : std::string("first")) platform.press(HP::character(c));
+    platform.press(HP::ENTER);
+    platform.press_resize(25, 132);
+    EXPECT_EQ(run_on("s.mrc"), 0);
+    EXPECT_EQ(row_text(screen_at(8), 2, 2, 37), "Search went on from the first record");
+    const TextScreen& resized = screen_at(9);
+    ASSERT_EQ(resized.columns, 132);
+    EXPECT_EQ(row_text(resized, 1, 69, 73), "Auto:");
+    EXPECT_EQ(row_text(resized, 2, 2, 4), "ldr");
+}
+
 }  // namespace
 }  // namespace vellumin::test
