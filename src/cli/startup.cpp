@@ -51,9 +51,10 @@ void locate_input(const std::string& path, std::string& dir, std::string& base) 
 constexpr const char* USAGE_HELP =
     "Usage: vellumin [OPTIONS] FILE\n"
     "       vellumin [OPTIONS] -   read the records from standard input\n"
-    "       vellumin --find QUERY [--count] [--charset NAME] FILE...|-\n"
+    "       vellumin (--find QUERY | --text TEXT) [--count] [--charset NAME] FILE...|-\n"
     "       vellumin --to FORMAT [--find QUERY] [--charset NAME] FILE...|-\n"
-    "       vellumin --check FILE...|-\n"
+    "       vellumin --check [--summary] [--strict] FILE...|-\n"
+    "       vellumin --profile [--json] [--find QUERY] [PLACE] FILE...|-\n"
     "\n"
     "Shows a file of MARC records (ISO 2709: USMARC, UNIMARC, RUSMARC; or MARCXML,\n"
     "MARC-in-JSON, .mrk), plain or gzip-compressed, one record at a time in a\n"
