@@ -14,26 +14,25 @@ namespace {
 constexpr char BLANK = ' ';
 constexpr std::string_view TYPE_SEPARATOR = ": ";
 
-// "06" or "07-10", padded to POSITION_KEY_WIDTH.
+// "06 " or "07-10 ": the position and the blank before its label.
 std::string position_key(const PositionDef& position) {
     char key[32];  // room for two ints of any value
     if (position.length() == 1) {
-        std::snprintf(key, sizeof key, "%02d", position.start);
+        std::snprintf(key, sizeof key, "%02d ", position.start);
     } else {
-        std::snprintf(key, sizeof key, "%02d-%02d", position.start, position.end - 1);
+        std::snprintf(key, sizeof key, "%02d-%02d ", position.start, position.end - 1);
     }
-    std::string text = key;
-    text.resize(std::max<std::size_t>(text.size() + 1, POSITION_KEY_WIDTH), BLANK);
-    return text;
+    return key;
 }
 
-// "label [value] meaning": the value between brackets so that blanks show.
+// "label: value  meaning". The value is the record's bytes, whose blanks the
+// layout shows by their sign.
 void add_value_line(std::vector<NameLine>& out, std::string key, const std::string& label, std::string_view value,
                     const std::string& meaning) {
     NameLine& line = out.emplace_back();
-    line.push_back({std::move(key) + label + " [", false});
+    line.push_back({std::move(key) + label + std::string(VALUE_SEPARATOR), false});
     line.push_back({std::string(value), true});
-    line.push_back({meaning.empty() ? std::string("]") : "] " + meaning, false});
+    if (!meaning.empty()) line.push_back({std::string(MEANING_SEPARATOR) + meaning, false});
 }
 
 std::string meaning_of(const PositionDef& position, std::string_view value) {
