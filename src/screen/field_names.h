@@ -55,8 +55,15 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
 void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
                     const Schema* schema = nullptr);
 
-// The name list gives a code (trailing blanks dropped); empty when it has none.
+// The name list gives a code (trailing blanks dropped, and the hyphens that
+// fill a geographic area's code); empty when it has none.
 std::string code_list_meaning(const CodeList* list, std::string_view value);
+
+// What value means at a position of field: from the position's codes, or with
+// the schema for 008/35-37 and 008/15-17 from its lists of languages and
+// countries; empty when nothing names it.
+std::string position_meaning(const FieldDef& field, const PositionDef& position, std::string_view value,
+                             const Schema* schema);
 
 // One line per position of a subfield of coded data (UNIMARC 100 $a, 105 $a,
 // 106 $a, 110 $a, 135 $a) that its text reaches, as position_lines gives them.

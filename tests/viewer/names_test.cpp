@@ -347,8 +347,8 @@ constexpr const char* INSTALLED_MARC21_SCHEMA = "/usr/share/perl5/auto/share/dis
 
 // The 008 of a book, a map and a sound recording read against the MARC 21
 // schema installed: each position with its name, value and meaning, the
-// language and the place named from the schema's code lists, and a 041's
-// code named under it.
+// language and the place named from the schema's code lists, and the codes
+// of a 041 and a 043 named under them.
 TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
     if (!std::ifstream(INSTALLED_MARC21_SCHEMA)) GTEST_SKIP() << INSTALLED_MARC21_SCHEMA << " is not installed";
     struct Row {
@@ -377,7 +377,7 @@ TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
         platform.keep_snapshots = true;
         resize_screen(platform.screen(), 80, 120);
         std::string record = marc_record({{"001", "ocm1"}, {"008", row.fixed}, {"041", "0 \x1f" "aeng\x1f" "hfre"},
-                                          {"245", "10\x1f" "aT"}});
+                                          {"043", "  \x1f" "an-us---"}, {"245", "10\x1f" "aT"}});
         record[6] = row.type;
         write_file("r.mrc", record);
         platform.press(HP::character('l'));
@@ -396,6 +396,11 @@ TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
         ASSERT_NE(code, shown.end());
         ASSERT_NE(code + 1, shown.end());
         EXPECT_EQ(*(code + 1), "         French");
+        // 043: the area's code with the hyphens that fill it.
+        const auto area = std::find(shown.begin(), shown.end(), "       a Geographic area code: n-us---");
+        ASSERT_NE(area, shown.end());
+        ASSERT_NE(area + 1, shown.end());
+        EXPECT_EQ(*(area + 1), "         United States");
     }
 }
 
