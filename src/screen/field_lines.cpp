@@ -213,7 +213,9 @@ struct Layout {
     void append_pieces(const NameLine& pieces, ViewerCharset charset) {
         for (const NamePiece& piece : pieces) {
             if (piece.from_record) {
+                const std::size_t base = out.chars.size();
                 append_record(piece.text, charset);
+                show_blanks(base);
             } else {
                 append_words(piece.text);
             }

@@ -14,26 +14,25 @@ namespace {
 constexpr char BLANK = ' ';
 constexpr std::string_view TYPE_SEPARATOR = ": ";
 
-// "06" or "07-10", padded to POSITION_KEY_WIDTH.
+// "06 " or "07-10 ": the position and the blank before its label.
 std::string position_key(const PositionDef& position) {
     char key[32];  // room for two ints of any value
     if (position.length() == 1) {
-        std::snprintf(key, sizeof key, "%02d", position.start);
+        std::snprintf(key, sizeof key, "%02d ", position.start);
     } else {
-        std::snprintf(key, sizeof key, "%02d-%02d", position.start, position.end - 1);
+        std::snprintf(key, sizeof key, "%02d-%02d ", position.start, position.end - 1);
     }
-    std::string text = key;
-    text.resize(std::max<std::size_t>(text.size() + 1, POSITION_KEY_WIDTH), BLANK);
-    return text;
+    return key;
 }
 
-// "label [value] meaning": the value between brackets so that blanks show.
+// "label: value  meaning". The value is the record's bytes, whose blanks the
+// layout shows by their sign.
 void add_value_line(std::vector<NameLine>& out, std::string key, const std::string& label, std::string_view value,
                     const std::string& meaning) {
     NameLine& line = out.emplace_back();
-    line.push_back({std::move(key) + label + " [", false});
+    line.push_back({std::move(key) + label + std::string(VALUE_SEPARATOR), false});
     line.push_back({std::string(value), true});
-    line.push_back({meaning.empty() ? std::string("]") : "] " + meaning, false});
+    if (!meaning.empty()) line.push_back({std::string(MEANING_SEPARATOR) + meaning, false});
 }
 
 std::string meaning_of(const PositionDef& position, std::string_view value) {
@@ -119,17 +118,37 @@ struct ListedPosition {
 };
 constexpr ListedPosition LISTED_008_POSITIONS[] = {{15, COUNTRY_CODES}, {35, LANGUAGE_CODES}};
 
+// A geographic area's code is written at its full length, the hyphens that
+// fill it kept ("n-us---"); the list gives it without them ("n-us").
+constexpr char AREA_FILL = '-';
+
 std::string listed_meaning(const CodeList* list, std::string_view value) {
     if (list == nullptr) return {};
     const std::size_t end = value.find_last_not_of(BLANK);
     if (end == std::string_view::npos) return {};
-    const CodeLabel* code = list->find(value.substr(0, end + 1));
-    return code != nullptr ? code->label : std::string{};
+    std::string_view code = value.substr(0, end + 1);
+    const CodeLabel* found = list->find(code);
+    if (found == nullptr && code.back() == AREA_FILL) {
+        const std::size_t filled = code.find_last_not_of(AREA_FILL);
+        if (filled != std::string_view::npos) found = list->find(code.substr(0, filled + 1));
+    }
+    return found != nullptr ? found->label : std::string{};
 }
 
 }  // namespace
 
 std::string code_list_meaning(const CodeList* list, std::string_view value) { return listed_meaning(list, value); }
+
+std::string position_meaning(const FieldDef& field, const PositionDef& position, std::string_view value,
+                             const Schema* schema) {
+    std::string meaning = meaning_of(position, value);
+    if (meaning.empty() && schema != nullptr && field.tag == "008") {
+        for (const ListedPosition& listed : LISTED_008_POSITIONS) {
+            if (position.start == listed.start) meaning = listed_meaning(schema->code_list(listed.list), value);
+        }
+    }
+    return meaning;
+}
 
 void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
                     const Schema* schema) {
@@ -144,12 +163,8 @@ void position_lines(const FieldDef& field, std::string_view leader, std::string_
         const auto start = static_cast<std::size_t>(position->start);
         if (start >= text.size()) continue;
         const std::string_view value = text.substr(start, static_cast<std::size_t>(position->length()));
-        std::string meaning = structure_position(field, *position) ? std::string{} : meaning_of(*position, value);
-        if (meaning.empty() && schema != nullptr && field.tag == "008") {
-            for (const ListedPosition& listed : LISTED_008_POSITIONS) {
-                if (position->start == listed.start) meaning = listed_meaning(schema->code_list(listed.list), value);
-            }
-        }
+        const std::string meaning =
+            structure_position(field, *position) ? std::string{} : position_meaning(field, *position, value, schema);
         add_value_line(out, position_key(*position), position->label, value, meaning);
     }
 }

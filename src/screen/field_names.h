@@ -21,11 +21,16 @@ inline constexpr std::string_view UNDEFINED_FIELD_LABEL = "Field not in the form
 inline constexpr std::string_view INDICATOR_KEY = "Ind ";
 // After a subfield's name, before its text.
 inline constexpr std::string_view NAME_SEPARATOR = ": ";
-// The cells before a position's label: the widest key, "00-05", and a blank.
+// The cells a line of names that runs on is indented by: the widest
+// position's key, "00-05", and a blank.
 inline constexpr int POSITION_KEY_WIDTH = 6;
+// Between a position's or an indicator's label and its value, and between the
+// value and what it means: "06 Type of record: a  Language material".
+inline constexpr std::string_view VALUE_SEPARATOR = ": ";
+inline constexpr std::string_view MEANING_SEPARATOR = "  ";
 
 // A piece of a line of names: the schema's words, or bytes of the record,
-// which are decoded like its texts.
+// which are decoded like its texts, their blanks shown by the blank's sign.
 struct NamePiece {
     std::string text;
     bool from_record = false;
@@ -37,11 +42,11 @@ using NameLine = std::vector<NamePiece>;
 // own (both only for the fixed fields).
 std::string field_label(const Schema& schema, std::string_view tag, std::string_view leader, std::string_view text);
 
-// One line per indicator the field defines: "Ind 1 Title added entry [1] Added entry".
+// One line per indicator the field defines: "Ind 1 Title added entry: 1  Added entry".
 void indicator_lines(const FieldDef& field, std::string_view indicators, std::vector<NameLine>& out);
 
 // One line per position or range of the leader or a fixed field that the
-// field's text reaches: "06    Type of record [a] Language material". A
+// field's text reaches: "06 Type of record: a  Language material". A
 // range that holds a list of codes gives the meaning of each code in it that
 // is not blank, or of the blank when all are. The leader's structure
 // positions (its lengths, counts and entry map) give their value alone.
@@ -50,8 +55,15 @@ void indicator_lines(const FieldDef& field, std::string_view indicators, std::ve
 void position_lines(const FieldDef& field, std::string_view leader, std::string_view text, std::vector<NameLine>& out,
                     const Schema* schema = nullptr);
 
-// The name list gives a code (trailing blanks dropped); empty when it has none.
+// The name list gives a code (trailing blanks dropped, and the hyphens that
+// fill a geographic area's code); empty when it has none.
 std::string code_list_meaning(const CodeList* list, std::string_view value);
+
+// What value means at a position of field: from the position's codes, or with
+// the schema for 008/35-37 and 008/15-17 from its lists of languages and
+// countries; empty when nothing names it.
+std::string position_meaning(const FieldDef& field, const PositionDef& position, std::string_view value,
+                             const Schema* schema);
 
 // One line per position of a subfield of coded data (UNIMARC 100 $a, 105 $a,
 // 106 $a, 110 $a, 135 $a) that its text reaches, as position_lines gives them.

@@ -25,6 +25,7 @@
 #include "query/query.h"
 #include "schema/rule_check.h"
 #include "schema/schema_shelf.h"
+#include "screen/field_names.h"
 #include "text/messages.h"
 
 namespace vellumin {
@@ -301,7 +302,8 @@ struct PageMaker {
         return page;
     }
 
-    // The meaning of a coded value from the schema's positions for place.
+    // The meaning of a coded value from the schema's positions for column,
+    // the 008's language and place from its code lists.
     std::string meaning(const PositionColumn& column, const std::string& value) const {
         const FieldDef* def = field(column.place.kind == ProfilePlace::Kind::Leader ? std::string(LEADER_TAG)
                                                                                   : column.place.tag);
@@ -313,10 +315,19 @@ struct PageMaker {
                     position.end != static_cast<int>(column.place.to) + 1) {
                     continue;
                 }
-                if (const CodeLabel* code = find_code(position.codes, value)) return code->label;
+                if (std::string means = position_meaning(*def, position, value, schema); !means.empty()) return means;
             }
         }
         return "";
+    }
+
+    // The meaning of a subfield's value from the code list it draws on (041
+    // $a the languages, 043 $a the geographic areas).
+    std::string meaning(const ProfilePlace& place, const std::string& value) const {
+        if (place.kind != ProfilePlace::Kind::Field || place.ranged || place.codes.size() != 1) return "";
+        const FieldDef* def = field(place.tag);
+        const SubfieldDef* sub = def != nullptr ? def->subfield(place.codes[0]) : nullptr;
+        return sub != nullptr ? code_list_meaning(sub->code_list.get(), value) : "";
     }
 
     ProfilePage values_page(const std::string& title, const ProfilePlace& place, const ValueTally& tally,
@@ -328,10 +339,8 @@ struct PageMaker {
         for (const CountedValue& v : tally.top(VALUES_SHOWN)) {
             std::string label = visible_text(v.value);
             if (v.value.find_first_not_of(' ') == std::string::npos) label = std::string(v.value.size(), '#');
-            if (column != nullptr) {
-                const std::string means = meaning(*column, v.value);
-                if (!means.empty()) label += " " + means;
-            }
+            const std::string means = column != nullptr ? meaning(*column, v.value) : meaning(place, v.value);
+            if (!means.empty()) label += " " + means;
             page.lines.push_back({label, v.count, percent_of(v.count, tally.total()), tally.exact() ? "" : "about",
                                   false, "", place.query_for(v.value)});
             listed += v.count;

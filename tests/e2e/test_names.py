@@ -29,22 +29,22 @@ def names_toggle(checks, binary, workdir):
         terminal.start([binary, FILE], workdir)
         terminal.wait_until(lambda lines: has_line(lines, " 001      12883376"), "the record, names off")
         terminal.send_keys("l")
-        terminal.wait_until(lambda lines: has_line(lines, "          06    Type of record [a] Language material"),
+        terminal.wait_until(lambda lines: has_line(lines, "          06 Type of record: a  Language material"),
                             "the leader decoded")
         lines = terminal.text()
         checks.expect("Names shown" in lines[0], "the title row says so: %r" % lines[0])
-        checks.expect(has_line(lines, "          00-04 Record length [00714]"), "the record length decoded")
+        checks.expect(has_line(lines, "          00-04 Record length: 00714"), "the record length decoded")
         # The leader's structure positions take one line each: 008 stands on
         # the first page at 43 rows.
         terminal.wait_until(lambda lines: has_line(lines, " 008      General Information: Books"),
                             "008 read as a book")
         lines = terminal.text()
         checks.expect(has_line(lines, " 001      Control Number"), "001's head line")
-        checks.expect(has_line(lines, "          22    Target audience [j] Juvenile"), "008/22 decoded")
+        checks.expect(has_line(lines, "          22 Target audience: j  Juvenile"), "008/22 decoded")
         terminal.send_keys("Space")
         terminal.wait_until(lambda lines: has_line(lines, " 245 10   Title Statement"), "245's head line")
         lines = terminal.text()
-        checks.expect(has_line(lines, "          Ind 1 Title added entry [1] Added entry"), "245's first indicator")
+        checks.expect(has_line(lines, "          Ind 1 Title added entry: 1  Added entry"), "245's first indicator")
         checks.expect(has_line(lines, "        a Title: Summerland /"), "245 $a named")
         terminal.send_keys("l")
         terminal.wait_until(lambda lines: has_line(lines, " 245 10 a Summerland /"), "245 as before, names off")

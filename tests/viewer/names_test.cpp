@@ -112,21 +112,21 @@ TEST_F(Names, BookAndMapAt80x25) {
                    }));
     const std::vector<std::string> on = {
         "ldr      " + book.substr(0, 24),
-        "         05    Record status [n] New",
-        "         06    Type of record [a] Language material",
-        "         07    Bibliographic level [m] Monograph/Item",
+        "         05 Record status: n  New",
+        "         06 Type of record: a  Language material",
+        "         07 Bibliographic level: m  Monograph/Item",
         "001      Control Number",
         "         ocm1",
         "008      Fixed-Length Data Elements: Books",
         "         " + book_008(),
-        "         00-05 Date entered on file [840112]",
-        "         06    Type of date [s] Single known date",
-        "         18-21 Illustrations [ a  ] Illustrations",
-        "         33    Literary form [0] Not fiction",
-        "         35-37 Language [eng]",
+        "         00-05 Date entered on file: 840112",
+        "         06 Type of date: s  Single known date",
+        "         18-21 Illustrations: \\a\\\\  Illustrations",
+        "         33 Literary form: 0  Not fiction",
+        "         35-37 Language: eng",
         "245 10   Title Statement",
-        "         Ind 1 Title added entry [1] Added entry",
-        "         Ind 2 Nonfiling characters [0] No nonfiling characters",
+        "         Ind 1 Title added entry: 1  Added entry",
+        "         Ind 2 Nonfiling characters: 0  No nonfiling characters",
         "       a Title: Open Source GIS /",
         "       c Statement of responsibility, etc.: edited by M. Neteler.",
         "952      Local field",
@@ -142,17 +142,17 @@ TEST_F(Names, BookAndMapAt80x25) {
 
     EXPECT_EQ(rows_of(screen_at(2), 2, 12), (std::vector<std::string>{
                                                  "ldr      " + map.substr(0, 24),
-                                                 "         05    Record status [n] New",
-                                                 "         06    Type of record [e] Cartographic material",
-                                                 "         07    Bibliographic level [m] Monograph/Item",
+                                                 "         05 Record status: n  New",
+                                                 "         06 Type of record: e  Cartographic material",
+                                                 "         07 Bibliographic level: m  Monograph/Item",
                                                  "001      Control Number",
                                                  "         ocm2",
                                                  "008      Fixed-Length Data Elements: Maps",
                                                  "         " + map_008(),
-                                                 "         00-05 Date entered on file [840112]",
-                                                 "         06    Type of date [s] Single known date",
-                                                 "         25    Type of cartographic material [a] Single map",
-                                                 "         35-37 Language [eng]",
+                                                 "         00-05 Date entered on file: 840112",
+                                                 "         06 Type of date: s  Single known date",
+                                                 "         25 Type of cartographic material: a  Single map",
+                                                 "         35-37 Language: eng",
                                              }));
     EXPECT_EQ(rows_of(screen_at(3), 2, 3), (std::vector<std::string>{
                                                "ldr      " + map.substr(0, 24),
@@ -170,10 +170,10 @@ TEST_F(Names, NamesWrapAtTheWidthAt132x43) {
     ASSERT_GE(waits(), 2u);
     // 130 cells a line: 9 of prefix and 121 of text.
     EXPECT_EQ(rows_of(screen_at(1), 5, 7, 131), (std::vector<std::string>{
-                                                    "         07    Bibliographic level [m] Monograph/Item",
+                                                    "         07 Bibliographic level: m  Monograph/Item",
                                                     "245 10   Title Statement",
-                                                    "         Ind 1 Title added entry [1] Added entry",
-                                                    "         Ind 2 Nonfiling characters [0] No nonfiling characters",
+                                                    "         Ind 1 Title added entry: 1  Added entry",
+                                                    "         Ind 2 Nonfiling characters: 0  No nonfiling characters",
                                                     "       a Title: " + long_name.substr(0, 121 - 7),
                                                     "         " + long_name.substr(121 - 7),
                                                     "       c Statement of responsibility, etc.: by M.",
@@ -192,7 +192,7 @@ TEST_F(Names, RusmarcEmbeddedFieldsNestWithNamesOn) {
                                                "001      Record Identifier",
                                                "         r1",
                                                "461  0   Set Level",
-                                               "         Ind 2 Note indicator [0] Do not make a note",
+                                               "         Ind 2 Note indicator: 0  Do not make a note",
                                                "       1 200 1  Title and Statement of Responsibility",
                                                "                a Title Proper: Series title",
                                                "                f First Statement of Responsibility: by Someone",
@@ -231,7 +231,7 @@ TEST_F(WordWrap, NamesBreakBetweenWordsNeverInsideOne) {
     const std::string schema = std::string(R"({"fields": {"245": {"label": "Title Statement",
     "indicator1": {"label": ")") + label + R"(", "codes": {"1": {"label": "Added entry, traced differently"}}},
     "subfields": {"a": {"label": "Title"}}}}})";
-    const std::string whole = "Ind 1 " + label + " [1] Added entry, traced differently";
+    const std::string whole = "Ind 1 " + label + ": 1  Added entry, traced differently";
     for (int columns : {80, 97, 113}) {
         SCOPED_TRACE(columns);
         platform = HeadlessPlatform{};
@@ -259,7 +259,13 @@ TEST_F(WordWrap, NamesBreakBetweenWordsNeverInsideOne) {
             joined += text;
             ASSERT_LT(r, 24);
         }
-        EXPECT_EQ(joined, whole);
+        // A break may fall in the two blanks before the meaning: compared with one blank for each run.
+        const auto one_blank = [](std::string text) {
+            text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                       text.end());
+            return text;
+        };
+        EXPECT_EQ(one_blank(joined), one_blank(whole));
         EXPECT_GT(joined.size(), static_cast<std::size_t>(columns - text_column)) << "the line must wrap";
     }
 }
@@ -293,25 +299,25 @@ TEST_F(CodedNames, Unimarc100aPositionByPositionAndTheLeaderShort) {
     const std::vector<std::string> expected = {
         "100      General processing data",
         "       a General processing data: 19961119d1996    ||||0itac50      ba",
-        "         00-07 Date entered on file (YYYYMMDD) [19961119]",
-        "         08    Type of date [d] Monograph complete when issued, or issued within one year",
-        "         09-12 Date of publication 1 [1996]",
-        "         13-16 Date of publication 2 [    ]",
-        "         17-19 Intended audience code [|||] Fill character: not coded; Fill character: not coded;",
+        "         00-07 Date entered on file (YYYYMMDD): 19961119",
+        "         08 Type of date: d  Monograph complete when issued, or issued within one year",
+        "         09-12 Date of publication 1: 1996",
+        "         13-16 Date of publication 2: \\\\\\\\",
+        "         17-19 Intended audience code: |||  Fill character: not coded; Fill character: not coded;",
         "               Fill character: not coded",
-        "         20    Government publication code [|] Fill character: not coded",
-        "         21    Modified record code [0] Record not modified",
-        "         22-24 Language of cataloguing [ita]",
-        "         25    Transliteration code [c] Multiple transliterations: ISO or other schemes",
-        "         26-29 Character sets [50  ] ISO 10646 (Unicode, UTF-8)",
-        "         30-33 Additional character sets [    ]",
-        "         34-35 Script of title [ba] Latin",
+        "         20 Government publication code: |  Fill character: not coded",
+        "         21 Modified record code: 0  Record not modified",
+        "         22-24 Language of cataloguing: ita",
+        "         25 Transliteration code: c  Multiple transliterations: ISO or other schemes",
+        "         26-29 Character sets: 50\\\\  ISO 10646 (Unicode, UTF-8)",
+        "         30-33 Additional character sets: \\\\\\\\",
+        "         34-35 Script of title: ba  Latin",
         "200 1    Title and statement of responsibility",
     };
     ASSERT_GE(rows.end() - head, static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(std::vector<std::string>(head, head + static_cast<std::ptrdiff_t>(expected.size())), expected);
     // The UNIMARC leader's structure positions: the value alone.
-    EXPECT_NE(std::find(rows.begin(), rows.end(), "         10    Indicator length [2]"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "         10 Indicator length: 2"), rows.end());
 }
 
 TEST_F(CodedNames, TheLeadersStructurePositionsGiveTheirValueAlone) {
@@ -322,10 +328,10 @@ TEST_F(CodedNames, TheLeadersStructurePositionsGiveTheirValueAlone) {
     EXPECT_EQ(run_on("m.mrc"), 0);
     ASSERT_GE(waits(), 2u);
     EXPECT_EQ(rows_of(screen_at(1), 3, 4), (std::vector<std::string>{
-                                               "         06    Type of record [a] Language material",
-                                               "         10    Indicator count [2]",
-                                               "         11    Subfield code count [2]",
-                                               "         20    Length of the length-of-field portion [4]",
+                                               "         06 Type of record: a  Language material",
+                                               "         10 Indicator count: 2",
+                                               "         11 Subfield code count: 2",
+                                               "         20 Length of the length-of-field portion: 4",
                                            }));
 }
 
@@ -341,8 +347,8 @@ constexpr const char* INSTALLED_MARC21_SCHEMA = "/usr/share/perl5/auto/share/dis
 
 // The 008 of a book, a map and a sound recording read against the MARC 21
 // schema installed: each position with its name, value and meaning, the
-// language and the place named from the schema's code lists, and a 041's
-// code named under it.
+// language and the place named from the schema's code lists, and the codes
+// of a 041 and a 043 named under them.
 TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
     if (!std::ifstream(INSTALLED_MARC21_SCHEMA)) GTEST_SKIP() << INSTALLED_MARC21_SCHEMA << " is not installed";
     struct Row {
@@ -351,18 +357,18 @@ TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
         std::string fixed;
         std::vector<std::string> expected;  // lines that must stand in the view, in order
     };
-    const std::string place = "         15-17 Place of publication, production, or execution [pau] Pennsylvania";
-    const std::string language = "         35-37 Language [eng] English";
+    const std::string place = "         15-17 Place of publication, production, or execution: pau  Pennsylvania";
+    const std::string language = "         35-37 Language: eng  English";
     const Row rows[] = {
         {"a book", 'a', "840112s1962    pau a         000 0 eng d",
-         {"008      General Information: Books", "         06    Type of date/Publication status [s] Single known date/probable date",
-          place, "         18-21 Illustrations [ a  ] Illustrations", "         33    Literary form [0] Not fiction (not further specified)",
+         {"008      General Information: Books", "         06 Type of date/Publication status: s  Single known date/probable date",
+          place, "         18-21 Illustrations: \\a\\\\  Illustrations", "         33 Literary form: 0  Not fiction (not further specified)",
           language}},
         {"a map", 'e', "840112s1962    pau       a         eng d",
-         {"008      General Information: Maps", place, "         25    Type of cartographic material [a] Single map", language}},
+         {"008      General Information: Maps", place, "         25 Type of cartographic material: a  Single map", language}},
         {"a sound recording", 'j', std::string("840112s1962    ") + "pau" + "sy" + "n   " + "      " + "  " + " " + "n" + " " + "eng d",
-         {"008      General Information: Music", place, "         18-19 Form of composition [sy] Symphonies",
-          "         20    Format of music [n] Not applicable", language}},
+         {"008      General Information: Music", place, "         18-19 Form of composition: sy  Symphonies",
+          "         20 Format of music: n  Not applicable", language}},
     };
     for (const Row& row : rows) ASSERT_EQ(row.fixed.size(), 40u) << row.name;
     for (const Row& row : rows) {
@@ -371,7 +377,7 @@ TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
         platform.keep_snapshots = true;
         resize_screen(platform.screen(), 80, 120);
         std::string record = marc_record({{"001", "ocm1"}, {"008", row.fixed}, {"041", "0 \x1f" "aeng\x1f" "hfre"},
-                                          {"245", "10\x1f" "aT"}});
+                                          {"043", "  \x1f" "an-us---"}, {"245", "10\x1f" "aT"}});
         record[6] = row.type;
         write_file("r.mrc", record);
         platform.press(HP::character('l'));
@@ -390,6 +396,11 @@ TEST_F(Marc21Names, The008OfABookAMapAndASoundRecording) {
         ASSERT_NE(code, shown.end());
         ASSERT_NE(code + 1, shown.end());
         EXPECT_EQ(*(code + 1), "         French");
+        // 043: the area's code with the hyphens that fill it.
+        const auto area = std::find(shown.begin(), shown.end(), "       a Geographic area code: n-us---");
+        ASSERT_NE(area, shown.end());
+        ASSERT_NE(area + 1, shown.end());
+        EXPECT_EQ(*(area + 1), "         United States");
     }
 }
 

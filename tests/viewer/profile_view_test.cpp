@@ -2,9 +2,12 @@
 // % and bars at 80 x 20 and 132 x 43, the drill-down into a tag's indicators
 // and subfields and into a column's values, Enter on a value setting the
 // filter and showing its first record, the title over the filter's records,
-// Esc going back a page, and the profile kept until the filter changes.
+// Esc going back a page, the profile kept until the filter changes, and with
+// the MARC 21 schema installed the values named from its positions' codes and
+// its code lists.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,72 @@ TEST_F(ProfileView, SlashFindsALineByItsLabel) {
     run_on("f.mrc");
     ASSERT_GE(waits(), 9u);
     EXPECT_EQ(window_title(screen_at(8)), "245 Title in the whole file: 8 records");
+}
+
+// The values of the 008's place and language, of 041 $a and of 043 $a with
+// their meanings from the MARC 21 schema installed: the positions' codes and
+// the code lists of languages, countries and geographic areas.
+constexpr const char* INSTALLED_MARC21_SCHEMA = "/usr/share/perl5/auto/share/dist/MARC-Schema/marc-schema.json";
+
+// Three books: one French, published in France, two English ones from the
+// United States.
+std::string three_books() {
+    std::string file;
+    for (int n = 1; n <= 3; ++n) {
+        const bool french = n == 1;
+        const std::string fixed = std::string("840112s1962    ") + (french ? "fr " : "xxu") + std::string(17, ' ') +
+                                  (french ? "fre" : "eng") + " d";
+        file += marc_record({{"001", "b" + std::to_string(n)},
+                             {"008", fixed},
+                             {"041", std::string("0 \x1f" "a") + (french ? "fre" : "eng")},
+                             {"043", std::string("  \x1f" "a") + (french ? "e-fr---" : "n-us---")},
+                             {"245", "10\x1f" "aTitle"}});
+    }
+    return file;
+}
+
+TEST_F(ProfileView, ValuesAreNamedFromTheSchemasPositionsAndCodeLists) {
+    if (!std::ifstream(INSTALLED_MARC21_SCHEMA)) GTEST_SKIP() << INSTALLED_MARC21_SCHEMA << " is not installed";
+    struct Row {
+        const char* name;
+        std::vector<KeyValue> keys;       // from the tags' page to the values
+        std::string title;                // how the values' title begins
+        std::vector<std::string> labels;  // the values' lines, as they begin
+    };
+    using Keys = std::vector<KeyValue>;
+    const Row rows[] = {
+        {"008/15-17 from the countries", Keys{HP::DOWN, HP::DOWN, HP::ENTER, HP::DOWN, HP::ENTER}, "008/15-17 ",
+         {"xxu United States ", "fr  France "}},
+        {"008/35-37 from the languages", Keys{HP::DOWN, HP::DOWN, HP::ENTER, HP::DOWN, HP::DOWN, HP::ENTER},
+         "008/35-37 ", {"eng English ", "fre French "}},
+        {"008/23 from the position's codes", Keys{HP::DOWN, HP::DOWN, HP::ENTER, HP::DOWN, HP::DOWN, HP::DOWN,
+                                                  HP::DOWN, HP::ENTER},
+         "008/23 ", {"# None of the following "}},
+        {"041 $a from the languages", Keys{HP::DOWN, HP::DOWN, HP::DOWN, HP::ENTER, HP::END, HP::ENTER}, "041$a: ",
+         {"eng English ", "fre French "}},
+        {"043 $a from the geographic areas", Keys{HP::DOWN, HP::DOWN, HP::DOWN, HP::DOWN, HP::ENTER, HP::END, HP::ENTER},
+         "043$a: ", {"n-us--- United States ", "e-fr--- France "}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform = HeadlessPlatform{};
+        platform.keep_snapshots = true;
+        resize_screen(platform.screen(), 43, 132);
+        schema_paths = SchemaPaths{INSTALLED_MARC21_SCHEMA, ""};
+        write_file("b.mrc", three_books());
+        platform.press(HP::character('s'));
+        for (const KeyValue key : row.keys) platform.press(key);
+        run_on("b.mrc");
+        // The last screen showing the values' page.
+        std::size_t shown = waits();
+        while (shown > 0 && window_title(screen_at(shown - 1)).rfind(row.title, 0) != 0) --shown;
+        ASSERT_GT(shown, 0u) << "no page of values";
+        const std::vector<std::string> lines = window_lines(screen_at(shown - 1));
+        ASSERT_EQ(lines.size(), row.labels.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind(row.labels[i], 0), 0u) << lines[i];
+        }
+    }
 }
 
 }  // namespace
