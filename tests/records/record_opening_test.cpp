@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,25 +13,12 @@
 
 #include "records/input_open.h"
 #include "records/record_opening.h"
+#include "support/gzip_data.h"
 #include "support/record_builder.h"
 #include "text/messages.h"
 
 namespace vellumin {
 namespace {
-
-std::string gzipped(const std::string& bytes) {
-    z_stream z {};
-    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 std::string two_records() {
     const std::string leader = test::test_leader();
@@ -66,7 +52,7 @@ TEST(RecordOpening, OpensCopiesAndConvertsAsTheInputNeeds) {
         {"a file of records, read in place", Source::File, "  " + records, InputEnd::Ready, InputFormat::Iso2709, false,
          "  " + records},
         {"records through a FIFO, copied", Source::Fifo, records, InputEnd::Ready, InputFormat::Iso2709, true, records},
-        {"gzip data, inflated into the copy", Source::File, gzipped(records), InputEnd::Ready, InputFormat::Iso2709, true,
+        {"gzip data, inflated into the copy", Source::File, test::gzip(records), InputEnd::Ready, InputFormat::Iso2709, true,
          records},
         {"MARCXML, converted", Source::File, xml, InputEnd::Ready, InputFormat::MarcXml, false, ""},
         {"nothing but padding", Source::File, std::string(40, ' ') + "\n\x1a", InputEnd::Empty, InputFormat::Iso2709,
