@@ -21,6 +21,7 @@
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 #include "records/input_open.h"
+#include "records/record_opening.h"
 #include "records/record_walk.h"
 #include "records/spool.h"
 #include "text/messages.h"
@@ -166,105 +167,42 @@ PieceWork record_walker(const BatchInput& input, BatchWork work, bool numbered, 
 bool open_batch_input(const std::string& argument, BatchInput& input, std::string& problem,
                       const CopyBounds& bounds) {
     input.name = argument == STDIN_ARGUMENT ? messages::STDIN_NAME : argument;
-    const InputOpening opening = open_input(argument);
-    if (opening.fd < 0) {
-        problem = message_line(opening.problem, input.name);
+    const auto line_of = [&input](const InputProblem& met) {
+        return message_line(problem_format(met).c_str(), problem_subject(met, input.name));
+    };
+    InputHandles handles;
+    if (const InputProblem refused = open_record_file(argument, handles)) {
+        problem = line_of(refused);
         return false;
     }
-    const int fd = opening.fd;
-    input.file.stream.adopt(fd, ByteStream::Mode::Read, 64 * 1024);
     struct stat source {};
-    if (fstat(fd, &source) == 0 && S_ISREG(source.st_mode)) {
+    if (fstat(handles.input, &source) == 0 && S_ISREG(source.st_mode)) {
         input.source_device = static_cast<std::uint64_t>(source.st_dev);
         input.source_inode = static_cast<std::uint64_t>(source.st_ino);
     }
-    if (input_needs_copy(fd)) {
-        const std::string dir = temporary_directory();
-        const int copy_fd = open_unlinked_temporary(dir);
-        if (copy_fd < 0) {
-            problem = message_line(messages::NO_TEMPORARY_FILE, dir);
-            return false;
-        }
-        const SpoolResult copied = spool_input(fd, copy_fd, bounds);
-        if (const std::string stop = copy_stop_message(copied.outcome, bounds); !stop.empty()) {
-            ::close(copy_fd);
-            problem = message_line(stop.c_str(), input.name);
-            return false;
-        }
-        switch (copied.outcome) {
-        case SpoolOutcome::Damaged:
-            input.copy_problem = message_line(messages::COPY_DAMAGED, input.name);
-            break;
-        case SpoolOutcome::ReadFailed:
-            input.copy_problem = message_line(messages::READ_FAILED, input.name);
-            break;
-        default:
-            break;
-        }
-        input.file.stream.close();
-        input.file.stream.adopt(copy_fd, ByteStream::Mode::Read, 64 * 1024);
-    }
     // Records in MARCXML, MARC-in-JSON or .mrk are run as the viewer shows
     // them: converted to ISO 2709 in a temporary file of their own.
-    if (const InputFormat format = input_format_of(input.file.stream.fd()); format != InputFormat::Iso2709) {
-        const std::string dir = temporary_directory();
-        const int converted_fd = open_unlinked_temporary(dir);
-        if (converted_fd < 0) {
-            problem = message_line(messages::NO_TEMPORARY_FILE, dir);
-            return false;
-        }
-        const ConvertResult converted = convert_input(format, input.file.stream.fd(), converted_fd, bounds);
-        if (const std::string stop = copy_stop_message(converted.outcome, bounds); !stop.empty()) {
-            ::close(converted_fd);
-            problem = message_line(stop.c_str(), input.name);
-            return false;
-        }
-        switch (converted.outcome) {
-        case ConvertOutcome::NoReader:
-            ::close(converted_fd);
-            problem = message_line(fill_message(messages::CANNOT_CONVERT, {"%s", converted.problem}).c_str(),
-                                   input.name);
-            return false;
-        case ConvertOutcome::Broken: {
-            const std::string broken = message_line(
-                fill_message(messages::INPUT_BROKEN, {"%s", std::to_string(converted.stopped.line),
-                                                      std::to_string(converted.records), converted.stopped.what})
-                    .c_str(),
-                input.name);
-            if (converted.records == 0) {
-                ::close(converted_fd);
-                problem = broken;
-                return false;
-            }
-            if (input.copy_problem.empty()) input.copy_problem = broken;
-            break;
-        }
-        default:
-            break;
-        }
-        input.file.stream.close();
-        input.file.stream.adopt(converted_fd, ByteStream::Mode::Read, 64 * 1024);
-    }
-    input.file.size = std::max<std::int64_t>(posix_file_length(input.file.stream.fd()), 0);
-
-    const FormatGuess guess = guess_format(input.file.stream);
-    if (guess.format == MarcFormat::Unknown) {
-        // Nothing but padding (an empty pipe among them) holds no records; anything else is not MARC.
-        if (holds_more_than_padding(input.file.stream, 0, input.file.size)) {
-            problem = message_line(messages::NOT_MARC, input.name);
-            return false;
-        }
-        input.file.first_record = input.file.size;
+    InputReading reading;
+    reading.bounds = bounds;
+    reading.note = [&](const InputProblem& met) {
+        if (input.copy_problem.empty()) input.copy_problem = line_of(met);
+    };
+    const InputRead read = read_record_file(input.file, handles, reading);
+    switch (read.end) {
+    case InputEnd::Failed:
+        problem = line_of(read.problem);
+        return false;
+    case InputEnd::Empty:
+    case InputEnd::Escaped:
         return true;
+    case InputEnd::Ready:
+        break;
     }
-    input.file.record = record_new(guess.format);
     if (!input.file.record) {
         problem = std::strerror(ENOMEM);
         return false;
     }
-    if (guess.start >= 0) {
-        input.file.first_record = guess.start;
-    } else {
+    if (input.file.first_record < 0) {
         skip_blanks(*input.file.record, input.file.stream);
         input.file.first_record = input.file.stream.tell();
     }

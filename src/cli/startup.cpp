@@ -22,7 +22,7 @@
 #include "platform/file_facts.h"
 #include "platform/unicode_text.h"
 #include "records/input_open.h"
-#include "records/spool.h"
+#include "records/record_opening.h"
 #include "screen/main_screen.h"
 #include "screen/text_fit.h"
 #include "text/messages.h"
@@ -79,51 +79,32 @@ void show_not_marc(Session& session) { tell_user(session.platform, messages::NOT
 // The room a file's name gets in a message that says more after it.
 constexpr std::size_t NAME_ROOM_IN_LONG_MESSAGE = 24;
 
-// Turns the records of the input, in a format other than ISO 2709, into
-// ISO 2709 in copy, which then becomes the input; the exit code when the run
-// ends here, nothing when there are records to show.
-std::optional<int> convert_records(Session& session, int copy) {
+// Tells a problem of the input's reading on the main screen: the name is
+// shortened where the message says more after it.
+void tell_input_problem(Session& session, const InputProblem& problem) {
     Platform& platform = session.platform;
-    CopyBounds bounds;
-    bounds.most_bytes = session.start.copy_limit;
-    const ConvertResult converted =
-        convert_input(session.source_format, session.file.stream.fd(), copy, bounds, convert_window_sink(platform));
     const std::string name = shorten_middle(session.in_name, NAME_ROOM_IN_LONG_MESSAGE);
-    if (const std::string stop = copy_stop_message(converted.outcome, bounds); !stop.empty()) {
-        ::close(copy);
-        tell_user(platform, stop.c_str(), session.in_name);
-        return 1;
-    }
-    switch (converted.outcome) {
-    case ConvertOutcome::Escaped:
-        ::close(copy);
-        return 0;
-    case ConvertOutcome::NoReader:
-        ::close(copy);
-        message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, converted.problem}).c_str());
-        return 1;
-    case ConvertOutcome::Broken: {
+    switch (problem.kind) {
+    case InputProblem::Kind::None:
+        return;
+    case InputProblem::Kind::Message:
+        tell_user(platform, problem.message.c_str(), problem_subject(problem, session.in_name));
+        return;
+    case InputProblem::Kind::NoReader:
+        message_box(platform, fill_message(messages::CANNOT_CONVERT, {name, problem.detail}).c_str());
+        return;
+    case InputProblem::Kind::Broken: {
         // The line and the count of records read stay whole; what is wrong
         // there takes the room that is left.
-        const std::string line = std::to_string(converted.stopped.line);
-        const std::string read = std::to_string(converted.records);
+        const std::string line = std::to_string(problem.line);
+        const std::string read = std::to_string(problem.records);
         const std::string bare = fill_message(messages::INPUT_BROKEN, {name, line, read, ""});
         const auto used = static_cast<std::size_t>(display_width(bare));
-        const std::string what = shorten_end(converted.stopped.what, used < MESSAGE_WIDTH ? MESSAGE_WIDTH - used : 0);
+        const std::string what = shorten_end(problem.detail, used < MESSAGE_WIDTH ? MESSAGE_WIDTH - used : 0);
         message_box(platform, fill_message(messages::INPUT_BROKEN, {name, line, read, what}).c_str());
-        if (converted.records == 0) {
-            ::close(copy);
-            return 1;
-        }
-        break;
+        return;
     }
-    default:
-        break;
     }
-    session.file.stream.close();
-    session.file.stream.adopt(copy, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
-    session.file.size = converted.bytes;
-    return std::nullopt;
 }
 
 // Ends the run after the main screen was drawn: the screen goes back to plain.
@@ -215,37 +196,15 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     const std::string in_name = from_stdin ? messages::STDIN_NAME : invocation.file;
 
     // Open the input before anything else touches the terminal, so that the
-    // failures can be told on the console.
-    const InputOpening opening = open_input(invocation.file);
-    if (opening.fd < 0) {
-        std::fputs(console_line(opening.problem, in_name).c_str(), out);
+    // failures can be told on the console. Input that cannot be read in place
+    // gets its temporary copy now, while failing is still a plain line on the
+    // console; so does input that may need converting: records of another
+    // format, or a copy of unknown content.
+    InputHandles handles;
+    if (const InputProblem refused = open_record_file(invocation.file, handles)) {
+        std::fputs(console_line(refused.message.c_str(), problem_subject(refused, in_name)).c_str(), out);
         std::fflush(out);
         return 1;
-    }
-    const int fd = opening.fd;
-
-    // Input that cannot be read in place gets its temporary copy now, while
-    // failing is still a plain line on the console; so does input that may
-    // need converting: records of another format, or a copy of unknown content.
-    int copy_fd = -1;
-    int converted_fd = -1;
-    const bool needs_copy = input_needs_copy(fd);
-    const bool may_convert = needs_copy || input_format_of(fd) != InputFormat::Iso2709;
-    const auto close_temporaries = [&] {
-        if (copy_fd >= 0) ::close(copy_fd);
-        if (converted_fd >= 0) ::close(converted_fd);
-    };
-    if (needs_copy || may_convert) {
-        std::string dir = temporary_directory();
-        if (needs_copy) copy_fd = open_unlinked_temporary(dir);
-        if (copy_fd >= 0 || !needs_copy) converted_fd = may_convert ? open_unlinked_temporary(dir) : -1;
-        if ((needs_copy && copy_fd < 0) || (may_convert && converted_fd < 0)) {
-            close_temporaries();
-            std::fputs(console_line(messages::NO_TEMPORARY_FILE, dir).c_str(), out);
-            std::fflush(out);
-            ::close(fd);
-            return 1;
-        }
     }
 
     Platform& platform = open_platform();
@@ -253,7 +212,7 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
     session.in_name = in_name;
     if (environment.schema_paths) session.schemas.paths = *environment.schema_paths;
     session.start = invocation.settings;
-    session.file.stream.adopt(fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
+    take_input(session.file, handles);
     if (from_stdin) {
         session.file_base = in_name;
     } else {
@@ -265,61 +224,35 @@ int run_viewer(const std::vector<std::string>& args, const std::function<Platfor
         session.out_state =
             posix_directory_entry(session.out_name) == EntryCheck::Exists ? OutputState::Exists : OutputState::New;
     }
-    session.file.size = posix_file_length(fd);
-    if (session.file.size < 0) session.file.size = 0;
-    session.file_date = posix_file_date(fd);
+    session.file_date = posix_file_date(session.file.stream.fd());
 
     draw_main_screen(platform, session.file_dir, session.file_base);
     // From here on a new size of the screen draws it again.
     const ScreenBackdrop backdrop(session);
 
-    if (copy_fd >= 0) {
-        CopyBounds bounds;
-        bounds.most_bytes = session.start.copy_limit;
-        SpoolResult copied = spool_input(fd, copy_fd, bounds, copy_window_sink(platform));
-        if (const std::string stop = copy_stop_message(copied.outcome, bounds); !stop.empty()) {
-            close_temporaries();
-            tell_user(session.platform, stop.c_str(), session.in_name);
-            return finish(session, 1);
-        }
-        switch (copied.outcome) {
-        case SpoolOutcome::Escaped:
-            close_temporaries();
-            return finish(session, 0);
-        case SpoolOutcome::Damaged:
-            tell_user(session.platform, messages::COPY_DAMAGED, session.in_name);
-            break;
-        case SpoolOutcome::ReadFailed:
-            tell_user(session.platform, messages::READ_FAILED, session.in_name);
-            break;
-        default:
-            break;
-        }
-        // From here on the copy is the input; the source is done with.
-        session.file.stream.close();
-        session.file.stream.adopt(copy_fd, ByteStream::Mode::Read, INPUT_BUFFER_SIZE);
-        session.file.size = copied.bytes;
-    }
-    if (converted_fd >= 0) {
-        session.source_format = input_format_of(session.file.stream.fd());
-        if (session.source_format == InputFormat::Iso2709) {
-            ::close(converted_fd);
-        } else if (const std::optional<int> code = convert_records(session, converted_fd)) {
-            return finish(session, *code);
-        }
-    }
-
-    FormatGuess guess = guess_format(session.file.stream);
-    if (guess.format == MarcFormat::Unknown) {
+    InputReading reading;
+    reading.bounds.most_bytes = session.start.copy_limit;
+    reading.copy_sink = copy_window_sink(platform);
+    reading.convert_sink = convert_window_sink(platform);
+    reading.note = [&session](const InputProblem& met) { tell_input_problem(session, met); };
+    reading.format = session.start.format;
+    const InputRead read = read_record_file(session.file, handles, reading);
+    session.source_format = read.source_format;
+    switch (read.end) {
+    case InputEnd::Escaped:
+        return finish(session, 0);
+    case InputEnd::Failed:
+        tell_input_problem(session, read.problem);
+        return finish(session, 1);
+    case InputEnd::Empty:
         show_not_marc(session);
         return finish(session, 1);
+    case InputEnd::Ready:
+        break;
     }
-    session.file.first_record = guess.start;
-    session.format_guessed = guess.guessed;
+    session.format_guessed = read.format_guessed;
     // The first leader's flavour until a record is read; each record read
     // then decides its own (marc/flavour.h), unless --format gave one.
-    session.file.record = record_new(session.start.format.value_or(guess.format));
-    if (session.file.record && session.start.format) session.file.record->format_given = true;
     if (session.file.record) {
         session.flavour = {session.file.record->format, session.start.format ? FlavourReason::Given : FlavourReason::EntryMap};
     }

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/dialog_parts.h"
@@ -43,7 +44,6 @@ constexpr int KEYS_COLUMN = 16;
 constexpr const char* KEYS_TEXT = " Up Down PgUp PgDn Home End: scroll  Esc: close ";
 constexpr ColourRole TEXT_ROLE = ColourRole::Dialog, MARKED_ROLE = ColourRole::DialogFault;
 
-constexpr int TAG_LENGTH = 3;
 constexpr std::uint8_t BLANK = ' ';
 
 // What each leader position is taken to mean: as MARC 21 reads it, and as
@@ -95,10 +95,15 @@ struct Bytes {
         if (!holds(index, count)) return {};
         return std::string(reinterpret_cast<const char*>(data + index), static_cast<std::size_t>(count));
     }
+    std::string_view image() const {
+        return {reinterpret_cast<const char*>(data), static_cast<std::size_t>(std::max<std::int64_t>(size, 0))};
+    }
     // The number at index, or -1 when the bytes are not all there or not all digits.
     std::int64_t number(std::int64_t index, int count) const {
-        if (!holds(index, count) || !all_digits(data + index, count)) return -1;
-        return decimal_value(data + index, count);
+        return index < 0 ? -1 : known(number_at(image(), static_cast<std::size_t>(index), count));
+    }
+    static std::int64_t known(std::size_t number) {
+        return number == NO_NUMBER ? -1 : static_cast<std::int64_t>(number);
     }
 };
 
@@ -220,13 +225,14 @@ std::string entry_columns(const std::string& number, const std::string& tag, con
                        in_file.c_str(), terminator.c_str());
 }
 
-Entry read_entry(const RecordDetails& details, const Bytes& bytes, std::int64_t at, std::int64_t number,
+Entry read_entry(const RecordDetails& details, const Bytes& bytes, const DirectoryCursor& cursor, std::int64_t number,
                  bool base_is_sound) {
     Entry entry;
-    const std::string tag = bytes.text(at, TAG_LENGTH);
+    const auto at = static_cast<std::int64_t>(cursor.entry);
+    const std::string tag(cursor.tag());
     for (char c : tag) entry.bad_characters = entry.bad_characters || !is_tag_character(static_cast<std::uint8_t>(c));
-    const std::int64_t length = bytes.number(at + ENTRY_LENGTH_OFFSET, ENTRY_LENGTH_DIGITS);
-    const std::int64_t start = bytes.number(at + ENTRY_START_OFFSET, NUMBER_DIGITS);
+    const std::int64_t length = Bytes::known(cursor.field_length());
+    const std::int64_t start = Bytes::known(cursor.field_start());
     entry.bad_characters = entry.bad_characters || length < 0 || start < 0;
     const std::int64_t base = bytes.number(BASE_OFFSET, NUMBER_DIGITS);
 
@@ -257,7 +263,8 @@ Entry read_entry(const RecordDetails& details, const Bytes& bytes, std::int64_t 
 
 void add_directory(std::vector<DetailLine>& lines, const RecordDetails& details, const Bytes& bytes) {
     const std::int64_t end = directory_end(details, bytes);
-    const std::int64_t count = (end - LEADER_LENGTH) / DIRECTORY_ENTRY_LENGTH;
+    DirectoryCursor cursor{bytes.image(), static_cast<std::size_t>(end)};
+    const auto count = static_cast<std::int64_t>(cursor.count());
     const std::int64_t left_over = (end - LEADER_LENGTH) % DIRECTORY_ENTRY_LENGTH;
     std::string heading = format_text("Directory: %" PRId64 " %s", count, count == 1 ? "entry" : "entries");
     if (count > 0) heading += format_text(", bytes %d to %" PRId64, LEADER_LENGTH, end - 1);
@@ -272,8 +279,8 @@ void add_directory(std::vector<DetailLine>& lines, const RecordDetails& details,
     const bool base_is_sound = base > 0 && end == base - 1 && left_over == 0;
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        entries.push_back(read_entry(details, bytes, LEADER_LENGTH + i * DIRECTORY_ENTRY_LENGTH, i + 1, base_is_sound));
+    for (std::int64_t number = 1; cursor.at_entry(); cursor.next(), ++number) {
+        entries.push_back(read_entry(details, bytes, cursor, number, base_is_sound));
     }
     // The first bad entry as the check finds it: it looks at every entry's
     // bytes before any field's terminator.

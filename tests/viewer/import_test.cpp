@@ -3,7 +3,6 @@
 // could not be converted shows damaged with its reason, and input that breaks
 // off is told and the records before it shown.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -28,20 +27,6 @@ std::string json_record(const std::string& title) {
     return "{\"leader\":\"00000nam  2200000   4500\",\"fields\":[{\"001\":\"id\"},"
            "{\"245\":{\"ind1\":\"1\",\"ind2\":\"0\",\"subfields\":[{\"a\":\"" +
            title + "\"}]}}]}\n";
-}
-
-std::string gzip(const std::string& bytes) {
-    z_stream z {};
-    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 using Import = ViewerRun;

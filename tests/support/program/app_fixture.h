@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "support/gzip_data.h"
 #include "viewer/session.h"
 
 namespace vellumin::test {
@@ -28,10 +29,6 @@ struct FieldParts {
 std::string marc_record(const std::vector<FieldParts>& fields, const std::string& entry_map = "4500");
 // count records whose 001 holds their number, 1 to count.
 std::string numbered_records(int count);
-// bytes as one gzip member.
-std::string gzip(const std::string& bytes);
-// count zero bytes gzipped, as a gzip bomb holds them: some thousand to one.
-std::string gzip_zeros(std::size_t count);
 // A small sound record whose 245 $a holds text.
 std::string titled_record(const std::string& text);
 
