@@ -154,6 +154,19 @@ inline constexpr const char* FIELDS_LAYOUT_NOTICE = "Fields by subfield";
 // y: the record shown in the line form, on the terminal's clipboard.
 inline constexpr const char* COPIED_NOTICE = "Copied to the clipboard";
 inline constexpr const char* COPY_REFUSED_NOTICE = "Terminal takes no copy";
+// f: the line above the readable fields of a damaged record. Each "%s" is
+// filled in turn with how many fields were read, the directory's entries, and
+// the entries left out, each its number, tag and fault.
+inline constexpr const char* READABLE_FIELDS_LINE = "Readable fields: %s of %s; left out: %s";
+inline constexpr const char* ALL_FIELDS_READABLE = "Readable fields: all %s; the damage lies outside them";
+inline constexpr const char* NO_FIELD_READABLE = "No field can be read: the base address places no directory";
+inline constexpr const char* NO_ENTRY_READABLE = "No field can be read: %s";
+// Why an entry was left out.
+inline constexpr const char* FAULT_BAD_TAG = "tag not letters or digits";
+inline constexpr const char* FAULT_NOT_DIGITS = "length or start not digits";
+inline constexpr const char* FAULT_PAST_THE_END = "ends past the record";
+inline constexpr const char* FAULT_NO_TERMINATOR = "no field terminator";
+inline constexpr const char* FAULT_TOO_LONG = "no room left in a record";
 // F3 with the filter on: it is cleared, and the record shown stays.
 inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is shown";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's

@@ -27,6 +27,7 @@ enum class Command {
     SwitchView,
     SwitchLayout,
     Details,
+    ReadableFields,
     HexForm,
     Order,
     Names,
@@ -89,6 +90,10 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", Command::Details, {{{'d', "d"}}},
      "details: why the record is damaged and where, its\n"
      "leader and its directory, entry by entry"},
+    {"Within the record", Command::ReadableFields, {{{'f', "f"}}},
+     "in the raw view of a damaged record: the fields\n"
+     "whose entries and terminators are sound, under a\n"
+     "line of what was left out; f or F4 goes back"},
     {"Within the record", Command::HexForm, {{{'x', "x"}}},
      "in the raw view: the bytes in hex beside their\n"
      "glyphs, or as glyphs alone"},
