@@ -219,6 +219,11 @@ inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input fil
 inline constexpr const char* OUTPUT_NOT_OPEN = "standard output is not open: nothing can be written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
+// --lenient: the input's name, how many damaged records were written as
+// their readable fields or left out as having none, and "s" unless that is 1.
+inline constexpr const char* LENIENT_WRITTEN = "%s: %s damaged record%s written with their readable fields";
+inline constexpr const char* NONE_READABLE_LEFT_OUT = "%s: %s damaged record%s left out: no field could be read";
+inline constexpr const char* LENIENT_ALONE = "--lenient goes with --find or --to";
 // The input's name and the record's number: the run stopped at that record.
 inline constexpr const char* FIND_TOO_COSTLY = "%s: the pattern is too costly for this text (record %s)";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";
