@@ -19,8 +19,8 @@ bool base_is_sound(std::string_view image, std::uint8_t field_terminator) {
     const std::size_t base = number_at(image, BASE_OFFSET, NUMBER_DIGITS);
     if (base == NO_NUMBER || base <= static_cast<std::size_t>(LEADER_LENGTH) || base > image.size()) return false;
     if (static_cast<std::uint8_t>(image[base - 1]) != field_terminator) return false;
-    const std::size_t directory = base - 1 - LEADER_LENGTH;
-    return directory >= static_cast<std::size_t>(DIRECTORY_ENTRY_LENGTH) && directory % DIRECTORY_ENTRY_LENGTH == 0;
+    // Bytes after the last whole entry are no entry; one whole entry there must be.
+    return base - 1 - LEADER_LENGTH >= static_cast<std::size_t>(DIRECTORY_ENTRY_LENGTH);
 }
 
 // A number of digits digits, zero-filled, at the end of out.
@@ -41,6 +41,7 @@ ReadableFields readable_fields(std::string_view image, std::uint8_t field_termin
     const DirectoryCursor directory = directory_of(image);
     const std::size_t base = directory.end + 1;
     result.entries = directory.count();
+    result.stray_bytes = (directory.end - LEADER_LENGTH) % DIRECTORY_ENTRY_LENGTH;
 
     std::string entries;
     std::string data;

@@ -40,8 +40,10 @@ struct ReadableFields {
     std::size_t entries = 0;  // the directory's entries
     std::size_t read = 0;     // the fields in image
     std::vector<SkippedEntry> skipped;
+    // Bytes of no whole entry before the directory terminator, left out.
+    std::size_t stray_bytes = 0;
     // The leader is cut short, or its base address is not digits, has no
-    // directory terminator before it or leaves no whole entries: no field can
+    // directory terminator before it or leaves no whole entry: no field can
     // be found.
     bool base_unsound = false;
 };

@@ -167,6 +167,8 @@ inline constexpr const char* FAULT_NOT_DIGITS = "length or start not digits";
 inline constexpr const char* FAULT_PAST_THE_END = "ends past the record";
 inline constexpr const char* FAULT_NO_TERMINATOR = "no field terminator";
 inline constexpr const char* FAULT_TOO_LONG = "no room left in a record";
+// Bytes before the directory terminator that make no whole entry: their count.
+inline constexpr const char* STRAY_DIRECTORY_BYTES = "%s bytes of no whole entry";
 // F3 with the filter on: it is cleared, and the record shown stays.
 inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is shown";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's

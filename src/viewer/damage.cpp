@@ -104,7 +104,11 @@ std::string readable_fields_line(const ReadableFields& fields) {
         if (!left_out.empty()) left_out += "; ";
         left_out += "entry " + std::to_string(entry.number) + ", " + entry.tag + ": " + fault_words(entry.fault);
     }
-    if (fields.skipped.empty()) return fill_message(messages::ALL_FIELDS_READABLE, {std::to_string(fields.read)});
+    if (fields.stray_bytes > 0) {
+        if (!left_out.empty()) left_out += "; ";
+        left_out += fill_message(messages::STRAY_DIRECTORY_BYTES, {std::to_string(fields.stray_bytes)});
+    }
+    if (left_out.empty()) return fill_message(messages::ALL_FIELDS_READABLE, {std::to_string(fields.read)});
     if (fields.read == 0) return fill_message(messages::NO_ENTRY_READABLE, {left_out});
     return fill_message(messages::READABLE_FIELDS_LINE,
                         {std::to_string(fields.read), std::to_string(fields.entries), left_out});

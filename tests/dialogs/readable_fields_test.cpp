@@ -117,6 +117,23 @@ TEST(ReadableFields, AreTheEntriesTheDetailsWindowFindsSound) {
     }
 }
 
+// A byte too many before the directory terminator (an entry of 13 bytes)
+// makes no entry: the whole entries before it are read, as the Details
+// window reads them.
+TEST(ReadableFields, BytesOfNoWholeEntryAreLeftOut) {
+    std::string bytes = SOUND;
+    bytes.insert(BASE - 1, "7");
+    set_digits(bytes, 0, static_cast<unsigned>(bytes.size()), 5);
+    set_digits(bytes, BASE_ADDRESS_OFFSET, static_cast<unsigned>(BASE + 1), 5);
+    const ReadableFields fields = readable_fields(bytes);
+    EXPECT_FALSE(fields.base_unsound);
+    EXPECT_EQ(fields.stray_bytes, 1u);
+    EXPECT_EQ(fields.read, FIELDS.size());
+    EXPECT_TRUE(fields.skipped.empty());
+    EXPECT_EQ(tags_of(fields.image), sound_in_details(bytes));
+    EXPECT_EQ(tags_of(fields.image), (std::vector<std::string>{"001", "245", "500", "650"}));
+}
+
 TEST(ReadableFields, NoneWhereTheBaseAddressPlacesNoDirectory) {
     const std::string rows[] = {
         with_byte(SOUND, 13, 'x'),             // not digits
