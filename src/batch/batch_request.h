@@ -28,7 +28,11 @@ struct BatchRequest {
     std::string profile_place;
     bool json = false;  // --json: one JSON document
     bool summary = false;  // --check --summary: the counts by kind and place instead of the lines
-    bool strict = false;   // --check --strict: the codes the format's users add (OCLC's levels) warned of too
+    bool strict = false;
+    // --lenient: a damaged record takes part as its readable fields
+    // (marc/readable_fields.h), and is left out only when it has none.
+    bool lenient = false;
+   // --check --strict: the codes the format's users add (OCLC's levels) warned of too
 };
 
 }  // namespace vellumin

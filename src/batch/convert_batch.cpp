@@ -11,6 +11,7 @@
 
 #include "batch/batch.h"
 #include "batch/find_batch.h"
+#include "batch/lenient.h"
 #include "scan/piece_scan.h"
 #include "formats/record_writer.h"
 #include "query/query.h"
@@ -22,24 +23,14 @@ namespace vellumin {
 namespace {
 
 // A sound image put into a worker's record, for Auto to decide on.
-void load_image(MarcRecord& record, const BatchRecord& batch) {
+void load_image(MarcRecord& record, std::string_view image) {
     record_clear(record);
-    const auto length = static_cast<std::size_t>(batch.length);
+    const std::size_t length = image.size();
     record.raw = std::make_unique<std::uint8_t[]>(length + 1);
-    std::memcpy(record.raw.get(), batch.bytes, length);
+    std::memcpy(record.raw.get(), image.data(), length);
     record.raw[length] = 0;
     record.raw_size = static_cast<std::uint32_t>(length);
     record.record_length = static_cast<std::uint32_t>(length);
-}
-
-// The bytes of a record as they stand: through its terminator, or to the end
-// of the file for the last one, which the file may end inside.
-std::string_view as_it_stands(const BatchRecord& record, std::uint8_t terminator) {
-    const auto available = static_cast<std::size_t>(record.available);
-    const void* hit = std::memchr(record.bytes, terminator, available);
-    const std::size_t size =
-        hit == nullptr ? available : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - record.bytes) + 1;
-    return {reinterpret_cast<const char*>(record.bytes), size};
 }
 
 // Each piece's output waits in the scan's ring until its turn comes, and
@@ -55,6 +46,9 @@ struct FileConversion {
     std::int64_t too_long = 0;
     std::int64_t unsound = 0;
     std::int64_t stand_ins = 0;  // left out: records that could not be converted
+    // --lenient: damaged records with readable fields, and those of them written.
+    std::int64_t readable = 0;
+    std::int64_t readable_written = 0;
 };
 
 // One file's records (with a query, its matches) written by writers of
@@ -64,7 +58,8 @@ struct FileConversion {
 // the document's first.
 
 FileConversion convert_file(BatchInput& input, ExportFormat format, const Query* query, ViewerCharset chosen,
-                            const std::string& between, bool& first, int out_fd, const PieceScanSettings& settings) {
+                            bool lenient, const std::string& between, bool& first, int out_fd,
+                            const PieceScanSettings& settings) {
     FileConversion result;
     if (!input.file.record) {
         result.totals.problem = input.copy_problem;
@@ -73,6 +68,8 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
     std::atomic<std::int64_t> too_long{0};
     std::atomic<std::int64_t> unsound{0};
     std::atomic<std::int64_t> stand_ins{0};  // damaged too: counted apart
+    std::atomic<std::int64_t> readable{0};
+    std::atomic<std::int64_t> readable_written{0};
     const MarcRecord& separators = *input.file.record;
     const RecordTestMaker make_test =
         query != nullptr ? query_test(separators, chosen, *query, ImageCheck::Done) : RecordTestMaker{};
@@ -80,8 +77,8 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
         auto writer = std::make_shared<RecordWriter>(format);
         std::shared_ptr<MarcRecord> record = record_new(separators.format);
         RecordTest test = make_test ? make_test() : RecordTest{};
-        return [writer, record, test, chosen, &between, &separators, &too_long, &unsound, &stand_ins](BatchRecord& batch,
-                                                                                           std::string& written) {
+        return [writer, record, test, chosen, lenient, &between, &separators, &too_long, &unsound, &stand_ins, &readable,
+                &readable_written](BatchRecord& batch, std::string& written) {
             // A stand-in is left out and counted, whether a query is given or not.
             const std::string_view bytes =
                 batch.damaged ? as_it_stands(batch, separators.record_terminator) : std::string_view{};
@@ -89,26 +86,33 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
                 ++stand_ins;
                 return false;
             }
-            if (test && batch.damaged) return false;
+            // Under --lenient a damaged record with readable fields goes on as them.
+            const std::string fields = lenient && batch.damaged ? readable_image(batch, separators) : std::string{};
+            const bool as_readable = !fields.empty();
+            if (as_readable) ++readable;
+            if (test && batch.damaged && !as_readable) return false;
+            const std::string_view image =
+                as_readable ? std::string_view(fields)
+                            : std::string_view(reinterpret_cast<const char*>(batch.bytes),
+                                               static_cast<std::size_t>(batch.length));
             if (test) {
-                const int verdict = test(batch.bytes, batch.available);
+                const int verdict =
+                    test(reinterpret_cast<const std::uint8_t*>(image.data()), static_cast<std::int64_t>(image.size()));
                 batch.untestable = (verdict & TEST_TOO_COSTLY) != 0;
                 if ((verdict & TEST_MATCH) == 0) return false;
             }
-            if (batch.damaged) {
+            if (batch.damaged && !as_readable) {
                 if (converts_texts(writer->format())) return false;
                 written += between;
                 written.append(bytes);
                 return true;
             }
-            const std::string_view image(reinterpret_cast<const char*>(batch.bytes),
-                                         static_cast<std::size_t>(batch.length));
             // Auto looks into a record only when its bytes leave something to decide.
             ViewerCharset charset = chosen;
             if (chosen == ViewerCharset::Auto && reads_alike_everywhere(image, *record)) {
                 charset = ViewerCharset::Unicode;
             } else if (chosen == ViewerCharset::Auto) {
-                load_image(*record, batch);
+                load_image(*record, image);
                 charset = export_charset(*record, chosen);
             }
             const std::size_t before = written.size();
@@ -117,6 +121,7 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
             if (result != WriteResult::Written) written.resize(before);
             switch (result) {
             case WriteResult::Written:
+                if (as_readable) ++readable_written;
                 return true;
             case WriteResult::TooLong:
                 ++too_long;
@@ -142,6 +147,8 @@ FileConversion convert_file(BatchInput& input, ExportFormat format, const Query*
     result.too_long = too_long;
     result.unsound = unsound;
     result.stand_ins = stand_ins;
+    result.readable = readable;
+    result.readable_written = readable_written;
     return result;
 }
 
@@ -188,10 +195,15 @@ int run_conversion(const BatchRequest& request, std::FILE* out, std::FILE* err, 
         }
         started = true;
         const FileConversion converted =
-            convert_file(input, format, finds ? &query : nullptr, request.charset, between, first, out_fd, settings);
-        const std::int64_t damaged =
-            converts_texts(format) ? converted.totals.damaged - converted.stand_ins + converted.unsound : 0;
-        tell_records(err, messages::DAMAGED_SKIPPED, input.name, damaged);
+            convert_file(input, format, finds ? &query : nullptr, request.charset, request.lenient, between, first,
+                         out_fd, settings);
+        // Under --lenient the damaged records read as their fields are told apart.
+        const std::int64_t damaged = converts_texts(format) ? converted.totals.damaged - converted.stand_ins -
+                                                                  converted.readable + converted.unsound
+                                                            : 0;
+        tell_records(err, request.lenient ? messages::NONE_READABLE_LEFT_OUT : messages::DAMAGED_SKIPPED, input.name,
+                     damaged);
+        tell_records(err, messages::LENIENT_WRITTEN, input.name, converted.readable_written);
         tell_records(err, messages::NOT_CONVERTED_SKIPPED, input.name, converted.stand_ins);
         // A record lost on the way in is an error of the run, though the others were written.
         if (converted.stand_ins > 0) outcome.failed = true;

@@ -5,10 +5,12 @@
 #include "batch/find_batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "batch/batch.h"
+#include "batch/lenient.h"
 #include "platform/unicode_text.h"
 #include "query/query.h"
 #include "records/record_finder.h"
@@ -46,32 +48,59 @@ Query batch_query(const BatchRequest& request) {
 
 namespace {
 
+// What one file's run came to: its totals, and under --lenient the damaged
+// records tested as their readable fields, and those of them that matched.
+struct FileFind {
+    BatchTotals totals;
+    std::int64_t readable = 0;
+    std::int64_t readable_matched = 0;
+};
+
 // One file's run: its matches to out_fd, or with count only their number.
-BatchTotals find_in(BatchInput& input, const Query& query, const BatchRequest& request, int out_fd,
-                    const PieceScanSettings& settings) {
+// Under --lenient a damaged record with readable fields is tested as them and
+// written as them when it matches.
+FileFind find_in(BatchInput& input, const Query& query, const BatchRequest& request, int out_fd,
+                 const PieceScanSettings& settings) {
+    FileFind result;
     if (!input.file.record) {
-        BatchTotals none;
-        none.problem = input.copy_problem;
-        return none;
+        result.totals.problem = input.copy_problem;
+        return result;
     }
     // The walk checked each image: the test is given sound ones only.
-    const RecordTestMaker make_test = query_test(*input.file.record, request.charset, query, ImageCheck::Done);
+    const MarcRecord& separators = *input.file.record;
+    const RecordTestMaker make_test = query_test(separators, request.charset, query, ImageCheck::Done);
     const bool count_only = request.count;
-    const BatchWorkMaker make_work = [&make_test, count_only]() -> BatchWork {
-        return [test = make_test(), count_only](BatchRecord& record, std::string& written) {
-            if (record.damaged) return false;
-            const int verdict = test(record.bytes, record.available);
+    const bool lenient = request.lenient;
+    std::atomic<std::int64_t> readable{0};
+    std::atomic<std::int64_t> readable_matched{0};
+    const BatchWorkMaker make_work = [&]() -> BatchWork {
+        return [test = make_test(), count_only, lenient, &separators, &readable, &readable_matched](
+                   BatchRecord& record, std::string& written) {
+            std::string fields;
+            if (record.damaged) {
+                if (lenient) fields = readable_image(record, separators);
+                if (fields.empty()) return false;
+                ++readable;
+            }
+            const auto* bytes = record.damaged ? reinterpret_cast<const std::uint8_t*>(fields.data()) : record.bytes;
+            const std::int64_t available = record.damaged ? static_cast<std::int64_t>(fields.size()) : record.available;
+            const std::int64_t length = record.damaged ? available : record.length;
+            const int verdict = test(bytes, available);
             record.untestable = (verdict & TEST_TOO_COSTLY) != 0;
             if ((verdict & TEST_MATCH) == 0) return false;
-            if (!count_only) written.append(reinterpret_cast<const char*>(record.bytes), static_cast<std::size_t>(record.length));
+            if (record.damaged) ++readable_matched;
+            if (!count_only) written.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
             return true;
         };
     };
-    BatchTotals totals = run_batch(input, make_work, out_fd, {}, settings);
+    BatchTotals& totals = result.totals;
+    totals = run_batch(input, make_work, out_fd, {}, settings);
     if (totals.stopped_at > 0) {
         totals.problem = fill_message(messages::FIND_TOO_COSTLY, {input.name, std::to_string(totals.stopped_at)});
     }
-    return totals;
+    result.readable = readable;
+    result.readable_matched = readable_matched;
+    return result;
 }
 
 }  // namespace
@@ -89,8 +118,15 @@ int run_find(const BatchRequest& request, std::FILE* out, std::FILE* err, const 
     const bool counts_named = request.files.size() > 1;
     BatchOutcome outcome;
     run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
-        BatchTotals totals = find_in(input, query, request, out_fd, settings);
-        tell_records(err, messages::DAMAGED_LEFT_OUT, input.name, totals.damaged);
+        const FileFind found = find_in(input, query, request, out_fd, settings);
+        BatchTotals totals = found.totals;
+        if (request.lenient) {
+            tell_records(err, messages::NONE_READABLE_LEFT_OUT, input.name, totals.damaged - found.readable);
+            // With --count the matches are counted, not written.
+            if (!request.count) tell_records(err, messages::LENIENT_WRITTEN, input.name, found.readable_matched);
+        } else {
+            tell_records(err, messages::DAMAGED_LEFT_OUT, input.name, totals.damaged);
+        }
         if (totals.problem.empty() && request.count) {
             const std::string line = (counts_named ? input.name + ":" : "") + std::to_string(totals.counted) + "\n";
             totals.output_failed = !write_batch_output(out_fd, line, totals.problem);

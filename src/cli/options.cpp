@@ -384,6 +384,7 @@ std::string apply(const Given& given, StartSettings& settings) {
     case OptionId::Json:
     case OptionId::Summary:
     case OptionId::Strict:
+    case OptionId::Lenient:
     case OptionId::Help:
     case OptionId::Version:
     case OptionId::EndOfOptions:
@@ -407,6 +408,9 @@ std::string apply_batch(const std::vector<Given>& given, Invocation& invocation)
             break;
         case OptionId::Count:
             batch.count = true;
+            break;
+        case OptionId::Lenient:
+            batch.lenient = true;
             break;
         case OptionId::Profile:
             break;
@@ -463,6 +467,7 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
     bool checks = false;
     bool profiles = false;
     bool jsons = false;
+    bool lenient = false;
     const Given* check_only = nullptr;  // the first of the options that go with --check alone
     for (const Given& given : command_line.given) {
         if (given.option->id == OptionId::Help || given.option->id == OptionId::Version) {
@@ -476,12 +481,18 @@ Invocation read_invocation(const std::vector<std::string>& args, const SettingsS
         checks = checks || given.option->id == OptionId::Check;
         profiles = profiles || given.option->id == OptionId::Profile;
         jsons = jsons || given.option->id == OptionId::Json;
+        lenient = lenient || given.option->id == OptionId::Lenient;
         const bool of_check = given.option->id == OptionId::Summary || given.option->id == OptionId::Strict;
         if (of_check && check_only == nullptr) check_only = &given;
     }
     if (check_only != nullptr && !checks) {
         invocation.action = Invocation::Action::Refused;
         invocation.problem = told("", fill_message(messages::CHECK_OPTION_ALONE, {check_only->option->long_form}));
+        return invocation;
+    }
+    if (lenient && (!(finds || converts) || checks || profiles || jsons)) {
+        invocation.action = Invocation::Action::Refused;
+        invocation.problem = told("", fill_message(messages::LENIENT_ALONE, {}));
         return invocation;
     }
     if (profiles || jsons) {

@@ -19,7 +19,7 @@
 namespace vellumin {
 
 enum class OptionId {
-    Charset, Order, View, Format, Record, Search, CopyLimit, Find, Text, Count, To, Check, Summary, Strict, Profile,
+    Charset, Order, View, Format, Record, Search, CopyLimit, Find, Text, Count, To, Check, Summary, Strict, Lenient, Profile,
     Json, Help, Version, EndOfOptions
 };
 
@@ -32,7 +32,7 @@ struct OptionRow {
     const char* help;        // what it does, for --help
 };
 
-inline constexpr std::array<OptionRow, 19> OPTION_TABLE = {{
+inline constexpr std::array<OptionRow, 20> OPTION_TABLE = {{
     {OptionId::Charset, nullptr, "--charset", "NAME", "charset",
      "read texts with the conversion NAME of F8, in any case:"},
     {OptionId::Order, nullptr, "--order", "ORDER", "order",
@@ -49,6 +49,8 @@ inline constexpr std::array<OptionRow, 19> OPTION_TABLE = {{
     {OptionId::Text, nullptr, "--text", "TEXT", nullptr, "the same for the records holding the plain text TEXT"},
     {OptionId::Count, nullptr, "--count", nullptr, nullptr, "with --find: print how many records match instead"},
     {OptionId::To, nullptr, "--to", "FORMAT", nullptr, "write the records (with --find, the matches) to standard"},
+    {OptionId::Lenient, nullptr, "--lenient", nullptr, nullptr,
+     "with --find or --to: damaged records' readable fields too"},
     {OptionId::Check, nullptr, "--check", nullptr, nullptr, "print the rule warnings and damaged records of the files"},
     {OptionId::Summary, nullptr, "--summary", nullptr, nullptr, "with --check: count the warnings by kind and place"},
     {OptionId::Strict, nullptr, "--strict", nullptr, nullptr, "with --check: warn of codes the format's users add too"},

@@ -116,6 +116,25 @@ RawViewLines::RawViewLines(const MarcRecord& record, int line_width) : bytes_(re
 
 // A line of bytes is written as glyphs, all of them: a carriage return or line
 // feed inside a record text must not move the output out of the work area.
+HeadedViewLines::HeadedViewLines(const std::string& head, ColourRole role, int line_width,
+                                 std::unique_ptr<ViewLines> below)
+    : attribute_(role_attribute(role)), below_(std::move(below)) {
+    const auto width = static_cast<std::size_t>(std::max(line_width, 1));
+    for (std::size_t start = 0; start < head.size(); start += width) head_.push_back(head.substr(start, width));
+}
+
+void HeadedViewLines::compose(int n, std::vector<Cell>& cells) const {
+    const auto heads = static_cast<int>(head_.size());
+    if (n >= heads) {
+        below_->compose(n - heads, cells);
+        return;
+    }
+    const std::string& line = head_[static_cast<std::size_t>(n)];
+    for (Cell& cell : cells) cell.attr = attribute_;
+    const std::size_t count = std::min(line.size(), cells.size());
+    for (std::size_t i = 0; i < count; ++i) cells[i].ch = cp866_glyph(static_cast<std::uint8_t>(line[i]));
+}
+
 void RawViewLines::compose(int n, std::vector<Cell>& cells) const {
     const Span span = starts_[static_cast<std::size_t>(n)];
     const std::size_t count = std::min(span.count, cells.size());

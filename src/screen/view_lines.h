@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "marc/marc.h"
+#include "platform/colour_roles.h"
 #include "platform/platform.h"
 #include "platform/text_screen.h"
 #include "screen/field_lines.h"
@@ -43,6 +46,21 @@ public:
 
 private:
     const FieldLines& lines_;
+};
+
+// Lines of text (code page 866 bytes) above another source's lines, in a
+// colour role of their own, each cut into lines as wide as the work area;
+// they scroll with the lines below them.
+class HeadedViewLines final : public ViewLines {
+public:
+    HeadedViewLines(const std::string& head, ColourRole role, int line_width, std::unique_ptr<ViewLines> below);
+    int line_count() const override { return static_cast<int>(head_.size()) + below_->line_count(); }
+    void compose(int n, std::vector<Cell>& cells) const override;
+
+private:
+    std::vector<std::string> head_;
+    std::uint8_t attribute_;
+    std::unique_ptr<ViewLines> below_;
 };
 
 // The raw view: line i holds bytes w i to w i + w - 1 of the image, w the line

@@ -154,6 +154,21 @@ inline constexpr const char* FIELDS_LAYOUT_NOTICE = "Fields by subfield";
 // y: the record shown in the line form, on the terminal's clipboard.
 inline constexpr const char* COPIED_NOTICE = "Copied to the clipboard";
 inline constexpr const char* COPY_REFUSED_NOTICE = "Terminal takes no copy";
+// f: the line above the readable fields of a damaged record. Each "%s" is
+// filled in turn with how many fields were read, the directory's entries, and
+// the entries left out, each its number, tag and fault.
+inline constexpr const char* READABLE_FIELDS_LINE = "Readable fields: %s of %s; left out: %s";
+inline constexpr const char* ALL_FIELDS_READABLE = "Readable fields: all %s; the damage lies outside them";
+inline constexpr const char* NO_FIELD_READABLE = "No field can be read: the base address places no directory";
+inline constexpr const char* NO_ENTRY_READABLE = "No field can be read: %s";
+// Why an entry was left out.
+inline constexpr const char* FAULT_BAD_TAG = "tag not letters or digits";
+inline constexpr const char* FAULT_NOT_DIGITS = "length or start not digits";
+inline constexpr const char* FAULT_PAST_THE_END = "ends past the record";
+inline constexpr const char* FAULT_NO_TERMINATOR = "no field terminator";
+inline constexpr const char* FAULT_TOO_LONG = "no room left in a record";
+// Bytes before the directory terminator that make no whole entry: their count.
+inline constexpr const char* STRAY_DIRECTORY_BYTES = "%s bytes of no whole entry";
 // F3 with the filter on: it is cleared, and the record shown stays.
 inline constexpr const char* FILTER_OFF_NOTICE = "Filter off: every record is shown";
 // F2's notices: each "%s" is filled in turn (fill_message) with the record's
@@ -206,6 +221,11 @@ inline constexpr const char* OUTPUT_IS_INPUT = "standard output is the input fil
 inline constexpr const char* OUTPUT_NOT_OPEN = "standard output is not open: nothing can be written";
 // The input's name, how many damaged records it holds and "s" unless that is 1.
 inline constexpr const char* DAMAGED_LEFT_OUT = "%s: %s damaged record%s left out: no query matches a damaged record";
+// --lenient: the input's name, how many damaged records were written as
+// their readable fields or left out as having none, and "s" unless that is 1.
+inline constexpr const char* LENIENT_WRITTEN = "%s: %s damaged record%s written with their readable fields";
+inline constexpr const char* NONE_READABLE_LEFT_OUT = "%s: %s damaged record%s left out: no field could be read";
+inline constexpr const char* LENIENT_ALONE = "--lenient goes with --find or --to";
 // The input's name and the record's number: the run stopped at that record.
 inline constexpr const char* FIND_TOO_COSTLY = "%s: the pattern is too costly for this text (record %s)";
 inline constexpr const char* FIND_NOT_UTF8 = "the query %s is not UTF-8";

@@ -56,7 +56,16 @@ void write_f4_label(Session& session, const F4Label& label) {
     put_string_at(screen, screen_layout(screen).bar_row, F4_LABEL_COLUMN, label.text);
 }
 
-bool raw_on_screen(const Session& session) { return session.damaged || session.current_view == ViewKind::Raw; }
+// The readable fields of a damaged record (f) show in the text view.
+bool raw_on_screen(const Session& session) {
+    if (session.readable_shown) return false;
+    return session.damaged || session.current_view == ViewKind::Raw;
+}
+
+// The record the text view shows: the one read, or the readable fields of a damaged one.
+MarcRecord& shown_record(Session& session) {
+    return session.readable_shown ? *session.readable : *session.file.record;
+}
 
 // The conversion the Fields view reads the record with: the F8 choice, or
 // Auto's pick for this record.
@@ -65,9 +74,13 @@ ViewerCharset charset_in_force(const Session& session) {
 }
 
 // Auto's pick for the record shown, made only while Auto is chosen: it reads
-// every byte of the record. A damaged record has no fields to read it from.
+// every byte of the record. A damaged record has no fields to read it from
+// but its readable ones, while they are shown.
 void decide_auto(Session& session) {
-    if (session.charset == ViewerCharset::Auto && !session.damaged) {
+    if (session.charset != ViewerCharset::Auto) return;
+    if (session.readable_shown) {
+        if (session.readable->raw) session.auto_charset = decide_auto_charset(*session.readable);
+    } else if (!session.damaged) {
         session.auto_charset = decide_auto_charset(*session.file.record);
     }
 }
@@ -79,7 +92,7 @@ bool shows_match(const Session& session) {
 // The schema whose names the Fields view shows, when they are on and it loaded.
 const Schema* names_schema(Session& session) {
     if (!session.show_names) return nullptr;
-    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(session.file.record->format));
+    const SchemaLoad& load = shelf_schema(session.schemas, schema_flavour(shown_record(session).format));
     return load.ok() ? &load.schema : nullptr;
 }
 
@@ -130,14 +143,23 @@ const FieldLines& fields_lines(Session& session) {
     const Schema* names = names_schema(session);
     const TextLayout layout = session.text_layout;
     if (!session.field_lines_current || !session.field_lines.laid_out_for(charset, width, highlight, names, layout)) {
-        lay_out_field_lines(*session.file.record, charset, width, highlight, session.field_lines, names, layout);
+        lay_out_field_lines(shown_record(session), charset, width, highlight, session.field_lines, names, layout);
         mark_warned_lines(session.field_lines, session.warnings);
         session.field_lines_current = true;
     }
     return session.field_lines;
 }
 
-void show_fields(Session& session) { show_fields_view(session.platform, fields_lines(session), session.text_scroll); }
+// The text view's lines; the readable fields of a damaged record stand under
+// the line that tells what was left out.
+std::unique_ptr<ViewLines> text_source(Session& session) {
+    auto fields = std::make_unique<FieldsViewLines>(fields_lines(session));
+    if (!session.readable_shown) return fields;
+    const int width = screen_layout(session.platform.screen()).view_line_width;
+    return std::make_unique<HeadedViewLines>(session.readable_line, ColourRole::Damaged, width, std::move(fields));
+}
+
+void show_fields(Session& session) { show_view(session.platform, *text_source(session), session.text_scroll); }
 
 // The Fields view of the record a search found starts where its first match
 // shows, with a line above it where there is room.
@@ -169,7 +191,7 @@ void show_raw(Session& session) { show_view(session.platform, *raw_source(sessio
 // The lines of the view shown and its scroll.
 std::unique_ptr<ViewLines> shown_source(Session& session) {
     if (raw_on_screen(session)) return raw_source(session);
-    return std::make_unique<FieldsViewLines>(fields_lines(session));
+    return text_source(session);
 }
 
 ViewScroll& shown_scroll(Session& session) {
@@ -432,7 +454,7 @@ void clamp_scroll(Session& session) {
 void switch_layout(Session& session) {
     const bool lines = session.text_layout == TextLayout::Fields;
     session.notice = lines ? messages::LINE_LAYOUT_NOTICE : messages::FIELDS_LAYOUT_NOTICE;
-    if (session.damaged || raw_on_screen(session)) {
+    if (raw_on_screen(session)) {
         session.text_layout = lines ? TextLayout::Lines : TextLayout::Fields;
         write_title_status(session);
         return;
@@ -462,9 +484,9 @@ void copy_record(Session& session) {
     write_title_status(session);
 }
 
-// The record shown parsed again from its image in the order chosen.
+// The record of the text view parsed again from its image in the order chosen.
 void parse_in_order(Session& session) {
-    MarcRecord& record = *session.file.record;
+    MarcRecord& record = shown_record(session);
     std::unique_ptr<std::uint8_t[]> raw = std::move(record.raw);
     const std::uint32_t size = record.raw_size;
     record_clear(record);
@@ -479,12 +501,13 @@ void parse_in_order(Session& session) {
 
 // o: the other order for the Fields view, the record shown parsed in it and
 // the scroll kept in reach; the title row says which order it is until the
-// next key. A damaged record, shown raw, keeps its view.
+// next key. A damaged record, shown raw, keeps its view; its readable fields
+// take the order.
 void switch_order(Session& session) {
     const bool stored = session.field_order == NodeOrder::Sorted;
     session.field_order = stored ? NodeOrder::Stored : NodeOrder::Sorted;
     session.notice = stored ? messages::STORED_ORDER_NOTICE : messages::SORTED_ORDER_NOTICE;
-    if (!session.damaged) {
+    if (!session.damaged || (session.readable_shown && session.readable->raw)) {
         parse_in_order(session);
         if (!raw_on_screen(session)) {
             clamp_scroll(session);
@@ -522,6 +545,27 @@ void switch_names(Session& session) {
         show_fields(session);
     }
     write_title_status(session);
+}
+
+// f in the raw view of a damaged record read whole: its readable fields in
+// the text view's layout, from their top; f again goes back to the raw view.
+// The record stays damaged: the title row and the F4 label say so.
+void switch_readable(Session& session) {
+    if (session.readable_shown) {
+        session.readable_shown = false;
+        session.field_lines_current = false;
+        show_raw(session);
+        return;
+    }
+    if (!session.damaged || !read_readable_fields(session)) {
+        error_beep(session.platform);
+        return;
+    }
+    session.readable_shown = true;
+    session.field_lines_current = false;
+    session.text_scroll = ViewScroll{};
+    decide_auto(session);
+    show_fields(session);
 }
 
 // x in the raw view: the other form of it, the scroll kept in reach.
@@ -697,7 +741,11 @@ bool on_page_up(Session& session, KeyCode) {
 }
 
 bool on_switch_view(Session& session, KeyCode) {
-    if (session.damaged) return false;  // a damaged record has only the raw view
+    // A damaged record has only the raw view, and its readable fields (f).
+    if (session.damaged) {
+        if (session.readable_shown) switch_readable(session);
+        return false;
+    }
     if (session.current_view == ViewKind::Fields) {
         session.current_view = ViewKind::Raw;
         show_raw(session);
@@ -717,6 +765,11 @@ bool on_switch_layout(Session& session, KeyCode) {
 
 bool on_details(Session& session, KeyCode key) {
     show_details(session, key);
+    return false;
+}
+
+bool on_readable_fields(Session& session, KeyCode) {
+    switch_readable(session);
     return false;
 }
 
@@ -888,6 +941,9 @@ void load_record(Session& session) {
     session.text_scroll = ViewScroll{};
     session.field_lines_current = false;
     session.unreadable.reset();
+    session.readable_shown = false;
+    session.readable.reset();
+    session.readable_line.clear();
     session.damage_text.clear();
     session.damage_position = -1;
     session.warnings.clear();

@@ -4,12 +4,14 @@
 // start to its terminator or the end of the file, are read for the raw view,
 // at most UNREADABLE_SHOWN bytes of them. In a copy converted from another
 // format, a stand-in record tells why its record could not be converted.
+// What can be read of a damaged record's fields is told in words here too.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "marc/input_format.h"
 #include "marc/iso2709.h"
+#include "marc/flavour.h"
 #include "platform/file_facts.h"
 #include "records/check_text.h"
 #include "text/messages.h"
@@ -20,6 +22,22 @@ namespace vellumin {
 namespace {
 
 constexpr const char* FILE_CHANGED = "Error 1: the file changed since it was opened";
+
+const char* fault_words(EntryFault fault) {
+    switch (fault) {
+    case EntryFault::BadTag:
+        return messages::FAULT_BAD_TAG;
+    case EntryFault::NotDigits:
+        return messages::FAULT_NOT_DIGITS;
+    case EntryFault::PastTheEnd:
+        return messages::FAULT_PAST_THE_END;
+    case EntryFault::NoTerminator:
+        return messages::FAULT_NO_TERMINATOR;
+    case EntryFault::TooLong:
+        return messages::FAULT_TOO_LONG;
+    }
+    return messages::FAULT_NO_TERMINATOR;
+}
 
 }  // namespace
 
@@ -77,6 +95,52 @@ void read_unreadable(Session& session) {
     shown->raw[bytes.size()] = 0;
     shown->raw_size = static_cast<std::uint32_t>(bytes.size());
     session.unreadable = std::move(shown);
+}
+
+std::string readable_fields_line(const ReadableFields& fields) {
+    if (fields.base_unsound) return messages::NO_FIELD_READABLE;
+    std::string left_out;
+    for (const SkippedEntry& entry : fields.skipped) {
+        if (!left_out.empty()) left_out += "; ";
+        left_out += "entry " + std::to_string(entry.number) + ", " + entry.tag + ": " + fault_words(entry.fault);
+    }
+    if (fields.stray_bytes > 0) {
+        if (!left_out.empty()) left_out += "; ";
+        left_out += fill_message(messages::STRAY_DIRECTORY_BYTES, {std::to_string(fields.stray_bytes)});
+    }
+    if (left_out.empty()) return fill_message(messages::ALL_FIELDS_READABLE, {std::to_string(fields.read)});
+    if (fields.read == 0) return fill_message(messages::NO_ENTRY_READABLE, {left_out});
+    return fill_message(messages::READABLE_FIELDS_LINE,
+                        {std::to_string(fields.read), std::to_string(fields.entries), left_out});
+}
+
+bool read_readable_fields(Session& session) {
+    const MarcRecord& damaged = *session.file.record;
+    if (session.unreadable || !damaged.raw) return false;
+    const ReadableFields fields =
+        readable_fields(std::string_view(reinterpret_cast<const char*>(damaged.raw.get()), damaged.raw_size),
+                        damaged.field_terminator, damaged.record_terminator);
+    session.readable_line = readable_fields_line(fields);
+    auto record = std::make_unique<MarcRecord>();
+    record->record_terminator = damaged.record_terminator;
+    record->field_terminator = damaged.field_terminator;
+    record->subfield_delimiter = damaged.subfield_delimiter;
+    record->format = damaged.format;
+    record->format_given = damaged.format_given;
+    if (!fields.image.empty()) {
+        record->raw = std::make_unique<std::uint8_t[]>(fields.image.size() + 1);
+        std::memcpy(record->raw.get(), fields.image.data(), fields.image.size());
+        record->raw[fields.image.size()] = 0;
+        record->raw_size = static_cast<std::uint32_t>(fields.image.size());
+        record->record_length = record->raw_size;
+        record->format = record_flavour(*record, fields.image).format;
+        record->order = session.field_order;
+        parse_record(*record);
+        // The leader as read: its length and base address are the damaged record's.
+        std::memcpy(record->leader, damaged.raw.get(), LEADER_LENGTH);
+    }
+    session.readable = std::move(record);
+    return true;
 }
 
 }  // namespace vellumin

@@ -45,6 +45,7 @@ bool on_page_up(Session& session, KeyCode key);
 bool on_switch_view(Session& session, KeyCode key);
 bool on_switch_layout(Session& session, KeyCode key);
 bool on_details(Session& session, KeyCode key);
+bool on_readable_fields(Session& session, KeyCode key);
 bool on_hex_form(Session& session, KeyCode key);
 bool on_order(Session& session, KeyCode key);
 bool on_names(Session& session, KeyCode key);
@@ -96,6 +97,11 @@ inline constexpr KeyRow KEY_TABLE[] = {
     {"Within the record", {{{'d', "d"}}},
      "details: why the record is damaged and where, its\n"
      "leader and its directory, entry by entry", on_details},
+    {"Within the record", {{{'f', "f"}}},
+     "in the raw view of a damaged record: the fields\n"
+     "whose entries and terminators are sound, under a\n"
+     "line of what was left out; f or F4 goes back",
+     on_readable_fields},
     {"Within the record", {{{'x', "x"}}},
      "in the raw view: the bytes in hex beside their\n"
      "glyphs, or as glyphs alone", on_hex_form},

@@ -16,6 +16,7 @@
 #include "marc/flavour.h"
 #include "marc/input_format.h"
 #include "marc/marc.h"
+#include "marc/readable_fields.h"
 #include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
@@ -110,6 +111,12 @@ struct Session {
     // The bytes of a record that could not be read, for the raw view only: the
     // record itself keeps no image, so there is nothing for F2 to save.
     std::unique_ptr<MarcRecord> unreadable;
+    // f: the readable fields of the damaged record shown, as a record of
+    // their own, shown in the text view under the line that tells what was
+    // left out, while readable_shown. The record stays damaged.
+    bool readable_shown = false;
+    std::unique_ptr<MarcRecord> readable;
+    std::string readable_line;
     std::int64_t last_saved = 0;
     // Records in out_name once a save has written to it (-1: not yet known),
     // and its size then: another size says another program wrote to it since.
@@ -195,6 +202,13 @@ void describe_damage(Session& session, const CheckDetail& check);
 // or the end of the file into unreadable, and the reason into damage_text and
 // damage_position.
 void read_unreadable(Session& session);
+// f on a damaged record read whole: its readable fields (marc/readable_fields.h)
+// into readable, parsed in the order chosen, and the line that tells what was
+// left out into readable_line; false for a record that could not be read.
+bool read_readable_fields(Session& session);
+// The line above them: how many fields were read of how many entries, and
+// each entry left out with its number, its tag and why.
+std::string readable_fields_line(const ReadableFields& fields);
 
 void command_loop(Session& session);
 void load_record(Session& session);

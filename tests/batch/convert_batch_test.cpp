@@ -12,6 +12,7 @@
 
 #include "batch/convert_batch.h"
 #include "cli/options.h"
+#include "marc/readable_fields.h"
 #include "support/program/app_fixture.h"
 #include "support/program/caught_output.h"
 
@@ -87,6 +88,43 @@ TEST_F(ConvertBatch, EveryFormatAlikeWhateverThePieces) {
             EXPECT_EQ(count_of(first_out, "},\n{"), 38);
         }
     }
+}
+
+// --lenient: the damaged record 17 (its 001 field's length one wrong) goes
+// out as its readable fields, its 245, in every format, and is counted;
+// with --find it is tested on them.
+TEST_F(ConvertBatch, LenientWritesADamagedRecordAsItsReadableFields) {
+    const std::string written = "vellumin: " + path + ": 1 damaged record written with their readable fields\n";
+    const char* formats[] = {"iso2709", "utf8", "marcxml", "json", "line", "mrk"};
+    for (const char* format : formats) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(format) + ", pieces of " + std::to_string(cut.piece_size));
+            const BatchRun run = convert({"--to", format, "--lenient", path}, cut);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, written);
+            EXPECT_EQ(count_of(run.out, "Title 17"), 1);
+            EXPECT_EQ(count_of(run.out, "n17"), 0);  // its 001 could not be read
+            EXPECT_EQ(count_of(run.out, "Title "), 40);
+        }
+    }
+    // In ISO 2709 the record is the readable fields' own.
+    std::string expected;
+    std::size_t at = 0;
+    for (int i = 1; i <= 40; ++i) {
+        const std::size_t length = std::stoul(whole.substr(at, 5));
+        const std::string record = whole.substr(at, length);
+        expected += i == 17 ? readable_fields(record).image : record;
+        at += length;
+    }
+    EXPECT_EQ(convert({"--to", "iso2709", "--lenient", path}).out, expected);
+    const BatchRun found = convert({"--find", "245$a:\"title 17\"", "--to", "marcxml", "--lenient", path});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(count_of(found.out, "<record>"), 1);
+    EXPECT_EQ(found.err, written);
+    // Without it nothing changes.
+    const BatchRun plain = convert({"--find", "245$a:\"title 17\"", "--to", "marcxml", path});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "vellumin: " + path + ": 1 damaged record left out\n");
 }
 
 TEST_F(ConvertBatch, WithFindOnlyTheMatchesAreWritten) {

@@ -17,6 +17,7 @@
 #include "batch/find_batch.h"
 #include "cli/options.h"
 #include "marc/marc.h"
+#include "marc/readable_fields.h"
 #include "support/program/app_fixture.h"
 #include "support/program/caught_output.h"
 #include "text/convert.h"
@@ -101,6 +102,54 @@ TEST_F(FindBatch, WritesTheMatchingRecordsWholeInFileOrder) {
             EXPECT_EQ(counted.status, run.status);
             EXPECT_EQ(counted.out, std::to_string(row.records.size()) + "\n");
         }
+    }
+}
+
+// --lenient: the damaged record (its 001 entry not digits) is tested on its
+// readable fields, 245 among them, and a match is written as them; one with
+// no readable field is still left out, and counted apart.
+TEST_F(FindBatch, LenientTestsAndWritesADamagedRecordAsItsReadableFields) {
+    const std::string readable = readable_fields(records[3]).image;
+    ASSERT_FALSE(readable.empty());
+    const std::string no_base = lead_with(records[4], 13, 'x');  // nothing to read
+    const std::string path = write_file("five.mrc", whole() + no_base).string();
+    const std::string written = "vellumin: " + path + ": 1 damaged record written with their readable fields\n";
+    const std::string none = "vellumin: " + path + ": 1 damaged record left out: no field could be read\n";
+    struct Row {
+        const char* name;
+        const char* query;
+        std::string out;
+        std::string err;
+        int count;
+    };
+    const Row rows[] = {
+        {"a text of its 245", "needle", picked({1, 2}) + readable + picked({5}), none + written, 4},
+        {"not: the readable fields too", "not 856", picked({2, 3}) + readable + picked({5}), none + written, 4},
+        {"a field left out is not there", "001=ocm004", "", none, 0},
+        {"a subfield of its 245", "245$a:damaged", readable, none + written, 1},
+    };
+    for (const Row& row : rows) {
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(cut.piece_size));
+            const FindRun run = find({"--find", row.query, "--lenient", path}, cut);
+            EXPECT_EQ(run.status, row.count == 0 ? 1 : 0);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, row.err);
+            const FindRun counted = find({"--count", "--lenient", "--find", row.query, path}, cut);
+            EXPECT_EQ(counted.out, std::to_string(row.count) + "\n");
+            EXPECT_EQ(counted.err, none);
+        }
+    }
+    // Without it nothing changes.
+    const FindRun plain = find({"--find", "needle", path});
+    EXPECT_EQ(plain.out, picked({1, 2, 5}));
+    EXPECT_EQ(plain.err, "vellumin: " + path + ": 2 damaged records left out: no query matches a damaged record\n");
+    // It goes with --find or --to alone.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--lenient", path}, {"--check", "--lenient", path}}) {
+        const FindRun refused = find(args);
+        EXPECT_EQ(refused.status, EXIT_BAD_SETTING);
+        EXPECT_NE(refused.err.find("--lenient goes with --find or --to"), std::string::npos) << refused.err;
     }
 }
 
