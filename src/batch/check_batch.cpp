@@ -34,8 +34,15 @@ constexpr std::size_t CONTROL_NUMBER_SHOWN = 40;  // bytes of a 001 a line shows
 constexpr const char* CUT_MARK = "...";
 
 // Bytes of the record that a terminal would take as controls are shown as
-// escapes (visible_text).
-void append_printable(std::string& out, std::string_view text) { out += visible_text(text); }
+// escapes (visible_text); a text of printable ASCII alone, the most, as it is.
+void append_printable(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (plain) {
+        out += text;
+    } else {
+        out += visible_text(text);
+    }
+}
 
 // "001 ..." with the record's control number, or "no 001".
 std::string control_number_of(const MarcRecord& record) {
