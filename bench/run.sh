@@ -177,8 +177,11 @@ side_by_side "--find '001=0000050000' (1 record)" cat cat "$large" -- "$viewer" 
 side_by_side "--find '245\$a:lantern'" cat cat "$large" -- "$viewer" --find '245$a:lantern' "$large"
 side_by_side "--find '245\$a~lan(tern|d)s?'" cat cat "$large" -- "$viewer" --find '245$a~lan(tern|d)s?' "$large"
 side_by_side "--find LDR (every record)" cat cat "$large" -- "$viewer" --find LDR "$large"
+# --check: every record's rule warnings (the goals: at most 2.5 x cat, 5 x
+# on the 39-byte records; peak RSS at most 32 MiB).
 echo "  --check lines: $("$viewer" --check "$large" | wc -l)"
 side_by_side "--check (every record's rule warnings)" cat cat "$large" -- "$viewer" --check "$large"
+side_by_side "--check, 39-byte records" cat cat "$tiny" -- "$viewer" --check "$tiny"
 # --profile: every record's tags, subfields and indicators counted (at most
 # 2 x cat), and the values of one position or subfield (at most 1.5 x cat).
 side_by_side "--profile (tags and subfields)" cat cat "$large" -- "$viewer" --profile "$large"

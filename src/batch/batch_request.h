@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/record_writer.h"
+#include "marc/marc.h"
 #include "records/spool.h"
 #include "text/convert.h"
 
@@ -28,11 +29,11 @@ struct BatchRequest {
     std::string profile_place;
     bool json = false;  // --json: one JSON document
     bool summary = false;  // --check --summary: the counts by kind and place instead of the lines
-    bool strict = false;
+    bool strict = false;   // --check --strict: the codes the format's users add (OCLC's levels) warned of too
+    std::optional<MarcFormat> format;  // --check --format: every record read as this flavour; none: its fields decide
     // --lenient: a damaged record takes part as its readable fields
     // (marc/readable_fields.h), and is left out only when it has none.
     bool lenient = false;
-   // --check --strict: the codes the format's users add (OCLC's levels) warned of too
 };
 
 }  // namespace vellumin

@@ -1,12 +1,14 @@
-// The --check run on the batch runner: the schema loaded on the calling
-// thread before the workers start (they only read it), each record parsed and
-// checked on a worker, and its lines numbered in file order by the runner.
+// The --check run on the batch runner: each record parsed and checked on a
+// worker under its own flavour's schema (the one --format gives, or the one
+// its fields say), and its lines numbered in file order by the runner.
 #include "batch/check_batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +34,15 @@ constexpr std::size_t CONTROL_NUMBER_SHOWN = 40;  // bytes of a 001 a line shows
 constexpr const char* CUT_MARK = "...";
 
 // Bytes of the record that a terminal would take as controls are shown as
-// escapes (visible_text).
-void append_printable(std::string& out, std::string_view text) { out += visible_text(text); }
+// escapes (visible_text); a text of printable ASCII alone, the most, as it is.
+void append_printable(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    if (plain) {
+        out += text;
+    } else {
+        out += visible_text(text);
+    }
+}
 
 // "001 ..." with the record's control number, or "no 001".
 std::string control_number_of(const MarcRecord& record) {
@@ -83,11 +92,33 @@ std::string damage_reason(const MarcRecord& separators, const BatchRecord& in, C
     return describe_check(detail);
 }
 
+// The schemas of a file's records, shared by its workers: each flavour's
+// loaded from the shelf by the first record that needs it, under the lock,
+// and read without it after that.
+struct FileSchemas {
+    explicit FileSchemas(SchemaShelf& on) : shelf(on) {}
+    SchemaShelf& shelf;
+    std::mutex lock;
+    std::atomic<const SchemaLoad*> loads[SCHEMA_FLAVOURS] = {};
+    std::atomic<bool> failed[SCHEMA_FLAVOURS] = {};  // a record went unchecked for it
+
+    const SchemaLoad& of(SchemaFlavour flavour) {
+        std::atomic<const SchemaLoad*>& slot = loads[static_cast<int>(flavour)];
+        if (const SchemaLoad* load = slot.load(std::memory_order_acquire)) return *load;
+        const std::lock_guard<std::mutex> held(lock);
+        const SchemaLoad* load = slot.load(std::memory_order_relaxed);
+        if (load == nullptr) {
+            load = &shelf_schema(shelf, flavour);
+            slot.store(load, std::memory_order_release);
+        }
+        return *load;
+    }
+};
+
 // One worker's checker: its own record to parse into.
 struct RecordChecker {
     const MarcRecord& separators;
-    const Schema& schema;
-    SchemaFlavour flavour;
+    FileSchemas& schemas;
     RuleOptions options;
     bool summary = false;
     std::unique_ptr<MarcRecord> record;
@@ -127,6 +158,13 @@ struct RecordChecker {
             return true;
         }
         parse_image(*record, capacity, separators, in.bytes, in.length);
+        // The record's own flavour, or the one --format gives every record.
+        const SchemaFlavour flavour = schema_flavour(record->format);
+        const SchemaLoad& load = schemas.of(flavour);
+        if (!load.ok()) {
+            schemas.failed[static_cast<int>(flavour)].store(true, std::memory_order_relaxed);
+            return false;
+        }
         if (const char* kind = unchecked_kind(std::string_view(record->leader, ::strnlen(record->leader, LEADER_LENGTH)),
                                               flavour);
             kind != nullptr) {
@@ -139,7 +177,7 @@ struct RecordChecker {
             out += '\n';
             return true;
         }
-        const std::vector<RuleWarning> warnings = check_rules(*record, schema, flavour, options);
+        const std::vector<RuleWarning> warnings = check_rules(*record, load.schema, flavour, options);
         if (warnings.empty()) return false;
         if (summary) {
             out += SUMMARY_WARNED;
@@ -257,26 +295,34 @@ void number_lines(std::int64_t number, std::string_view made, std::string& out, 
 // With summary, the records are counted there and nothing is written.
 BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string& prefix, int out_fd,
                        std::vector<SchemaFlavour>& told, std::FILE* err, const PieceScanSettings& settings,
-                       const RuleOptions& options, CheckSummary* summary) {
+                       const RuleOptions& options, std::optional<MarcFormat> format, CheckSummary* summary) {
     BatchTotals totals;
     if (!input.file.record) {
         totals.problem = input.copy_problem;
         return totals;
     }
-    const SchemaFlavour flavour = schema_flavour(input.file.record->format);
-    const SchemaLoad& load = shelf_schema(shelf, flavour);
+    if (format) {
+        input.file.record->format = *format;
+        input.file.record->format_given = true;
+    }
+    // The schema of the first leader's flavour is had before the workers
+    // start, so that a file it fails for is told before any line; a record of
+    // the other flavour loads the other one.
+    const SchemaFlavour first = schema_flavour(input.file.record->format);
+    FileSchemas schemas(shelf);
+    const SchemaLoad& load = schemas.of(first);
     if (!load.ok()) {
-        totals.problem = schema_problem(shelf, flavour, load);
-        if (std::find(told.begin(), told.end(), flavour) == told.end()) {
-            told.push_back(flavour);
+        totals.problem = schema_problem(shelf, first, load);
+        if (std::find(told.begin(), told.end(), first) == told.end()) {
+            told.push_back(first);
             tell_batch(err, totals.problem);
         }
         return totals;
     }
     const MarcRecord& separators = *input.file.record;
-    const BatchWorkMaker make_work = [&separators, &load, flavour, options, summary]() -> BatchWork {
+    const BatchWorkMaker make_work = [&separators, &schemas, options, summary]() -> BatchWork {
         auto checker = std::make_shared<RecordChecker>(
-            RecordChecker{separators, load.schema, flavour, options, summary != nullptr, record_new(separators.format)});
+            RecordChecker{separators, schemas, options, summary != nullptr, record_new(separators.format)});
         return [checker](const BatchRecord& record, std::string& made) { return (*checker)(record, made); };
     };
     const BatchNumbering numbering = [&prefix, summary](std::int64_t number, std::string_view made, std::string& out) {
@@ -289,6 +335,15 @@ BatchTotals check_file(BatchInput& input, SchemaShelf& shelf, const std::string&
     totals = run_batch(input, make_work, out_fd, numbering, settings);
     if (summary != nullptr) summary->records += totals.records;
     if (!totals.problem.empty()) tell_batch(err, totals.problem);
+    for (const SchemaFlavour flavour : {SchemaFlavour::Marc21, SchemaFlavour::Unimarc}) {
+        if (!schemas.failed[static_cast<int>(flavour)].load()) continue;
+        const std::string problem = schema_problem(shelf, flavour, schemas.of(flavour));
+        if (totals.problem.empty()) totals.problem = problem;
+        if (std::find(told.begin(), told.end(), flavour) == told.end()) {
+            told.push_back(flavour);
+            tell_batch(err, problem);
+        }
+    }
     return totals;
 }
 
@@ -307,7 +362,7 @@ int run_check(const BatchRequest& request, SchemaShelf& shelf, std::FILE* out, s
     const RuleOptions options{request.strict};
     run_each_file(request, out_fd, err, outcome, [&](BatchInput& input) {
         const std::string prefix = named ? visible_text(input.name) + ": " : "";
-        outcome.add(check_file(input, shelf, prefix, out_fd, told, err, settings, options,
+        outcome.add(check_file(input, shelf, prefix, out_fd, told, err, settings, options, request.format,
                                request.summary ? &summary : nullptr));
     });
     if (request.summary && !outcome.failed) {

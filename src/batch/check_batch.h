@@ -1,6 +1,6 @@
 // vellumin --check FILE...: every record held to the field schema of its
-// file's flavour, one line on standard output per warning and per damaged
-// record, each with the record's number and its 001 (and, when there are
+// flavour (decided from its fields, or given by --format), one line on
+// standard output per warning and per damaged record, each with the record's number and its 001 (and, when there are
 // several files, after the file's name), in file order, the files in turn; a
 // batch run (batch/batch.h) on all the CPUs the process may use. The exit status is 0 when
 // nothing was found, 1 when something was, 2 on an error (the schema or the

@@ -97,6 +97,7 @@ inline BatchRequest batch_request(const Invocation& invocation) {
     BatchRequest request = invocation.batch;
     request.files = invocation.files;
     request.copy_limit = invocation.settings.copy_limit;
+    request.format = invocation.settings.format;
     return request;
 }
 

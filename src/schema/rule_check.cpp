@@ -120,9 +120,25 @@ struct Scratch {
     std::vector<GatheredField> fields;
     std::vector<const FieldNode*> subfields;
     std::vector<std::size_t> firsts;
-    std::vector<std::pair<std::string, int>> occurrences;  // by tag, 880s apart by the tag they link to
+    // The fields met so far by tag: a tag of three digits by its number, the
+    // others (and 880s, apart by the tag they link to) by name.
+    std::array<int, 1000> numbered{};
+    std::vector<int> numbers_met;  // the numbers to clear for the next record
+    std::vector<std::pair<std::string, int>> occurrences;
+
+    void clear_occurrences() {
+        for (const int number : numbers_met) numbered[static_cast<std::size_t>(number)] = 0;
+        numbers_met.clear();
+        occurrences.clear();
+    }
 
     int& occurrence(const std::string& counted) {
+        if (counted.size() == 3 && std::all_of(counted.begin(), counted.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const int number = (counted[0] - '0') * 100 + (counted[1] - '0') * 10 + (counted[2] - '0');
+            int& count = numbered[static_cast<std::size_t>(number)];
+            if (count == 0) numbers_met.push_back(number);
+            return count;
+        }
         for (auto& [tag, count] : occurrences) {
             if (tag == counted) return count;
         }
@@ -481,7 +497,7 @@ struct Checker {
     }
 
     void check_fields(Scratch& scratch) {
-        scratch.occurrences.clear();
+        scratch.clear_occurrences();
         for (const GatheredField& gathered : scratch.fields) {
             std::string tag = tag_of(*gathered.head);
             std::string counted = tag;

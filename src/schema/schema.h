@@ -7,6 +7,7 @@
 // it. Nothing here talks to the user or throws.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ struct Schema {
     std::string title;
     std::vector<FieldDef> fields;  // by tag
     std::vector<std::shared_ptr<const CodeList>> code_lists;  // by name, one of each
+    // For each tag of three digits, its field's index in fields plus one, 0
+    // for none; made with the fields (index_fields). Empty: fields is searched.
+    std::vector<std::uint16_t> by_number;
 
     // The field of a tag (LEADER_TAG for the leader), or nullptr for a tag the
     // schema does not define.
@@ -116,6 +120,9 @@ struct Schema {
     // has none, or one without codes.
     const CodeList* code_list(std::string_view name) const;
 };
+
+// Makes schema.by_number from schema.fields, which are sorted by tag.
+void index_fields(Schema& schema);
 
 // A tag for local use, which no format defines: one holding a letter, or a 9
 // in its first or second place (9XX, and the X9X blocks).

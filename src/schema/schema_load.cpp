@@ -248,19 +248,20 @@ SchemaLoad read_document(const Json& document) {
               [](const FieldDef& a, const FieldDef& b) { return a.tag < b.tag; });
     std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
     load.schema.code_lists.assign(lists.begin(), lists.end());
+    index_fields(load.schema);
     return load;
 }
 
 }  // namespace
 
 bool code_matches(std::string_view code, std::string_view value) {
-    if (code == value) return true;
-    // A range: "low-high", both sides as long as the value.
-    const auto dash = code.find('-');
-    if (dash == std::string_view::npos || dash == 0 || value.size() != dash || code.size() != 2 * dash + 1) {
+    const std::size_t n = value.size();
+    if (code.size() == n) return code == value;
+    // A range: "low-high", both sides as long as the value, the first dash between them.
+    if (n == 0 || code.size() != 2 * n + 1 || code[n] != '-' || code.substr(0, n).find('-') != std::string_view::npos) {
         return false;
     }
-    return value >= code.substr(0, dash) && value <= code.substr(dash + 1);
+    return value >= code.substr(0, n) && value <= code.substr(n + 1);
 }
 
 const CodeLabel* find_code(const std::vector<CodeLabel>& codes, std::string_view value) {
@@ -310,7 +311,41 @@ const CodeList* Schema::code_list(std::string_view name) const {
     return it != code_lists.end() && (*it)->name == name && !(*it)->codes.empty() ? it->get() : nullptr;
 }
 
+namespace {
+constexpr std::size_t NUMBERED_TAGS = 1000;
+
+// The number of a tag of three digits, or -1.
+int tag_number(std::string_view tag) {
+    if (tag.size() != 3) return -1;
+    int number = 0;
+    for (const char c : tag) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+}  // namespace
+
+void index_fields(Schema& schema) {
+    schema.by_number.assign(NUMBERED_TAGS, 0);
+    if (schema.fields.size() >= 0xFFFF) {
+        schema.by_number.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+        const int number = tag_number(schema.fields[i].tag);
+        // Of two fields of one tag, the search finds the first.
+        if (number >= 0 && schema.by_number[number] == 0) schema.by_number[number] = static_cast<std::uint16_t>(i + 1);
+    }
+}
+
 const FieldDef* Schema::field(std::string_view tag) const {
+    if (by_number.size() == NUMBERED_TAGS) {
+        if (const int number = tag_number(tag); number >= 0) {
+            const std::uint16_t at = by_number[static_cast<std::size_t>(number)];
+            return at == 0 ? nullptr : &fields[at - 1];
+        }
+    }
     const auto it = std::lower_bound(fields.begin(), fields.end(), tag,
                                      [](const FieldDef& def, std::string_view key) { return def.tag < key; });
     return it != fields.end() && it->tag == tag ? &*it : nullptr;

@@ -221,6 +221,85 @@ TEST_F(CheckBatch, SeveralFilesEachLineAfterItsFile) {
     }
 }
 
+// Each record is held to its own flavour's schema, whatever the first leader
+// says; --format holds every record to the one it names.
+TEST_F(CheckBatch, EachRecordByItsOwnFlavourUnlessFormatGivesOne) {
+    const std::string marc21 = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string unimarc = write_file("unimarc.json", R"({"fields": {
+      "001": {"tag": "001", "label": "Record identifier", "repeatable": false},
+      "100": {"tag": "100", "label": "General processing data", "repeatable": false,
+        "indicator1": null, "indicator2": null, "subfields": {"a": {"label": "Data", "repeatable": false}}},
+      "200": {"tag": "200", "label": "Title and statement of responsibility", "repeatable": false,
+        "indicator1": {"label": "Title significance", "codes": {"0": {"label": "No"}, "1": {"label": "Yes"}}},
+        "indicator2": null,
+        "subfields": {"a": {"label": "Title proper", "repeatable": true}}}
+    }})").string();
+    const std::string coded = "  \x1f" "a20240101d2024    k  y0engy50      ba";
+    // The first record is UNIMARC with a MARC 21 entry map, the second MARC 21 with UNIMARC's.
+    const std::string records =
+        marc_record({{"001", "u1"}, {"100", coded}, {"200", "3 \x1f" "aOne\x1f" "aTwo"}}, "4500") +
+        marc_record({{"001", "m2"}, {"245", "3 \x1f" "aOne\x1f" "aTwo"}}, "450 ");
+    const std::string file = write_file("mixed.mrc", records).string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"each its own", {},
+         "record 1, 001 u1: 200 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 2, 001 m2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 2, 001 m2: 245 $a: subfield $a is not repeatable\n"},
+        {"all MARC 21", {"--format", "marc21"},
+         "record 1, 001 u1: 100: field 100 is not defined\n"
+         "record 1, 001 u1: 200: field 200 is not defined\n"
+         "record 1, 001 u1: 245: no title field 245\n"
+         "record 2, 001 m2: 245 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 2, 001 m2: 245 $a: subfield $a is not repeatable\n"},
+        {"all UNIMARC", {"--format", "UNIMARC"},
+         "record 1, 001 u1: 200 ind1: indicator value \"3\" is not defined (0, 1)\n"
+         "record 2, 001 m2: 245: field 245 is not defined\n"
+         "record 2, 001 m2: 200: no title field 200\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const PieceScanSettings& cut : CUTS) {
+            SCOPED_TRACE(cut.piece_size);
+            std::vector<std::string> args = {"vellumin", "--check", file};
+            args.insert(args.end(), row.options.begin(), row.options.end());
+            const Invocation invocation = read_invocation(args, {});
+            ASSERT_EQ(invocation.action, Invocation::Action::Check) << invocation.problem;
+            SchemaShelf shelf;
+            shelf.paths.marc21 = marc21;
+            shelf.paths.unimarc = unimarc;
+            const CheckRun run = caught_output(
+                [&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err, cut); });
+            EXPECT_EQ(run.status, CHECK_FOUND) << run.err;
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// A record of the other flavour whose schema cannot be had is told once, as
+// the first leader's is, and the run fails.
+TEST_F(CheckBatch, TheOtherFlavoursMissingSchemaIsTold) {
+    const std::string marc21 = write_file("schema.json", TITLE_SCHEMA).string();
+    const std::string coded = "  \x1f" "a20240101d2024    k  y0engy50      ba";
+    const std::string records = marc_record({{"001", "m1"}, {"245", "3 \x1f" "aT"}}) +
+                                marc_record({{"001", "u2"}, {"100", coded}, {"200", "1 \x1f" "aT"}});
+    const std::string file = write_file("mixed.mrc", records).string();
+    const Invocation invocation = read_invocation({"vellumin", "--check", file}, {});
+    SchemaShelf shelf;
+    shelf.paths.marc21 = marc21;
+    shelf.paths.unimarc = "/nonexistent/unimarc.json";
+    const CheckRun run = caught_output([&](std::FILE* out, std::FILE* err) { return run_check(batch_request(invocation), shelf, out, err); });
+    EXPECT_EQ(run.status, CHECK_FAILED);
+    EXPECT_EQ(run.out, "record 1, 001 m1: 245 ind1: indicator value \"3\" is not defined (0, 1)\n");
+    EXPECT_NE(run.err.find("/nonexistent/unimarc.json"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
 TEST_F(CheckBatch, AMissingSchemaIsToldOnceForAllItsFiles) {
     const std::string file = write_file("clean.mrc", marc_record({{"001", "a"}, {"245", "1 \x1f" "aT"}})).string();
     const Invocation invocation = read_invocation({"vellumin", "--check", file, file}, {});

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "schema/schema_load.h"
 #include "schema/schema_shelf.h"
@@ -210,10 +211,43 @@ TEST(AvramSchema, CodeRanges) {
         {"a", "a", true},     {"a", "b", false},     {"1-9", "1", true},       {"1-9", "9", true},
         {"1-9", "0", false},  {"1-9", "10", false},  {"001-999", "120", true}, {"001-999", "000", false},
         {"001-999", "12", false}, {"-", "-", true},  {"-", "a", false},        {"a-", "a", false},
+        {"--a", "-", false},  {"a-c-", "b", false},  {"", "", true},          {"1-9", "", false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::string(row.code) + " / " + row.value);
         EXPECT_EQ(code_matches(row.code, row.value), row.matches);
+    }
+}
+
+// A tag of three digits is looked up by its number; every tag finds the field
+// a search of the sorted fields finds, in the MARC 21 schema when installed.
+TEST(AvramSchema, FieldsByNumberAsBySearch) {
+    SchemaLoad small = parse_avram_schema(SMALL_SCHEMA);
+    ASSERT_TRUE(small.ok()) << small.detail;
+    SchemaLoad installed = load_avram_schema(MARC21_SCHEMA_PATH);
+    for (SchemaLoad* load : {&small, &installed}) {
+        if (!load->ok()) continue;
+        const Schema& indexed = load->schema;
+        Schema searched = indexed;
+        searched.by_number.clear();
+        std::vector<std::string> tags = {std::string(LEADER_TAG), "", "24", "2450", "0a1", "9X9"};
+        for (int number = 0; number < 1000; ++number) {
+            char tag[4];
+            std::snprintf(tag, sizeof tag, "%03d", number);
+            tags.emplace_back(tag);
+        }
+        int found = 0;
+        for (const std::string& tag : tags) {
+            SCOPED_TRACE(tag);
+            const FieldDef* by_search = searched.field(tag);
+            const FieldDef* by_number = indexed.field(tag);
+            ASSERT_EQ(by_number == nullptr, by_search == nullptr);
+            if (by_number != nullptr) {
+                EXPECT_EQ(by_number->tag, by_search->tag);
+            }
+            found += by_number != nullptr;
+        }
+        EXPECT_EQ(found, static_cast<int>(indexed.fields.size()));
     }
 }
 
