@@ -388,22 +388,16 @@ void show_warnings(Session& session) {
     help_window(session.platform, title.c_str(), lines);
 }
 
-// Shift-F6: the next record with warnings, as F6 finds the next damaged one.
-bool next_warned(Session& session) {
-    const Schema* schema = rule_schema(session);
-    if (schema == nullptr) return false;
-    write_title_status(session);
-    if (!raw_on_screen(session)) show_fields(session);
-    const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
-    const RecordTestMaker test = warnings_test(*session.file.record, *schema, schema_flavour(session.file.record->format));
-    FindResult found = find_record(session, test, SearchDirection::Forward, within);
+// What F6 and Shift-F6 make of their find: true when a record was found
+// (record_no set), otherwise the user was told none_found or why it stopped.
+bool took_found(Session& session, const FindResult& found, const char* none_found) {
     switch (found.kind) {
     case FindResult::Kind::Found:
         session.record_no = found.record_no;
         if (found.wrapped) session.notice = messages::WRAP_NOTICE;
         return true;
     case FindResult::Kind::NotFound:
-        message_box(session.platform, within != nullptr ? messages::NO_WARNED_MATCH : messages::NO_WARNED_RECORD);
+        message_box(session.platform, none_found);
         return false;
     case FindResult::Kind::Escaped:
     case FindResult::Kind::TooCostly:  // a test that always tells
@@ -415,29 +409,28 @@ bool next_warned(Session& session) {
     return false;
 }
 
+// Shift-F6: the next record with warnings, as F6 finds the next damaged one.
+bool next_warned(Session& session) {
+    const Schema* schema = rule_schema(session);
+    if (schema == nullptr) return false;
+    write_title_status(session);
+    if (!raw_on_screen(session)) show_fields(session);
+    const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
+    const RecordTestMaker test = warnings_test(*session.file.record, *schema, schema_flavour(session.file.record->format));
+    const FindResult found = find_record(session, test, SearchDirection::Forward, within);
+    return took_found(session, found, within != nullptr ? messages::NO_WARNED_MATCH : messages::NO_WARNED_RECORD);
+}
+
 // F6: the next damaged record (among the filter's matches while it is on),
 // wrapping past the end; true when one was found.
 bool next_damaged(Session& session) {
     const RecordSet* const within = filter_on(session) ? &session.filter.matches : nullptr;
-    FindResult found = find_record(session, damaged_test(*session.file.record), SearchDirection::Forward, within);
-    switch (found.kind) {
-    case FindResult::Kind::Found:
-        session.record_no = found.record_no;
-        if (found.wrapped) session.notice = messages::WRAP_NOTICE;
-        return true;
-    case FindResult::Kind::NotFound:
-        // Every record of the file was tested: those that failed are all it holds.
-        session.damaged_count = found.damaged;
-        message_box(session.platform, within != nullptr ? messages::NO_DAMAGED_MATCH : messages::NO_DAMAGED_RECORD);
-        return false;
-    case FindResult::Kind::Escaped:
-    case FindResult::Kind::TooCostly:  // a test that always tells
-        return false;
-    case FindResult::Kind::ReadFailed:
-        tell_user(session.platform, messages::FIND_READ_FAILED, session.in_name);
-        return false;
-    }
-    return false;
+    const FindResult found =
+        find_record(session, damaged_test(*session.file.record), SearchDirection::Forward, within);
+    // Every record of the file was tested when none was found: those that
+    // failed are all it holds.
+    if (found.kind == FindResult::Kind::NotFound) session.damaged_count = found.damaged;
+    return took_found(session, found, within != nullptr ? messages::NO_DAMAGED_MATCH : messages::NO_DAMAGED_RECORD);
 }
 
 // The scroll of the view shown, kept so that the record's last line stays in
