@@ -109,8 +109,9 @@ struct Schema {
     std::string title;
     std::vector<FieldDef> fields;  // by tag
     std::vector<std::shared_ptr<const CodeList>> code_lists;  // by name, one of each
-    // For each tag of three digits, its field's index in fields plus one, 0
-    // for none; made with the fields (index_fields). Empty: fields is searched.
+    // For each tag of three digits, and the leader after them, its field's
+    // index in fields plus one, 0 for none; made with the fields
+    // (index_fields). Empty: fields is searched.
     std::vector<std::uint16_t> by_number;
 
     // The field of a tag (LEADER_TAG for the leader), or nullptr for a tag the

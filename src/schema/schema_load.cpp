@@ -312,10 +312,11 @@ const CodeList* Schema::code_list(std::string_view name) const {
 }
 
 namespace {
-constexpr std::size_t NUMBERED_TAGS = 1000;
+constexpr std::size_t NUMBERED_TAGS = 1001;  // 000-999, and the leader after them
 
-// The number of a tag of three digits, or -1.
+// The number of a tag of three digits (1000 for the leader), or -1.
 int tag_number(std::string_view tag) {
+    if (tag == LEADER_TAG) return 1000;
     if (tag.size() != 3) return -1;
     int number = 0;
     for (const char c : tag) {

@@ -219,8 +219,9 @@ TEST(AvramSchema, CodeRanges) {
     }
 }
 
-// A tag of three digits is looked up by its number; every tag finds the field
-// a search of the sorted fields finds, in the MARC 21 schema when installed.
+// A tag of three digits, and the leader, is looked up by its number; every
+// tag finds the field a search of the sorted fields finds, in the MARC 21
+// schema when installed.
 TEST(AvramSchema, FieldsByNumberAsBySearch) {
     SchemaLoad small = parse_avram_schema(SMALL_SCHEMA);
     ASSERT_TRUE(small.ok()) << small.detail;
