@@ -26,20 +26,7 @@ using test::data_field;
 using test::iso2709;
 using test::test_leader;
 
-std::u32string u32(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[at]);
-        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int i = 1; i <= extra && at + i < utf8.size(); ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-        }
-        out += c;
-        at += extra + 1;
-    }
-    return out;
-}
+using test::u32;
 
 // Every form of the query tests and the --find tests, and forms aimed at what
 // the image reading does on its own: leader and ldr fields, heads, indicators,

@@ -14,18 +14,7 @@
 namespace vellumin {
 namespace {
 
-std::u32string u32(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[at]);
-        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-        out += c;
-        at += extra + 1;
-    }
-    return out;
-}
+using test::u32;
 
 std::unique_ptr<MarcRecord> sample_record() {
     std::unique_ptr<MarcRecord> r = record_new(MarcFormat::Usmarc);

@@ -145,4 +145,19 @@ std::string TempFile::contents() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::u32string u32(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[at]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int i = 1; i <= extra && at + i < utf8.size(); ++i) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        }
+        out += c;
+        at += extra + 1;
+    }
+    return out;
+}
+
 }  // namespace vellumin::test

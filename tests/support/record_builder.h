@@ -83,4 +83,8 @@ private:
     std::string path_;
 };
 
+// A UTF-8 literal of a test as the code points the query and search take
+// (well-formed input only; a sequence cut short takes what is there).
+std::u32string u32(const std::string& utf8);
+
 }  // namespace vellumin::test

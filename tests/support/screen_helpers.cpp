@@ -62,4 +62,15 @@ void fill_pattern(TextScreen& screen) {
     }
 }
 
+std::vector<std::string> view_rows(const TextScreen& screen) {
+    std::vector<std::string> rows;
+    for (int row = 2; row < screen.rows; ++row) {
+        std::string text = row_text(screen, row, 2, screen.columns - 1);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.empty()) break;
+        rows.push_back(text);
+    }
+    return rows;
+}
+
 }  // namespace vellumin::test

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/text_screen.h"
 
@@ -19,6 +20,9 @@ std::string row_text(const TextScreen& screen, int row, int first = 1, int last 
 std::string row_utf8(const TextScreen& screen, int row, int first = 1, int last = LAST_COLUMN);
 // One character per attribute of a row span, as hex pairs "30 30 07 ...", handy in diffs.
 std::string row_attrs(const TextScreen& screen, int row, int first = 1, int last = LAST_COLUMN);
+// The work area's rows from column 2, trailing blanks dropped, until the first
+// blank row.
+std::vector<std::string> view_rows(const TextScreen& screen);
 // True when every cell of the span has the attribute.
 bool span_has_attr(const TextScreen& screen, int row, int first, int last, std::uint8_t attr);
 // Fills the screen with a pattern of distinct characters and attributes, so that

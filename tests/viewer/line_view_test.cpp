@@ -20,18 +20,6 @@ namespace {
 using HP = HeadlessPlatform;
 using LineView = ViewerRun;
 
-// The work area's rows from column 2, trailing blanks dropped, until the first blank row.
-std::vector<std::string> view_rows(const TextScreen& screen) {
-    std::vector<std::string> rows;
-    for (int row = 2; row < screen.rows; ++row) {
-        std::string text = row_text(screen, row, 2, screen.columns - 1);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (text.empty()) break;
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 const std::string LONG_NOTE =
     "Originally published in a smaller edition; this one adds the keeper's log of the winter storms, "
     "with drawings.";

@@ -19,17 +19,6 @@ namespace {
 using HP = HeadlessPlatform;
 using ReadableView = ViewerRun;
 
-std::vector<std::string> view_rows(const TextScreen& screen) {
-    std::vector<std::string> rows;
-    for (int row = 2; row < screen.rows; ++row) {
-        std::string text = row_text(screen, row, 2, screen.columns - 1);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (text.empty()) break;
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 const std::string SOUND = marc_record({
     {"001", "ocm1"},
     {"245", "14\x1f" "aThe lighthouse /\x1f" "cMirelle Oakhurst."},
